@@ -23,15 +23,6 @@ std::vector<SettlementRow> groupGrid(double x, double y, int n, int first)
 
 class PointGroupSimplifyTest : public SettlementTest {
 protected:
-    static std::vector<int> codesOf(DataStore* store)
-    {
-        std::vector<int> codes;
-        for (const SettlementWritten& entry : writtenOf(store))
-            codes.push_back(entry.code);
-        std::sort(codes.begin(), codes.end());
-        return codes;
-    }
-
     std::vector<std::string> folderFiles() const
     {
         std::vector<std::string> names;
@@ -67,7 +58,7 @@ TEST_F(PointGroupSimplifyTest, ListsRatiosAndPointsAtOnePlace)
         StoreCoreVectorT<int> all;
         LastError::clear();
         EXPECT_EQ(PointGroupSimplify::simplify(points, all, result, c.ratio, 1e30), c.answer) << c.name;
-        const std::vector<int> codes = codesOf(result);
+        const std::vector<int> codes = codesOf(result, true);
         EXPECT_EQ(codes.size(), c.written) << c.name;
         // Both candidates at one place are kept, each once.
         if (c.written != 0) {
@@ -108,7 +99,7 @@ TEST_F(PointGroupSimplifyTest, RegionValuesChooseTheThinning)
         << LastError::text();
     std::vector<int> perRegion(5, 0);
     std::set<int> corners;
-    for (int code : codesOf(result)) {
+    for (int code : codesOf(result, true)) {
         ++perRegion[code / 100];
         corners.insert(code);
     }

@@ -105,17 +105,7 @@ TEST(SettlementPointSelectTest, ResetKeepsTheDistances)
     EXPECT_EQ(kernel.getSelectResultCount(), 1u);
 }
 
-class SettlementPointSelectionTest : public SettlementTest {
-protected:
-    static std::vector<int> codesOf(DataStore* store)
-    {
-        std::vector<int> codes;
-        for (const SettlementWritten& entry : writtenOf(store))
-            codes.push_back(entry.code);
-        std::sort(codes.begin(), codes.end());
-        return codes;
-    }
-};
+class SettlementPointSelectionTest : public SettlementTest {};
 
 // CODE is the priority field, NAME the length text; codes name the points.
 TEST_F(SettlementPointSelectionTest, SelectsDistrictByDistrict)
@@ -145,8 +135,8 @@ TEST_F(SettlementPointSelectionTest, SelectsDistrictByDistrict)
     // The constrained point 10 blocks 3; 1 and 2 stand in their own parts;
     // outside, 5 outranks 4 (lengths "x" take the default 1 and conflict at
     // distance 3).
-    EXPECT_EQ(codesOf(result), (std::vector<int>{1, 2, 5}));
-    EXPECT_EQ(codesOf(fixedResult), (std::vector<int>{10}));
+    EXPECT_EQ(codesOf(result, true), (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(codesOf(fixedResult, true), (std::vector<int>{10}));
 }
 
 TEST_F(SettlementPointSelectionTest, MismatchedListsWriteNothing)
@@ -164,12 +154,12 @@ TEST_F(SettlementPointSelectionTest, MismatchedListsWriteNothing)
         EXPECT_FALSE(op.select());
         EXPECT_TRUE(LastError::has());
     }
-    EXPECT_TRUE(codesOf(result).empty());
+    EXPECT_TRUE(codesOf(result, true).empty());
     SettlementPointSelection whole;
     whole.addSrsSettlementPointLayer(points, "", "", "CODE", false);
     whole.addResSettlementPointLayer(result);
     ASSERT_TRUE(whole.select()) << LastError::text();
-    EXPECT_EQ(codesOf(result), (std::vector<int>{1, 2}));
+    EXPECT_EQ(codesOf(result, true), (std::vector<int>{1, 2}));
 }
 
 } // namespace

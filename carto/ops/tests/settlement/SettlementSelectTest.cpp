@@ -41,14 +41,6 @@ protected:
     }
 
     DataStore* polygonResult(const char* name) { return rowsLayer(name, Geometries::GeometryType_Polygon, {}); }
-
-    static std::vector<int> codesOf(DataStore* store)
-    {
-        std::vector<int> codes;
-        for (const SettlementWritten& entry : writtenOf(store))
-            codes.push_back(entry.code);
-        return codes;
-    }
 };
 
 TEST_F(SettlementSelectTest, TargetCountFollowsTheSquareRootLaw)
