@@ -17,7 +17,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreStream.h>
 
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -67,26 +67,38 @@ PointGroupFids pointGroupKept(DataStore* points, const PointGroupFids& fids, dou
         PointGroupSimplifier::simplify(coordinates, removeRatio, maxLength);
     Algorithm::PointGroupContour::IndexList matches;
     Algorithm::PointGroupContour::extractPartPoints(coordinates, survivors, matches);
-    // The matcher names the first position at a place for each survivor
-    // there; the later survivors take the following positions.
-    std::map<std::pair<double, double>, std::vector<std::size_t> > samePlace;
-    std::map<std::pair<double, double>, std::size_t> taken;
+    // The matcher may name one position for several survivors at one
+    // place: the survivors there take the positions of the place in turn.
+    std::vector<std::size_t> order(coordinates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto samePlace = [&coordinates](std::size_t a, std::size_t b) {
+        return coordinates[a].getX() == coordinates[b].getX() && coordinates[a].getY() == coordinates[b].getY();
+    };
+    std::sort(order.begin(), order.end(), [&coordinates](std::size_t a, std::size_t b) {
+        if (coordinates[a].getX() != coordinates[b].getX())
+            return coordinates[a].getX() < coordinates[b].getX();
+        if (coordinates[a].getY() != coordinates[b].getY())
+            return coordinates[a].getY() < coordinates[b].getY();
+        return a < b;
+    });
+    // Per position its rank in that order, and per first rank of a place
+    // how many of the place's ranks went to survivors.
+    std::vector<std::pair<std::size_t, std::size_t> > ranks(order.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        ranks[order[r]].first = r;
     for (unsigned long long match : matches) {
         const std::size_t position = static_cast<std::size_t>(match);
         if (position >= coordinates.size())
             continue;
-        const std::pair<double, double> place(coordinates[position].getX(), coordinates[position].getY());
-        auto found = samePlace.find(place);
-        if (found == samePlace.end()) {
-            std::vector<std::size_t>& list = samePlace[place];
-            for (std::size_t i = position; i < coordinates.size(); ++i)
-                if (coordinates[i].getX() == place.first && coordinates[i].getY() == place.second)
-                    list.push_back(i);
-            found = samePlace.find(place);
+        std::size_t first = ranks[position].first;
+        while (first > 0 && samePlace(order[first - 1], position))
+            --first;
+        const std::size_t next = first + ranks[first].second;
+        if (next < order.size() && samePlace(order[next], position)) {
+            kept.push_back(owners[order[next]]);
+            ++ranks[first].second;
         }
-        std::size_t& next = taken[place];
-        if (next < found->second.size())
-            kept.push_back(owners[found->second[next++]]);
     }
     return kept;
 }
