@@ -10,6 +10,7 @@
 #include <Geometries/MultiPoint.h>
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,17 @@ protected:
     }
 
     DataStore* pointResult(const char* name) { return pointRows(name, {}); }
+
+    // The CODE values of the features in FID order, or sorted.
+    static std::vector<int> codesOf(DataStore* store, bool sorted = false)
+    {
+        std::vector<int> codes;
+        for (const SettlementWritten& entry : writtenOf(store))
+            codes.push_back(entry.code);
+        if (sorted)
+            std::sort(codes.begin(), codes.end());
+        return codes;
+    }
 
     // The features in FID order; extraField names the field read as text.
     static std::vector<SettlementWritten> writtenOf(DataStore* store, const char* extraField = nullptr)
