@@ -1,0 +1,87 @@
+#pragma once
+
+// Fixtures of the polygon merging tests: squares and rectangles as WKT, the
+// features of a result layer read back with their geometry type, area and
+// CODE and NAME values, and a list of FIDs as a text.
+
+#include "../OperatorTestSupport.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Geometries/GeometryCollection.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace PolygonMergeTests {
+
+using namespace CartoOperatorTests;
+
+// The axis-parallel rectangle from (x, y) of width w and height h.
+inline std::string rectangleWkt(double x, double y, double w, double h)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "POLYGON ((%.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g))", x,
+                  y, x + w, y, x + w, y + h, x, y + h, x, y);
+    return text;
+}
+
+inline std::string squareWkt(double x, double y, double side = 10)
+{
+    return rectangleWkt(x, y, side, side);
+}
+
+struct WrittenFeature {
+    int type = 0;
+    double area = 0;
+    int code = 0;
+    std::string name;
+    std::string wkt;
+    int parts = 0;
+};
+
+// Every feature of the store with a geometry, ordered by CODE then area.
+inline std::vector<WrittenFeature> writtenFeatures(DataStore* store, int codeField = 1, int nameField = 2)
+{
+    std::vector<WrittenFeature> out;
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        if (const Geometries::Geometry* geometry = feature->GetGeometry()) {
+            WrittenFeature entry;
+            entry.type = geometry->getGeometryType();
+            entry.area = Algorithm::GeometryAlgorithm::cacGeometryArea(geometry);
+            const AttributeMap& values = feature->Attributemap();
+            if (codeField >= 0 && values.find(codeField))
+                entry.code = values.at(codeField).toInt32();
+            if (nameField >= 0 && values.find(nameField) && values.at(nameField).type() == DataType_String) {
+                const char* text = values.at(nameField).toString();
+                entry.name = text != nullptr ? text : "";
+            }
+            char* text = GeosBridge::GeometryAlgo::geometryToWKT(geometry);
+            entry.wkt = text != nullptr ? text : "";
+            GeosBridge::GeometryAlgo::freeBuffer(text);
+            if (const auto* collection = dynamic_cast<const Geometries::GeometryCollection*>(geometry))
+                entry.parts = static_cast<int>(collection->getCount());
+            else
+                entry.parts = 1;
+            out.push_back(entry);
+        }
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    std::sort(out.begin(), out.end(), [](const WrittenFeature& a, const WrittenFeature& b) {
+        return a.code != b.code ? a.code < b.code : a.area < b.area;
+    });
+    return out;
+}
+
+class PolygonMergeTest : public TopoOpsTest {
+protected:
+    DataStore* polygons(const char* name, const std::vector<TopoOpsFeature>& features)
+    {
+        return layerOf(name, Geometries::GeometryType_Polygon, features);
+    }
+    DataStore* polygonResult(const char* name) { return resultLayer(name, Geometries::GeometryType_Polygon); }
+};
+
+} // namespace PolygonMergeTests
