@@ -75,8 +75,49 @@ inline std::vector<WrittenFeature> writtenFeatures(DataStore* store, int codeFie
     return out;
 }
 
+struct NamedFeature {
+    std::string wkt;
+    int code = 0;
+    std::string name;
+};
+
 class PolygonMergeTest : public TopoOpsTest {
 protected:
+    // A SQLite layer whose features carry the NAME texts given.
+    DataStore* namedLayer(const char* layer, Geometries::GeometryType type, const std::vector<NamedFeature>& features)
+    {
+        std::unique_ptr<FeatureSchema> schema(codeNameSchema(type));
+        DataStore* store = sqliteLayer(layer, schema.get(), "", SpatialReferenceType_Uknown, false);
+        EXPECT_NE(store, nullptr) << layer;
+        if (store == nullptr)
+            return nullptr;
+        store->SetUpdateSpatialIndex(false);
+        for (const NamedFeature& entry : features) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            feature.AddAttribute(1, Variant(entry.code));
+            feature.AddAttribute(2, Variant(entry.name.c_str()));
+            feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(entry.wkt.c_str()), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0) << entry.wkt;
+        }
+        store->SetUpdateSpatialIndex(true);
+        store->ResetReading();
+        return store;
+    }
+
+    // An empty shapefile of the CODE and NAME schema in the test's folder:
+    // several outputs written in one run each have a file of their own.
+    DataStore* shapefileResult(const std::string& layer, Geometries::GeometryType type)
+    {
+        std::unique_ptr<FeatureSchema> schema(codeNameSchema(type));
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, (m_folder + "/" + layer + ".shp").c_str(), layer.c_str(), schema.get(), "",
+            SpatialReferenceType_Uknown, true, false);
+        EXPECT_NE(store, nullptr) << layer;
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
     DataStore* polygons(const char* name, const std::vector<TopoOpsFeature>& features)
     {
         return layerOf(name, Geometries::GeometryType_Polygon, features);
