@@ -118,6 +118,29 @@ protected:
         return store;
     }
 
+    // A shapefile of the CODE and NAME schema written and closed again: the
+    // input of a path form. Its path; empty when it cannot be made.
+    std::string shapefileOf(const std::string& layer, Geometries::GeometryType type,
+                            const std::vector<NamedFeature>& features)
+    {
+        std::unique_ptr<FeatureSchema> schema(codeNameSchema(type));
+        const std::string path = m_folder + "/" + layer + ".shp";
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, path.c_str(), layer.c_str(), schema.get(), "", SpatialReferenceType_Uknown, true, false);
+        EXPECT_NE(store, nullptr) << layer;
+        if (store == nullptr)
+            return "";
+        for (const NamedFeature& entry : features) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            feature.AddAttribute(1, Variant(entry.code));
+            feature.AddAttribute(2, Variant(entry.name.c_str()));
+            feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(entry.wkt.c_str()), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0) << entry.wkt;
+        }
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+        return path;
+    }
+
     DataStore* polygons(const char* name, const std::vector<TopoOpsFeature>& features)
     {
         return layerOf(name, Geometries::GeometryType_Polygon, features);
