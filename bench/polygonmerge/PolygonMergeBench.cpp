@@ -52,40 +52,20 @@ std::string mergeBenchBuildings()
 }
 
 // The parcels side by side, each copy shifted east by the layer's width
-// and a 10 m gap, written once.
+// and a 10 m gap (so that the copies never share a boundary), written once.
 std::string mergeBenchParcels()
 {
     static const std::string path = [] {
         GDALAllRegister();
         const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/cadastre-cz/parcely.shp";
-        const std::string target = mergeBenchScratch() + "/parcels" + std::to_string(kMergeBenchParcelTiles) + ".shp";
         GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
         if (in == nullptr)
             std::abort();
-        OGRLayerH layer = GDALDatasetGetLayer(in, 0);
         OGREnvelope extent;
-        OGR_L_GetExtent(layer, &extent, TRUE);
-        BenchShapefiles::removeShapefile(target);
-        GDALDatasetH out =
-            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH to = BenchOgrGeos::createLayerLike(out, "parcels", OGR_L_GetGeomType(layer), layer,
-                                                     OGR_L_GetSpatialRef(layer));
-        for (int tile = 0; tile < kMergeBenchParcelTiles; ++tile) {
-            OGR_L_ResetReading(layer);
-            while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-                OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
-                OGR_F_SetFrom(copy, feature, TRUE);
-                if (OGRGeometryH g = OGR_F_GetGeometryRef(copy))
-                    BenchTiles::shiftGeometry(g, tile * (extent.MaxX - extent.MinX + 10));
-                if (OGR_L_CreateFeature(to, copy) != OGRERR_NONE)
-                    std::abort();
-                OGR_F_Destroy(copy);
-                OGR_F_Destroy(feature);
-            }
-        }
-        GDALClose(out);
+        OGR_L_GetExtent(GDALDatasetGetLayer(in, 0), &extent, TRUE);
         GDALClose(in);
-        return target;
+        return BenchTiles::tiledDataShapefile(mergeBenchScratch(), "cadastre-cz", "parcely", kMergeBenchParcelTiles,
+                                              extent.MaxX - extent.MinX + 10);
     }();
     return path;
 }

@@ -35,15 +35,6 @@ struct TriangulationFeatures {
     }
 };
 
-StoreCore::StoreCoreVectorT<int> triangulationWithout(const StoreCore::StoreCoreVectorT<int>& ids,
-                                                      const std::set<int>& used)
-{
-    StoreCore::StoreCoreVectorT<int> rest;
-    for (int id : ids)
-        if (used.count(id) == 0)
-            rest.push_back(id);
-    return rest;
-}
 
 // The source features of the list that have a geometry (in list order) and
 // clones of the obstacle geometries, added to the merge.
@@ -146,7 +137,7 @@ void PolygonMergeProcessor::drive(StoreCore::DataStore*& output, const char* fie
             if (region == nullptr)
                 continue;
             // A polygon met by several tool polygons is merged in the first.
-            const IdList fids = triangulationWithout(
+            const IdList fids = polygonMergeWithout(
                 StoreTools::DataStoreFilter::spatialFilterQuery(m_source, region, StoreCore::SpatialOperations_Intersects,
                                                                false),
                 metSources);
@@ -168,11 +159,11 @@ void PolygonMergeProcessor::drive(StoreCore::DataStore*& output, const char* fie
         m_tool->ResetReading();
     }
     if (m_outDistrictProcess) {
-        const IdList rest = triangulationWithout(polygonMergeAllIds(m_source), metSources);
+        const IdList rest = polygonMergeWithout(polygonMergeAllIds(m_source), metSources);
         if (rest.size() > 0) {
             std::vector<IdList> obstacles;
             for (std::size_t i = 0; i < m_obstacles.size(); ++i)
-                obstacles.push_back(triangulationWithout(polygonMergeAllIds(m_obstacles[i]), metObstacles[i]));
+                obstacles.push_back(polygonMergeWithout(polygonMergeAllIds(m_obstacles[i]), metObstacles[i]));
             // Outside every tool polygon no district applies: the distance
             // filter epsilon does.
             m_currentDistrictTolerance = 0;
@@ -199,28 +190,22 @@ void PolygonMergeProcessor::runGroups(StoreCore::DataStore*& output, const std::
     }
 }
 
-namespace {
-
-void triangulationConfigure(PolygonMerge& merge, double tolerance, double collinear, double densityLength,
-                            double densityScale, double islandArea, bool islandRemoved, double obtuse, bool rectlize,
-                            bool mergeSelf, double averageLength, double singleHeight, double ratio, double gapWidth)
+void PolygonMergeProcessor::configureMerge(PolygonMerge& merge, double tolerance) const
 {
-    merge.setCollinearAngleEpsilon(collinear);
-    merge.setDensityLength(densityLength);
-    merge.setDensityScale(densityScale);
+    merge.setCollinearAngleEpsilon(m_collinearAngleEpsilon);
+    merge.setDensityLength(m_densityLength);
+    merge.setDensityScale(m_densityScale);
     merge.setDistanceFilterEpsilon(tolerance);
-    merge.setIslandAreaEpsilon(islandArea);
-    merge.setIslandRemovedFlag(islandRemoved);
-    merge.setObtuseAngleEpsilon(obtuse);
-    merge.setRectlizeTriangleFlag(rectlize);
-    merge.setMergeSelfFlag(mergeSelf);
-    merge.setAverageLengthThreshold(averageLength);
-    merge.setSingleHeightThreshold(singleHeight);
-    merge.setGapLengthWidthRatioEpsilon(ratio);
-    merge.setGapWidthEpsilon(gapWidth);
+    merge.setIslandAreaEpsilon(m_islandAreaEpsilon);
+    merge.setIslandRemovedFlag(m_islandRemovedFlag);
+    merge.setObtuseAngleEpsilon(m_obtuseAngleEpsilon);
+    merge.setRectlizeTriangleFlag(m_rectlizeTriangleFlag);
+    merge.setMergeSelfFlag(m_mergeSelfFlag);
+    merge.setAverageLengthThreshold(m_averageLengthThreshold);
+    merge.setSingleHeightThreshold(m_singleHeightThreshold);
+    merge.setGapLengthWidthRatioEpsilon(m_gapLengthWidthRatioEpsilon);
+    merge.setGapWidthEpsilon(m_gapWidthEpsilon);
 }
-
-} // namespace
 
 void PolygonMergeProcessor::mergeRun(StoreCore::DataStore*& output, const std::string& listField, const IdList& fids,
                                      const std::vector<IdList>& obstacles)
@@ -228,10 +213,7 @@ void PolygonMergeProcessor::mergeRun(StoreCore::DataStore*& output, const std::s
     const int field = polygonMergeFieldIndex(output, listField);
     const double tolerance = m_currentDistrictTolerance != 0 ? m_currentDistrictTolerance : m_distanceFilterEpsilon;
     PolygonMerge merge;
-    triangulationConfigure(merge, tolerance, m_collinearAngleEpsilon, m_densityLength, m_densityScale,
-                           m_islandAreaEpsilon, m_islandRemovedFlag, m_obtuseAngleEpsilon, m_rectlizeTriangleFlag,
-                           m_mergeSelfFlag, m_averageLengthThreshold, m_singleHeightThreshold,
-                           m_gapLengthWidthRatioEpsilon, m_gapWidthEpsilon);
+    configureMerge(merge, tolerance);
     TriangulationInputs inputs;
     inputs.load(merge, m_source, fids, m_obstacles, obstacles);
     if (inputs.sources.empty())
@@ -287,10 +269,7 @@ void PolygonMergeProcessor::classifyRun(StoreCore::DataStore*& output, const std
     if (classField.empty())
         return;
     PolygonMerge merge;
-    triangulationConfigure(merge, m_distanceFilterEpsilon, m_collinearAngleEpsilon, m_densityLength, m_densityScale,
-                           m_islandAreaEpsilon, m_islandRemovedFlag, m_obtuseAngleEpsilon, m_rectlizeTriangleFlag,
-                           m_mergeSelfFlag, m_averageLengthThreshold, m_singleHeightThreshold,
-                           m_gapLengthWidthRatioEpsilon, m_gapWidthEpsilon);
+    configureMerge(merge, m_distanceFilterEpsilon);
     TriangulationInputs inputs;
     inputs.load(merge, m_source, fids, m_obstacles, obstacles);
     if (inputs.sources.empty())

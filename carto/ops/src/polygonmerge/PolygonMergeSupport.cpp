@@ -203,6 +203,16 @@ std::vector<int> polygonMergeParseIds(const char* text)
     return ids;
 }
 
+StoreCore::StoreCoreVectorT<int> polygonMergeWithout(const StoreCore::StoreCoreVectorT<int>& ids,
+                                                     const std::set<int>& used)
+{
+    StoreCore::StoreCoreVectorT<int> rest;
+    for (int id : ids)
+        if (used.count(id) == 0)
+            rest.push_back(id);
+    return rest;
+}
+
 StoreCore::StoreCoreVectorT<int> polygonMergeAllIds(StoreCore::DataStore* store)
 {
     return store->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ PolygonMergeIndex polygonMergeNewIndex();
 
 // The ids of a comma-separated text.
 std::vector<int> polygonMergeParseIds(const char* text);
+
+// The ids of the list that are not in used, in list order.
+StoreCore::StoreCoreVectorT<int> polygonMergeWithout(const StoreCore::StoreCoreVectorT<int>& ids,
+                                                     const std::set<int>& used);
 
 // Every FID of the store, as CriteriaQuery lists them.
 StoreCore::StoreCoreVectorT<int> polygonMergeAllIds(StoreCore::DataStore* store);

@@ -17,23 +17,6 @@ std::string squareWithHoleWkt()
     return "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0), (9 9, 11 9, 11 11, 9 11, 9 9))";
 }
 
-std::vector<std::string> textsOf(DataStore* store, const char* field)
-{
-    std::vector<std::string> texts;
-    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        const char* text = index >= 0 && feature->Attributemap().find(index)
-                               ? feature->Attributemap().at(index).toString()
-                               : nullptr;
-        texts.push_back(text != nullptr ? text : "");
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
 class PolygonMergeAggregateTest : public PolygonMergeTest {
 protected:
     DataStore* multiResult(const std::string& name)
@@ -108,7 +91,7 @@ TEST_F(PolygonMergeAggregateTest, SingleLayerMergesByDistanceHolesDistrictsAndLi
         for (std::size_t i = 0; i < areas.size(); ++i)
             EXPECT_NEAR(areas[i], c.areas[i], 0.02 * c.areas[i]) << c.what;
         if (c.listField != nullptr) {
-            EXPECT_EQ(textsOf(output, c.listField), c.lists) << c.what;
+            EXPECT_EQ(sortedFieldTexts(output, c.listField), c.lists) << c.what;
         }
     }
 }
@@ -123,8 +106,45 @@ TEST_F(PolygonMergeAggregateTest, APolygonMetByTwoToolPolygonsIsWrittenOnce)
     merge.setToolLayer(tools);
     merge.setOffSetDis(1);
     EXPECT_TRUE(merge.exportResultPolygon(output, "MEMBERS"));
-    EXPECT_EQ(textsOf(output, "MEMBERS"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(sortedFieldTexts(output, "MEMBERS"), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(merge.getTraceText().empty());
+}
+
+TEST_F(PolygonMergeAggregateTest, AListTooLongForTheFieldIsCutAfterItsLastWholeEntry)
+{
+    // A row of 100 touching squares merges into one result listing FIDs 1
+    // to 100 (291 characters); a shapefile keeps 254 of a text field.
+    std::vector<TopoOpsFeature> row;
+    for (int i = 0; i < 100; ++i)
+        row.push_back({squareWkt(10.0 * i, 0), i});
+    DataStore* source = polygons("long_in", row);
+    DataStore* output = shapefileResult("long_out", Geometries::GeometryType_Polygon);
+    ASSERT_NE(output, nullptr);
+    PolygonMergeAggregate merge;
+    merge.setSourceLayer(source, nullptr);
+    LastError::clear();
+    ASSERT_TRUE(merge.exportResultPolygon(output, "MEMBERS"));
+    EXPECT_NE(LastError::text().find("cut after its last whole entry"), std::string::npos) << LastError::text();
+    const std::vector<std::string> lists = sortedFieldTexts(output, "MEMBERS");
+    ASSERT_EQ(lists.size(), 1u);
+    const std::string& list = lists[0];
+    EXPECT_LE(list.size(), 254u);
+    EXPECT_GT(list.size(), 200u);
+    EXPECT_EQ(list.compare(0, 8, "1,2,3,4,"), 0) << list;
+    EXPECT_NE(list.back(), ',');
+    // The last entry is whole: the ids run on without a gap up to it.
+    std::string expected;
+    for (int id = 1; expected.size() < list.size(); ++id)
+        expected += (id == 1 ? "" : ",") + std::to_string(id);
+    EXPECT_EQ(list, expected);
+
+    // A second export into the same output fills the list field it finds.
+    PolygonMergeAggregate again;
+    DataStore* pair = polygons("long_pair", {{squareWkt(0, 50), 1}, {squareWkt(10, 50), 2}});
+    again.setSourceLayer(pair, nullptr);
+    ASSERT_TRUE(again.exportResultPolygon(output, "MEMBERS"));
+    const std::vector<std::string> after = sortedFieldTexts(output, "MEMBERS");
+    EXPECT_NE(std::find(after.begin(), after.end(), "1,2"), after.end());
 }
 
 TEST_F(PolygonMergeAggregateTest, SeveralLayersMergeIntoTheLargestMembersLayer)
@@ -164,7 +184,7 @@ TEST_F(PolygonMergeAggregateTest, SeveralLayersMergeIntoTheLargestMembersLayer)
         EXPECT_TRUE(merge.exportResultPolygon(outputs, "MEMBERS")) << c.what << ": " << LastError::text();
         EXPECT_EQ(writtenFeatures(outputs[0]).size(), c.countA) << c.what;
         EXPECT_EQ(writtenFeatures(outputs[1]).size(), c.countB) << c.what;
-        EXPECT_EQ(textsOf(outputs[1], "MEMBERS"), c.listsB) << c.what;
+        EXPECT_EQ(sortedFieldTexts(outputs[1], "MEMBERS"), c.listsB) << c.what;
         if (c.countB == 1 && c.countA == 0) {
             EXPECT_NEAR(writtenFeatures(outputs[1])[0].area, 225, 5) << c.what;
         }

@@ -14,23 +14,6 @@ namespace {
 
 using Vel::CartoKernel::PolygonMergeProcessor;
 
-// The texts of a field by FID.
-std::map<int, std::string> fieldTexts(DataStore* store, const char* field)
-{
-    std::map<int, std::string> texts;
-    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        const char* text = index >= 0 && feature->Attributemap().find(index)
-                               ? feature->Attributemap().at(index).toString()
-                               : nullptr;
-        texts[feature->FID()] = text != nullptr ? text : "";
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    return texts;
-}
-
 // Two pairs of 10 m squares, each pair 1 m apart, the pairs 40 m apart
 // (FIDs 1, 2 and 3, 4).
 std::vector<TopoOpsFeature> twoPairs()
@@ -82,11 +65,7 @@ TEST_F(PolygonMergeProcessorTest, RegionsMergeTheirPolygonsOnce)
         }
         processor->exportResultPolygon(output, "MEMBERS");
         PolygonMergeProcessor::destroy(processor);
-        std::vector<std::string> lists;
-        for (const auto& entry : fieldTexts(output, "MEMBERS"))
-            lists.push_back(entry.second);
-        std::sort(lists.begin(), lists.end());
-        EXPECT_EQ(lists, c.lists) << c.what;
+        EXPECT_EQ(sortedFieldTexts(output, "MEMBERS"), c.lists) << c.what;
     }
 }
 
@@ -106,11 +85,7 @@ TEST_F(PolygonMergeProcessorTest, TheOutOfRegionPassUsesTheDistanceFilterEpsilon
     processor.setDistrictIndexFiledName("NAME");
     densifiedGaps(processor, 0.5);
     processor.exportResultPolygon(output, "MEMBERS");
-    std::vector<std::string> lists;
-    for (const auto& entry : fieldTexts(output, "MEMBERS"))
-        lists.push_back(entry.second);
-    std::sort(lists.begin(), lists.end());
-    EXPECT_EQ(lists, (std::vector<std::string>{"1,2", "3", "4"}));
+    EXPECT_EQ(sortedFieldTexts(output, "MEMBERS"), (std::vector<std::string>{"1,2", "3", "4"}));
 }
 
 TEST_F(PolygonMergeProcessorTest, GroupNumbersAreDistinctAcrossRegionsAndClusterGroups)
@@ -126,7 +101,7 @@ TEST_F(PolygonMergeProcessorTest, GroupNumbersAreDistinctAcrossRegionsAndCluster
     processor.setClusterFiledName("CODE");
     densifiedGaps(processor);
     processor.exportClassifyPolygons(source, "GROUPNO");
-    const std::map<int, std::string> groups = fieldTexts(source, "GROUPNO");
+    const std::map<int, std::string> groups = fieldTextsByFid(source, "GROUPNO");
     ASSERT_EQ(groups.size(), 6u);
     EXPECT_EQ(groups.at(1), groups.at(2));
     EXPECT_EQ(groups.at(3), groups.at(4));

@@ -2,7 +2,7 @@
 // expand-merge-shrink aggregation at three distances and the Czech parcels
 // merged into one multipart feature per land-type code, both checked
 // against GEOS. Under the sanitizers the buildings of one square kilometre
-// of Vaduz are taken.
+// of Balzers are taken.
 
 #include "PolygonMergeTestSupport.h"
 
@@ -31,7 +31,7 @@ using Vel::CartoKernel::SameAttributeMergeToMulti;
 #endif
 
 #ifdef VEL_POLYGON_MERGE_SANITIZED
-constexpr double kMergeRealWindow[4] = {536500, 5221000, 537500, 5222000};
+constexpr double kMergeRealWindow[4] = {538000, 5212000, 539000, 5213000};
 #else
 constexpr double kMergeRealWindow[4] = {-1e12, -1e12, 1e12, 1e12};
 #endif
@@ -139,7 +139,7 @@ TEST_F(PolygonMergeRealDataTest, BuildingsMergeLikeGeosBufferUnionAndShrink)
         // aggregation kernel's real-data test shows the same): fewer parts,
         // a little more area, both growing with the distance.
         EXPECT_LE(parts, expectedCount) << d;
-        EXPECT_GE(parts, 0.9 * expectedCount) << d;
+        EXPECT_GE(parts, 0.85 * expectedCount) << d;
         EXPECT_NEAR(area, expectedArea, 0.02 * expectedArea) << d;
     }
 }

@@ -10,6 +10,7 @@
 #include <Geometries/GeometryCollection.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,33 @@ inline std::vector<WrittenFeature> writtenFeatures(DataStore* store, int codeFie
         return a.code != b.code ? a.code < b.code : a.area < b.area;
     });
     return out;
+}
+
+// The texts of a field by FID.
+inline std::map<int, std::string> fieldTextsByFid(DataStore* store, const char* field)
+{
+    std::map<int, std::string> texts;
+    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        const char* text = index >= 0 && feature->Attributemap().find(index)
+                               ? feature->Attributemap().at(index).toString()
+                               : nullptr;
+        texts[feature->FID()] = text != nullptr ? text : "";
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return texts;
+}
+
+// The same texts, sorted.
+inline std::vector<std::string> sortedFieldTexts(DataStore* store, const char* field)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : fieldTextsByFid(store, field))
+        texts.push_back(entry.second);
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 struct NamedFeature {

@@ -18,19 +18,8 @@ using Vel::CartoKernel::PolygonProcessor;
 
 std::vector<std::string> fieldTextsInFidOrder(DataStore* store, const char* field)
 {
-    std::map<int, std::string> byFid;
-    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        const char* text = index >= 0 && feature->Attributemap().find(index)
-                               ? feature->Attributemap().at(index).toString()
-                               : nullptr;
-        byFid[feature->FID()] = text != nullptr ? text : "";
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
     std::vector<std::string> texts;
-    for (const auto& entry : byFid)
+    for (const auto& entry : fieldTextsByFid(store, field))
         texts.push_back(entry.second);
     return texts;
 }
@@ -113,6 +102,14 @@ TEST_F(PolygonProcessorTest, MergesByOverlapByClassAndWithRelatedPolygons)
     EXPECT_NEAR(written[0].area, 325, 1e-6);
     EXPECT_EQ(written[1].code, 4);
     EXPECT_NEAR(written[1].area, 100, 1e-6);
+
+    // Among equal areas the smallest FID keeps its attributes.
+    DataStore* twins = named("twins_in", {{squareWkt(0, 0), 5, "a"}, {squareWkt(5, 0), 6, "b"}});
+    DataStore* twinsMerged = polygonResult("twins_out");
+    EXPECT_TRUE(PolygonProcessor::processPolygonMerge(twins, twinsMerged));
+    written = writtenFeatures(twinsMerged);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].code, 5);
 
     // Entity merge: a class value holding a quote still selects its related
     // polygons in the second store.

@@ -25,6 +25,8 @@ class DataStore;
 
 namespace CartoKernel {
 
+class PolygonMerge;
+
 class PolygonMergeProcessor {
 public:
     PolygonMergeProcessor() = default;
@@ -72,6 +74,8 @@ public:
 
 private:
     using IdList = StoreCore::StoreCoreVectorT<int>;
+    // The kernel settings, with the gap tolerance of the run.
+    void configureMerge(PolygonMerge& merge, double tolerance) const;
     void drive(StoreCore::DataStore*& output, const char* field, bool classify);
     void runGroups(StoreCore::DataStore*& output, const std::string& field, const IdList& fids,
                    const std::vector<IdList>& obstacles, bool classify, int& group);

@@ -22,14 +22,6 @@ namespace {
 
 using IdList = StoreCore::StoreCoreVectorT<int>;
 
-IdList mergeAggregateWithout(const IdList& ids, const std::set<int>& used)
-{
-    IdList rest;
-    for (int id : ids)
-        if (used.count(id) == 0)
-            rest.push_back(id);
-    return rest;
-}
 
 } // namespace
 
@@ -108,7 +100,7 @@ void PolygonMergeAggregate::buildToolClasses(Classes& classes)
         if (tool->GetGeometry() == nullptr)
             continue;
         // A polygon met by several tool polygons stays with the first.
-        IdList met = mergeAggregateWithout(
+        IdList met = polygonMergeWithout(
             StoreTools::DataStoreFilter::spatialFilterQuery(m_sourceLayer, tool->GetGeometry(),
                                                            StoreCore::SpatialOperations_Intersects, false),
             used);
@@ -120,7 +112,7 @@ void PolygonMergeAggregate::buildToolClasses(Classes& classes)
         classes.regions.push_back(classes.owned.back().get());
     }
     m_toolLayer->ResetReading();
-    IdList rest = mergeAggregateWithout(polygonMergeAllIds(m_sourceLayer), used);
+    IdList rest = polygonMergeWithout(polygonMergeAllIds(m_sourceLayer), used);
     if (rest.size() > 0) {
         classes.ids.push_back(rest);
         classes.regions.push_back(nullptr);
@@ -179,7 +171,7 @@ void PolygonMergeAggregate::buildFieldAndFaceClasses(Classes& classes)
             faceClasses.push_back(inside);
             faceRegions.push_back(polygon);
         }
-        IdList rest = mergeAggregateWithout(polygonMergeAllIds(m_sourceLayer), kept);
+        IdList rest = polygonMergeWithout(polygonMergeAllIds(m_sourceLayer), kept);
         if (rest.size() > 0) {
             faceClasses.push_back(rest);
             faceRegions.push_back(nullptr);
