@@ -2,9 +2,10 @@
 // merge aggregation at 5 m over the Liechtenstein buildings tiled 54 times
 // (over 200,000 features) beside GEOS buffering each building out (mitre
 // joins, as the aggregation offsets), uniting them (GEOSUnaryUnion) and
-// buffering back, with an OGR read and write; and the equal-value merge of
-// the Czech parcels tiled 16 times by land-type code beside
-// GEOSCoverageUnion per code with an OGR read and write, in the same run.
+// buffering each polygon of the union back, with an OGR read and write;
+// and the equal-value merge of the Czech parcels tiled 16 times by
+// land-type code beside GEOSCoverageUnion per code with an OGR read and
+// write, in the same run.
 // Target: at most 2 times the GEOS and OGR runs. Counters: features
 // written.
 
@@ -147,8 +148,19 @@ void BM_GeosClosingBuildings(benchmark::State& state)
         GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, grown.data(),
                                                         static_cast<unsigned>(grown.size()));
         GEOSGeometry* united = GEOSUnaryUnion_r(h, all);
-        GEOSGeometry* closed = GEOSBufferWithStyle_r(h, united, -kMergeBenchDistance, 8, GEOSBUF_CAP_ROUND,
-                                                     GEOSBUF_JOIN_MITRE, 2.0);
+        // Each polygon of the union buffered back on its own: one inward
+        // buffer of the whole union spends its time finding which of
+        // 100,000 shells holds each ring.
+        std::vector<GEOSGeometry*> shrunk;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, united); ++i) {
+            GEOSGeometry* part = GEOSBufferWithStyle_r(h, GEOSGetGeometryN_r(h, united, i), -kMergeBenchDistance, 8,
+                                                       GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, 2.0);
+            for (int k = 0; part != nullptr && k < GEOSGetNumGeometries_r(h, part); ++k)
+                shrunk.push_back(GEOSGeom_clone_r(h, GEOSGetGeometryN_r(h, part, k)));
+            GEOSGeom_destroy_r(h, part);
+        }
+        GEOSGeometry* closed = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, shrunk.data(),
+                                                           static_cast<unsigned>(shrunk.size()));
         written = mergeBenchWriteParts(h, closed, mergeBenchScratch() + "/geos_closed.shp", layer);
         GEOSGeom_destroy_r(h, closed);
         GEOSGeom_destroy_r(h, united);
