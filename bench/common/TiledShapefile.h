@@ -42,14 +42,16 @@ inline double liechtensteinWidth(const char* layerName)
     return widths[layerName] = extent.MaxX - extent.MinX;
 }
 
-inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles, double shift = 0)
+// The same for a layer of another folder of the data ("cadastre-cz").
+inline std::string tiledDataShapefile(const std::string& folder, const char* dataFolder, const char* layerName,
+                                      int tiles, double shift = 0)
 {
     static std::map<std::string, std::string> made;
     const std::string key = folder + "/" + layerName + std::to_string(tiles);
     auto found = made.find(key);
     if (found != made.end())
         return found->second;
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layerName + ".shp";
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/" + dataFolder + "/" + layerName + ".shp";
     const std::string path = key + ".shp";
     GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (in == nullptr)
@@ -81,6 +83,11 @@ inline std::string tiledShapefile(const std::string& folder, const char* layerNa
     GDALClose(in);
     made[key] = path;
     return path;
+}
+
+inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles, double shift = 0)
+{
+    return tiledDataShapefile(folder, "liechtenstein", layerName, tiles, shift);
 }
 
 } // namespace BenchTiles

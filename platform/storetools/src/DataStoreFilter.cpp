@@ -359,6 +359,49 @@ StoreCoreVectorT<int> DataStoreFilter::distinctValueFIDs(DataStore* store, const
     return toList(lowest);
 }
 
+bool DataStoreFilter::classifyValueFIDs(DataStore* store, const char* fieldName, const StoreCoreVectorT<int>& fids,
+    StoreCoreVectorT<StoreCoreVectorT<int>>& groups)
+{
+    groups.clear();
+    if (store == nullptr)
+        return false;
+    StoreCoreVectorT<int> counts;
+    StoreCoreVectorT<char*> fidTexts;
+    StoreCoreVectorT<char*> classes = classifyField(store, fieldName, counts, fidTexts, -1);
+    std::map<int, std::size_t> classOf;
+    for (std::size_t i = 0; i < fidTexts.size(); ++i) {
+        const char* cursor = fidTexts[i];
+        while (cursor != nullptr && *cursor != '\0') {
+            char* end = nullptr;
+            const long id = std::strtol(cursor, &end, 10);
+            if (end == cursor)
+                break;
+            classOf.emplace(static_cast<int>(id), i);
+            cursor = *end == ',' ? end + 1 : end;
+        }
+        freeString(fidTexts[i]);
+    }
+    const bool fieldFound = !classes.empty();
+    for (char* text : classes)
+        freeString(text);
+    if (!fieldFound) {
+        if (fids.size() > 0)
+            groups.push_back(fids);
+        return true;
+    }
+    std::vector<StoreCoreVectorT<int>> byClass(fidTexts.size());
+    for (int id : fids) {
+        const auto found = classOf.find(id);
+        if (found != classOf.end())
+            byClass[found->second].push_back(id);
+    }
+    for (StoreCoreVectorT<int>& group : byClass) {
+        if (group.size() > 0)
+            groups.push_back(group);
+    }
+    return true;
+}
+
 // Copying unchanged is what the conversion does: values matched by field
 // name, texts converted between the encodings, geometries copied.
 bool DataStoreFilter::moveData(

@@ -147,6 +147,42 @@ TEST_F(StoreToolsTest, DistinctValueFidsKeepTheLowestIdOfEachValue)
     EXPECT_TRUE(DataStoreFilter::distinctValueFIDs(nullptr, "CODE").empty());
 }
 
+TEST_F(StoreToolsTest, ClassifyValueFidsGroupsTheListedIdsByValue)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "v.sqlite", "vals");
+    ASSERT_NE(store, nullptr);
+    fill(store, {10, 9, 100, 9, 10, 9}, {"b", "a", "b", "a", "", "a"}); // FIDs 1..6
+
+    struct Case {
+        const char* field;
+        std::vector<int> listed;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        // Groups in value order, each in the order of the list.
+        {"CODE", {6, 5, 3, 2, 1}, {{6, 2}, {5, 1}, {3}}},
+        {"NAME", {4, 5}, {{5}, {4}}},
+        // An id the store lacks belongs to no value.
+        {"CODE", {3, 77}, {{3}}},
+        // Without the field every listed id is one group.
+        {"NO_SUCH", {4, 2, 77}, {{4, 2, 77}}},
+        {"CODE", {}, {}},
+    };
+    for (const Case& c : cases) {
+        StoreCoreVectorT<int> listed;
+        for (int id : c.listed)
+            listed.push_back(id);
+        StoreCoreVectorT<StoreCoreVectorT<int>> groups;
+        EXPECT_TRUE(DataStoreFilter::classifyValueFIDs(store, c.field, listed, groups)) << c.field;
+        std::vector<std::vector<int>> got;
+        for (const StoreCoreVectorT<int>& group : groups)
+            got.push_back(std::vector<int>(group.begin(), group.end()));
+        EXPECT_EQ(got, c.expected) << c.field;
+    }
+    StoreCoreVectorT<StoreCoreVectorT<int>> groups;
+    EXPECT_FALSE(DataStoreFilter::classifyValueFIDs(nullptr, "CODE", StoreCoreVectorT<int>(), groups));
+}
+
 TEST_F(StoreToolsTest, BlockReaderReadsExactlyTheSelection)
 {
     DataStore* store = create(DatastoreType_Sqlite, "r.sqlite", "many");

@@ -1,5 +1,6 @@
 #include <CartoOps/roadnet/RoadSimplify.h>
 
+#include "../common/PathFormRun.h"
 #include "../support/StoreHelpers.h"
 #include "../common/SchemaText.h"
 #include "../common/TextHelpers.h"
@@ -23,7 +24,6 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreRead.h>
-#include <StoreTools/StagedOutput.h>
 
 #include <algorithm>
 #include <set>
@@ -245,86 +245,10 @@ bool rsList(const RsStoreList& inputs, const RsStoreList& outputs, const std::ve
     return rsRun(inputs, outputs, false, -1, restrictLayerIds, tail, loadFuzzy, kernel);
 }
 
-// The stores a path form opens and the outputs it stages: released on every
-// return, the staged outputs put in place only by commit.
-class RsPathRun {
+// The stores a path form opens and the outputs it stages.
+class RsPathRun : public PathFormRun {
 public:
-    RsPathRun() = default;
-    RsPathRun(const RsPathRun&) = delete;
-    RsPathRun& operator=(const RsPathRun&) = delete;
-    ~RsPathRun()
-    {
-        releaseStores();
-        m_kept.abandon();
-        m_dropped.abandon();
-    }
-
-    DataStore* open(const char* path)
-    {
-        if (path == nullptr || path[0] == '\0') {
-            LastError::fail(kRoadSimplifySubject, "an input path is empty");
-            return nullptr;
-        }
-        DataStore* store = OverlayOps::DataStoreImport::importDataStore(
-            path, OverlayOps::getFileStem(path).c_str(), StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, false);
-        if (store == nullptr) {
-            LastError::setIfNone(path, "the shapefile cannot be opened");
-            return nullptr;
-        }
-        m_opened.push_back(store);
-        return store;
-    }
-
-    // A new output like the template under a temporary name beside the
-    // path; one that is not to be kept is never put in place.
-    DataStore* create(DataStore* templateStore, const char* path, bool keep)
-    {
-        if (templateStore == nullptr || path == nullptr || path[0] == '\0') {
-            LastError::fail(kRoadSimplifySubject, "an output has no template or no path");
-            return nullptr;
-        }
-        StoreTools::StagedOutput& group = keep ? m_kept : m_dropped;
-        const std::string staged = group.stageShapefile(path);
-        if (staged.empty()) {
-            LastError::fail(path, "the output cannot be staged");
-            return nullptr;
-        }
-        DataStore* store = nullptr;
-        if (!createOutputFromTemplate(templateStore, staged.c_str(), store, 0))
-            return nullptr;
-        m_opened.push_back(store);
-        return store;
-    }
-
-    // Releases every store, then puts the kept outputs in place.
-    bool finish(bool succeeded)
-    {
-        releaseStores();
-        m_dropped.abandon();
-        if (!succeeded) {
-            m_kept.abandon();
-            return false;
-        }
-        if (!m_kept.commit()) {
-            const std::string why = m_kept.lastError();
-            m_kept.abandon();
-            return LastError::fail(kRoadSimplifySubject, "the outputs cannot be put in place: " + why);
-        }
-        return true;
-    }
-
-private:
-    void releaseStores()
-    {
-        for (DataStore*& store : m_opened)
-            if (store != nullptr)
-                OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
-        m_opened.clear();
-    }
-
-    std::vector<DataStore*> m_opened;
-    StoreTools::StagedOutput m_kept;
-    StoreTools::StagedOutput m_dropped;
+    RsPathRun() : PathFormRun(kRoadSimplifySubject) {}
 };
 
 bool rsRestricted(const std::vector<int>& restrictLayerIds, std::size_t index)

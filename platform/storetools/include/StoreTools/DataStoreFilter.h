@@ -82,6 +82,12 @@ public:
         const StoreCore::StoreCoreVectorT<const char*>& fieldNames, StoreCore::StoreCoreVectorT<int>& counts,
         StoreCore::StoreCoreVectorT<char*>& fidTexts);
 
+    // The listed features grouped by equal value of the field (named as for
+    // classifyField), the groups in classifyField's value order and each in
+    // the order of fids; ids the store does not hold are left out. A missing
+    // field gives one group of every listed id. False for a missing store.
+    static bool classifyValueFIDs(StoreCore::DataStore* store, const char* fieldName,
+        const StoreCore::StoreCoreVectorT<int>& fids, StoreCore::StoreCoreVectorT<StoreCore::StoreCoreVectorT<int>>& groups);
     // One feature id per distinct value of the field (the lowest id holding
     // it; features without a value count as one value), ascending: what
     // removes the features whose value an earlier feature has already. Empty
