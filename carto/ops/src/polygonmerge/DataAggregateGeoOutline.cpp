@@ -1,6 +1,6 @@
 #include <CartoOps/polygonmerge/DataAggregateGeoOutline.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "PolygonMergeSupport.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>

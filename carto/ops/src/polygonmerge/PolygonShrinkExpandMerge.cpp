@@ -1,6 +1,6 @@
 #include <CartoOps/polygonmerge/PolygonShrinkExpandMerge.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 
 #include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/aggregate/AggregateGeos.h>

@@ -1,6 +1,6 @@
 #include <CartoOps/polygonmerge/SameAttributeMergeToMulti.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "../common/SchemaText.h"
 #include "../common/TextHelpers.h"
 #include "PolygonMergeSupport.h"

@@ -1,6 +1,6 @@
 #include "MergeAggregateInternal.h"
 
-#include "../../common/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 
 #include <Algorithm/polygonset/Aggregate.h>
 #include <StoreCore/DataStore.h>

@@ -6,7 +6,7 @@
 
 #include <CartoOps/polygonmerge/PolygonProcessor/PolygonProcessor.h>
 
-#include "../../common/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 #include "../PolygonMergeSupport.h"
 
 #include <StoreCore/Enumerations.h>
