@@ -17,6 +17,9 @@ public:
     // Inline: every entity takes one when it is made, and topology steps
     // make them by the hundred thousand.
     static std::uint64_t next() { return ++s_counter; }
+    // The number the last entity made took: every entity made after this
+    // call has a greater one.
+    static std::uint64_t last() { return s_counter.load(); }
 
 private:
     // Atomic so that topologies built on different threads never share a

@@ -832,9 +832,16 @@ private:
     // them; moreAdded receives the other arcs that entered the topology
     // and are still held (the pieces of held arcs the new ones split, and
     // new arcs that took a held duplicate's place), new arcs of the record
-    // all the same.
+    // all the same. Nodes with a serial above lastHeldSerial were made by
+    // this insertion.
     AlgorithmVectorT<TopoNode*> prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
-                                                 TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded);
+                                                 TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded,
+                                                 std::uint64_t lastHeldSerial);
+    // After a duplicate merge in a built topology whose face upkeep had
+    // nothing to do.
+    static void takeOverInnerSides(TopoArc* kept, const TopoArc* duplicate);
+    void joinPlacedArcsAtNewNodes(const AlgorithmVectorT<TopoArc*>& marked, std::vector<TopoArc*>& entered,
+                                  std::uint64_t lastHeldSerial, TopoUpdateInfo& info);
     AlgorithmVectorT<TopoArc*> markedArcsAmong(const std::vector<TopoArc*>& candidates) const;
     static std::vector<TopoArc*> arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs);
 

@@ -217,6 +217,7 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
 
     const std::size_t held = getTopoArcsSize();
     const bool wasEmpty = held == 0;
+    const std::uint64_t lastHeldSerial = TopoSerial::last();
     std::vector<bool> refused(kept.size(), false);
     const bool batch = !wasEmpty && kept.size() * kBatchedInsertShareDivisor >= held;
     if (batch)
@@ -258,7 +259,7 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
     }
 
     std::vector<TopoArc*> moreAdded;
-    AlgorithmVectorT<TopoNode*> nodes = prepareInsertArc(added, psudoNode, info, moreAdded);
+    AlgorithmVectorT<TopoNode*> nodes = prepareInsertArc(added, psudoNode, info, moreAdded, lastHeldSerial);
     for (TopoArc* arc : added)
         TopologyUtil::clearTopoArcFlag(arc, kNewArcBit);
     if (m_topoBuilded && !added.empty()) {
@@ -275,6 +276,11 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
         } else {
             repairAroundArcs(added, nodes, info, false);
         }
+    } else if (!info.removedArcs->empty()) {
+        // No face work relates the points again: those on arcs the steps
+        // replaced (a held arc cut or merged with its copy) would keep
+        // naming arcs that post-processing deletes.
+        buildSimpleNodeTopo(info, 1);
     }
     // The face repair lists the arcs it placed; the pieces of the held arcs
     // the new ones split are new arcs as well.
@@ -316,7 +322,8 @@ std::vector<TopoArc*> Topology::arcsAndNeighbours(const AlgorithmVectorT<TopoArc
 }
 
 AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
-                                                       TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded)
+                                                       TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded,
+                                                       std::uint64_t lastHeldSerial)
 {
     AlgorithmVectorT<TopoNode*> nodes;
     if (arcs.empty())
@@ -439,7 +446,9 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
             TopologyUtil::aggregateOperate(arcs, changed, 0);
         }
     }
-    // Taken after the pseudo-node step, which deletes the nodes it joins at.
+    if (psudoNode)
+        joinPlacedArcsAtNewNodes(arcs, entered, lastHeldSerial, info);
+    // Taken after the pseudo-node steps, which delete the nodes they join at.
     nodes = TopologyUtil::getNodesFromArcs(arcs);
     appendAll(*info.addedArcs, arcs);
     // Of the arcs that entered, those still held that no later step took
@@ -450,6 +459,39 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         if (arc->m_indexRect.indexed && listed.insert(arc).second)
             moreAdded.push_back(arc);
     return nodes;
+}
+
+// A new arc that took a held duplicate's place carries no mark, nor do the
+// pieces of held arcs, so the pseudo-node step of the marked arcs never
+// looks where only such arcs meet: at the nodes this insertion made where a
+// held arc was cut at the ends of a copy of a part of it, or at every
+// vertex it shares with a copy of it. Those arcs have their faces already
+// (the split and the duplicate merge kept them up), and so has the arc
+// that joins two of them: it takes no face repair and is listed with the
+// arcs that entered, the arcs it absorbs as removed.
+void Topology::joinPlacedArcsAtNewNodes(const AlgorithmVectorT<TopoArc*>& marked, std::vector<TopoArc*>& entered,
+                                        std::uint64_t lastHeldSerial, TopoUpdateInfo& info)
+{
+    TopologyPointerSet<TopoNode> examined(2 * marked.size());
+    for (TopoNode* node : TopologyUtil::getNodesFromArcs(marked))
+        examined.insert(node);
+    AlgorithmVectorT<TopoNode*> nodes;
+    for (const TopoArc* arc : entered) {
+        if (!arc->m_indexRect.indexed || TopologyUtil::isTopoArcFlag(arc, kNewArcBit))
+            continue;
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr && node->getSerial() > lastHeldSerial && examined.insert(node))
+                nodes.push_back(node);
+    }
+    if (nodes.empty())
+        return;
+    std::sort(nodes.begin(), nodes.end(), TopoSerialLess());
+    AlgorithmVectorT<TopoArc*> kept;
+    AlgorithmVectorT<TopoArc*> invalid;
+    dealPsudoNode(nodes, *info.removedArcs, kept, invalid, false);
+    TopologyUtil::removeDuplicate(*info.removedArcs, invalid);
+    dropAll(entered, invalid);
+    deleteArcsAtOnce(invalid);
 }
 
 // After arcs were removed: joins the arcs at the nodes that became pseudo

@@ -532,6 +532,20 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     writeLog("dealDuplicateArcs() end:\n");
 }
 
+void Topology::takeOverInnerSides(TopoArc* kept, const TopoArc* duplicate)
+{
+    // A duplicate with one face on both sides (a dead end or a bridge in
+    // it) is in none of that face's lists, so the face upkeep of the merge
+    // has nothing to replace; a kept arc not yet placed (one being
+    // inserted) takes that face on both sides from it.
+    NetPolygon* face = duplicate->getLeftPolygon();
+    if (face == nullptr || face != duplicate->getRightPolygon() || kept->getLeftPolygon() != nullptr ||
+        kept->getRightPolygon() != nullptr)
+        return;
+    kept->setLeftPolygon(face);
+    kept->setRightPolygon(face);
+}
+
 double Topology::duplicateArcsTolerance() const
 {
     return m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance
@@ -573,10 +587,15 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         duplicatesAtStart(arc, tolerance, duplicates);
         for (TopoArc* duplicate : duplicates) {
             takeOverDuplicate(arc, duplicate);
-            if (m_topoBuilded)
-                maintainArcTopologyAfterReplaceArc(duplicate, arc);
+            if (m_topoBuilded && !maintainArcTopologyAfterReplaceArc(duplicate, arc))
+                takeOverInnerSides(arc, duplicate);
             unindexed.push_back(duplicate);
             removeArcFromNodeSpoke(duplicate);
+            // The kept arc may have joined the spokes last (an arc being
+            // inserted): in a built topology the face walks need them in
+            // angle order, as a full build leaves them.
+            if (m_topoBuilded)
+                TopologyUtil::sortNodeArcSpokesByAngle(arc);
             arcsToDelete.insert(duplicate);
             if (!deleteArcs)
                 removedArcs.push_back(duplicate);

@@ -65,7 +65,8 @@ TEST_F(TopoEditTestTest, CycleCountsAndSkippedCycles)
         {"test 1 passes every cycle", 1, 3, 0, "0 \n1 \n2 \n"},
         {"test 2 with add ratio 0 runs its first cycle only", 2, 4, 0, "0 \n"},
         {"test 2 with half the arcs first", 2, 1, 0.5, "0 \n"},
-        {"test 3 inserts arcs again into a copy", 3, 1, 0.5, "0 \n"},
+        {"test 3 inserts half the arcs again into a copy, cycle after cycle", 3, 4, 0.5, "0 \n1 \n2 \n3 \n"},
+        {"test 3 inserts every arc again", 3, 2, 1, "0 \n1 \n"},
         {"test 4 removes and inserts arcs", 4, 2, 0, "0 \n1 \n"},
     };
     for (const Case& c : cases) {

@@ -299,15 +299,13 @@ TEST_F(RefPolygonRealDataTest, EditDriverTestsPassOnTheRoads)
         test.setSeed(11);
         const bool passed = test.testTopoEdit();
         RecordProperty("editTest" + std::to_string(type), passed ? "passed" : "failed");
-        if (type == Vel::CartoKernel::AddRepeatedTopoArc && !passed) {
-            // Inserting arcs again into a copy of the topology does not give
-            // the original back (a fault of the incremental insert, outside
-            // the driver): the driver saved the selection and replayed it.
-            EXPECT_EQ(test.getMode(), 1);
-            EXPECT_TRUE(std::filesystem::exists(m_folder + "/failed3.txt"));
-            continue;
-        }
         EXPECT_TRUE(passed) << LastError::text();
+        // No cycle failed: nothing was saved for a replay (test 4 writes
+        // its selection before every cycle).
+        EXPECT_EQ(test.getMode(), 0);
+        if (type != Vel::CartoKernel::AddAndDeleteTopoArc) {
+            EXPECT_FALSE(std::filesystem::exists(m_folder + "/failed" + std::to_string(type) + ".txt"));
+        }
     }
 }
 

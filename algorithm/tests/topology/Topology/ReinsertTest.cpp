@@ -1,0 +1,193 @@
+// Copies of arcs a built topology already holds, inserted again: whatever
+// they overlap, the topology must come out as it was, with the spokes of
+// every node in angle order, no pseudo node left where a held arc was cut
+// and no face or island made twice.
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+
+#include "topology/TopologyConsistency.h"
+#include "topology/TopologyUpdateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+
+namespace {
+
+// An arc by its vertices, read from the smaller end, and whether it runs
+// the other way.
+std::string reinsertArcKey(const TopoArc* arc, bool* reversed = nullptr)
+{
+    std::vector<std::string> forward;
+    for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints())
+        forward.push_back("(" + std::to_string(p.getX()) + "," + std::to_string(p.getY()) + ")");
+    std::vector<std::string> backward(forward.rbegin(), forward.rend());
+    const bool back = backward < forward;
+    if (reversed != nullptr)
+        *reversed = back;
+    std::string key;
+    for (const std::string& point : back ? backward : forward)
+        key += point;
+    return key;
+}
+
+template <class Polygon>
+std::string reinsertRingKey(const Polygon* polygon)
+{
+    if (polygon == nullptr)
+        return "none";
+    std::vector<std::string> keys;
+    for (const TopoArc* arc : polygon->getTopoArcs())
+        keys.push_back(arc != nullptr ? reinsertArcKey(arc) : "null");
+    std::sort(keys.begin(), keys.end());
+    std::string key = "[";
+    for (const std::string& k : keys)
+        key += k + ";";
+    return key + "]";
+}
+
+// Everything that tells two topologies apart, without pointers: the nodes
+// with their spokes in list order, the arcs with their sides, the faces
+// with their islands, the islands with their outer faces.
+std::vector<std::string> reinsertDescription(Topology& topology)
+{
+    std::vector<std::string> lines;
+    for (const TopoNode* node : topology.getTopoNodes()) {
+        std::string text = "node (" + std::to_string(node->getPoint().getX()) + "," +
+                           std::to_string(node->getPoint().getY()) + "):";
+        for (const TopoArc* spoke : node->getArcSpokes())
+            text += " " + reinsertArcKey(spoke);
+        lines.push_back(text);
+    }
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        bool reversed = false;
+        const std::string key = reinsertArcKey(arc, &reversed);
+        const std::string left = reinsertRingKey(arc->getLeftPolygon());
+        const std::string right = reinsertRingKey(arc->getRightPolygon());
+        lines.push_back("arc " + key + " left " + (reversed ? right : left) + " right " + (reversed ? left : right));
+    }
+    for (const NetPolygon* face : topology.getNetPolygons()) {
+        std::vector<std::string> islands;
+        for (const IslandPolygon* island : face->getIslandPolygons())
+            islands.push_back(reinsertRingKey(island));
+        std::sort(islands.begin(), islands.end());
+        std::string text = "face " + reinsertRingKey(face) + " islands";
+        for (const std::string& island : islands)
+            text += " " + island;
+        lines.push_back(text);
+    }
+    for (const IslandPolygon* island : topology.getIslandPolygons())
+        lines.push_back("island " + reinsertRingKey(island) + " in " + reinsertRingKey(island->getOuterPolygon()));
+    // A point's arc is read only when the topology holds it: a removed arc
+    // may be deleted already.
+    const std::set<const TopoArc*> held(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+    for (const SimpleTopoNode* point : topology.getSimpleTopoNodes()) {
+        const TopoArc* arc = point->getRelateArc();
+        lines.push_back("point (" + std::to_string(point->getPoint().getX()) + "," +
+                        std::to_string(point->getPoint().getY()) + ") on " +
+                        (arc == nullptr ? std::string("none") : held.count(arc) != 0 ? reinsertArcKey(arc) : "gone") +
+                        " in " + reinsertRingKey(point->getRelatePolygon()));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Two cells side by side, the left one's top bent and holding an island,
+// a dangle into the right cell from its top corner, a dangle out of the
+// outline, a bent line apart from them, and three points on arcs.
+std::unique_ptr<Topology> reinsertPlan()
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    topology->setFuzzyTolerance(1e-4);
+    topology->setIntersectionEpsilon(1e-6);
+    addLine(*topology, {{0, 0}, {10, 0}});
+    addLine(*topology, {{10, 0}, {20, 0}});
+    addLine(*topology, {{0, 0}, {0, 10}});
+    addLine(*topology, {{10, 0}, {10, 10}});
+    addLine(*topology, {{20, 0}, {20, 10}});
+    addLine(*topology, {{0, 10}, {3, 11}, {7, 11}, {10, 10}});
+    addLine(*topology, {{10, 10}, {20, 10}});
+    addLine(*topology, {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}});
+    addLine(*topology, {{20, 10}, {15, 5}});
+    addLine(*topology, {{20, 0}, {25, -5}});
+    addLine(*topology, {{30, 0}, {32, 3}, {35, 3}, {37, 0}});
+    // Points on an outline arc, on the bent boundary and on the bent line.
+    for (const XY& at : {XY(5, 0), XY(5, 11), XY(33, 3)}) {
+        bool existed = false;
+        topology->insertSimpleNode(Vel::Geometries::Point(at.first, at.second), existed, 0, 1, 1);
+    }
+    topology->dealNodeArcTopology(kStepsAll);
+    return topology;
+}
+
+struct ReinsertCase {
+    const char* name;
+    std::vector<std::vector<XY>> lines; // empty: a copy of every arc
+};
+
+} // namespace
+
+TEST(TopologyReinsert, CopiesOfHeldArcsLeaveTheTopologyAsItWas)
+{
+    const std::unique_ptr<Topology> original = reinsertPlan();
+    ASSERT_TRUE(original->getTopoBuilded());
+    ASSERT_EQ(original->getNetPolygonsSize(), 3u);
+    ASSERT_EQ(original->getIslandPolygonsSize(), 2u);
+    ASSERT_EQ(original->getSimpleTopoNodesSize(), 3u);
+    const std::vector<std::string> expected = reinsertDescription(*original);
+    const ReinsertCase cases[] = {
+        {"an outline arc between a corner and a node of three spokes", {{{0, 0}, {10, 0}}}},
+        {"the same arc reversed", {{{10, 0}, {0, 0}}}},
+        {"an arc between two faces", {{{10, 10}, {10, 0}}}},
+        {"a bent face boundary, cut at every vertex by its copy", {{{0, 10}, {3, 11}, {7, 11}, {10, 10}}}},
+        {"a sub-piece of the bent boundary", {{{3, 11}, {7, 11}}}},
+        {"over two arcs through a node", {{{0, 0}, {20, 0}}}},
+        {"a dangle inside a face", {{{15, 5}, {20, 10}}}},
+        {"a dangle out of the outline", {{{20, 0}, {25, -5}}}},
+        {"the closed ring of an island", {{{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}}}},
+        {"a bent line in no face", {{{37, 0}, {35, 3}, {32, 3}, {30, 0}}}},
+        {"a part of the bent line", {{{32, 3}, {35, 3}}}},
+        {"several at once", {{{0, 0}, {10, 0}}, {{10, 10}, {10, 0}}, {{3, 11}, {7, 11}}, {{30, 0}, {32, 3}, {35, 3}, {37, 0}}}},
+        {"every arc at once", {}},
+    };
+    for (const ReinsertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Topology> edited(original->clone());
+        AlgorithmVectorT<TopoArc*> arcs;
+        if (c.lines.empty()) {
+            for (const TopoArc* arc : original->getTopoArcs())
+                arcs.push_back(TopoArc::createArc(arc->getLineString(), false));
+        }
+        for (const std::vector<XY>& points : c.lines) {
+            Vel::Geometries::LineString* copy = Vel::Geometries::GeometryFactory::createLineString();
+            for (const XY& p : points)
+                copy->appendPoint(p.first, p.second);
+            arcs.push_back(TopoArc::createArc(copy, true));
+        }
+        // The copies carry the held arcs' feature ids, so that they may be
+        // joined with them.
+        for (TopoArc* arc : arcs) {
+            arc->setID(-1);
+            arc->setLayerID(-1);
+        }
+        TopoUpdateInfo info = edited->updateInsertArc(arcs, true, 999999.0);
+        edited->updateArcPostProcess(info);
+        expectConsistent(*edited);
+        EXPECT_EQ(reinsertDescription(*edited), expected);
+    }
+}
