@@ -75,7 +75,8 @@ TEST_F(DataPolygonNeighborStatisticsTest, SelectedPolygonsLoseTheirOwnArcs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string suffix = std::to_string(run++);
-        DataStore* squares = referencedLayer(("squares" + suffix).c_str(), Geometries::GeometryType_Polygon, c.features);
+        DataStore* squares =
+            referencedLayer(("squares" + suffix).c_str(), Geometries::GeometryType_Polygon, c.features);
         DataStore* result = emptyLayer(("result" + suffix).c_str(), Geometries::GeometryType_Polygon);
         DataPolygonNeighborStatistics* statistics = DataPolygonNeighborStatistics::create();
         ASSERT_NE(statistics, nullptr);
