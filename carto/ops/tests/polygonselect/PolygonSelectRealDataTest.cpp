@@ -3,7 +3,8 @@
 // limit); the buildings' shape measures are finite and their selection
 // valid; the buildings counted inside the land use match OGR's SQLite
 // count of contained points on surface; the Czech parcels with the small
-// ones removed on their topology keep their coverage.
+// ones removed on their topology keep their coverage, each small one joined
+// to a neighbour.
 
 #include "PolygonSelectTestSupport.h"
 
@@ -93,6 +94,27 @@ protected:
             Feature::DestroyFeature(feature);
         }
         return keys;
+    }
+
+    // The planar area of every feature by its "Id".
+    static std::map<std::string, double> parcelAreasById(DataStore* store)
+    {
+        std::map<std::string, double> areas;
+        const int index = store->GetFeatureSchema()->GetFieldIndex("Id");
+        for (int fid : featureIdsOf(store)) {
+            Feature* feature = store->GetFeature(fid);
+            if (feature == nullptr)
+                continue;
+            char* text = feature->Attributemap().find(index)
+                ? StoreTools::DataStoreStream::getVariantString(feature->Attributemap().at(index))
+                : nullptr;
+            areas[text != nullptr ? text : ""] += feature->GetGeometry() != nullptr
+                ? Algorithm::GeometryAlgorithm::cacGeometryArea(feature->GetGeometry())
+                : 0.0;
+            StoreTools::DataStoreStream::freeString(text);
+            Feature::DestroyFeature(feature);
+        }
+        return areas;
     }
 
     // OGR's area of every feature by the same key, read from the file.
@@ -313,38 +335,53 @@ TEST_F(PolygonSelectRealDataTest, SmallParcelsRemovedOnTheirTopologyKeepTheCover
     const std::size_t after = featureIdsOf(result).size();
     EXPECT_LT(after, before);
 
-    // The shared arcs stay with the neighbours: where a removed parcel's
-    // face is claimed by no remaining feature a gap is left, and gaps are
-    // found only where the removed parcels were.
+    // Every removed parcel joins a neighbour: the coverage keeps its area
+    // with no gap and no overlap, and no parcel written shrinks.
     TopoOpsGeos geos;
-    std::vector<GEOSGeometry*> removed;
-    StoreCoreVectorT<int> small = parcels->CriteriaQuery("\"VymeraParc\" < 300", nullptr, SpatialOperations_Intersects);
-    for (int fid : small) {
-        Feature* feature = parcels->GetFeature(fid);
-        char* text = GeosBridge::GeometryAlgo::geometryToWKT(feature->GetGeometry());
-        removed.push_back(geos.keep(GEOSWKTReader_read_r(geos.handle, geos.reader, text)));
-        GeosBridge::GeometryAlgo::freeBuffer(text);
-        Feature::DestroyFeature(feature);
-    }
-    ASSERT_GT(removed.size(), 0u);
     GEOSGeometry* input = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(geos.read(parcels))));
     GEOSGeometry* output = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(geos.read(result))));
-    GEOSGeometry* removedUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(removed)));
     double inputArea = 0.0;
-    double removedArea = 0.0;
+    double outputArea = 0.0;
     GEOSArea_r(geos.handle, input, &inputArea);
-    GEOSArea_r(geos.handle, removedUnion, &removedArea);
-    GEOSGeometry* gap = geos.keep(GEOSDifference_r(geos.handle, input, output));
-    GEOSGeometry* strayGap = geos.keep(GEOSDifference_r(geos.handle, gap, removedUnion));
-    GEOSGeometry* grown = geos.keep(GEOSDifference_r(geos.handle, output, input));
-    double strayArea = 0.0;
+    GEOSArea_r(geos.handle, output, &outputArea);
+    ASSERT_GT(inputArea, 0.0);
+    EXPECT_NEAR(outputArea, inputArea, inputArea * 1e-9);
+    double gapArea = 0.0;
     double grownArea = 0.0;
-    GEOSArea_r(geos.handle, strayGap, &strayArea);
-    GEOSArea_r(geos.handle, grown, &grownArea);
-    EXPECT_LE(strayArea, inputArea * 1e-9);
+    GEOSArea_r(geos.handle, geos.keep(GEOSDifference_r(geos.handle, input, output)), &gapArea);
+    GEOSArea_r(geos.handle, geos.keep(GEOSDifference_r(geos.handle, output, input)), &grownArea);
+    EXPECT_LE(gapArea, inputArea * 1e-9);
     EXPECT_LE(grownArea, inputArea * 1e-9);
-    // Valid, without overlaps, and within the removed parcels' area of the input.
-    EXPECT_EQ(expectSameCoverWithoutOverlap({parcels}, {result}, "parcels", removedArea / inputArea), 0);
+    EXPECT_EQ(expectSameCoverWithoutOverlap({parcels}, {result}, "parcels", 1e-9), 0);
+
+    const std::map<std::string, double> inputById = parcelAreasById(parcels);
+    const std::map<std::string, double> outputById = parcelAreasById(result);
+    std::set<std::string> small;
+    for (int fid : parcels->CriteriaQuery("\"VymeraParc\" < 300", nullptr, SpatialOperations_Intersects)) {
+        Feature* feature = parcels->GetFeature(fid);
+        ASSERT_NE(feature, nullptr);
+        const int index = parcels->GetFeatureSchema()->GetFieldIndex("Id");
+        char* text = StoreTools::DataStoreStream::getVariantString(feature->Attributemap().at(index));
+        small.insert(text != nullptr ? text : "");
+        StoreTools::DataStoreStream::freeString(text);
+        Feature::DestroyFeature(feature);
+    }
+    ASSERT_GT(small.size(), 0u);
+    // A small parcel whose face lies in a hole of another is left alone;
+    // every other one is gone.
+    std::size_t gone = 0;
+    for (const auto& entry : inputById) {
+        SCOPED_TRACE(entry.first);
+        const auto written = outputById.find(entry.first);
+        if (written == outputById.end()) {
+            EXPECT_EQ(small.count(entry.first), 1u);
+            ++gone;
+            continue;
+        }
+        EXPECT_GE(written->second, entry.second * (1.0 - 1e-9));
+    }
+    EXPECT_EQ(outputById.size() + gone, inputById.size());
+    EXPECT_GT(gone, 0u);
 }
 #endif
 

@@ -5,7 +5,10 @@
 // tested by size and shape and by its neighbourhood (neighbours sharing an
 // arc or a node, arcs meeting its nodes); a part that passes neither test
 // loses the boundary arcs that are its own alone, merging into its
-// neighbours. The rebuilt features are written to the result layers.
+// neighbours. Where that would leave its face to no feature (a gap in the
+// coverage), it joins the one neighbour it shares the longest boundary
+// with instead: the arcs between the two go and its other arcs pass to that
+// neighbour. The rebuilt features are written to the result layers.
 //
 // The spatial check (and with it the topology) is owned, so the operator
 // is not copied. Stores are the caller's.
@@ -14,8 +17,10 @@
 
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -91,8 +96,22 @@ public:
 
 private:
     using ArcSet = std::pair<std::vector<Algorithm::TopoArc*>, std::set<const Algorithm::TopoArc*>>;
-    void removeNetPolygonTopoArc(int fid, int layer, Algorithm::NetPolygon* polygon, ArcSet& arcs);
+    // One selected part to remove: its face, and the arcs of the region it
+    // stands for (its face's and those of removed parts that joined it).
+    struct Removal {
+        int fid = -1;
+        int layer = -1;
+        std::vector<Algorithm::TopoArc*> arcs;
+        std::set<const Algorithm::NetPolygon*> faces;
+        bool done = false;
+    };
     void removeTopoArc(int fid, int layer, Algorithm::TopoArc* arc, ArcSet& arcs);
+    // The removals by their feature's (layer, FID).
+    using RemovalsByFeature = std::map<std::pair<int, int>, std::vector<std::size_t>>;
+    // Removes removals[index], joining it to a neighbour where its face
+    // would otherwise be left to no feature.
+    void removeOrJoin(
+        std::vector<Removal>& removals, const RemovalsByFeature& byFeature, std::size_t index, ArcSet& arcs);
 
     std::unique_ptr<OverlayOps::DataSpatialCheck> m_check;
     TopologyEditFrame::Selections m_filterSelections;
