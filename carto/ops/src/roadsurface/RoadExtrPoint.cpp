@@ -1,5 +1,7 @@
 #include <CartoOps/roadsurface/RoadExtrPoint.h>
 
+#include "../support/FeatureBlocks.h"
+
 #include "../support/FieldNames.h"
 
 #include <Algorithm/polygonset/PolygonSetOperator.h>
@@ -141,27 +143,21 @@ bool RoadExtrPoint::exportResultData()
         return LastError::fail("extreme points export", "no point layer");
     if (m_resultLayer == nullptr)
         return LastError::fail("extreme points export", "no result layer");
-    m_resultLayer->SetUpdateSpatialIndex(false);
-    bool written = true;
+    BulkInsert writing(m_resultLayer);
     for (const PointRecord& record : m_chosen) {
         Feature* feature = m_pointLayer->GetFeature(record.fid);
-        if (feature == nullptr) {
-            written = LastError::fail("extreme points export",
-                                      "point " + std::to_string(record.fid) + " cannot be read again");
-            break;
-        }
+        if (feature == nullptr)
+            return LastError::fail("extreme points export",
+                                   "point " + std::to_string(record.fid) + " cannot be read again");
         feature->SetFID(-1);
-        const bool inserted = m_resultLayer->InsertFeature(feature) >= 0;
+        const bool inserted = writing.insert(*feature);
         Feature::DestroyFeature(feature);
         if (!inserted) {
-            written = LastError::fail("extreme points export",
-                                      "the result layer refuses point " + std::to_string(record.fid));
-            break;
+            LastError::addContext("extreme points export");
+            return false;
         }
     }
-    m_resultLayer->SetUpdateSpatialIndex(true);
-    m_resultLayer->ResetReading();
-    return written;
+    return true;
 }
 
 } // namespace CartoKernel

@@ -1,5 +1,7 @@
 #include <CartoOps/roadsurface/RoadOutlineRepair.h>
 
+#include "../support/FeatureBlocks.h"
+
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <OverlayOps/DataStoreExtract.h>
 #include <OverlayOps/DataStoreSetup.h>
@@ -53,23 +55,6 @@ typedef std::unique_ptr<Geometry, OutlineGeometryRelease> OutlineGeometryPtr;
 
 struct OutlineTopologyRelease {
     void operator()(Topology* topology) const { Topology::destroyTopology(topology); }
-};
-
-// Spatial-index updating off while a result is written; on again and the
-// reading reset whatever happens.
-class OutlineBulkWrite {
-public:
-    explicit OutlineBulkWrite(DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
-    ~OutlineBulkWrite()
-    {
-        m_store->SetUpdateSpatialIndex(true);
-        m_store->ResetReading();
-    }
-    OutlineBulkWrite(const OutlineBulkWrite&) = delete;
-    OutlineBulkWrite& operator=(const OutlineBulkWrite&) = delete;
-
-private:
-    DataStore* m_store;
 };
 
 void outlineDestroyAll(StoreCoreVectorT<Feature*>& features)
@@ -170,7 +155,7 @@ bool RoadOutlineRepair::outputRoadOutlineData(DataStore* output)
     buffer.setIntersectionEpsilon(m_intersectionTolerance);
     buffer.setGeographic(OverlayOps::DataStoreSetup::isDataStoreGeographic(output));
 
-    OutlineBulkWrite writing(output);
+    BulkInsert writing(output);
     for (TopoArc* arc : topology->getTopoArcs()) {
         if (arc == nullptr || arc->getLineString() == nullptr
             || std::find(m_outlineSourceLayers.begin(), m_outlineSourceLayers.end(), arc->getLayerID())
@@ -192,13 +177,12 @@ bool RoadOutlineRepair::outputRoadOutlineData(DataStore* output)
         }
         if (!isNeededLineString(arc->getLineString(), buffer))
             continue;
-        Feature* feature = Feature::CreateFeature(-1, "");
-        feature->SetFeatureSchema(output->GetFeatureSchema());
-        feature->SetGeometry(arc->getLineString()->clone(), true);
-        const bool inserted = output->InsertFeature(feature) >= 0;
-        Feature::DestroyFeature(feature);
-        if (!inserted)
-            return LastError::fail("road outline repair", "the output layer refuses an outline line");
+        Feature feature(-1, "", output->GetFeatureSchema());
+        feature.SetGeometry(arc->getLineString()->clone(), true);
+        if (!writing.insert(feature)) {
+            LastError::addContext("road outline repair");
+            return false;
+        }
     }
     return true;
 }
@@ -289,7 +273,7 @@ bool RoadOutlineRepair::outputLinesOnTheRoadPolygon(const StoreList& roadPolygon
         DataStore* output = outputs[i];
         if (source == nullptr || output == nullptr)
             continue;
-        OutlineBulkWrite writing(output);
+        BulkInsert writing(output);
         // From the start, whatever an earlier reader left.
         source->ResetReading();
         while (Feature* feature = source->GetNextFeature()) {
@@ -298,12 +282,12 @@ bool RoadOutlineRepair::outputLinesOnTheRoadPolygon(const StoreList& roadPolygon
                 OutlineGeometryPtr zone(buffer.getBuffer(feature->GetGeometry(), kOutlineOnPolygonDistance));
                 keep = zone && outlineMeetsAny(roadPolygons, zone.get());
             }
-            const bool refused = keep && output->InsertFeature(feature) < 0;
+            const bool refused = keep && !writing.insert(*feature);
             Feature::DestroyFeature(feature);
             if (refused) {
                 source->ResetReading();
-                return LastError::fail("lines on road polygons",
-                                       "output " + std::to_string(i) + " refuses a line");
+                LastError::addContext("lines on road polygons");
+                return false;
             }
         }
         source->ResetReading();

@@ -1,5 +1,6 @@
 #include <CartoOps/roadsurface/RoadSurfaceSimplify.h>
 
+#include "../support/FeatureBlocks.h"
 #include "../support/LayerPaths.h"
 
 #include <CartoOps/building/BuildingSelectAndMerge.h>
@@ -165,20 +166,18 @@ bool RoadSurfaceSimplify::output(StoreList& outputs, bool crossing, bool insertD
         DataStore* target = outputs[i];
         if (source == nullptr || target == nullptr)
             continue;
-        target->SetUpdateSpatialIndex(false);
+        BulkInsert writing(target);
         bool refused = false;
         source->ResetReading();
         while (Feature* feature = source->GetNextFeature()) {
             if (!refused && feature->GetGeometry() != nullptr && hasValidCenterLines(feature->GetGeometry())) {
                 if (insertDirectly) {
-                    refused = target->InsertFeature(feature) < 0;
+                    refused = !writing.insert(*feature);
                 } else {
-                    Feature* copy = Feature::CreateFeature(-1, "");
-                    copy->SetFeatureSchema(target->GetFeatureSchema());
-                    copy->FillWithFeature(feature, true, true);
-                    copy->SetFID(-1);
-                    refused = target->InsertFeature(copy) < 0;
-                    Feature::DestroyFeature(copy);
+                    Feature copy(-1, "", target->GetFeatureSchema());
+                    copy.FillWithFeature(feature, true, true);
+                    copy.SetFID(-1);
+                    refused = !writing.insert(copy);
                 }
             }
             Feature::DestroyFeature(feature);
@@ -186,10 +185,10 @@ bool RoadSurfaceSimplify::output(StoreList& outputs, bool crossing, bool insertD
                 break;
         }
         source->ResetReading();
-        target->SetUpdateSpatialIndex(true);
-        target->ResetReading();
-        if (refused)
-            return LastError::fail(what, "output " + std::to_string(i) + " refuses a feature");
+        if (refused) {
+            LastError::addContext(what);
+            return false;
+        }
     }
     return true;
 }

@@ -93,6 +93,18 @@ TEST_F(RoadOutlineRepairTest, BoundaryArcsWrittenUnlessSeamsCoveredOrNotOutlineS
     LastError::clear();
     EXPECT_FALSE(op.outputRoadOutlineData(resultLayer("orNoRoads", Geometries::GeometryType_LineString)));
     EXPECT_NE(LastError::text().find("no road polygon layer"), std::string::npos);
+
+    // An output that refuses its first line ends the run with the reason,
+    // and the old output stays as it was.
+    RefusingResult refusing = refusingResult("orRefusing");
+    if (refusing.store == nullptr)
+        return;
+    DataStore* roads = layerOf("orRefRoad", Geometries::GeometryType_Polygon, {kOutlineWest});
+    op.addRoadPolygonData(roads, true);
+    LastError::clear();
+    EXPECT_FALSE(op.outputRoadOutlineData(refusing.store));
+    EXPECT_NE(LastError::text().find("road outline repair"), std::string::npos) << LastError::text();
+    expectAbandonedUntouched(refusing);
 }
 
 // The static copy: lines within 0.1 of a road polygon, each line store read
