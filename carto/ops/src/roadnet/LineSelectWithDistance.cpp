@@ -31,6 +31,11 @@ using StoreCore::LastError;
 namespace {
 
 constexpr const char* kLineSelectDistance = "subsidiary line selection";
+// The buffer's arcs are chords inside the true distance (by under 0.5 % at
+// eight segments a quadrant): the query reaches a little farther so that no
+// main line within the threshold is missed; the samples' exact distances
+// decide.
+constexpr double kLineSelectBufferReach = 1.01;
 
 struct LineSelectDistanceGeometryRelease {
     void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
@@ -143,7 +148,8 @@ bool LineSelectWithDistance::lineSelect(const LineString* line, const Feature* s
     // The main lines within the threshold, by the line's buffer: a line with
     // none near is left as it is, not dropped.
     std::unique_ptr<Geometries::Geometry, LineSelectDistanceGeometryRelease> window(
-        m_distanceThreshold > 0.0 ? GeosBridge::GeometryAlgo::buffer(line, m_distanceThreshold) : nullptr);
+        m_distanceThreshold > 0.0 ? GeosBridge::GeometryAlgo::buffer(line, m_distanceThreshold * kLineSelectBufferReach)
+                                  : nullptr);
     const Geometries::Geometry* query = window ? window.get() : line;
     StoreCore::StoreCoreVectorT<int> fids =
         m_mainLine->CriteriaQuery(nullptr, query, StoreCore::SpatialOperations_Intersects);
