@@ -376,20 +376,14 @@ bool OverpassRoadSelect::dealIntersectLine()
                 kept.insert(run.begin(), run.end());
         }
     }
-    // Deletions remove no arc but the deleted one and the arcs its pseudo
-    // nodes absorb, so one walk in index order meets each remaining
-    // candidate; a kept arc that absorbs a neighbour stays kept.
-    std::unordered_set<TopoArc*> gone;
-    for (TopoArc* arc : arcs) {
-        if (arc == nullptr || gone.count(arc) != 0 || kept.count(arc) != 0)
-            continue;
-        if (!overpassUsable(arc) || !isOverpassLayer(arc->getLayerID()))
-            continue;
-        TopoUpdateInfo info = topology->updateDeleteArc(arc, true);
-        gone.insert(arc);
-        for (TopoArc* removed : *info.removedArcs)
-            gone.insert(removed);
-    }
+    // Every other overpass arc goes in one deletion: the kept set is only
+    // compared against the arcs the topology holds now, never read.
+    Algorithm::AlgorithmVectorT<TopoArc*> doomed;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (overpassUsable(arc) && isOverpassLayer(arc->getLayerID()) && kept.count(arc) == 0)
+            doomed.push_back(arc);
+    if (!doomed.empty())
+        topology->updateDeleteArc(doomed, true);
     return true;
 }
 
@@ -399,18 +393,15 @@ bool OverpassRoadSelect::dealAuxiliaryLine()
     Topology* topology = m_topology.get();
     if (topology == nullptr || m_auxiliaryRoads.empty())
         return false;
-    // Pseudo nodes only join arcs of one feature, so an auxiliary arc never
-    // absorbs another kind; one walk over the arcs takes every auxiliary arc.
-    std::unordered_set<TopoArc*> gone;
-    const std::vector<TopoArc*> arcs(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
-    for (TopoArc* arc : arcs) {
-        if (arc == nullptr || gone.count(arc) != 0 || !isAuxiliaryLayer(arc->getLayerID()))
-            continue;
-        TopoUpdateInfo info = topology->updateDeleteArc(arc, true);
-        gone.insert(arc);
-        for (TopoArc* removed : *info.removedArcs)
-            gone.insert(removed);
-    }
+    // The auxiliary arcs go in one deletion, taken from the arcs the
+    // topology holds: arcs that a deletion's pseudo-node joins release are
+    // never read again.
+    Algorithm::AlgorithmVectorT<TopoArc*> doomed;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc != nullptr && isAuxiliaryLayer(arc->getLayerID()))
+            doomed.push_back(arc);
+    if (!doomed.empty())
+        topology->updateDeleteArc(doomed, true);
     const Algorithm::AlgorithmVectorT<int> noLayers;
     TopoHelper::LongArcExtend(topology, m_lineExtendTolerance, noLayers);
     TopoHelper::TopoArcNodeFitting(topology, m_nodeFittingTolerance);
