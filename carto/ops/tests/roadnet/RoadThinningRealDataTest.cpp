@@ -113,27 +113,7 @@ protected:
             for (int i = 0; points != nullptr && i < GEOSGetNumGeometries_r(geos.handle, points); ++i) {
                 if (vertex++ % kRoadThinningVertexStep != 0)
                     continue;
-                const GEOSGeometry* point = GEOSGetGeometryN_r(geos.handle, points, i);
-                struct Query {
-                    TopoOpsGeos* geos;
-                    const GEOSGeometry* point;
-                    bool on;
-                } query{&geos, point, false};
-                GEOSGeometry* window = GEOSBuffer_r(geos.handle, point, 1e-5, 1);
-                GEOSSTRtree_query_r(
-                    geos.handle, tree, window,
-                    [](void* item, void* data) {
-                        Query& q = *static_cast<Query*>(data);
-                        double distance = 1.0;
-                        if (!q.on
-                            && GEOSDistance_r(q.geos->handle, static_cast<GEOSGeometry*>(item), q.point, &distance)
-                                   == 1
-                            && distance <= 1e-6)
-                            q.on = true;
-                    },
-                    &query);
-                GEOSGeom_destroy_r(geos.handle, window);
-                if (!query.on)
+                if (!operatorPointOnALine(geos, tree, GEOSGetGeometryN_r(geos.handle, points, i)))
                     ++off;
             }
             if (points != nullptr)
