@@ -26,6 +26,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -385,18 +386,42 @@ bool RailSelect::dealMainLine(Topology* topology)
     if (topology == nullptr || !(m_mainLineTolerance > 0.0))
         return false;
     const double angle = angleToleranceRadians();
-    for (;;) {
-        TopoArc* doomed = nullptr;
-        for (TopoArc* arc : railArcsById(topology))
-            if (railLinked(arc) && railLength(arc) <= m_mainLineTolerance
+    // Deleting without pseudo-node joins makes and releases no other arc, and
+    // changes only the spokes at the deleted arc's ends: a walk started over
+    // finds nothing before the earliest of those neighbours, so it resumes
+    // there, in the same id order.
+    const std::vector<TopoArc*> order = railArcsById(topology);
+    std::unordered_map<const TopoArc*, std::size_t> positions;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        positions.emplace(order[i], i);
+    std::vector<bool> deleted(order.size(), false);
+    std::size_t from = 0;
+    while (from < order.size()) {
+        std::size_t found = order.size();
+        for (std::size_t i = from; i < order.size(); ++i) {
+            TopoArc* arc = order[i];
+            if (!deleted[i] && railLinked(arc) && railLength(arc) <= m_mainLineTolerance
                 && RailMeasures::passThroughValue(*arc, angle) == 0) {
-                doomed = arc;
+                found = i;
                 break;
             }
-        if (doomed == nullptr)
+        }
+        if (found == order.size())
             return true;
+        TopoArc* doomed = order[found];
+        std::size_t resume = found + 1;
+        for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()})
+            if (node != nullptr)
+                for (const TopoArc* spoke : node->getArcSpokes()) {
+                    const auto at = positions.find(spoke);
+                    if (spoke != doomed && at != positions.end())
+                        resume = std::min(resume, at->second);
+                }
+        deleted[found] = true;
         topology->updateDeleteArc(doomed, false);
+        from = resume;
     }
+    return true;
 }
 
 bool RailSelect::dealTreeLine(Topology* topology)
