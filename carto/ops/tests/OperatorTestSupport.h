@@ -69,4 +69,30 @@ inline long long ogrFeatureCount(const std::string& path)
     return count;
 }
 
+#ifdef VEL_TEST_HAVE_GEOS
+// Whether the point lies within 1e-6 of a line of the tree (whose items are
+// the GEOS lines themselves).
+inline bool operatorPointOnALine(TopoOpsGeos& geos, GEOSSTRtree* tree, const GEOSGeometry* point)
+{
+    struct Query {
+        TopoOpsGeos* geos;
+        const GEOSGeometry* point;
+        bool on;
+    } query{&geos, point, false};
+    GEOSGeometry* window = GEOSBuffer_r(geos.handle, point, 1e-5, 1);
+    GEOSSTRtree_query_r(
+        geos.handle, tree, window,
+        [](void* item, void* data) {
+            Query& q = *static_cast<Query*>(data);
+            double distance = 1.0;
+            if (!q.on && GEOSDistance_r(q.geos->handle, static_cast<GEOSGeometry*>(item), q.point, &distance) == 1
+                && distance <= 1e-6)
+                q.on = true;
+        },
+        &query);
+    GEOSGeom_destroy_r(geos.handle, window);
+    return query.on;
+}
+#endif
+
 } // namespace CartoOperatorTests

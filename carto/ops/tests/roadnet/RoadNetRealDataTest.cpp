@@ -127,29 +127,6 @@ int roadNetRealCrossings(TopoOpsGeos& geos, const std::vector<GEOSGeometry*>& li
     return query.crossings;
 }
 
-// Whether the point lies within 1e-6 of a line of the tree.
-bool roadNetRealOnARoad(TopoOpsGeos& geos, GEOSSTRtree* tree, const GEOSGeometry* point)
-{
-    struct Query {
-        TopoOpsGeos* geos;
-        const GEOSGeometry* point;
-        bool on;
-    } query{&geos, point, false};
-    GEOSGeometry* window = GEOSBuffer_r(geos.handle, point, 1e-5, 1);
-    GEOSSTRtree_query_r(
-        geos.handle, tree, window,
-        [](void* item, void* data) {
-            Query& q = *static_cast<Query*>(data);
-            double distance = 1.0;
-            if (!q.on && GEOSDistance_r(q.geos->handle, static_cast<GEOSGeometry*>(item), q.point, &distance) == 1
-                && distance <= 1e-6)
-                q.on = true;
-        },
-        &query);
-    GEOSGeom_destroy_r(geos.handle, window);
-    return query.on;
-}
-
 TEST_F(RoadNetRealDataTest, RoadsThinnedInTheMunicipalitiesStayOnTheRoadsAndKeepTheirFields)
 {
     TopoOpsGeos geos;
@@ -197,7 +174,7 @@ TEST_F(RoadNetRealDataTest, RoadsThinnedInTheMunicipalitiesStayOnTheRoadsAndKeep
             for (int i = 0; points != nullptr && i < GEOSGetNumGeometries_r(geos.handle, points); ++i) {
                 if (vertex++ % kRoadNetRealVertexStep != 0)
                     continue;
-                if (!roadNetRealOnARoad(geos, roads, GEOSGetGeometryN_r(geos.handle, points, i)))
+                if (!operatorPointOnALine(geos, roads, GEOSGetGeometryN_r(geos.handle, points, i)))
                     ++off;
             }
             if (points != nullptr)

@@ -1,0 +1,204 @@
+#include "../../OperatorTestSupport.h"
+
+#include <CartoOps/roadnet/LineSelectNormal.h>
+#include <CartoOps/roadnet/RailSelect/RailMeasures.h>
+#include <CartoOps/roadnet/RailSelect/RailSelect.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include <cmath>
+#include <memory>
+
+namespace CartoOperatorTests {
+namespace {
+
+using Vel::CartoKernel::LineSelectNormal;
+using Vel::CartoKernel::RailSelect;
+namespace RailMeasures = Vel::CartoKernel::RailMeasures;
+
+typedef std::unique_ptr<Algorithm::Topology, void (*)(Algorithm::Topology*)> RailTopologyPtr;
+
+class RailSelectTest : public TopoOpsTest {
+protected:
+    // The tracks in one layer, noded and with faces, as the operator builds
+    // them (tolerances 0.3).
+    RailTopologyPtr tracks(const std::string& name, const std::vector<std::string>& lines)
+    {
+        LineSelectNormal::StoreList stores;
+        stores.push_back(layerOf(name.c_str(), Geometries::GeometryType_LineString, lines));
+        return RailTopologyPtr(LineSelectNormal::buildTopology(stores, 0.3, 0.3, 0, true, 3, true, true, 63),
+                               [](Algorithm::Topology* t) { Algorithm::Topology::destroyTopology(t); });
+    }
+
+    static double totalLength(Algorithm::Topology* topology)
+    {
+        double total = 0.0;
+        for (Algorithm::TopoArc* arc : topology->getTopoArcs())
+            if (arc != nullptr && arc->getLineString() != nullptr)
+                total += arc->getLineString()->getLength();
+        return total;
+    }
+
+    static const Geometries::LineString& lineIn(const GeometryPtr& geometry)
+    {
+        return *static_cast<const Geometries::LineString*>(geometry.get());
+    }
+};
+
+// The distances between tracks: feet off every segment give -1, parallel
+// tracks their spacing, tracks side by side only in part too few samples.
+TEST_F(RailSelectTest, MeasuresOfTrackDistance)
+{
+    const GeometryPtr trackGeometry = wkt("LINESTRING(0 0,100 0)");
+    const Geometries::LineString* track = &lineIn(trackGeometry);
+    EXPECT_NEAR(RailMeasures::perpendicularDistance(Geometries::Point(50, 7), *track), 7, 1e-12);
+    EXPECT_EQ(RailMeasures::perpendicularDistance(Geometries::Point(150, 7), *track), -1);
+
+    struct Case {
+        const char* what;
+        const char* other;
+        double mean;
+        double midpoint;
+        bool within10;
+    };
+    const Case cases[] = {
+        {"parallel 15 apart", "LINESTRING(0 15,100 15)", 15, 15, false},
+        {"parallel 5 apart", "LINESTRING(0 5,100 5)", 5, 5, true},
+        // Samples of each facing the other: 29 of 51 for the long track, all
+        // of the short one's.
+        {"side by side over its first half", "LINESTRING(-10 5,50 5)", 5, 5, true},
+        // No sample has a foot on the other: none lies beyond the distance.
+        {"end to end, nothing facing", "LINESTRING(300 5,400 5)", RailMeasures::kNoMutualDistance, -1, true},
+    };
+    for (const Case& c : cases) {
+        const GeometryPtr otherGeometry = wkt(c.other);
+        const Geometries::LineString* other = &lineIn(otherGeometry);
+        EXPECT_NEAR(RailMeasures::meanMutualDistance(*track, *other), c.mean, 1e-9) << c.what;
+        EXPECT_NEAR(RailMeasures::midpointDistance(*track, *other), c.midpoint, 1e-9) << c.what;
+        EXPECT_EQ(RailMeasures::withinDistance(*track, *other, 10), c.within10) << c.what;
+    }
+}
+
+// Pass-through values: a crossover between two straight tracks runs into
+// straight lines at both ends; a spur off a bend at neither.
+TEST_F(RailSelectTest, PassThroughValueOfCrossoversAndSpurs)
+{
+    RailTopologyPtr topology = tracks("rsPass", {"LINESTRING(0 0,1000 0)", "LINESTRING(0 30,1000 30)",
+                                                 "LINESTRING(400 0,500 30)", "LINESTRING(600 30,700 200)"});
+    ASSERT_NE(topology, nullptr);
+    const double tolerance = 30.0 * 3.14159265 / 180.0;
+    int crossovers = 0, spurs = 0;
+    for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        const Geometries::Point& s = arc->getStartPoint();
+        const int value = RailMeasures::passThroughValue(*arc, tolerance);
+        if (s == Geometries::Point(400, 0) && arc->getEndPoint() == Geometries::Point(500, 30)) {
+            EXPECT_EQ(value, 0);
+            ++crossovers;
+        }
+        if (s == Geometries::Point(600, 30) && arc->getEndPoint() == Geometries::Point(700, 200)) {
+            // Straight through at its junction; its free end counts as straight.
+            EXPECT_EQ(value, 0);
+            ++spurs;
+        }
+    }
+    EXPECT_EQ(crossovers, 1);
+    EXPECT_EQ(spurs, 1);
+}
+
+// The passes one by one on small track layouts: the length left afterwards.
+TEST_F(RailSelectTest, PassesRemoveShortPiecesSpursParallelTracksCrossoversAndTriangleSides)
+{
+    enum Pass { AloneBroken, NetPolygon, MainLine, ThreeLines };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        Pass pass;
+        double mainLineTolerance;
+        double removed;
+    };
+    const double bend = 500.0 * std::sqrt(3.0) / 2.0;
+    const std::string bentArm = "LINESTRING(-250 " + std::to_string(-bend) + ",0 0)";
+    const std::string spur120 = "LINESTRING(0 0,-150 " + std::to_string(300 * std::sqrt(3.0) / 2.0) + ")";
+    const std::string spur30 =
+        "LINESTRING(0 0," + std::to_string(300 * std::sqrt(3.0) / 2.0) + " 150)";
+    const Case cases[] = {
+        {"isolated arcs of 200 and 201", {"LINESTRING(0 0,200 0)", "LINESTRING(0 50,201 50)"}, AloneBroken, 400, 200},
+        {"a spur at 30 degrees", {"LINESTRING(-500 0,0 0,500 0)", spur30}, AloneBroken, 400, 300},
+        {"a spur at a right angle", {"LINESTRING(-500 0,0 0,500 0)", "LINESTRING(0 0,0 300)"}, AloneBroken, 400, 300},
+        {"a spur at 120 degrees to both", {bentArm, "LINESTRING(0 0,500 0)", spur120}, AloneBroken, 400, 0},
+        {"parallel tracks 15 apart", {"LINESTRING(-100 0,0 0,1000 0,1100 0)", "LINESTRING(0 0,100 15,900 15,1000 0)"}, NetPolygon,
+         400, 1000},
+        {"parallel tracks 25 apart", {"LINESTRING(-100 0,0 0,1000 0,1100 0)", "LINESTRING(0 0,100 25,900 25,1000 0)"}, NetPolygon,
+         400, 0},
+        {"a crossover", {"LINESTRING(0 0,1000 0)", "LINESTRING(0 30,1000 30)", "LINESTRING(400 0,500 30)"}, MainLine,
+         400, std::hypot(100, 30)},
+        {"a crossover, main line tolerance 0",
+         {"LINESTRING(0 0,1000 0)", "LINESTRING(0 30,1000 30)", "LINESTRING(400 0,500 30)"}, MainLine, 0, 0},
+        {"a triangle whose long sides differ by 5 %", {"LINESTRING(0 0,1000 0)", "LINESTRING(1000 0,950 5)", "LINESTRING(950 5,0 0)", "LINESTRING(-100 0,0 0)",
+          "LINESTRING(1000 0,1100 0)", "LINESTRING(950 5,950 100)"}, ThreeLines, 400,
+         std::hypot(950, 5)},
+        {"a triangle whose long sides differ by 11 %", {"LINESTRING(0 0,1000 0)", "LINESTRING(1000 0,890 5)", "LINESTRING(890 5,0 0)", "LINESTRING(-100 0,0 0)",
+          "LINESTRING(1000 0,1100 0)", "LINESTRING(890 5,890 100)"}, ThreeLines, 400, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RailTopologyPtr topology = tracks("rsPasses" + std::to_string(n++), c.lines);
+        ASSERT_NE(topology, nullptr) << c.what;
+        const double before = totalLength(topology.get());
+        if (c.pass == NetPolygon || c.pass == ThreeLines) {
+            EXPECT_EQ(topology->getNetPolygonsSize(), 1u) << c.what;
+        }
+        RailSelect op;
+        op.setMainLineTolerance(c.mainLineTolerance);
+        switch (c.pass) {
+        case AloneBroken:
+            op.dealAloneBrokenLine(topology.get());
+            break;
+        case NetPolygon:
+            op.dealLineOnNetPolygon(topology.get());
+            break;
+        case MainLine:
+            op.dealMainLine(topology.get());
+            break;
+        case ThreeLines:
+            op.dealPolygonWith3Lines(topology.get());
+            EXPECT_NE(op.getDiagnosticText().text.find("第0个netPolygon"), std::string::npos) << c.what;
+            break;
+        }
+        EXPECT_NEAR(before - totalLength(topology.get()), c.removed, 1e-6) << c.what;
+    }
+}
+
+// The whole run writes every rail layer's survivors into the one result
+// and reports each node of the dangle sweeps in its text, not on standard
+// output; a null result or no rail layer is refused.
+TEST_F(RailSelectTest, OutputWritesEveryLayerIntoTheResult)
+{
+    DataStore* a = layerOf("rsOutA", Geometries::GeometryType_LineString, {"LINESTRING(0 0,1000 0)"});
+    DataStore* b = layerOf("rsOutB", Geometries::GeometryType_LineString,
+                           std::vector<std::string>{"LINESTRING(0 500,1000 500)", "LINESTRING(3000 0,3100 0)"});
+    DataStore* result = resultLayer("rsOutResult", Geometries::GeometryType_LineString);
+    RailSelect none;
+    LastError::clear();
+    EXPECT_FALSE(none.outputResult(result));
+    EXPECT_TRUE(LastError::has());
+    RailSelect op;
+    op.addRailDataStore(a);
+    op.addRailDataStore(nullptr);
+    op.addRailDataStore(b);
+    EXPECT_FALSE(op.outputResult(nullptr));
+    testing::internal::CaptureStdout();
+    LastError::clear();
+    ASSERT_TRUE(op.outputResult(result)) << LastError::text();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The isolated piece of 100 goes (alone tolerance 200); the long ones stay.
+    EXPECT_EQ(wktsOf(result), normalised({"LINESTRING(0 0,1000 0)", "LINESTRING(0 500,1000 500)"}));
+    EXPECT_NE(op.getDiagnosticText().text.find("第0个节点\n--X = "), std::string::npos);
+}
+
+} // namespace
+} // namespace CartoOperatorTests
