@@ -45,14 +45,6 @@ LayerExtract::FidList fidList(const std::vector<int>& fids)
     return list;
 }
 
-LayerExtract::TextList texts(std::initializer_list<const char*> values)
-{
-    LayerExtract::TextList list;
-    for (const char* v : values)
-        list.push_back(v);
-    return list;
-}
-
 LayerExtract::CodeList codes(std::initializer_list<int> values)
 {
     LayerExtract::CodeList list;
