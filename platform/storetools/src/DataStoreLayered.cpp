@@ -18,7 +18,6 @@
 
 #include <IO/StringConvert.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -74,21 +73,6 @@ std::string layeredSafeName(const std::string& value)
         name += dotRun || unsafe ? '_' : c;
     }
     return name;
-}
-
-std::vector<int> layeredIdsOf(const char* text)
-{
-    std::vector<int> ids;
-    const char* at = text != nullptr ? text : "";
-    while (*at != '\0') {
-        char* end = nullptr;
-        const long id = std::strtol(at, &end, 10);
-        if (end == at)
-            break;
-        ids.push_back(static_cast<int>(id));
-        at = *end == ',' ? end + 1 : end;
-    }
-    return ids;
 }
 
 // Whether the connection holds a layer of the name already (a database) or
@@ -212,8 +196,10 @@ bool layeredClasses(DataStore* store, const std::vector<const char*>& fieldNames
         const bool incomplete = text.empty()
             || (names.size() > 1
                 && (text.front() == ',' || text.back() == ',' || text.find(",,") != std::string::npos));
-        if (!incomplete && (wanted.empty() || wanted.count(text) > 0) && i < fidTexts.size())
-            out.push_back({layeredSafeName(layeredUtf8Of(*store, text)), layeredIdsOf(fidTexts[i])});
+        if (!incomplete && (wanted.empty() || wanted.count(text) > 0) && i < fidTexts.size()) {
+            StoreCoreVectorT<int> ids = DataStoreFilter::classIds(fidTexts[i]);
+            out.push_back({layeredSafeName(layeredUtf8Of(*store, text)), std::vector<int>(ids.begin(), ids.end())});
+        }
     }
     const bool none = classes.empty();
     for (char* text : classes)

@@ -82,6 +82,10 @@ public:
         const StoreCore::StoreCoreVectorT<const char*>& fieldNames, StoreCore::StoreCoreVectorT<int>& counts,
         StoreCore::StoreCoreVectorT<char*>& fidTexts);
 
+    // The ids of one class as the class forms above join them (decimal,
+    // by ","), in their order; empty for null.
+    static StoreCore::StoreCoreVectorT<int> classIds(const char* fidText);
+
     // One feature id per distinct value of the field (the lowest id holding
     // it; features without a value count as one value), ascending: what
     // removes the features whose value an earlier feature has already. Empty
