@@ -49,6 +49,25 @@ StoreCoreVectorT<char*> DataStoreExtract::classifyField(StoreCore::DataStore* st
     return DataStoreFilter::classifyField(store, fieldNames, counts, fidTexts);
 }
 
+bool DataStoreExtract::layeredLayer(StoreCore::DataStore* store, const char* fieldName, bool keepLayerName,
+                                    bool dropWithoutGeometry)
+{
+    return DataStoreFilter::layeredLayer(store, fieldName, keepLayerName, dropWithoutGeometry, true);
+}
+
+bool DataStoreExtract::layeredLayer(StoreCore::DataStore* store, const char* fieldName,
+                                    StoreCoreVectorT<const char*>& values, bool keepLayerName,
+                                    bool dropWithoutGeometry)
+{
+    return DataStoreFilter::layeredLayer(store, fieldName, values, keepLayerName, dropWithoutGeometry, true);
+}
+
+bool DataStoreExtract::layeredLayer(StoreCore::DataStore* store, StoreCoreVectorT<const char*>& fieldNames,
+                                    bool keepLayerName, bool dropWithoutGeometry)
+{
+    return DataStoreFilter::layeredLayer(store, fieldNames, keepLayerName, dropWithoutGeometry, true);
+}
+
 bool DataStoreExtract::aggregateOperate(StoreCoreVectorT<int>& a, StoreCoreVectorT<int>& b,
                                         StoreCoreVectorT<int>& out, StoreTools::AggregateType& type)
 {

@@ -68,6 +68,17 @@ public:
                                                             StoreCore::StoreCoreVectorT<int>& counts,
                                                             StoreCore::StoreCoreVectorT<char*>& fidTexts);
 
+    // One new layer per value of the field (of the listed values; of each
+    // combination of the fields' values) beside the store, replacing layers
+    // of those names once every one is written: StoreTools' split.
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName, bool keepLayerName,
+                             bool dropWithoutGeometry);
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName,
+                             StoreCore::StoreCoreVectorT<const char*>& values, bool keepLayerName,
+                             bool dropWithoutGeometry);
+    static bool layeredLayer(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<const char*>& fieldNames,
+                             bool keepLayerName, bool dropWithoutGeometry);
+
     // out becomes a and b combined by type: 1 the union, 2 the ids in both,
     // 3 the ids of a not in b. The type is read once, when called.
     static bool aggregateOperate(StoreCore::StoreCoreVectorT<int>& a, StoreCore::StoreCoreVectorT<int>& b,

@@ -18,7 +18,6 @@
 #include <StoreTools/DataStoreImport.h>
 #include <StoreTools/DataStoreSetup.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -70,24 +69,6 @@ void insertMerged(DataStore* result, const Feature& first, Geometry* merged)
     result->InsertFeature(output.get());
 }
 
-// The FIDs of a class as classifyField joins them: decimal, by ",".
-StoreCoreVectorT<int> idsOf(const char* text)
-{
-    StoreCoreVectorT<int> ids;
-    if (text == nullptr)
-        return ids;
-    const char* at = text;
-    while (*at != '\0') {
-        char* end = nullptr;
-        const long id = std::strtol(at, &end, 10);
-        if (end == at)
-            break;
-        ids.push_back(static_cast<int>(id));
-        at = *end == ',' ? end + 1 : end;
-    }
-    return ids;
-}
-
 // One district per value of the field, in classifyField's order of the
 // values. One pass classifies the store; each class is then read by its
 // FIDs, ascending, and its polygons merged at once. A feature without a
@@ -100,7 +81,7 @@ void mergeByField(DataStore* store, const std::string& name, DataStore* result)
     StoreCoreVectorT<char*> fidTexts;
     StoreCoreVectorT<char*> values = DataStoreExtract::classifyField(store, name.c_str(), counts, fidTexts, -1);
     for (const char* fids : fidTexts) {
-        StoreCoreVectorT<int> ids = idsOf(fids);
+        StoreCoreVectorT<int> ids = StoreTools::DataStoreFilter::classIds(fids);
         StoreCoreVectorT<Feature*> features;
         if (!ids.empty())
             store->GetFeature(ids, features);

@@ -341,6 +341,21 @@ StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store,
     return classify(store, std::vector<const char*>(fieldNames.begin(), fieldNames.end()), -1, &counts, &fidTexts);
 }
 
+StoreCoreVectorT<int> DataStoreFilter::classIds(const char* fidText)
+{
+    StoreCoreVectorT<int> ids;
+    const char* at = fidText != nullptr ? fidText : "";
+    while (*at != '\0') {
+        char* end = nullptr;
+        const long id = std::strtol(at, &end, 10);
+        if (end == at)
+            break;
+        ids.push_back(static_cast<int>(id));
+        at = *end == ',' ? end + 1 : end;
+    }
+    return ids;
+}
+
 StoreCoreVectorT<int> DataStoreFilter::distinctValueFIDs(DataStore* store, const char* fieldName)
 {
     StoreCoreVectorT<int> counts;

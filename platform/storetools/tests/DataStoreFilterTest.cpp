@@ -5,6 +5,8 @@
 
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreRead.h>
+#include <StoreTools/DataStoreImport.h>
+#include <StoreCore/LastError.h>
 
 #include <algorithm>
 #include <climits>
@@ -351,6 +353,54 @@ TEST_F(StoreToolsTest, PagedPassReadsEveryFeatureOfEachProvider)
         EXPECT_FALSE(reader.getNextBlock(fids, features));
         store->SetAttributeFilter(nullptr);
         store->SetSpatialFilter(nullptr, SpatialOperations_Intersects, true);
+    }
+}
+
+} // namespace VelStoreToolsTests
+
+namespace VelStoreToolsTests {
+
+TEST_F(StoreToolsTest, LayeredLayerWritesOneLayerPerValueBesideTheStore)
+{
+    // The feature count of a layer of the database, -1 when it is not there.
+    auto countIn = [&](DataStore* store, const char* name) -> long {
+        DataStore* layer = StoreTools::DataStoreImport::importDataStore(store->GetConnection(), name);
+        const long count = layer != nullptr ? static_cast<long>(layer->GetFeatureCount(true)) : -1;
+        StoreTools::DataStoreImport::releaseDataStoreAndConnection(layer, false);
+        return count;
+    };
+    struct LayeredCase {
+        DatastoreType type;
+        const char* file;
+    };
+    for (const LayeredCase& c : {LayeredCase{DatastoreType_Sqlite, "split.sqlite"}, LayeredCase{DatastoreType_SHP, "pts.shp"}}) {
+        if (c.type == DatastoreType_SHP && !haveShapefiles())
+            continue;
+        SCOPED_TRACE(c.file);
+        DataStore* store = create(c.type, c.file, "pts");
+        ASSERT_NE(store, nullptr);
+        fill(store, {1, 2, 1}, {"a", "b", "a"});
+        ASSERT_TRUE(DataStoreFilter::layeredLayer(store, "CODE", true, true, false)) << StoreCore::LastError::text();
+        if (c.type == DatastoreType_Sqlite) {
+            EXPECT_EQ(2, countIn(store, "pts_1"));
+            EXPECT_EQ(1, countIn(store, "pts_2"));
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(m_folder + "/pts_1.shp"));
+            EXPECT_TRUE(std::filesystem::exists(m_folder + "/pts_2.shp"));
+        }
+        // Without replace a name already taken refuses the split before
+        // anything is written; with it the layers are written again.
+        StoreCoreVectorT<const char*> values;
+        values.push_back("2");
+        values.push_back("3");
+        EXPECT_FALSE(DataStoreFilter::layeredLayer(store, "CODE", values, true, true, false));
+        EXPECT_NE(std::string::npos, StoreCore::LastError::text().find("pts_2"));
+        EXPECT_TRUE(DataStoreFilter::layeredLayer(store, "CODE", values, true, true, true));
+        if (c.type == DatastoreType_Sqlite) {
+            EXPECT_EQ(1, countIn(store, "pts_2"));
+        }
+        // A missing field writes nothing.
+        EXPECT_FALSE(DataStoreFilter::layeredLayer(store, "NO_SUCH", false, true, true));
     }
 }
 

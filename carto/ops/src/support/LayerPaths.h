@@ -60,6 +60,23 @@ private:
     bool m_writesFailed = false;
 };
 
+// One layer by path opened (for updating when asked) and handed to run by
+// reference; a store the run put in its place (a field added) is the one
+// released. run's result once it is released.
+template <class Run>
+bool runOnOneLayer(const char* path, bool update, Run run)
+{
+    LayerPaths layers;
+    StoreCore::DataStore* store = layers.openInput(path, update);
+    if (store == nullptr)
+        return layers.finish(false);
+    StoreCore::DataStore* held = store;
+    const bool done = run(store);
+    if (store != held)
+        layers.adopt(held, store);
+    return layers.finish(done);
+}
+
 // Two layers by path opened in order (each for updating when asked) and
 // handed to run by reference; a store the run put in place of one (a field
 // added) is the one released. run's result once both are released.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,14 +44,6 @@ LayerExtract::FidList fidList(const std::vector<int>& fids)
     LayerExtract::FidList list;
     for (int fid : fids)
         list.push_back(fid);
-    return list;
-}
-
-LayerExtract::TextList texts(std::initializer_list<const char*> values)
-{
-    LayerExtract::TextList list;
-    for (const char* v : values)
-        list.push_back(v);
     return list;
 }
 
@@ -229,4 +223,118 @@ TEST_F(LayerExtractTest, QueriesOverGeometryLists)
     const Geometries::Envelope middle(9, -1, 21, 6);
     EXPECT_EQ((std::vector<int>{f[1], f[2]}), sorted(LayerExtract::filterQuery(store.get(), middle, "", op)));
     EXPECT_EQ((std::vector<int>{f[1]}), sorted(LayerExtract::filterQuery(store.get(), middle, "\"name\" = 'r1'", op)));
+}
+
+TEST_F(LayerExtractTest, LayersByFieldValue)
+{
+    using Split = std::function<bool(StoreCore::DataStore* store, const std::string& file)>;
+    // The shapefiles of the folder with their feature counts.
+    auto written = [&]() {
+        std::map<std::string, std::size_t> layers;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.path().extension() == ".shp" && entry.path().filename() != "land.shp")
+                layers[entry.path().filename().string()] = readLayer(entry.path().string()).names.size();
+        return layers;
+    };
+    LayerExtract::TextList byName = texts({"name"});
+    LayerExtract::TextList byNameAndLength = texts({"name", "LEN"});
+    LayerExtract::TextList wanted = texts({"wood", "stone"});
+    LayerExtract::TextList noValues;
+    LayerExtract::TextList missing = texts({"name", "CLASS"});
+    struct SplitCase {
+        const char* label;
+        const char* extraName; // one more feature, with a geometry
+        Split split;
+        bool result;
+        std::map<std::string, std::size_t> layers;
+    };
+    const std::vector<SplitCase> cases = {
+        {"layer name kept, features without geometry dropped", nullptr,
+            [](StoreCore::DataStore* s, const std::string&) { return LayerExtract::layeredLayer(s, "name", true, true); },
+            true, {{"land_a_b.shp", 1}, {"land____up.shp", 1}, {"land_water.shp", 1}, {"land_wood.shp", 2}}},
+        {"value names only, every feature", nullptr,
+            [](StoreCore::DataStore* s, const std::string&) {
+                return LayerExtract::layeredLayer(s, "name", false, false);
+            },
+            true, {{"a_b.shp", 1}, {"___up.shp", 1}, {"water.shp", 1}, {"wood.shp", 3}}},
+        {"listed values only", nullptr,
+            [&](StoreCore::DataStore* s, const std::string&) {
+                return LayerExtract::layeredLayer(s, "name", wanted, true, true);
+            },
+            true, {{"land_wood.shp", 2}}},
+        {"a value whose only feature has no geometry makes no layer", "bare",
+            [&](StoreCore::DataStore* s, const std::string&) {
+                return LayerExtract::layeredLayer(s, byNameAndLength, true, true);
+            },
+            true,
+            {{"land_a_b_1.shp", 1}, {"land____up_1.shp", 1}, {"land_bare_1.shp", 1}, {"land_water_1.shp", 1},
+                {"land_wood_1.shp", 2}}},
+        {"two values giving one name write nothing", "a_b",
+            [](StoreCore::DataStore* s, const std::string&) { return LayerExtract::layeredLayer(s, "name", true, true); },
+            false, {}},
+        {"a missing field writes nothing", nullptr,
+            [&](StoreCore::DataStore* s, const std::string&) {
+                return LayerExtract::layeredLayer(s, missing, true, true);
+            },
+            false, {}},
+        {"by path, the field alone", nullptr,
+            [](StoreCore::DataStore*, const std::string& file) {
+                return LayerExtract::layeredLayer(file.c_str(), "name", false, true);
+            },
+            true, {{"a_b.shp", 1}, {"___up.shp", 1}, {"water.shp", 1}, {"wood.shp", 2}}},
+        {"by path, an empty value list is every value", nullptr,
+            [&](StoreCore::DataStore*, const std::string& file) {
+                return LayerExtract::layeredLayer(file.c_str(), "name", noValues, false, true);
+            },
+            true, {{"a_b.shp", 1}, {"___up.shp", 1}, {"water.shp", 1}, {"wood.shp", 2}}},
+        {"by path, a field list", nullptr,
+            [&](StoreCore::DataStore*, const std::string& file) {
+                return LayerExtract::layeredLayer(file.c_str(), byName, false, true);
+            },
+            true, {{"a_b.shp", 1}, {"___up.shp", 1}, {"water.shp", 1}, {"wood.shp", 2}}},
+        {"by path, an empty field list is refused", nullptr,
+            [&](StoreCore::DataStore*, const std::string& file) {
+                return LayerExtract::layeredLayer(file.c_str(), noValues, false, true);
+            },
+            false, {}},
+        {"by path, no field name is refused", nullptr,
+            [](StoreCore::DataStore*, const std::string& file) {
+                return LayerExtract::layeredLayer(file.c_str(), nullptr, false, true);
+            },
+            false, {}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            std::filesystem::remove_all(entry.path());
+        {
+            StorePtr land = namedLayer("land", Geometries::GeometryType_Polygon);
+            add(land.get(), "wood", 1, square(0, 0, 1));
+            add(land.get(), "wood", 1, square(2, 0, 1));
+            add(land.get(), "wood", 2, nullptr);
+            add(land.get(), "water", 1, square(4, 0, 1));
+            add(land.get(), "a/b", 1, square(6, 0, 1));
+            add(land.get(), "../up", 1, square(8, 0, 1));
+            add(land.get(), "", 1, square(10, 0, 1));
+            if (c.extraName != nullptr) {
+                add(land.get(), c.extraName, 1, square(12, 0, 1));
+                add(land.get(), c.extraName, 3, nullptr);
+            }
+        }
+        StorePtr land = reopen("land.shp", false);
+        EXPECT_EQ(c.result, c.split(land.get(), path("land.shp"))) << StoreCore::LastError::text();
+        land.reset();
+        EXPECT_EQ(c.layers, written());
+        // Nothing beside the layers: no staged leftovers, nothing above the
+        // folder.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            EXPECT_EQ(std::string::npos, entry.path().filename().string().find("velstage")) << entry.path();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_folder).parent_path() / "up.shp"));
+        if (&c == &cases.front())
+            shapefilesOpenInOgrinfo(m_folder);
+    }
+    // A second split replaces the layers of the first whole.
+    ASSERT_TRUE(LayerExtract::layeredLayer(path("land.shp").c_str(), "name", true, false));
+    ASSERT_TRUE(LayerExtract::layeredLayer(path("land.shp").c_str(), "name", true, true));
+    EXPECT_EQ(2u, readLayer(path("land_wood.shp")).names.size());
 }

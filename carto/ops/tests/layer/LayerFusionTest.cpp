@@ -5,6 +5,7 @@
 #include <OverlayOps/fusion/DataFusion.h>
 #include <StoreCore/LastError.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,95 @@ TEST_F(LayerFusionTest, OrientationBySpacing)
     ASSERT_NE(plain, second);
     EXPECT_EQ(plain, angle("facade0", 0.0, 0));
     EXPECT_EQ(second, angle("facade5", 5.0, 0));
+}
+
+namespace {
+
+// The texts of one field of a layer, read back with OGR in file order.
+std::vector<std::string> fusionFieldTexts(const std::string& file, const char* field)
+{
+    std::vector<std::string> texts;
+    GDALDatasetH dataset = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (dataset == nullptr)
+        return texts;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    const int index = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), field);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        texts.push_back(index >= 0 ? std::to_string(OGR_F_GetFieldAsDouble(feature, index)) : "none");
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    return texts;
+}
+
+void fusionHalveInPlace(Vel::StoreCore::StoreCoreVectorT<Vel::StoreCore::Variant>& values)
+{
+    for (Vel::StoreCore::Variant& value : values)
+        value = Vel::StoreCore::Variant(value.toDouble() / 2.0);
+}
+
+void fusionLengthPlusOne(const Vel::StoreCore::StoreCoreVectorT<Vel::StoreCore::Variant>& values,
+    Vel::StoreCore::Variant& result)
+{
+    result = Vel::StoreCore::Variant(values[0].toDouble() + 1.0);
+}
+
+} // namespace
+
+TEST_F(LayerFusionTest, FusionAndArithmeticByPath)
+{
+    using Run = std::function<bool(const char* path)>;
+    const LayerFusion::TextList twoLengths = texts({"LEN", "LEN"});
+    const LayerFusion::TextList oneLength = texts({"LEN"});
+    const LayerFusion::TextList three = texts({"3"});
+    struct PathCase {
+        const char* label;
+        Run run;
+        bool result;
+        const char* field;                // the field read back
+        std::vector<double> values;       // its values afterwards (none: the field is absent)
+    };
+    const std::vector<PathCase> cases = {
+        {"sum into a new field", [&](const char* p) { return LayerFusion::dataArithmetic(p, twoLengths, "SUM", 1); },
+            true, "SUM", {8.0, 20.0}},
+        {"one field is too few for a result field",
+            [&](const char* p) { return LayerFusion::dataArithmetic(p, oneLength, "SUM", 1); }, false, "LEN",
+            {4.0, 10.0}},
+        {"a single constant, fields first",
+            [&](const char* p) { return LayerFusion::dataArithmetic(p, oneLength, "DIFF", "1", 2, true); }, true,
+            "DIFF", {3.0, 9.0}},
+        {"in place by a constant",
+            [&](const char* p) { return LayerFusion::dataArithmetic(p, oneLength, three, 3, false); }, true, "LEN",
+            {12.0, 30.0}},
+        {"in place without constants leaves the values",
+            [&](const char* p) { return LayerFusion::dataArithmetic(p, oneLength, 1); }, true, "LEN", {4.0, 10.0}},
+        {"an unknown method", [&](const char* p) { return LayerFusion::dataArithmetic(p, twoLengths, "SUM", 9); },
+            false, "LEN", {4.0, 10.0}},
+        {"fusion in place", [&](const char* p) { return LayerFusion::dataFusion(p, oneLength, fusionHalveInPlace); },
+            true, "LEN", {2.0, 5.0}},
+        {"fusion makes no result field",
+            [&](const char* p) { return LayerFusion::dataFusion(p, oneLength, "NEXT", fusionLengthPlusOne); }, false,
+            "NEXT", {}},
+    };
+    int serial = 0;
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = "fused" + std::to_string(serial++) + ".shp";
+        {
+            StorePtr parcels = namedLayer(file.substr(0, file.size() - 4), Geometries::GeometryType_Polygon);
+            add(parcels.get(), "a", 4.0, square(0, 0, 3));
+            add(parcels.get(), "b", 10.0, square(10, 0, 2));
+        }
+        EXPECT_EQ(c.result, c.run(path(file).c_str())) << StoreCore::LastError::text();
+        std::vector<std::string> expected;
+        for (double value : c.values)
+            expected.push_back(std::to_string(value));
+        if (c.values.empty())
+            expected = {"none", "none"};
+        EXPECT_EQ(expected, fusionFieldTexts(path(file), c.field));
+    }
+    // A path that is not given or does not open is refused.
+    EXPECT_FALSE(LayerFusion::dataArithmetic(static_cast<const char*>(nullptr), twoLengths, "SUM", 1));
+    EXPECT_FALSE(LayerFusion::dataFusion(path("missing.shp").c_str(), oneLength, fusionHalveInPlace));
+    EXPECT_NE(std::string::npos, StoreCore::LastError::text().find("missing.shp"));
 }

@@ -1,6 +1,6 @@
 // The layer facades over real data: the Liechtenstein buildings clipped by
 // the municipalities and merged into a copy of themselves, the land use
-// merged by its class, and the Czech parcels built into a topology,
+// merged by its class and split into one layer per class, and the Czech parcels built into a topology,
 // written and read back by path and measured.
 
 #include <CartoOps/layer/LayerExtract.h>
@@ -231,6 +231,47 @@ TEST_F(LayerRealDataTest, LandUseMergedByClass)
         EXPECT_EQ(1, entry.second) << entry.first;
     for (auto& entry : unions)
         OGR_G_DestroyGeometry(entry.second);
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(m_folder));
+}
+
+TEST_F(LayerRealDataTest, LandUseSplitByClass)
+{
+    const std::string landuse = copyShared("liechtenstein", "landuse");
+    if (landuse.empty())
+        GTEST_SKIP() << "the Liechtenstein data are missing";
+    // The features of each class that have a geometry, by OGR.
+    std::map<std::string, long long> expected;
+    {
+        LayerRealOgr source(landuse);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(source.layer)) {
+            const int index = OGR_F_GetFieldIndex(feature, "landuse");
+            if (OGR_F_GetGeometryRef(feature) != nullptr && OGR_F_IsFieldSetAndNotNull(feature, index)
+                && *OGR_F_GetFieldAsString(feature, index) != '\0')
+                ++expected[OGR_F_GetFieldAsString(feature, index)];
+            OGR_F_Destroy(feature);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(LayerExtract::layeredLayer(landuse.c_str(), "landuse", true, true)) << StoreCore::LastError::text();
+    // Every layer holds one class whole and is named after it.
+    std::map<std::string, long long> split;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() != ".shp" || file == "landuse.shp")
+            continue;
+        LayerRealOgr layer(entry.path().string());
+        ASSERT_NE(nullptr, layer.layer) << file;
+        std::string value;
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer.layer)) {
+            const std::string own = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "landuse"));
+            EXPECT_TRUE(value.empty() || value == own) << file;
+            value = own;
+            OGR_F_Destroy(feature);
+        }
+        EXPECT_EQ("landuse_" + value + ".shp", file);
+        split[value] = layer.count();
+    }
+    EXPECT_EQ(expected, split);
     EXPECT_TRUE(shapefilesOpenInOgrinfo(m_folder));
 }
 

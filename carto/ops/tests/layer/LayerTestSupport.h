@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline SchemaPtr layerTestSchema(Geometries::GeometryType type, const char* text
     schema->SetGeometryColumn("GEOMETRY");
     schema->SetGeomType(type);
     return schema;
+}
+
+// A list of texts (names, values) as the facades take them.
+inline StoreCore::StoreCoreVectorT<const char*> texts(std::initializer_list<const char*> values)
+{
+    StoreCore::StoreCoreVectorT<const char*> list;
+    for (const char* v : values)
+        list.push_back(v);
+    return list;
 }
 
 // One layer read back with OGR: its geometry type, the "name" of each

@@ -4,8 +4,11 @@
 
 #include <Algorithm/topology/Topology.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +136,43 @@ TEST_F(LayerTopologyTest, PathFormsBuildExportAndImport)
             EXPECT_EQ(0u, std::filesystem::file_size(entry.path())) << entry.path();
         }
     }
+
+    // Exporting again replaces the layers together; a simple-node layer an
+    // earlier export left goes with them, and nothing staged stays behind.
+    auto topoFiles = [&]() {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& entry : std::filesystem::directory_iterator(path("topo")))
+            files[entry.path().filename().string()] = std::filesystem::file_size(entry.path());
+        return files;
+    };
+    const auto exported = topoFiles();
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(path(std::string("topo/net_node_vel") + extension),
+            path(std::string("topo/net_simpleNode_vel") + extension));
+    ASSERT_TRUE(LayerTopology::topologyExport(*built, path("topo/net.shp").c_str(), nullptr, true, false))
+        << StoreCore::LastError::text();
+    EXPECT_EQ(exported, topoFiles());
+    // An export that cannot take one of its layers replaces none of them.
+    auto writeTimes = [&]() {
+        std::map<std::string, std::filesystem::file_time_type> times;
+        for (const auto& entry : std::filesystem::directory_iterator(path("topo")))
+            times[entry.path().filename().string()] = std::filesystem::last_write_time(entry.path());
+        return times;
+    };
+    const auto written = writeTimes();
+    {
+        StoreTools::StagedOutput other;
+        ASSERT_TRUE(other.lockShapefile(path("topo/net_arc_vel.shp"))) << other.lastError();
+        StoreTools::StagedOutput::setLockWaitSeconds(0.1);
+        EXPECT_FALSE(LayerTopology::topologyExport(*built, path("topo/net.shp").c_str(), nullptr, true, false));
+        StoreTools::StagedOutput::setLockWaitSeconds(-1);
+        EXPECT_NE(std::string::npos, StoreCore::LastError::text().find("net.shp"));
+    }
+    std::map<std::string, std::filesystem::file_time_type> after = writeTimes();
+    // The lock file the other writer took is the one addition.
+    for (auto at = after.begin(); at != after.end();)
+        at = at->first.rfind(".vellock_", 0) == 0 ? after.erase(at) : std::next(at);
+    EXPECT_EQ(written, after);
 
     LayerTopologyPtr read(Algorithm::Topology::createTopology());
     ASSERT_TRUE(LayerTopology::topologyImport(*read, path("topo/net.shp").c_str())) << StoreCore::LastError::text();

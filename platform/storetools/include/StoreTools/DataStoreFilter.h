@@ -88,6 +88,11 @@ public:
     // field gives one group of every listed id. False for a missing store.
     static bool classifyValueFIDs(StoreCore::DataStore* store, const char* fieldName,
         const StoreCore::StoreCoreVectorT<int>& fids, StoreCore::StoreCoreVectorT<StoreCore::StoreCoreVectorT<int>>& groups);
+
+    // The ids of one class as the class forms above join them (decimal,
+    // by ","), in their order; empty for null.
+    static StoreCore::StoreCoreVectorT<int> classIds(const char* fidText);
+
     // One feature id per distinct value of the field (the lowest id holding
     // it; features without a value count as one value), ascending: what
     // removes the features whose value an earlier feature has already. Empty
@@ -102,6 +107,30 @@ public:
         StoreCore::DataStore* target, uint64_t blockSize);
     // The same for every feature of source.
     static bool moveData(StoreCore::DataStore* source, StoreCore::DataStore* target, uint64_t blockSize);
+
+    // Splits the store into one new layer per value of the field, written
+    // beside it on its connection (a shapefile in its folder, a layer in its
+    // database): "<layer>_<value>" with keepLayerName, else "<value>", the
+    // value as UTF-8 with separators, "..", a leading dot and characters
+    // other systems refuse in file names made "_". Features without a value
+    // go into no layer; with dropWithoutGeometry a feature without a
+    // geometry is left out, and a value left with no feature makes no layer.
+    // Every layer is written under a staged name and all move into place
+    // together once the last is written; with replace they take the place of
+    // layers of their names, without it a name already taken refuses the
+    // split. False, writing nothing, for a missing store, schema, connection
+    // or field, and when two values give one name (reason in LastError).
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName, bool keepLayerName,
+        bool dropWithoutGeometry, bool replace);
+    // The same for the listed values only (UTF-8; an empty list: every
+    // value); a listed value no feature holds makes no layer.
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName,
+        StoreCore::StoreCoreVectorT<const char*>& values, bool keepLayerName, bool dropWithoutGeometry,
+        bool replace);
+    // One layer per combination of the fields' values, the values joined by
+    // "_" in the name; a feature lacking any of them goes into none.
+    static bool layeredLayer(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<const char*>& fieldNames,
+        bool keepLayerName, bool dropWithoutGeometry, bool replace);
 
     // Releases a text of this class; null is ignored.
     static void freeString(char* text);

@@ -103,6 +103,32 @@ public:
     static bool intersectDataStore(const char* inputPath, const char* clipPath, const char* outputPath,
         int geometryType);
 
+    // The layer split into one new layer per value of the field, beside it
+    // on its connection: "<layer>_<value>" with keepLayerName, "<value>"
+    // without; with dropWithoutGeometry features without a geometry are
+    // left out. Decided where the flags say nothing, as a map maker sorting
+    // a layer by class expects: features without a value go into no layer
+    // (no value names one), a value left with no feature after the drop
+    // makes no layer, the layers replace those of their names only once
+    // every one is written, and a value's characters that no file name can
+    // hold (separators, "..") become "_".
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName, bool keepLayerName,
+        bool dropWithoutGeometry);
+    // Only the listed values (an empty list: every value).
+    static bool layeredLayer(StoreCore::DataStore* store, const char* fieldName, TextList& values,
+        bool keepLayerName, bool dropWithoutGeometry);
+    // One layer per combination of the fields' values, joined by "_".
+    static bool layeredLayer(StoreCore::DataStore* store, TextList& fieldNames, bool keepLayerName,
+        bool dropWithoutGeometry);
+    // The same on the shapefile at the path, opened read-only; a field name
+    // and, for the list form, a non-empty list are needed.
+    static bool layeredLayer(const char* inputPath, const char* fieldName, bool keepLayerName,
+        bool dropWithoutGeometry);
+    static bool layeredLayer(const char* inputPath, const char* fieldName, TextList& values, bool keepLayerName,
+        bool dropWithoutGeometry);
+    static bool layeredLayer(const char* inputPath, TextList& fieldNames, bool keepLayerName,
+        bool dropWithoutGeometry);
+
     // The FIDs meeting every enabled criterion of three, in the order
     // length, area, name (enable code 1 turns one on) and, with a geometry,
     // standing in the relation op to it. Length and area compare the field

@@ -51,6 +51,23 @@ public:
     static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, int method);
     static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const TextList& constants,
         int method, bool constantsFirst);
+    // The same on the shapefile at path, opened for updating: dataFusion
+    // makes no field, dataArithmetic makes its result field as its store
+    // forms do. The result-field form of dataArithmetic with constants takes
+    // one constant text (null for none).
+    static bool dataFusion(const char* path, const TextList& fieldNames, const char* resultField,
+        OverlayOps::FusionOperation operation);
+    static bool dataFusion(const char* path, const TextList& fieldNames, const char* resultField,
+        const TextList& constants, OverlayOps::FusionOperationWithConstants operation);
+    static bool dataFusion(const char* path, const TextList& fieldNames, OverlayOps::InPlaceFusionOperation operation);
+    static bool dataFusion(const char* path, const TextList& fieldNames, const TextList& constants,
+        OverlayOps::InPlaceFusionOperationWithConstants operation);
+    static bool dataArithmetic(const char* path, const TextList& fieldNames, const char* resultField, int method);
+    static bool dataArithmetic(const char* path, const TextList& fieldNames, const char* resultField,
+        const char* constant, int method, bool fieldsFirst);
+    static bool dataArithmetic(const char* path, const TextList& fieldNames, int method);
+    static bool dataArithmetic(const char* path, const TextList& fieldNames, const TextList& constants, int method,
+        bool constantsFirst);
     static bool dataAttributeMerge(StoreCore::DataStore* target, const char* targetKeyField,
         const char* targetResultField, StoreCore::DataStore* source, const char* sourceKeyField,
         const char* sourceValueField);

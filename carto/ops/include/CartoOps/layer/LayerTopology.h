@@ -52,6 +52,8 @@ public:
         StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node, StoreCore::DataStore*& arc,
         StoreCore::DataStore*& netPolygon, StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
         bool simpleNodeLayer);
+    // The layers go to the caller open, to be written and released there:
+    // they are made under their final names.
     static bool createTopologyDataStore(const char* path, StoreCore::Encoding encoding, bool update, bool shared,
         const char* spatialRef, StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node,
         StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon, StoreCore::DataStore*& islandPolygon,
@@ -79,6 +81,10 @@ public:
     // The five layers named after the output path, with the encoding and
     // spatial reference of the source layer (encoding 1 and none without
     // one); the simple-node layer only when the topology holds simple nodes.
+    // The layers are staged and replace those of an earlier export together,
+    // once every one is written; an earlier simple-node layer goes with them
+    // when this export writes none. A failed export leaves the folder as it
+    // was.
     static bool topologyExport(const Algorithm::Topology& topology, const char* outputPath, const char* sourcePath,
         bool withIslands, bool zeroPolygon);
     static bool topologyImport(Algorithm::Topology& topology, StoreCore::DataStore* node, StoreCore::DataStore* arc,

@@ -117,6 +117,33 @@ bool LayerExtract::intersectDataStore(const char* inputPath, const char* clipPat
     return layers.finish(output != nullptr && intersectDataStore(input, clip, output, geometryType));
 }
 
+bool LayerExtract::layeredLayer(const char* inputPath, const char* fieldName, bool keepLayerName,
+    bool dropWithoutGeometry)
+{
+    TextList values;
+    return layeredLayer(inputPath, fieldName, values, keepLayerName, dropWithoutGeometry);
+}
+
+bool LayerExtract::layeredLayer(const char* inputPath, const char* fieldName, TextList& values, bool keepLayerName,
+    bool dropWithoutGeometry)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(fieldName))
+        return StoreCore::LastError::fail("layers by field value", "an input path and a field name are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    return layers.finish(input != nullptr && layeredLayer(input, fieldName, values, keepLayerName, dropWithoutGeometry));
+}
+
+bool LayerExtract::layeredLayer(const char* inputPath, TextList& fieldNames, bool keepLayerName,
+    bool dropWithoutGeometry)
+{
+    if (!layerPathGiven(inputPath) || fieldNames.empty())
+        return StoreCore::LastError::fail("layers by field value", "an input path and field names are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    return layers.finish(input != nullptr && layeredLayer(input, fieldNames, keepLayerName, dropWithoutGeometry));
+}
+
 bool LayerExtract::extractFromLengthAreaName(const char* inputPath, const char* outputPath, const char* rangePath,
     StoreCore::SpatialOperations op, const char* rangeField, const CodeList& enabled, const TextList& fieldNames,
     const TextList& values, const CodeList& comparisons)

@@ -196,6 +196,24 @@ bool LayerExtract::intersectDataStore(StoreCore::DataStore* store, StoreCore::Da
     return OverlayOps::DataStoreExtract::intersectDataStore(store, clipStore, output, geometryType, true);
 }
 
+bool LayerExtract::layeredLayer(StoreCore::DataStore* store, const char* fieldName, bool keepLayerName,
+    bool dropWithoutGeometry)
+{
+    return OverlayOps::DataStoreExtract::layeredLayer(store, fieldName, keepLayerName, dropWithoutGeometry);
+}
+
+bool LayerExtract::layeredLayer(StoreCore::DataStore* store, const char* fieldName, TextList& values,
+    bool keepLayerName, bool dropWithoutGeometry)
+{
+    return OverlayOps::DataStoreExtract::layeredLayer(store, fieldName, values, keepLayerName, dropWithoutGeometry);
+}
+
+bool LayerExtract::layeredLayer(StoreCore::DataStore* store, TextList& fieldNames, bool keepLayerName,
+    bool dropWithoutGeometry)
+{
+    return OverlayOps::DataStoreExtract::layeredLayer(store, fieldNames, keepLayerName, dropWithoutGeometry);
+}
+
 bool LayerExtract::mergeDistrict(StoreCore::DataStore* store, const char* fieldName, StoreCore::DataStore* output)
 {
     return OverlayOps::DataStoreExtract::mergeDistrict(store, fieldName, output);

@@ -31,16 +31,75 @@ bool LayerFusion::dataMeasure(const char* path, const char* lengthField, const c
     const char* widthField, const char* longSideField, const char* shortSideField, const char* maxWidthField,
     const char* pointCountField, bool geographic)
 {
-    LayerPaths layers;
-    StoreCore::DataStore* store = layers.openInput(path, true);
-    if (store == nullptr)
-        return layers.finish(false);
-    StoreCore::DataStore* held = store;
-    const bool done = dataMeasure(store, lengthField, areaField, widthField, longSideField, shortSideField,
-        maxWidthField, pointCountField, geographic);
-    if (store != held)
-        layers.adopt(held, store);
-    return layers.finish(done);
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return dataMeasure(store, lengthField, areaField, widthField, longSideField, shortSideField, maxWidthField,
+            pointCountField, geographic);
+    });
+}
+
+bool LayerFusion::dataFusion(const char* path, const TextList& fieldNames, const char* resultField,
+    OverlayOps::FusionOperation operation)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return OverlayOps::DataFusion::dataFusion(store, fieldNames, resultField, operation);
+    });
+}
+
+bool LayerFusion::dataFusion(const char* path, const TextList& fieldNames, const char* resultField,
+    const TextList& constants, OverlayOps::FusionOperationWithConstants operation)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return OverlayOps::DataFusion::dataFusion(store, fieldNames, resultField, constants, operation);
+    });
+}
+
+bool LayerFusion::dataFusion(const char* path, const TextList& fieldNames,
+    OverlayOps::InPlaceFusionOperation operation)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return OverlayOps::DataFusion::dataFusion(store, fieldNames, operation);
+    });
+}
+
+bool LayerFusion::dataFusion(const char* path, const TextList& fieldNames, const TextList& constants,
+    OverlayOps::InPlaceFusionOperationWithConstants operation)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return OverlayOps::DataFusion::dataFusion(store, fieldNames, constants, operation);
+    });
+}
+
+bool LayerFusion::dataArithmetic(const char* path, const TextList& fieldNames, const char* resultField, int method)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return dataArithmetic(store, fieldNames, resultField, method);
+    });
+}
+
+bool LayerFusion::dataArithmetic(const char* path, const TextList& fieldNames, const char* resultField,
+    const char* constant, int method, bool fieldsFirst)
+{
+    TextList constants;
+    if (constant != nullptr)
+        constants.push_back(constant);
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return dataArithmetic(store, fieldNames, resultField, constants, method, fieldsFirst);
+    });
+}
+
+bool LayerFusion::dataArithmetic(const char* path, const TextList& fieldNames, int method)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return dataArithmetic(store, fieldNames, method);
+    });
+}
+
+bool LayerFusion::dataArithmetic(const char* path, const TextList& fieldNames, const TextList& constants,
+    int method, bool constantsFirst)
+{
+    return runOnOneLayer(path, true, [&](StoreCore::DataStore*& store) {
+        return dataArithmetic(store, fieldNames, constants, method, constantsFirst);
+    });
 }
 
 bool LayerFusion::dataOrientation(const char* linePath, const char* pointPath, const char* angleField,

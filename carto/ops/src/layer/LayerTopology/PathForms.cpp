@@ -4,10 +4,12 @@
 
 #include <Algorithm/topology/Topology.h>
 #include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/TopologyStoreFormat.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <memory>
 #include <string>
@@ -179,16 +181,40 @@ bool LayerTopology::topologyExport(const Algorithm::Topology& topology, const ch
         StoreCore::LastError::clear();
     }
     const std::string name = layerNameOfPath(outputPath);
+    const bool simpleNodes = topology.getSimpleTopoNodesSize() != 0;
+    // The layers are written under staged names and replace an earlier
+    // export only once every one is complete; a simple-node layer an
+    // earlier export left goes with the rest when this one writes none, so
+    // that no layer of another topology stays beside the new ones.
+    StoreTools::StagedOutput staging;
+    const char* const suffixes[] = {OverlayOps::TopologyStoreFormat::NodeSuffix,
+        OverlayOps::TopologyStoreFormat::ArcSuffix, OverlayOps::TopologyStoreFormat::NetPolygonSuffix,
+        OverlayOps::TopologyStoreFormat::IslandPolygonSuffix, OverlayOps::TopologyStoreFormat::SimpleNodeSuffix};
+    for (const char* suffix : suffixes) {
+        const std::string layerPath
+            = OverlayOps::TopologyStoreFormat::composeLayerConnection(outputPath, (name + suffix).c_str(), false);
+        const bool written = suffix != OverlayOps::TopologyStoreFormat::SimpleNodeSuffix || simpleNodes;
+        if (layerPath.empty()
+            || (written ? staging.stageShapefile(layerPath).empty() : !staging.removeShapefileOnCommit(layerPath)))
+            return StoreCore::LastError::fail(outputPath,
+                staging.lastError().empty() ? "the topology layers cannot be staged" : staging.lastError());
+    }
     TopologyPathLayers out;
-    if (!createTopologyDataStore(outputPath, name.c_str(), StoreCore::DatastoreType_SHP, encoding, true, false,
-            hasSpatialRef ? spatialRef.c_str() : nullptr, refType, out.layers[0], out.layers[1], out.layers[2],
-            out.layers[3], out.layers[4], topology.getSimpleTopoNodesSize() != 0)) {
+    if (!createTopologyDataStore(outputPath, staging.temporaryName(name).c_str(), StoreCore::DatastoreType_SHP,
+            encoding, true, false, hasSpatialRef ? spatialRef.c_str() : nullptr, refType, out.layers[0],
+            out.layers[1], out.layers[2], out.layers[3], out.layers[4], simpleNodes)) {
         StoreCore::LastError::setIfNone(outputPath, "the topology layers cannot be created");
         return false;
     }
     const bool written = topologyExport(topology, out.layers[0], out.layers[1], out.layers[2], out.layers[3],
         out.layers[4], withIslands, zeroPolygon);
-    return out.release() && written;
+    if (!out.release() || !written) {
+        StoreCore::LastError::setIfNone(outputPath, "the topology layers could not be written");
+        return false;
+    }
+    if (!staging.commit())
+        return StoreCore::LastError::fail(outputPath, staging.lastError());
+    return true;
 }
 
 bool LayerTopology::topologyImport(Algorithm::Topology& topology, const char* path)
