@@ -263,6 +263,20 @@ bool DataTopologySimplify::processSelfIntersect(const NewLines& lines)
             otherArcs.push_back(position);
     }
 
+    // An arc that crosses itself is repaired whether or not its feature was
+    // in a repair set.
+    for (std::size_t position = 0; position < arcs.size(); ++position) {
+        LineString* line = current[position];
+        if (line == nullptr || line->getPointsCount() < 4)
+            continue;
+        for (int step = 0; step < kRepairSteps; ++step)
+            if (!GeometryAlgorithm::isLineStringSelfIntersect(line, topology->getFuzzyTolerance(),
+                                                              topology->getIntersectionEpsilon(), 4,
+                                                              GeometryAlgorithm::GeoALG_ZERO)
+                || !processSelfIntersectPartInfo(*line))
+                break;
+    }
+
     Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> index;
     std::vector<Geometries::Envelope> envelopes(arcs.size());
     for (std::size_t position = 0; position < arcs.size(); ++position) {

@@ -5,10 +5,13 @@
 
 #include <CartoOps/simplify/DataTopologySimplify.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+
+#include <algorithm>
 
 namespace CartoTopologyTests {
 namespace {
@@ -169,6 +172,73 @@ TEST_F(TopoSimplifyTopologyRepairTest, ARoadOnARiverMovesOffItAndStaysConnected)
         const std::vector<Point> following = topoSimplifyVerticesOf(next);
         EXPECT_TRUE(following.front() == moved.back() || following.back() == moved.back())
             << "the next road starts where the moved road ends";
+    }
+}
+
+bool topoSimplifyCrossesItself(const LineString* line)
+{
+    return Vel::Algorithm::GeometryAlgorithm::isLineStringSelfIntersect(
+        line, 0.0001, 0.00001, 4, Vel::Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// A simplified line that crosses itself: one loop closing at a crossing has
+// its side beyond the skeleton's tip pushed across the other; two stretches
+// between the same two crossings have the longer pushed across the shorter.
+// Neither moves with a min offset of 0, nor is a line with two separate
+// loops touched; those stay as they were and say why. The same lines reach
+// the repair from a feature's step (no two of its lines crossing) and from
+// the whole-topology repair, whether or not in a repair set.
+TEST_F(TopoSimplifyTopologyRepairTest, ALineCrossingItselfIsRepaired)
+{
+    const std::vector<Point> loop = {{0, 0}, {16, 1}, {6, 2}, {6, -4}};
+    const std::vector<Point> lens = {{0, 0}, {12, 0}, {12, 3}, {8, 3}, {8, -3}, {2, -3}, {2, 3}, {2, 5}};
+    const std::vector<Point> twoLoops = {{0, 0}, {10, 0}, {10, 2}, {8, 2}, {8, -2}, {20, -2}, {20, 2},
+                                         {18, 2}, {18, -4}};
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        double minOffset;
+        bool repaired;
+        // A vertex the repair keeps: the loop's tip, the far corner of the
+        // loop beside the two stretches.
+        Point kept;
+    } cases[] = {
+        {"one loop", loop, 1.0, true, {16, 1}},
+        {"two stretches between two crossings", lens, 1.0, true, {12, 3}},
+        {"one loop, min offset 0", loop, 0.0, false, {16, 1}},
+        {"two separate loops", twoLoops, 1.0, false, {10, 2}},
+    };
+    for (const Case& c : cases) {
+        for (const int entry : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " entry " + std::to_string(entry));
+            DataTopologySimplify op;
+            build(op, {"LINESTRING(0 0,5 2,10 0)"});
+            op.setMinOffsetDis(c.minOffset);
+            TopoSimplifyLinePtr line = topoSimplifyLine(c.points);
+            ASSERT_TRUE(topoSimplifyCrossesItself(line.get()));
+            LastError::clear();
+            if (entry == 0) {
+                EXPECT_EQ(op.processSelfIntersectPartInfo(*line), c.repaired);
+            } else if (entry == 1) {
+                EXPECT_EQ(op.processFeatureLineStrings(std::vector<LineString*>{line.get()}), c.repaired);
+            } else {
+                DataTopologySimplify::NewLines lines;
+                give(op, lines, 0, line.get());
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_TRUE(op.processSelfIntersect(lines));
+            }
+            const std::vector<Point> after = topoSimplifyVerticesOf(line.get());
+            if (!c.repaired) {
+                EXPECT_EQ(after, c.points);
+                EXPECT_FALSE(LastError::text().empty());
+                continue;
+            }
+            EXPECT_FALSE(topoSimplifyCrossesItself(line.get())) << ::testing::PrintToString(after);
+            ASSERT_GE(after.size(), 2u);
+            EXPECT_EQ(after.front(), c.points.front()) << "the ends are nodes";
+            EXPECT_EQ(after.back(), c.points.back());
+            EXPECT_NE(std::find(after.begin(), after.end(), c.kept), after.end());
+        }
     }
 }
 
