@@ -12,6 +12,7 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <set>
 
 namespace CartoTopologyTests {
 namespace {
@@ -240,6 +241,55 @@ TEST_F(TopoSimplifyTopologyRepairTest, ALineCrossingItselfIsRepaired)
             EXPECT_NE(std::find(after.begin(), after.end(), c.kept), after.end());
         }
     }
+}
+
+// A river the topology split into two arcs with a road laid onto both: the
+// road moves off the river as one line, to the side it ran on, its two arcs
+// still joined where the river arcs meet and its far ends kept on their
+// nodes.
+TEST_F(TopoSimplifyTopologyRepairTest, ARoadOnAChainOfRiverArcsMovesOffItAsOne)
+{
+    DataTopologySimplify op;
+    op.addSourceDataStore(layerOf("chainRiver", Geometries::GeometryType_LineString,
+                                  std::vector<std::string>{"LINESTRING(0 0,5 0.2,10 0)", "LINESTRING(10 0,15 -0.2,20 0)",
+                                                           "LINESTRING(10 0,10 -8)"}));
+    op.addSourceDataStore(layerOf("chainRoad", Geometries::GeometryType_LineString,
+                                  std::vector<std::string>{"LINESTRING(0 0,5 2,10 0)", "LINESTRING(20 0,15 2,10 0)"}));
+    op.setFuzzyTolerance(0.0001);
+    ASSERT_TRUE(op.buildTopology()) << LastError::text();
+    op.addCorrectRiverSimplifyDataStore(op.getDataSpatialCheck()->getOriginDataStore(0));
+    op.setMinOffsetDis(1.0);
+    op.setSelfCorrectMode(DataTopologySimplify::kMoveOffRivers);
+    std::vector<TopoSimplifyLinePtr> owned;
+    std::vector<LineString*> roads;
+    DataTopologySimplify::NewLines lines;
+    for (const DataTopologySimplify::ArcPlan& plan : op.planArcs()) {
+        const LineString* old = plan.arc->getLineString();
+        if (old->getPointsCount() != 3)
+            continue; // the side river is not simplified
+        owned.push_back(topoSimplifyLine({old->getPoint(0), old->getPoint(2)}));
+        lines[plan.position] = std::make_pair(plan.arc, owned.back().get());
+        if (plan.arc->getLayerID() == 1)
+            roads.push_back(owned.back().get());
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(roads.size(), 2u);
+    EXPECT_TRUE(op.processSelfIntersect(lines));
+    std::set<std::pair<double, double>> ends;
+    for (LineString* road : roads) {
+        const std::vector<Point> moved = topoSimplifyVerticesOf(road);
+        ASSERT_EQ(moved.size(), 2u);
+        for (const Point& p : moved) {
+            if (p.getX() == 0.0 || p.getX() == 20.0) {
+                EXPECT_EQ(p.getY(), 0.0) << "the chain's ends stay";
+                continue;
+            }
+            EXPECT_NEAR(p.getX(), 10.0, 1e-9);
+            EXPECT_NEAR(p.getY(), 1.0, 1e-9) << "the side the road ran, the min offset away";
+            ends.emplace(p.getX(), p.getY());
+        }
+    }
+    EXPECT_EQ(ends.size(), 1u) << "the two road arcs still meet";
 }
 
 } // namespace
