@@ -206,6 +206,7 @@ TEST_F(TopoSimplifyTopologyRepairTest, ALineCrossingItselfIsRepaired)
     } cases[] = {
         {"one loop", loop, 1.0, true, {16, 1}},
         {"two stretches between two crossings", lens, 1.0, true, {12, 3}},
+        {"a ring twisted into two loops", {{0, 0}, {12, 0}, {4, 4}, {4, -4}, {0, 0}}, 1.0, true, {0, 0}},
         {"one loop, min offset 0", loop, 0.0, false, {16, 1}},
         {"two separate loops", twoLoops, 1.0, false, {10, 2}},
     };
