@@ -253,6 +253,14 @@ public:
     // re-shaped. True when a vertex moved. Lines meeting only at their ends
     // never count as crossing.
     bool processFeatureLineStrings(const std::vector<Geometries::LineString*>& lines);
+    // One crossing of the line with itself repaired: a loop closing at one
+    // point has one side, from the crossing to the tip of the loop's
+    // skeleton, pushed across the other side by the min offset; the longer
+    // of two stretches between the same two crossings is pushed across the
+    // shorter. True when a vertex moved; false, the line unchanged and the
+    // reason in LastError, when no crossing of that shape is found or it
+    // cannot be moved (a min offset of 0 moves nothing).
+    bool processSelfIntersectPartInfo(Geometries::LineString& line);
 
     static constexpr int kRepairSteps = 502;
 

@@ -2,6 +2,7 @@
 
 #include "RepairLines.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
@@ -109,8 +110,16 @@ bool DataTopologySimplify::processFeatureLineStrings(const std::vector<LineStrin
         points[0] = ends[i].first;
         points[points.size() - 1] = ends[i].second;
     }
-    if (pairs.empty())
-        return false;
+    if (pairs.empty()) {
+        // No two lines cross: each line that crosses itself gets one repair.
+        bool repaired = false;
+        for (LineString* line : lines)
+            if (Algorithm::GeometryAlgorithm::isLineStringSelfIntersect(line, tolerances.fuzzy, tolerances.epsilon, 4,
+                                                                        Algorithm::GeometryAlgorithm::GeoALG_ZERO)
+                && processSelfIntersectPartInfo(*line))
+                repaired = true;
+        return repaired;
+    }
     // The longest line involved is the reference; its longest partner is
     // re-shaped. Equal lengths keep the order of the lines.
     std::stable_sort(pairs.begin(), pairs.end(), [](const FeatureRepairPair& x, const FeatureRepairPair& y) {

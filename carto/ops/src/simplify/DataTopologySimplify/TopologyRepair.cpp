@@ -7,6 +7,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <CartoKernel/line/LineStringDistance.h>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace Vel {
 namespace CartoKernel {
@@ -263,6 +265,20 @@ bool DataTopologySimplify::processSelfIntersect(const NewLines& lines)
             otherArcs.push_back(position);
     }
 
+    // An arc that crosses itself is repaired whether or not its feature was
+    // in a repair set.
+    for (std::size_t position = 0; position < arcs.size(); ++position) {
+        LineString* line = current[position];
+        if (line == nullptr || line->getPointsCount() < 4)
+            continue;
+        for (int step = 0; step < kRepairSteps; ++step)
+            if (!GeometryAlgorithm::isLineStringSelfIntersect(line, topology->getFuzzyTolerance(),
+                                                              topology->getIntersectionEpsilon(), 4,
+                                                              GeometryAlgorithm::GeoALG_ZERO)
+                || !processSelfIntersectPartInfo(*line))
+                break;
+    }
+
     Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> index;
     std::vector<Geometries::Envelope> envelopes(arcs.size());
     for (std::size_t position = 0; position < arcs.size(); ++position) {
@@ -332,61 +348,184 @@ void DataTopologySimplify::moveOffRivers(const std::vector<std::size_t>& riverAr
     Topology* topology = getTopology();
     Algorithm::AlgorithmVectorT<TopoArc*>& arcs = topology->getTopoArcs();
     const double tolerance = topology->getFuzzyTolerance();
+    if (!(m_minOffsetDis > 0.0))
+        return;
+
+    // Groups: each river arc with the lines of other arcs lying on it.
+    struct RiverGroup {
+        std::size_t river;
+        std::vector<std::size_t> others;
+    };
+    std::vector<RiverGroup> groups;
     for (std::size_t river : riverArcs) {
-        LineString& riverLine = *current[river];
-        const LineString* riverOld = arcs[river]->getLineString();
+        RiverGroup group{river, {}};
         for (std::uint64_t hit : hitsOf(river)) {
             if (hit == river || !isOther[hit] || current[hit] == current[river])
                 continue;
-            LineString& other = *current[hit];
             // Asked on a copy: the arc's line keeps its direction between
             // its nodes.
             std::unique_ptr<LineString, void (*)(LineString*)> probe(
-                static_cast<LineString*>(other.clone()),
+                static_cast<LineString*>(current[hit]->clone()),
                 [](LineString* line) { Geometries::GeometryFactory::destoryGeometry(line); });
-            if (probe == nullptr || !TopoSimplifyRepair::isSameLine(*probe, riverLine, tolerance))
+            if (probe != nullptr && TopoSimplifyRepair::isSameLine(*probe, *current[river], tolerance))
+                group.others.push_back(static_cast<std::size_t>(hit));
+        }
+        if (!group.others.empty())
+            groups.push_back(group);
+    }
+
+    // The side (1 left, 2 right of the river line's direction) where the
+    // other line ran before simplification: that of its old line's middle;
+    // 0 when it cannot be told.
+    const auto sideOf = [&](std::size_t river, std::size_t other) {
+        const LineString* otherOld = arcs[other]->getLineString();
+        if (otherOld == nullptr || otherOld == current[other])
+            return 0;
+        std::size_t before = 0;
+        std::size_t after = 0;
+        const Point middle = GeometryAlgorithm::cacPointOnLineString(otherOld, 0.5, before, after, tolerance);
+        Point nearest;
+        if (!LineStringDistance::cacNearestPoint(middle, current[river], nearest, false))
+            return 0;
+        return topologyRepairSide(*current[river], middle, TopoSimplifyRepair::distanceBetween(middle, nearest) + tolerance);
+    };
+
+    // A line on one river arc: every vertex moved off the river line, and
+    // the arcs of its layer at its ends follow its new ends.
+    const auto moveOffOne = [&](std::size_t river, std::size_t hit) {
+        const int side = sideOf(river, hit);
+        if (side == 0)
+            return;
+        LineString& other = *current[hit];
+        const Point oldFirst = other.getPoint(0);
+        const Point oldLast = other.getPoint(other.getPointsCount() - 1);
+        for (std::size_t k = 0; k < other.getPointsCount(); ++k) {
+            Point moved;
+            if (TopoSimplifyRepair::offsetPointFromLine(other.getPoint(k), *current[river], side, tolerance,
+                                                        m_minOffsetDis, moved))
+                other.getPoints()[k] = moved;
+        }
+        const int layer = arcs[hit]->getLayerID();
+        for (std::size_t position = 0; position < arcs.size(); ++position) {
+            if (position == hit || arcs[position] == nullptr || arcs[position]->getLayerID() != layer
+                || current[position] == nullptr || current[position]->getPointsCount() < 2)
                 continue;
-            // The side where the other line ran before simplification: that
-            // of its old line's middle against the river's course.
-            const LineString* otherOld = arcs[hit]->getLineString();
-            if (otherOld == nullptr || riverOld == nullptr || otherOld == &other)
-                continue;
-            Point middle;
-            std::size_t before = 0;
-            std::size_t after = 0;
-            middle = GeometryAlgorithm::cacPointOnLineString(otherOld, 0.5, before, after, tolerance);
-            Point nearest;
-            if (!LineStringDistance::cacNearestPoint(middle, &riverLine, nearest, false))
-                continue;
-            const double reach = TopoSimplifyRepair::distanceBetween(middle, nearest) + tolerance;
-            const int side = topologyRepairSide(riverLine, middle, reach);
-            if (side == 0 || !(m_minOffsetDis > 0.0))
-                continue;
-            const Point oldFirst = other.getPoint(0);
-            const Point oldLast = other.getPoint(other.getPointsCount() - 1);
-            for (std::size_t k = 0; k < other.getPointsCount(); ++k) {
-                Point moved;
-                if (TopoSimplifyRepair::offsetPointFromLine(other.getPoint(k), riverLine, side, tolerance,
-                                                            m_minOffsetDis, moved))
-                    other.getPoints()[k] = moved;
-            }
-            // The other line's layer stays connected at its ends.
-            const int layer = arcs[hit]->getLayerID();
-            for (std::size_t position = 0; position < arcs.size(); ++position) {
-                if (position == hit || arcs[position] == nullptr || arcs[position]->getLayerID() != layer
-                    || current[position] == nullptr || current[position]->getPointsCount() < 2)
-                    continue;
-                Geometries::GeoVectorT<Point>& points = current[position]->getPoints();
-                for (const auto& end : {std::make_pair(oldFirst, other.getPoint(0)),
-                                        std::make_pair(oldLast, other.getPoint(other.getPointsCount() - 1))}) {
-                    if (TopoSimplifyRepair::distanceBetween(points[0], end.first) <= tolerance)
-                        points[0] = end.second;
-                    if (TopoSimplifyRepair::distanceBetween(points[points.size() - 1], end.first) <= tolerance)
-                        points[points.size() - 1] = end.second;
-                }
+            Geometries::GeoVectorT<Point>& points = current[position]->getPoints();
+            for (const auto& end : {std::make_pair(oldFirst, other.getPoint(0)),
+                                    std::make_pair(oldLast, other.getPoint(other.getPointsCount() - 1))}) {
+                if (TopoSimplifyRepair::distanceBetween(points[0], end.first) <= tolerance)
+                    points[0] = end.second;
+                if (TopoSimplifyRepair::distanceBetween(points[points.size() - 1], end.first) <= tolerance)
+                    points[points.size() - 1] = end.second;
             }
         }
+    };
+
+    // The lines on a chain of river arcs: offset from the chain's river
+    // line as one, all to the side where the longer total of their old
+    // lines lay; the chain's two end nodes stay, so the lines stay joined
+    // to what meets them there, and the joins inside the chain move alike.
+    const auto moveOffChain = [&](const std::vector<std::pair<std::size_t, bool>>& chain) {
+        Geometries::GeoVectorT<Point> merged;
+        for (const auto& link : chain) {
+            const Geometries::GeoVectorT<Point>& points = current[groups[link.first].river]->getPoints();
+            std::vector<Point> along(points.begin(), points.end());
+            if (!link.second)
+                std::reverse(along.begin(), along.end());
+            for (const Point& p : along)
+                if (merged.empty() || !(merged[merged.size() - 1] == p))
+                    merged.push_back(p);
+        }
+        std::unique_ptr<LineString, void (*)(LineString*)> riverLine(
+            Geometries::GeometryFactory::createLineString(merged),
+            [](LineString* line) { Geometries::GeometryFactory::destoryGeometry(line); });
+        if (riverLine == nullptr || riverLine->getPointsCount() < 2)
+            return;
+        double total[3] = {0.0, 0.0, 0.0};
+        for (const auto& link : chain)
+            for (std::size_t other : groups[link.first].others) {
+                int side = sideOf(groups[link.first].river, other);
+                if (side != 0 && !link.second)
+                    side = 3 - side;
+                total[side] += TopoSimplifyRepair::lineLength(*arcs[other]->getLineString());
+            }
+        if (total[1] == 0.0 && total[2] == 0.0)
+            return;
+        const int side = total[1] >= total[2] ? 1 : 2;
+        const Point first = riverLine->getPoint(0);
+        const Point last = riverLine->getPoint(riverLine->getPointsCount() - 1);
+        for (const auto& link : chain)
+            for (std::size_t other : groups[link.first].others) {
+                Geometries::GeoVectorT<Point>& points = current[other]->getPoints();
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    Point moved;
+                    if (TopoSimplifyRepair::distanceBetween(points[k], first) > tolerance
+                        && TopoSimplifyRepair::distanceBetween(points[k], last) > tolerance
+                        && TopoSimplifyRepair::offsetPointFromLine(points[k], *riverLine, side, tolerance,
+                                                                    m_minOffsetDis, moved))
+                        points[k] = moved;
+                }
+            }
+    };
+
+    // Chains: groups meeting at a node that no third group reaches, so that
+    // a river the topology split into several arcs is moved off as one.
+    std::unordered_map<const Algorithm::TopoNode*, std::vector<std::size_t>> groupsAt;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const TopoArc* arc = arcs[groups[g].river];
+        groupsAt[arc->getStartNode()].push_back(g);
+        if (arc->getEndNode() != arc->getStartNode())
+            groupsAt[arc->getEndNode()].push_back(g);
     }
+    const auto farNode = [&](std::size_t g, const Algorithm::TopoNode* node) {
+        const TopoArc* arc = arcs[groups[g].river];
+        return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+    };
+    const auto linksOn = [&](const Algorithm::TopoNode* node) {
+        const auto found = groupsAt.find(node);
+        return found != groupsAt.end() && found->second.size() == 2 && found->second[0] != found->second[1];
+    };
+    std::vector<char> chained(groups.size(), 0);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (chained[g])
+            continue;
+        const TopoArc* arc = arcs[groups[g].river];
+        const Algorithm::TopoNode* entry = nullptr;
+        if (!linksOn(arc->getStartNode()))
+            entry = arc->getStartNode();
+        else if (!linksOn(arc->getEndNode()))
+            entry = arc->getEndNode();
+        if (entry == nullptr)
+            continue; // inside a chain: walked from its end
+        // The chain from this end: each group and whether its river arc
+        // runs along the chain.
+        std::vector<std::pair<std::size_t, bool>> chain;
+        std::size_t at = g;
+        const Algorithm::TopoNode* node = entry;
+        while (true) {
+            chained[at] = 1;
+            chain.emplace_back(at, arcs[groups[at].river]->getStartNode() == node);
+            node = farNode(at, node);
+            if (!linksOn(node))
+                break;
+            const std::vector<std::size_t>& pair = groupsAt[node];
+            const std::size_t next = pair[0] == at ? pair[1] : pair[0];
+            if (chained[next])
+                break;
+            at = next;
+        }
+        if (chain.size() == 1) {
+            for (std::size_t other : groups[g].others)
+                moveOffOne(groups[g].river, other);
+            continue;
+        }
+        moveOffChain(chain);
+    }
+    // Rings of groups with no end: each group by itself.
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (!chained[g])
+            for (std::size_t other : groups[g].others)
+                moveOffOne(groups[g].river, other);
 }
 
 } // namespace CartoKernel

@@ -106,6 +106,42 @@ TEST_F(DataTopologySimplifyTest, TwoPolygonLayersKeepTheSameSharedVertices)
     EXPECT_EQ(wktsOf(outputs[1]).size(), 1u);
 }
 
+// The topology the operator built, saved and read back into a fresh
+// operator instead of a build, gives the same simplified outputs.
+TEST_F(DataTopologySimplifyTest, ASavedTopologyReloadsToTheSameOutputs)
+{
+    DataStore* west = layerOf("savedWest", Geometries::GeometryType_Polygon, {kWestSquare});
+    DataStore* east = layerOf("savedEast", Geometries::GeometryType_Polygon, {kEastSquare});
+    ASSERT_NE(east, nullptr);
+    const std::string connection = m_folder + "/simplified.sqlite;simplified";
+    DataTopologySimplify built;
+    std::vector<DataStore*> builtOutputs;
+    wire(built, {west, east}, builtOutputs, Geometries::GeometryType_Polygon);
+    built.setEpsilon(1.0);
+    ASSERT_TRUE(built.buildTopology()) << LastError::text();
+    ASSERT_TRUE(OverlayOps::TopologyStoreCore::topologyExport(built.getTopology(), connection.c_str(), true, false,
+                                                              west))
+        << OverlayOps::TopologyStoreCore::lastError();
+    ASSERT_TRUE(built.simplify()) << LastError::text();
+    ASSERT_TRUE(built.exportResult()) << LastError::text();
+
+    DataTopologySimplify reloaded;
+    std::vector<DataStore*> reloadedOutputs;
+    wire(reloaded, {west, east}, reloadedOutputs, Geometries::GeometryType_Polygon);
+    reloaded.setEpsilon(1.0);
+    reloaded.setTopoConnectionString(connection.c_str());
+    ASSERT_TRUE(reloaded.process()) << LastError::text();
+    EXPECT_NE(reloaded.getDiagnostics().find("TopologyStoreCore::topologyImport Over!\n"), std::string::npos)
+        << "read from the saved topology, not built";
+    for (std::size_t i = 0; i < builtOutputs.size(); ++i) {
+        const std::vector<std::string> expected = wktsOf(builtOutputs[i]);
+        EXPECT_EQ(expected.size(), 1u);
+        EXPECT_EQ(topoSimplifyVertices(wktsOf(reloadedOutputs[i])), topoSimplifyVertices(expected)) << i;
+    }
+    EXPECT_EQ(topoSimplifyWithin(topoSimplifyVertices(wktsOf(reloadedOutputs[0])), 9, 11),
+              (std::set<TopoSimplifyVertex>{{10, 0}, {10, 10}}));
+}
+
 // Points on the bumps stay vertices of the simplified line (the arc breaks
 // at them; the spatial check breaks an arc only where two or more points
 // lie on it); the point layer has no output and its points are not

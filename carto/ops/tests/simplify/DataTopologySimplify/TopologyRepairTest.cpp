@@ -5,10 +5,14 @@
 
 #include <CartoOps/simplify/DataTopologySimplify.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <set>
 
 namespace CartoTopologyTests {
 namespace {
@@ -170,6 +174,123 @@ TEST_F(TopoSimplifyTopologyRepairTest, ARoadOnARiverMovesOffItAndStaysConnected)
         EXPECT_TRUE(following.front() == moved.back() || following.back() == moved.back())
             << "the next road starts where the moved road ends";
     }
+}
+
+bool topoSimplifyCrossesItself(const LineString* line)
+{
+    return Vel::Algorithm::GeometryAlgorithm::isLineStringSelfIntersect(
+        line, 0.0001, 0.00001, 4, Vel::Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+}
+
+// A simplified line that crosses itself: one loop closing at a crossing has
+// its side beyond the skeleton's tip pushed across the other; two stretches
+// between the same two crossings have the longer pushed across the shorter.
+// Neither moves with a min offset of 0, nor is a line with two separate
+// loops touched; those stay as they were and say why. The same lines reach
+// the repair from a feature's step (no two of its lines crossing) and from
+// the whole-topology repair, whether or not in a repair set.
+TEST_F(TopoSimplifyTopologyRepairTest, ALineCrossingItselfIsRepaired)
+{
+    const std::vector<Point> loop = {{0, 0}, {16, 1}, {6, 2}, {6, -4}};
+    const std::vector<Point> lens = {{0, 0}, {12, 0}, {12, 3}, {8, 3}, {8, -3}, {2, -3}, {2, 3}, {2, 5}};
+    const std::vector<Point> twoLoops = {{0, 0}, {10, 0}, {10, 2}, {8, 2}, {8, -2}, {20, -2}, {20, 2},
+                                         {18, 2}, {18, -4}};
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        double minOffset;
+        bool repaired;
+        // A vertex the repair keeps: the loop's tip, the far corner of the
+        // loop beside the two stretches.
+        Point kept;
+    } cases[] = {
+        {"one loop", loop, 1.0, true, {16, 1}},
+        {"two stretches between two crossings", lens, 1.0, true, {12, 3}},
+        {"a ring twisted into two loops", {{0, 0}, {12, 0}, {4, 4}, {4, -4}, {0, 0}}, 1.0, true, {0, 0}},
+        {"one loop, min offset 0", loop, 0.0, false, {16, 1}},
+        {"two separate loops", twoLoops, 1.0, false, {10, 2}},
+    };
+    for (const Case& c : cases) {
+        for (const int entry : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " entry " + std::to_string(entry));
+            DataTopologySimplify op;
+            build(op, {"LINESTRING(0 0,5 2,10 0)"});
+            op.setMinOffsetDis(c.minOffset);
+            TopoSimplifyLinePtr line = topoSimplifyLine(c.points);
+            ASSERT_TRUE(topoSimplifyCrossesItself(line.get()));
+            LastError::clear();
+            if (entry == 0) {
+                EXPECT_EQ(op.processSelfIntersectPartInfo(*line), c.repaired);
+            } else if (entry == 1) {
+                EXPECT_EQ(op.processFeatureLineStrings(std::vector<LineString*>{line.get()}), c.repaired);
+            } else {
+                DataTopologySimplify::NewLines lines;
+                give(op, lines, 0, line.get());
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_TRUE(op.processSelfIntersect(lines));
+            }
+            const std::vector<Point> after = topoSimplifyVerticesOf(line.get());
+            if (!c.repaired) {
+                EXPECT_EQ(after, c.points);
+                EXPECT_FALSE(LastError::text().empty());
+                continue;
+            }
+            EXPECT_FALSE(topoSimplifyCrossesItself(line.get())) << ::testing::PrintToString(after);
+            ASSERT_GE(after.size(), 2u);
+            EXPECT_EQ(after.front(), c.points.front()) << "the ends are nodes";
+            EXPECT_EQ(after.back(), c.points.back());
+            EXPECT_NE(std::find(after.begin(), after.end(), c.kept), after.end());
+        }
+    }
+}
+
+// A river the topology split into two arcs with a road laid onto both: the
+// road moves off the river as one line, to the side it ran on, its two arcs
+// still joined where the river arcs meet and its far ends kept on their
+// nodes.
+TEST_F(TopoSimplifyTopologyRepairTest, ARoadOnAChainOfRiverArcsMovesOffItAsOne)
+{
+    DataTopologySimplify op;
+    op.addSourceDataStore(layerOf("chainRiver", Geometries::GeometryType_LineString,
+                                  std::vector<std::string>{"LINESTRING(0 0,5 0.2,10 0)", "LINESTRING(10 0,15 -0.2,20 0)",
+                                                           "LINESTRING(10 0,10 -8)"}));
+    op.addSourceDataStore(layerOf("chainRoad", Geometries::GeometryType_LineString,
+                                  std::vector<std::string>{"LINESTRING(0 0,5 2,10 0)", "LINESTRING(20 0,15 2,10 0)"}));
+    op.setFuzzyTolerance(0.0001);
+    ASSERT_TRUE(op.buildTopology()) << LastError::text();
+    op.addCorrectRiverSimplifyDataStore(op.getDataSpatialCheck()->getOriginDataStore(0));
+    op.setMinOffsetDis(1.0);
+    op.setSelfCorrectMode(DataTopologySimplify::kMoveOffRivers);
+    std::vector<TopoSimplifyLinePtr> owned;
+    std::vector<LineString*> roads;
+    DataTopologySimplify::NewLines lines;
+    for (const DataTopologySimplify::ArcPlan& plan : op.planArcs()) {
+        const LineString* old = plan.arc->getLineString();
+        if (old->getPointsCount() != 3)
+            continue; // the side river is not simplified
+        owned.push_back(topoSimplifyLine({old->getPoint(0), old->getPoint(2)}));
+        lines[plan.position] = std::make_pair(plan.arc, owned.back().get());
+        if (plan.arc->getLayerID() == 1)
+            roads.push_back(owned.back().get());
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(roads.size(), 2u);
+    EXPECT_TRUE(op.processSelfIntersect(lines));
+    std::set<std::pair<double, double>> ends;
+    for (LineString* road : roads) {
+        const std::vector<Point> moved = topoSimplifyVerticesOf(road);
+        ASSERT_EQ(moved.size(), 2u);
+        for (const Point& p : moved) {
+            if (p.getX() == 0.0 || p.getX() == 20.0) {
+                EXPECT_EQ(p.getY(), 0.0) << "the chain's ends stay";
+                continue;
+            }
+            EXPECT_NEAR(p.getX(), 10.0, 1e-9);
+            EXPECT_NEAR(p.getY(), 1.0, 1e-9) << "the side the road ran, the min offset away";
+            ends.emplace(p.getX(), p.getY());
+        }
+    }
+    EXPECT_EQ(ends.size(), 1u) << "the two road arcs still meet";
 }
 
 } // namespace
