@@ -502,7 +502,22 @@ TEST(SkeletonLinesToPolygonTest, SemanticShiftResultArcsAndReset)
         EXPECT_NEAR(length, skeletonResultLength(run.getResultExtractLines()), 1e-9);
         EXPECT_NEAR(length, pass == 0 ? 90 : 0, 1e-9);
         EXPECT_EQ(arcs.size(), pass == 0 ? 2u : 0u);
+        // The moved arcs are handed over with the drawn river's entity.
+        SkeletonLinesToPolygon::TopoArcVector shifted;
+        shifted.push_back(nullptr);
+        run.getShiftedExtractArcs(shifted);
+        double shiftedLength = 0;
+        for (TopoArc* arc : shifted) {
+            ASSERT_NE(arc, nullptr);
+            EXPECT_EQ(arc->getLayerID(), 1);
+            EXPECT_EQ(arc->getID(), 0);
+            shiftedLength += arc->getLineString()->getLength();
+        }
+        EXPECT_NEAR(shiftedLength, pass == 0 ? 0 : 90, 1e-9);
+        EXPECT_EQ(shifted.size(), pass == 0 ? 0u : 2u);
         run.reset();
+        run.getShiftedExtractArcs(shifted);
+        EXPECT_TRUE(shifted.empty());
         EXPECT_EQ(run.getResultExtractLines(), nullptr);
         EXPECT_EQ(run.getBufferGeos(), nullptr);
         EXPECT_EQ(run.getDelaunayTopology(), nullptr);
