@@ -158,23 +158,29 @@ TEST_F(DataSkeletonLinesToPolygonTest, LinesThatOnlyCrossThePolygonAreNotUsed)
 
 TEST_F(DataSkeletonLinesToPolygonTest, TwoRiverNamesInAPolygonGiveOneFeaturePerResultArc)
 {
-    // rows: the TAG of every written feature; length: their total.
+    // extend: how far cut ends are lengthened back onto the rivers (0: not
+    // at all, so the shift finds no river beside the arcs); rows: the TAG of
+    // every written feature; length: their total.
     struct Case {
         const char* name;
         std::vector<TextRow> rivers;
+        double extend;
         std::multiset<std::string> rows;
         double length;
     };
     const std::vector<Case> cases = {
         {"one name: the polygon's attributes",
          {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Rhein", "r2"}}},
-         {"box"}, 90},
+         15, {"box"}, 90},
         {"two names across the box: the rivers' attributes",
          {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Samina", "r2"}}},
-         {"r1", "r2", "r2"}, 90},
+         15, {"r1", "r2", "r2"}, 90},
+        {"two names, cut ends left short: one feature per arc, the polygon's attributes",
+         {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Samina", "r2"}}},
+         0, {"box", "box", "box"}, 80},
         {"two names entering from opposite sides: the rivers' attributes",
          {{"LINESTRING (30 -4, 30 14)", {"Rhein", "r1"}}, {"LINESTRING (70 24, 70 6)", {"Samina", "r2"}}},
-         {"r1", "r2", "r2"}, 90},
+         15, {"r1", "r2", "r2"}, 90},
     };
     int n = 0;
     for (const Case& test : cases) {
@@ -185,9 +191,7 @@ TEST_F(DataSkeletonLinesToPolygonTest, TwoRiverNamesInAPolygonGiveOneFeaturePerR
         DataStore* centre = lines("centre" + tag, {kRiverBoxCentre});
         DataStore* out = result("out" + tag);
         DataSkeletonLinesToPolygon* op = configured();
-        // The cut ends are lengthened back onto the rivers, so the shift
-        // finds a river on either side of every extracted arc.
-        op->setExtendDistanceEpsilon(15);
+        op->setExtendDistanceEpsilon(test.extend);
         op->addOrigialLineLayer(rivers);
         op->addExtractLineLayer(centre);
         op->addSrsPolygonLayer(box);
