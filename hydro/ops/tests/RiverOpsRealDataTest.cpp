@@ -195,8 +195,12 @@ TEST_F(RiverOpsRealDataTest, CentreLinesOfTheWaterPolygonsLieInTheWater)
         Feature::DestroyFeature(feature);
     }
 
+    // Runs 0 and 1 with the river names, run 2 without: there every polygon
+    // keeps one joined result, and a polygon that gets a line there must not
+    // lose it where two river names meet in it.
     std::multiset<std::string> firstRun;
-    for (int run = 0; run < 2; ++run) {
+    std::set<std::size_t> areasWithLines[3];
+    for (int run = 0; run < 3; ++run) {
         const std::string name = "centre" + std::to_string(run);
         DataStore* out = keep(OverlayOps::DataStoreSetup::createConnectionAndDataStore(
             DatastoreType_SHP, outputPath(name).c_str(), name.c_str(), lineSchema.get(), water->GetSpatialRef(),
@@ -208,7 +212,8 @@ TEST_F(RiverOpsRealDataTest, CentreLinesOfTheWaterPolygonsLieInTheWater)
         op->addExtractLineLayer(skeletons);
         op->addSrsPolygonLayer(water);
         op->addResultLayer(out);
-        op->addNameFields("name");
+        if (run < 2)
+            op->addNameFields("name");
         op->setTopoProcessType(63);
         op->setScaleEpsilon(1.0);
         op->setAngleEpsilon(0.17);
@@ -221,8 +226,11 @@ TEST_F(RiverOpsRealDataTest, CentreLinesOfTheWaterPolygonsLieInTheWater)
         while (Feature* feature = out->GetNextFeature()) {
             GEOSGeometry* line = geos.read(wktOf(feature->GetGeometry()));
             bool inside = false;
-            for (GEOSGeometry* area : areas)
-                inside = inside || GEOSCovers_r(geos.context, area, line) == 1;
+            for (std::size_t a = 0; a < areas.size(); ++a)
+                if (GEOSCovers_r(geos.context, areas[a], line) == 1) {
+                    inside = true;
+                    areasWithLines[run].insert(a);
+                }
             EXPECT_TRUE(inside) << "centre line " << feature->FID() << " leaves the water";
             GEOSGeom_destroy_r(geos.context, line);
             Feature::DestroyFeature(feature);
@@ -232,12 +240,18 @@ TEST_F(RiverOpsRealDataTest, CentreLinesOfTheWaterPolygonsLieInTheWater)
         const std::set<std::string> polygonsWritten = osmIdsOf(out);
         for (const std::string& id : osmIdsOf(water))
             EXPECT_EQ(polygonsWritten.count(id), 1u) << "water polygon " << id << " has no centre line";
+        if (run == 2)
+            break;
         RecordProperty("centre_lines", static_cast<int>(written));
         if (run == 0)
             firstRun = contentRows(out, nullptr);
         else
             EXPECT_EQ(contentRows(out, nullptr), firstRun);
     }
+    EXPECT_FALSE(areasWithLines[2].empty());
+    for (std::size_t a : areasWithLines[2])
+        EXPECT_EQ(areasWithLines[0].count(a), 1u) << "water polygon " << a << " lost its centre line to the river names";
+    RecordProperty("polygons_with_lines", static_cast<int>(areasWithLines[0].size()));
     for (GEOSGeometry* area : areas)
         GEOSGeom_destroy_r(geos.context, area);
 }

@@ -314,12 +314,23 @@ bool DataSkeletonLinesToPolygon::processPart(const Geometries::Polygon& part, Fe
             return false;
     }
     if (semanticShift) {
+        // The shift moves the arcs it gives to a drawn river onto that
+        // river's layer, so the arcs still on the extract layer are only the
+        // rest of the result.
         TopoArcVector arcs;
-        m_skeleton->getResultExtractArcs(arcs);
+        m_skeleton->getShiftedExtractArcs(arcs);
+        TopoArcVector remaining;
+        m_skeleton->getResultExtractArcs(remaining);
+        std::set<const Algorithm::TopoArc*> listed(arcs.begin(), arcs.end());
+        for (Algorithm::TopoArc* arc : remaining)
+            if (listed.insert(arc).second)
+                arcs.push_back(arc);
         for (const Algorithm::TopoArc* arc : arcs) {
             if (arc == nullptr || arc->getLineString() == nullptr)
                 continue;
-            const auto owner = owners.find(arc->getID());
+            // Only river lines (layer 1) are numbered by their running
+            // number; any other arc keeps the polygon's attributes.
+            const auto owner = arc->getLayerID() == 1 ? owners.find(arc->getID()) : owners.end();
             Feature& written = owner != owners.end() ? *owner->second : polygon;
             written.SetGeometry(arc->getLineString()->clone(), true);
             written.SetFeatureSchema(result->GetFeatureSchema());

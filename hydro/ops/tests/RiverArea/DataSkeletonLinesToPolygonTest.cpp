@@ -158,18 +158,29 @@ TEST_F(DataSkeletonLinesToPolygonTest, LinesThatOnlyCrossThePolygonAreNotUsed)
 
 TEST_F(DataSkeletonLinesToPolygonTest, TwoRiverNamesInAPolygonGiveOneFeaturePerResultArc)
 {
+    // extend: how far cut ends are lengthened back onto the rivers (0: not
+    // at all, so the shift finds no river beside the arcs); rows: the TAG of
+    // every written feature; length: their total.
     struct Case {
         const char* name;
         std::vector<TextRow> rivers;
-        bool shifted;
+        double extend;
+        std::multiset<std::string> rows;
+        double length;
     };
     const std::vector<Case> cases = {
         {"one name: the polygon's attributes",
          {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Rhein", "r2"}}},
-         false},
-        {"two names: the rivers' attributes",
+         15, {"box"}, 90},
+        {"two names across the box: the rivers' attributes",
          {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Samina", "r2"}}},
-         true},
+         15, {"r1", "r2", "r2"}, 90},
+        {"two names, cut ends left short: one feature per arc, the polygon's attributes",
+         {{"LINESTRING (42 -30, 42 40)", {"Rhein", "r1"}}, {"LINESTRING (72 -30, 72 40)", {"Samina", "r2"}}},
+         0, {"box", "box", "box"}, 80},
+        {"two names entering from opposite sides: the rivers' attributes",
+         {{"LINESTRING (30 -4, 30 14)", {"Rhein", "r1"}}, {"LINESTRING (70 24, 70 6)", {"Samina", "r2"}}},
+         15, {"r1", "r2", "r2"}, 90},
     };
     int n = 0;
     for (const Case& test : cases) {
@@ -180,22 +191,14 @@ TEST_F(DataSkeletonLinesToPolygonTest, TwoRiverNamesInAPolygonGiveOneFeaturePerR
         DataStore* centre = lines("centre" + tag, {kRiverBoxCentre});
         DataStore* out = result("out" + tag);
         DataSkeletonLinesToPolygon* op = configured();
+        op->setExtendDistanceEpsilon(test.extend);
         op->addOrigialLineLayer(rivers);
         op->addExtractLineLayer(centre);
         op->addSrsPolygonLayer(box);
         op->addResultLayer(out);
         EXPECT_TRUE(op->process()) << StoreCore::LastError::text();
-        const std::multiset<std::string> rows = rowsOf(out, {"TAG"});
-        if (!test.shifted) {
-            EXPECT_EQ(rows, (std::multiset<std::string>{"box"}));
-        } else {
-            // Written arc by arc: never the polygon's one joined result. The
-            // kernel gives the arcs it shifted onto a river to that river's
-            // layer, so only arcs left on the extract layer come back here.
-            EXPECT_NE(rows, (std::multiset<std::string>{"box"}));
-            for (const std::string& row : rows)
-                EXPECT_TRUE(row == "r1" || row == "r2" || row == "box") << row;
-        }
+        EXPECT_EQ(rowsOf(out, {"TAG"}), test.rows);
+        EXPECT_NEAR(totalLength(out), test.length, 1e-9);
         DataSkeletonLinesToPolygon::destroy(op);
     }
 }

@@ -93,6 +93,11 @@ public:
     const Geometries::Geometry* getResultExtractLines() const { return m_resultExtractLines; }
     // The arcs of layer 2 as the arc filter holds them.
     void getResultExtractArcs(TopoArcVector& arcs) const;
+    // With the semantic shift: the extracted arcs the shift handed an entity,
+    // in its order. An arc given a drawn river's entity carries layer ID 1
+    // and that river line's running number as its ID; one nothing decided
+    // keeps the shift's default. Valid until the next process or reset.
+    void getShiftedExtractArcs(TopoArcVector& arcs) const;
 
     // The run; true when the lines were cut and linked. Missing extracted
     // lines, polygon or triangulation: false, topology untouched. No river
@@ -148,6 +153,7 @@ private:
     std::set<int> m_bufferLayerIDs;
     std::set<int> m_existingLayerIDs;
     bool m_semanticShift = false;
+    TopoArcVector m_shiftedExtractArcs;
 };
 
 } // namespace HydroKernel

@@ -76,8 +76,16 @@ void SkeletonLinesToPolygon::getResultExtractArcs(TopoArcVector& arcs) const
     m_arcFilter->searchTopoArcs(2, arcs);
 }
 
+void SkeletonLinesToPolygon::getShiftedExtractArcs(TopoArcVector& arcs) const
+{
+    arcs.clear();
+    for (TopoArc* arc : m_shiftedExtractArcs)
+        arcs.push_back(arc);
+}
+
 void SkeletonLinesToPolygon::reset()
 {
+    m_shiftedExtractArcs.clear();
     m_delaunayTopology = nullptr;
     m_existingLines.clear();
     m_extractLines.clear();
@@ -165,6 +173,7 @@ bool SkeletonLinesToPolygon::buildTopology()
         return false;
     if (m_topology == nullptr)
         m_topology = Algorithm::Topology::createTopology();
+    m_shiftedExtractArcs.clear();
     m_topology->clear(false);
     m_topology->setFuzzyTolerance(m_fuzzyTolerance);
     m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
@@ -272,6 +281,8 @@ bool SkeletonLinesToPolygon::linkLine()
         shift->setSplitLayerID(1);
         shift->setComplementary(false);
         shift->process();
+        for (TopoArc* arc : shift->getDealArcs())
+            m_shiftedExtractArcs.push_back(arc);
         CartoKernel::TopoArcSemanticShift::destroy(shift);
         rebuildArcFilter();
     }

@@ -470,6 +470,22 @@ TEST(SkeletonLinesToPolygonTest, ExtendArcCandidatesAndCrossings)
     }
 }
 
+// The total length of the arcs, each expected to carry the entity
+// (layer, id).
+static double skeletonEntityLength(const SkeletonLinesToPolygon::TopoArcVector& arcs, int layer, int id)
+{
+    double length = 0;
+    for (const TopoArc* arc : arcs) {
+        EXPECT_NE(arc, nullptr);
+        if (arc == nullptr)
+            continue;
+        EXPECT_EQ(arc->getLayerID(), layer);
+        EXPECT_EQ(arc->getID(), id);
+        length += arc->getLineString()->getLength();
+    }
+    return length;
+}
+
 TEST(SkeletonLinesToPolygonTest, SemanticShiftResultArcsAndReset)
 {
     auto polygon = skeletonRiverPolygon();
@@ -493,16 +509,20 @@ TEST(SkeletonLinesToPolygonTest, SemanticShiftResultArcsAndReset)
         SkeletonLinesToPolygon::TopoArcVector arcs;
         arcs.push_back(nullptr);
         run.getResultExtractArcs(arcs);
-        double length = 0;
-        for (TopoArc* arc : arcs) {
-            ASSERT_NE(arc, nullptr);
-            EXPECT_EQ(arc->getLayerID(), 2);
-            length += arc->getLineString()->getLength();
-        }
+        const double length = skeletonEntityLength(arcs, 2, 0);
         EXPECT_NEAR(length, skeletonResultLength(run.getResultExtractLines()), 1e-9);
         EXPECT_NEAR(length, pass == 0 ? 90 : 0, 1e-9);
         EXPECT_EQ(arcs.size(), pass == 0 ? 2u : 0u);
+        // The moved arcs are handed over with the drawn river's entity.
+        SkeletonLinesToPolygon::TopoArcVector shifted;
+        shifted.push_back(nullptr);
+        run.getShiftedExtractArcs(shifted);
+        const double shiftedLength = skeletonEntityLength(shifted, 1, 0);
+        EXPECT_NEAR(shiftedLength, pass == 0 ? 0 : 90, 1e-9);
+        EXPECT_EQ(shifted.size(), pass == 0 ? 0u : 2u);
         run.reset();
+        run.getShiftedExtractArcs(shifted);
+        EXPECT_TRUE(shifted.empty());
         EXPECT_EQ(run.getResultExtractLines(), nullptr);
         EXPECT_EQ(run.getBufferGeos(), nullptr);
         EXPECT_EQ(run.getDelaunayTopology(), nullptr);
