@@ -3,7 +3,8 @@
 // one feature per neighbourhood of the selected buildings covering their
 // union, the blocks are faces of the noded roads none narrower than the
 // defaults allow, the neck cut and its necks add up to each building, and
-// the rectangle filter keeps what GEOS's minimum rectangles pass. Every
+// the rectangle filter keeps what GEOS's minimum rectangles pass, and the
+// pre-processing leaves valid outlines of four ring points or more. Every
 // output is GEOS-valid where its input is and opens in ogrinfo. Under the
 // sanitizers one square kilometre of Balzers is taken.
 
@@ -13,11 +14,13 @@
 
 #include <CartoOps/building/BlockBuilder.h>
 #include <CartoOps/building/BuildingNeckProcessor.h>
+#include <CartoOps/building/BuildingPreProcessor.h>
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 #include <CartoOps/building/PolygonRecFilter.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
 #include <geos_c.h>
 
@@ -181,6 +184,23 @@ void buildingRealMinAreaSides(GEOSContextHandle_t geos, const GEOSGeometry* geom
         }
     }
     GEOSGeom_destroy_r(geos, hull);
+}
+
+// The fewest points of a ring of the geometry (polygon or multipolygon).
+unsigned buildingRealFewestRingPoints(GEOSContextHandle_t geos, const GEOSGeometry* geometry)
+{
+    unsigned fewest = ~0u;
+    const int members = GEOSGetNumGeometries_r(geos, geometry);
+    for (int m = 0; m < members; ++m) {
+        const GEOSGeometry* polygon = GEOSGetGeometryN_r(geos, geometry, m);
+        const int holes = GEOSGetNumInteriorRings_r(geos, polygon);
+        for (int r = -1; r < holes; ++r) {
+            const GEOSGeometry* ring = r < 0 ? GEOSGetExteriorRing_r(geos, polygon)
+                                             : GEOSGetInteriorRingN_r(geos, polygon, r);
+            fewest = std::min(fewest, static_cast<unsigned>(GEOSGetNumCoordinates_r(geos, ring)));
+        }
+    }
+    return fewest;
 }
 
 class BuildingOperatorsRealDataTest : public BuildingLayerTest {
@@ -464,7 +484,52 @@ TEST_F(BuildingOperatorsRealDataTest, RectangleFilterAgreesWithGeosRectangles)
     std::printf("rectangles: %zu buildings, %zu kept\n", buildings.features.size(), boxes.features.size());
 }
 
+TEST_F(BuildingOperatorsRealDataTest, PreProcessingLeavesValidOutlines)
+{
+    StorePtr input = open("buildings");
+    StorePtr result = resultLike(input.get(), "cleaned");
+    BuildingPreProcessor processor;
+    processor.setBuildingLayer(input.get());
+    processor.setResultLayer(result.get());
+    processor.setLengthTolerance(0.5);
+    processor.setAreaTolerance(1.0);
+    processor.setAngleTolerance(0.1);
+    StoreCore::Notes::clear();
+    StoreCore::LastError::clear();
+    processor.exportResultPolygon();
+    EXPECT_FALSE(StoreCore::LastError::has()) << StoreCore::LastError::text();
+    close(result, "cleaned");
+
+    // The deletions the collinear pass notes: "... N buildings deleted ...".
+    size_t deleted = 0;
+    for (const std::string& line : StoreCore::Notes::lines()) {
+        const size_t at = line.find(" buildings deleted");
+        if (line.rfind("building pre-processing", 0) == 0 && at != std::string::npos) {
+            const size_t start = line.rfind(' ', at - 1) + 1;
+            deleted += std::stoul(line.substr(start, at - start));
+        }
+    }
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
+    const BuildingRealLayer cleaned(m_geos, path("cleaned.shp"));
+    EXPECT_EQ(cleaned.features.size() + deleted, buildings.features.size());
+    unsigned fewest = ~0u;
+    size_t points = 0;
+    for (const BuildingRealFeature& feature : cleaned.features) {
+        fewest = std::min(fewest, buildingRealFewestRingPoints(m_geos, feature.shape));
+        points += static_cast<size_t>(GEOSGetNumCoordinates_r(m_geos, feature.shape));
+    }
+    size_t inputPoints = 0;
+    for (const BuildingRealFeature& feature : buildings.features)
+        inputPoints += static_cast<size_t>(GEOSGetNumCoordinates_r(m_geos, feature.shape));
+    EXPECT_GE(fewest, 4u);
+    EXPECT_EQ(cleaned.invalid(), 0);
+    EXPECT_LE(points, inputPoints);
+    std::printf("pre-processing: %zu buildings, %zu written, %zu deleted, %zu of %zu vertices kept, %d invalid "
+                "before\n",
+        buildings.features.size(), cleaned.features.size(), deleted, points, inputPoints, buildings.invalid());
+}
+
 } // namespace
 } // namespace CartoOpsTests
 
-#endif
+#endif // VEL_TEST_HAVE_GEOS
