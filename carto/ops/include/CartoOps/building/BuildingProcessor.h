@@ -90,6 +90,37 @@ public:
         double lengthValue, double areaThreshold, bool holeSimplify, bool outputHole, bool regression,
         BuildingSimplifyCounts* counts = nullptr);
 
+    // Groups the listed buildings by the hierarchical aggregation of their
+    // triangulation (gaps measured against the region threshold, scaled by
+    // the aggregation factor) and writes each building's group number into
+    // the group field, created as a 32-character text when missing. A
+    // building's position is its index among the listed features that have a
+    // geometry; groups are numbered from 0 in the kernel's order and, with a
+    // prefix, written as "prefix_number". Features without a geometry are not
+    // touched. False, changing nothing, without a group field, for a store
+    // without a connection that allows updates or without a schema; false
+    // too at the first refused update.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, double regionThreshold, double aggregationFactor, const char* prefix);
+    // The same over every feature, without a prefix.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, const char* groupField,
+        double regionThreshold, double aggregationFactor);
+    // The same once per class of the class field: the class value (or "i"
+    // and the class index for an empty value) is the prefix, so group numbers
+    // restart in every class. True when at least one class ran through.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, const char* classField,
+        const char* groupField, double regionThreshold, double aggregationFactor);
+
+    // As processBuildingAggregate, with the groups cut from the minimum
+    // spanning tree of the triangulation into clusterCount clusters (method
+    // 1, 2 or 3 weighs its edges).
+    static bool processBuildingCluster(StoreCore::DataStore*& store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, int method, int clusterCount, const char* prefix);
+    static bool processBuildingCluster(StoreCore::DataStore*& store, const char* groupField, int method,
+        int clusterCount);
+    static bool processBuildingCluster(StoreCore::DataStore*& store, const char* classField, const char* groupField,
+        int method, int clusterCount);
+
     BuildingProcessor() = delete;
 };
 
