@@ -121,6 +121,18 @@ public:
     static bool processBuildingCluster(StoreCore::DataStore*& store, const char* classField, const char* groupField,
         int method, int clusterCount);
 
+    // Merges the buildings that touch or overlap into one feature per
+    // neighbourhood, written into result with the attributes of the member of
+    // largest area (of equal areas the first) and the members' FIDs, joined
+    // by ",", in the id-list field (created as wide a text as the result
+    // keeps when missing; a list that does not fit is cut after its last
+    // whole FID, with a note). A neighbourhood the kernel gives no geometry
+    // for writes nothing and is counted in a StoreCore::Notes line. False
+    // without an id-list field, an input with a connection and a schema, or a
+    // result that allows updates; false too at the first refused insert.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* idListField);
+
     BuildingProcessor() = delete;
 };
 

@@ -1,0 +1,115 @@
+// The merge by neighbourhood of the building facade over small SQLite
+// layers: one feature per neighbourhood, the attributes of its largest member
+// and its members' FIDs, also when features without geometry come first.
+
+#include "../../polygonmerge/PolygonMergeTestSupport.h"
+
+#include <CartoOps/building/BuildingProcessor.h>
+
+namespace PolygonMergeTests {
+namespace {
+
+using Vel::CartoKernel::BuildingProcessor;
+
+// CODE to the text of the IDS field, for every written feature.
+std::map<int, std::string> neighbourListsByCode(DataStore* store)
+{
+    std::map<int, std::string> lists;
+    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
+    const int listField = store->GetFeatureSchema()->GetFieldIndex("IDS");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        const AttributeMap& values = feature->Attributemap();
+        const int code = values.find(codeField) ? values.at(codeField).toInt32() : -1;
+        std::string text;
+        if (listField >= 0 && values.find(listField) && values.at(listField).type() == DataType_String
+            && values.at(listField).toString() != nullptr)
+            text = values.at(listField).toString();
+        lists[code] = text;
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return lists;
+}
+
+// CODE to FID of the input.
+std::map<int, int> neighbourFidsByCode(DataStore* store)
+{
+    std::map<int, int> fids;
+    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        fids[feature->Attributemap().at(codeField).toInt32()] = feature->FID();
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return fids;
+}
+
+using BuildingNeighbourhoodMergeTest = PolygonMergeTest;
+
+TEST_F(BuildingNeighbourhoodMergeTest, WritesOneFeaturePerNeighbourhoodWithItsMembers)
+{
+    struct Case {
+        const char* what;
+        std::vector<NamedFeature> features;
+        // CODE of each written feature to the CODEs of its members.
+        std::map<int, std::vector<int>> expected;
+    };
+    const std::vector<Case> cases{
+        {"isolated buildings each give a feature listing itself",
+            {{squareWkt(0, 0), 1, "a"}, {squareWkt(20, 0), 2, "b"}, {squareWkt(40, 0), 3, "c"}},
+            {{1, {1}}, {2, {2}}, {3, {3}}}},
+        {"touching buildings give one feature with the largest member's attributes",
+            {{squareWkt(0, 0), 1, "a"}, {rectangleWkt(10, 0, 20, 10), 2, "b"}, {squareWkt(100, 0), 3, "c"}},
+            {{2, {1, 2}}, {3, {3}}}},
+        // Positions skip the features without geometry: the members are
+        // still the right buildings.
+        {"features without geometry take no position",
+            {{"", 1, "x"}, {squareWkt(0, 0), 2, "a"}, {"", 3, "y"}, {rectangleWkt(10, 0, 20, 10), 4, "b"},
+                {squareWkt(100, 0), 5, "c"}},
+            {{4, {2, 4}}, {5, {5}}}},
+        {"of equal largest areas the first member carries the attributes",
+            {{squareWkt(0, 0), 1, "a"}, {squareWkt(10, 0), 2, "b"}}, {{1, {1, 2}}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string suffix = std::to_string(n++);
+        DataStore* input = namedLayer(("neighbour_in" + suffix).c_str(), Geometries::GeometryType_Polygon, c.features);
+        DataStore* result = namedLayer(("neighbour_out" + suffix).c_str(), Geometries::GeometryType_Polygon, {});
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "IDS")) << LastError::text();
+        const std::map<int, int> fidOf = neighbourFidsByCode(input);
+        std::map<int, std::string> expected;
+        for (const auto& entry : c.expected) {
+            std::string text;
+            for (int member : entry.second)
+                text += (text.empty() ? "" : ",") + std::to_string(fidOf.at(member));
+            expected[entry.first] = text;
+        }
+        EXPECT_EQ(neighbourListsByCode(result), expected);
+    }
+}
+
+TEST_F(BuildingNeighbourhoodMergeTest, RefusesWithoutAnUpdatableResult)
+{
+    DataStore* input = namedLayer("neighbour_refused_in", Geometries::GeometryType_Polygon,
+        {{squareWkt(0, 0), 1, "a"}});
+    const std::string path = shapefileOf("neighbour_ro", Geometries::GeometryType_Polygon, {});
+    DataStore* readOnly = OverlayOps::DataStoreImport::importDataStore(path.c_str(), nullptr, DatastoreType_SHP,
+        Encoding_ASCII, false);
+    ASSERT_NE(readOnly, nullptr);
+    LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input, readOnly, "IDS"));
+    EXPECT_TRUE(LastError::has());
+    EXPECT_EQ(readOnly->GetFeatureSchema()->GetFieldIndex("IDS"), -1);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(readOnly, true);
+    LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input, input, nullptr));
+    EXPECT_TRUE(LastError::has());
+}
+
+} // namespace
+} // namespace PolygonMergeTests
