@@ -4,7 +4,9 @@
 // union, the blocks are faces of the noded roads none narrower than the
 // defaults allow, the neck cut and its necks add up to each building, and
 // the rectangle filter keeps what GEOS's minimum rectangles pass, and the
-// pre-processing leaves valid outlines of four ring points or more. Every
+// pre-processing leaves valid outlines of four ring points or more; the
+// facade's merge by neighbourhood writes one feature per cluster of
+// buildings sharing edges or overlapping, covering each of them. Every
 // output is GEOS-valid where its input is and opens in ogrinfo. Under the
 // sanitizers one square kilometre of Balzers is taken.
 
@@ -15,6 +17,7 @@
 #include <CartoOps/building/BlockBuilder.h>
 #include <CartoOps/building/BuildingNeckProcessor.h>
 #include <CartoOps/building/BuildingPreProcessor.h>
+#include <CartoOps/building/BuildingProcessor.h>
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 #include <CartoOps/building/PolygonRecFilter.h>
 
@@ -482,6 +485,71 @@ TEST_F(BuildingOperatorsRealDataTest, RectangleFilterAgreesWithGeosRectangles)
     EXPECT_EQ(boxes.features.size(), expected);
     EXPECT_LE(boxes.invalid(), buildings.invalid());
     std::printf("rectangles: %zu buildings, %zu kept\n", buildings.features.size(), boxes.features.size());
+}
+
+TEST_F(BuildingOperatorsRealDataTest, NeighbourhoodMergeCoversEveryBuildingOncePerCluster)
+{
+    StorePtr input = open("buildings");
+    StorePtr output = resultLike(input.get(), "neighbours");
+    StoreCore::DataStore* written = output.get();
+    ASSERT_TRUE(BuildingProcessor::processBuildingMerge(input.get(), written, "IDS"))
+        << StoreCore::LastError::text();
+    close(output, "neighbours");
+
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
+    const size_t count = buildings.features.size();
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(m_geos, 10);
+    for (size_t i = 0; i < count; ++i)
+        GEOSSTRtree_insert_r(m_geos, tree, buildings.features[i].shape, reinterpret_cast<void*>(intptr_t(i)));
+    BuildingRealFinder components;
+    components.parent.resize(count);
+    std::iota(components.parent.begin(), components.parent.end(), 0);
+    for (size_t i = 0; i < count; ++i) {
+        BuildingRealQuery query;
+        GEOSSTRtree_query_r(m_geos, tree, buildings.features[i].shape, buildingRealCollect, &query);
+        for (int j : query.hits) {
+            if (j <= static_cast<int>(i))
+                continue;
+            // Neighbours share an edge or overlap; a point contact is none.
+            const GEOSGeometry* a = buildings.features[i].shape;
+            const GEOSGeometry* b = buildings.features[j].shape;
+            if (GEOSRelatePattern_r(m_geos, a, b, "****1****") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "T********") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "*T*******") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "***T*****") == 1)
+                components.parent[components.root(static_cast<int>(i))] = components.root(j);
+        }
+    }
+    GEOSSTRtree_destroy_r(m_geos, tree);
+    std::set<int> roots;
+    for (size_t i = 0; i < count; ++i)
+        roots.insert(components.root(static_cast<int>(i)));
+
+    const BuildingRealLayer merged(m_geos, path("neighbours.shp"));
+    EXPECT_EQ(merged.features.size(), roots.size());
+    // Every building lies inside a written outline (up to the rounding of
+    // the union).
+    GEOSSTRtree* outlines = GEOSSTRtree_create_r(m_geos, 10);
+    for (size_t k = 0; k < merged.features.size(); ++k)
+        GEOSSTRtree_insert_r(m_geos, outlines, merged.features[k].shape, reinterpret_cast<void*>(intptr_t(k)));
+    int uncovered = 0;
+    for (size_t i = 0; i < count; ++i) {
+        BuildingRealQuery query;
+        GEOSSTRtree_query_r(m_geos, outlines, buildings.features[i].shape, buildingRealCollect, &query);
+        double outside = buildings.area(i);
+        for (int k : query.hits) {
+            GEOSGeometry* rest = GEOSDifference_r(m_geos, buildings.features[i].shape, merged.features[k].shape);
+            double area = outside;
+            if (rest != nullptr && GEOSArea_r(m_geos, rest, &area) == 1)
+                outside = std::min(outside, area);
+            GEOSGeom_destroy_r(m_geos, rest);
+        }
+        uncovered += outside <= 1e-6 * std::max(1.0, buildings.area(i)) ? 0 : 1;
+    }
+    GEOSSTRtree_destroy_r(m_geos, outlines);
+    EXPECT_EQ(uncovered, 0);
+    std::printf("neighbourhood merge: %zu buildings, %zu clusters, %zu written\n", count, roots.size(),
+        merged.features.size());
 }
 
 TEST_F(BuildingOperatorsRealDataTest, PreProcessingLeavesValidOutlines)
