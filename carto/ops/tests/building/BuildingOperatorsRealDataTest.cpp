@@ -6,7 +6,8 @@
 // the rectangle filter keeps what GEOS's minimum rectangles pass, and the
 // pre-processing leaves valid outlines of four ring points or more; the
 // facade's merge by neighbourhood writes one feature per cluster of
-// buildings sharing edges or overlapping, covering each of them. Every
+// buildings sharing edges or overlapping, covering each of them, and its
+// aggregation by building type gives every building a group. Every
 // output is GEOS-valid where its input is and opens in ogrinfo. Under the
 // sanitizers one square kilometre of Balzers is taken.
 
@@ -550,6 +551,63 @@ TEST_F(BuildingOperatorsRealDataTest, NeighbourhoodMergeCoversEveryBuildingOnceP
     EXPECT_EQ(uncovered, 0);
     std::printf("neighbourhood merge: %zu buildings, %zu clusters, %zu written\n", count, roots.size(),
         merged.features.size());
+}
+
+TEST_F(BuildingOperatorsRealDataTest, AggregationByBuildingTypeGroupsEveryBuilding)
+{
+    StorePtr store(OverlayOps::DataStoreImport::importDataStore(path("osm_buildings.shp").c_str(), nullptr,
+        StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, true));
+    ASSERT_NE(store, nullptr) << StoreCore::LastError::text();
+    StoreCore::DataStore* grouped = store.get();
+#ifdef VEL_BUILDING_OPS_SANITIZED
+    // The window's buildings only, as one class.
+    StoreCore::StoreCoreVectorT<int> fids;
+    for (StoreCore::Feature* feature; (feature = grouped->GetNextFeature()) != nullptr;) {
+        if (feature->GetGeometry() != nullptr && buildingRealInWindow(feature->GetGeometry()))
+            fids.push_back(feature->FID());
+        StoreCore::Feature::DestroyFeature(feature);
+    }
+    grouped->ResetReading();
+    ASSERT_TRUE(BuildingProcessor::processBuildingAggregate(grouped, fids, "GRP", 1, 3, "w"))
+        << StoreCore::LastError::text();
+#else
+    ASSERT_TRUE(BuildingProcessor::processBuildingAggregate(grouped, "building", "GRP", 1, 3))
+        << StoreCore::LastError::text();
+#endif
+    store.release();
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(grouped, true);
+    EXPECT_TRUE(buildingRealOpensInOgrinfo(path("osm_buildings.shp")));
+
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpenEx(path("osm_buildings.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+        nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    int buildings = 0;
+    int ungrouped = 0;
+    std::set<std::string> groups;
+    for (OGRFeatureH feature; (feature = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(feature)) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (geometry == nullptr)
+            continue;
+#ifdef VEL_BUILDING_OPS_SANITIZED
+        OGREnvelope box;
+        OGR_G_GetEnvelope(geometry, &box);
+        if (box.MinX < kBuildingWindow[0] || box.MinY < kBuildingWindow[1] || box.MaxX > kBuildingWindow[2]
+            || box.MaxY > kBuildingWindow[3])
+            continue;
+#endif
+        ++buildings;
+        const char* text = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "GRP"));
+        if (text == nullptr || *text == '\0')
+            ++ungrouped;
+        else
+            groups.insert(text);
+    }
+    GDALClose(dataset);
+    EXPECT_GT(buildings, 0);
+    EXPECT_EQ(ungrouped, 0);
+    std::printf("aggregation: %d buildings, %zu groups\n", buildings, groups.size());
 }
 
 TEST_F(BuildingOperatorsRealDataTest, PreProcessingLeavesValidOutlines)
