@@ -121,6 +121,21 @@ public:
     static bool processBuildingCluster(StoreCore::DataStore*& store, const char* classField, const char* groupField,
         int method, int clusterCount);
 
+    // The path twins of the grouping forms: the shapefile layer at the path
+    // is opened for update, grouped as above and released on every path.
+    // False for an empty path or a layer that does not open.
+    static bool processBuildingAggregate(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, double regionThreshold, double aggregationFactor, const char* prefix);
+    static bool processBuildingAggregate(const char* path, const char* groupField, double regionThreshold,
+        double aggregationFactor);
+    static bool processBuildingAggregate(const char* path, const char* classField, const char* groupField,
+        double regionThreshold, double aggregationFactor);
+    static bool processBuildingCluster(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, int method, int clusterCount, const char* prefix);
+    static bool processBuildingCluster(const char* path, const char* groupField, int method, int clusterCount);
+    static bool processBuildingCluster(const char* path, const char* classField, const char* groupField,
+        int method, int clusterCount);
+
     // Merges the buildings that touch or overlap into one feature per
     // neighbourhood, written into result with the attributes of the member of
     // largest area (of equal areas the first) and the members' FIDs, joined

@@ -118,3 +118,51 @@ TEST_F(BuildingGroupingTest, ReadOnlyStoreAnswersFalseWithoutAField)
 
 } // namespace
 } // namespace PolygonMergeTests
+
+namespace PolygonMergeTests {
+namespace {
+
+TEST_F(BuildingGroupingTest, PathFormsGroupTheShapefileInPlace)
+{
+    struct Case {
+        const char* what;
+        bool cluster;
+        bool byClass;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"aggregate", false, false, {"0", "0", "1"}},
+        {"aggregate by class", false, true, {"a_0", "a_0", "b_0"}},
+        {"cluster", true, false, {"0", "0", "0"}},
+        // Two centres make no triangle to span: each its own cluster.
+        {"cluster by class", true, true, {"a_0", "a_1", "b_0"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = shapefileOf("grouping_path" + std::to_string(n++), Geometries::GeometryType_Polygon,
+            groupingNearPairAndFar("a", "a", "b"));
+        ASSERT_FALSE(path.empty());
+        bool done = false;
+        if (c.byClass) {
+            done = c.cluster ? BuildingProcessor::processBuildingCluster(path.c_str(), "NAME", "GRP", 1, 1)
+                             : BuildingProcessor::processBuildingAggregate(path.c_str(), "NAME", "GRP", 1, 3);
+        } else {
+            done = c.cluster ? BuildingProcessor::processBuildingCluster(path.c_str(), "GRP", 1, 1)
+                             : BuildingProcessor::processBuildingAggregate(path.c_str(), "GRP", 1, 3);
+        }
+        EXPECT_TRUE(done) << LastError::text();
+        DataStore* reopened = OverlayOps::DataStoreImport::importDataStore(path.c_str(), nullptr, DatastoreType_SHP,
+            Encoding_ASCII, false);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(groupingTexts(reopened), c.expected);
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(reopened, true);
+    }
+    StoreCore::StoreCoreVectorT<int> ids;
+    EXPECT_FALSE(BuildingProcessor::processBuildingAggregate("", "GRP", 1, 3));
+    EXPECT_FALSE(BuildingProcessor::processBuildingCluster((m_folder + "/missing.shp").c_str(), ids, "GRP", 1, 1,
+        nullptr));
+}
+
+} // namespace
+} // namespace PolygonMergeTests
