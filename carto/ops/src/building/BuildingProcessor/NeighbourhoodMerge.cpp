@@ -12,6 +12,7 @@
 #include <StoreCore/Notes.h>
 #include <StoreTools/DataStoreStream.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,8 +116,22 @@ bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreC
             chosen->SetFeatureSchema(result->GetFeatureSchema());
             chosen->SetGeometry(owned[c].release(), true);
             if (listField >= 0) {
-                chosen->ChangeAttribute(listField, StoreTools::DataStoreStream::getVariantValue(
-                    StoreCore::DataType_String, polygonMergeListText(result, listField, members).c_str()));
+                // The cut list is a note, not a failure: the held reason
+                // stays as it was.
+                const std::string held = StoreCore::LastError::text();
+                const std::string text = polygonMergeListText(result, listField, members);
+                const std::size_t kept = text.empty() ? 0 : 1 + std::count(text.begin(), text.end(), ',');
+                if (kept < members.size()) {
+                    StoreCore::LastError::clear();
+                    if (!held.empty())
+                        StoreCore::LastError::set(held);
+                    StoreCore::Notes::add(std::string("building merge by neighbourhood into layer ")
+                        + result->GetLayerName() + ": the member list of the cluster of FID "
+                        + std::to_string(chosen->FID()) + " does not fit its field, "
+                        + std::to_string(members.size() - kept) + " entries left out");
+                }
+                chosen->ChangeAttribute(listField,
+                    StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
             }
             chosen->SetFID(-1);
             written = bulk.insert(*chosen);

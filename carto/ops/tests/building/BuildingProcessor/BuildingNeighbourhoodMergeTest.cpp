@@ -6,6 +6,8 @@
 
 #include <CartoOps/building/BuildingProcessor.h>
 
+#include <StoreCore/Notes.h>
+
 namespace PolygonMergeTests {
 namespace {
 
@@ -91,6 +93,38 @@ TEST_F(BuildingNeighbourhoodMergeTest, WritesOneFeaturePerNeighbourhoodWithItsMe
         }
         EXPECT_EQ(neighbourListsByCode(result), expected);
     }
+}
+
+TEST_F(BuildingNeighbourhoodMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid)
+{
+    // A row of 120 touching squares: their list needs far more than the 254
+    // characters a shapefile text keeps.
+    std::vector<NamedFeature> row;
+    for (int i = 0; i < 120; ++i)
+        row.push_back({squareWkt(10.0 * i, 0), i, "r"});
+    DataStore* input = namedLayer("neighbour_row", Geometries::GeometryType_Polygon, row);
+    DataStore* result = shapefileResult("neighbour_row_out", Geometries::GeometryType_Polygon);
+    ASSERT_NE(result, nullptr);
+    StoreCore::Notes::clear();
+    EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "IDS")) << LastError::text();
+    const std::map<int, std::string> lists = neighbourListsByCode(result);
+    ASSERT_EQ(lists.size(), 1u);
+    const std::string text = lists.begin()->second;
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 254u);
+    const std::map<int, int> fidOf = neighbourFidsByCode(input);
+    std::string expected;
+    for (int i = 0; i < 120; ++i) {
+        const std::string next = (expected.empty() ? "" : ",") + std::to_string(fidOf.at(i));
+        if (expected.size() + next.size() > text.size())
+            break;
+        expected += next;
+    }
+    EXPECT_EQ(text, expected);
+    bool noted = false;
+    for (const std::string& line : StoreCore::Notes::lines())
+        noted = noted || line.find("neighbour_row_out") != std::string::npos;
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(BuildingNeighbourhoodMergeTest, RefusesWithoutAnUpdatableResult)
