@@ -148,6 +148,12 @@ public:
     static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
         const char* idListField);
 
+    // The path twin: the input shapefile is read, and the result written to
+    // a new shapefile at resultPath, after the input's schema with the
+    // id-list field appended, that replaces any file there only once the run
+    // succeeded. Every layer opened is released on every path.
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField);
+
     BuildingProcessor() = delete;
 };
 

@@ -2,12 +2,16 @@
 
 #include "../../polygonmerge/PolygonMergeSupport.h"
 #include "../../support/FeatureBlocks.h"
+#include "../../support/FieldNames.h"
+#include "../../support/LayerPaths.h"
 
 #include <CartoKernel/aggregate/PolygonNeighborCluster.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
 #include <StoreTools/DataStoreStream.h>
@@ -25,6 +29,8 @@ namespace {
 // The widest member list asked for; the store may keep less.
 constexpr int kNeighbourListWidth = 1024;
 constexpr std::size_t kNeighbourNotedFids = 20;
+// The widest text a shapefile keeps.
+constexpr int kNeighbourShapefileListWidth = 254;
 
 using NeighbourGeometry = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
 
@@ -146,6 +152,31 @@ bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreC
             + "the first members FID " + list);
     }
     return written;
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || idListField == nullptr)
+        return neighbourFail("an input path, a result path and an id-list field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    if (input == nullptr || input->GetFeatureSchema() == nullptr)
+        return layers.finish(false);
+    std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> schema(
+        input->GetFeatureSchema()->Clone(), &StoreCore::FeatureSchema::DestroyFeatureSchema);
+    schema->SetName("dstFeatureSchema");
+    const std::string name = fieldNameInSchema(schema.get(), idListField);
+    if (!name.empty() && schema->GetFieldIndex(name.c_str()) < 0) {
+        schema->AddField(schema->GetMaxKey() + 1,
+            StoreCore::Field::CreateField(name.c_str(), "", StoreCore::DataType_String, kNeighbourShapefileListWidth,
+                0, ""),
+            true);
+    }
+    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, idListField);
+    return layers.finish(done) && done;
 }
 
 } // namespace CartoKernel

@@ -8,6 +8,9 @@
 
 #include <StoreCore/Notes.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace PolygonMergeTests {
 namespace {
 
@@ -22,7 +25,13 @@ std::map<int, std::string> neighbourListsByCode(DataStore* store)
     store->ResetReading();
     while (Feature* feature = store->GetNextFeature()) {
         const AttributeMap& values = feature->Attributemap();
-        const int code = values.find(codeField) ? values.at(codeField).toInt32() : -1;
+        int code = -1;
+        if (values.find(codeField)) {
+            // A copied schema may hold the code as a real.
+            code = values.at(codeField).toInt32();
+            if (code == 0)
+                code = static_cast<int>(values.at(codeField).toDouble());
+        }
         std::string text;
         if (listField >= 0 && values.find(listField) && values.at(listField).type() == DataType_String
             && values.at(listField).toString() != nullptr)
@@ -125,6 +134,27 @@ TEST_F(BuildingNeighbourhoodMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid
     for (const std::string& line : StoreCore::Notes::lines())
         noted = noted || line.find("neighbour_row_out") != std::string::npos;
     EXPECT_TRUE(noted);
+}
+
+TEST_F(BuildingNeighbourhoodMergeTest, PathFormWritesANewShapefileWithTheLists)
+{
+    const std::string input = shapefileOf("neighbour_path_in", Geometries::GeometryType_Polygon,
+        {{squareWkt(0, 0), 1, "a"}, {rectangleWkt(10, 0, 20, 10), 2, "b"}, {squareWkt(100, 0), 3, "c"}});
+    const std::string output = m_folder + "/neighbour_path_out.shp";
+    ASSERT_TRUE(BuildingProcessor::processBuildingMerge(input.c_str(), output.c_str(), "IDS")) << LastError::text();
+    DataStore* written = OverlayOps::DataStoreImport::importDataStore(output.c_str(), nullptr, DatastoreType_SHP,
+        Encoding_ASCII, false);
+    ASSERT_NE(written, nullptr);
+    // Shapefile FIDs run from 0.
+    EXPECT_EQ(neighbourListsByCode(written), (std::map<int, std::string>{{2, "0,1"}, {3, "2"}}));
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(written, true);
+    EXPECT_EQ(std::system(("ogrinfo -ro -so '" + output + "' >/dev/null 2>&1").c_str()), 0);
+
+    // A missing input creates nothing.
+    const std::string none = m_folder + "/neighbour_none.shp";
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge((m_folder + "/missing.shp").c_str(), none.c_str(), "IDS"));
+    EXPECT_FALSE(std::filesystem::exists(none));
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input.c_str(), "", "IDS"));
 }
 
 TEST_F(BuildingNeighbourhoodMergeTest, RefusesWithoutAnUpdatableResult)
