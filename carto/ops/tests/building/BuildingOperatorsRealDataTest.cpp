@@ -3,7 +3,11 @@
 // one feature per neighbourhood of the selected buildings covering their
 // union, the blocks are faces of the noded roads none narrower than the
 // defaults allow, the neck cut and its necks add up to each building, and
-// the rectangle filter keeps what GEOS's minimum rectangles pass. Every
+// the rectangle filter keeps what GEOS's minimum rectangles pass, and the
+// pre-processing leaves valid outlines of four ring points or more; the
+// facade's merge by neighbourhood writes one feature per cluster of
+// buildings sharing edges or overlapping, covering each of them, and its
+// aggregation by building type gives every building a group. Every
 // output is GEOS-valid where its input is and opens in ogrinfo. Under the
 // sanitizers one square kilometre of Balzers is taken.
 
@@ -13,11 +17,14 @@
 
 #include <CartoOps/building/BlockBuilder.h>
 #include <CartoOps/building/BuildingNeckProcessor.h>
+#include <CartoOps/building/BuildingPreProcessor.h>
+#include <CartoOps/building/BuildingProcessor.h>
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 #include <CartoOps/building/PolygonRecFilter.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
 #include <geos_c.h>
 
@@ -181,6 +188,23 @@ void buildingRealMinAreaSides(GEOSContextHandle_t geos, const GEOSGeometry* geom
         }
     }
     GEOSGeom_destroy_r(geos, hull);
+}
+
+// The fewest points of a ring of the geometry (polygon or multipolygon).
+unsigned buildingRealFewestRingPoints(GEOSContextHandle_t geos, const GEOSGeometry* geometry)
+{
+    unsigned fewest = ~0u;
+    const int members = GEOSGetNumGeometries_r(geos, geometry);
+    for (int m = 0; m < members; ++m) {
+        const GEOSGeometry* polygon = GEOSGetGeometryN_r(geos, geometry, m);
+        const int holes = GEOSGetNumInteriorRings_r(geos, polygon);
+        for (int r = -1; r < holes; ++r) {
+            const GEOSGeometry* ring = r < 0 ? GEOSGetExteriorRing_r(geos, polygon)
+                                             : GEOSGetInteriorRingN_r(geos, polygon, r);
+            fewest = std::min(fewest, static_cast<unsigned>(GEOSGetNumCoordinates_r(geos, ring)));
+        }
+    }
+    return fewest;
 }
 
 class BuildingOperatorsRealDataTest : public BuildingLayerTest {
@@ -464,7 +488,174 @@ TEST_F(BuildingOperatorsRealDataTest, RectangleFilterAgreesWithGeosRectangles)
     std::printf("rectangles: %zu buildings, %zu kept\n", buildings.features.size(), boxes.features.size());
 }
 
+TEST_F(BuildingOperatorsRealDataTest, NeighbourhoodMergeCoversEveryBuildingOncePerCluster)
+{
+    StorePtr input = open("buildings");
+    StorePtr output = resultLike(input.get(), "neighbours");
+    StoreCore::DataStore* written = output.get();
+    ASSERT_TRUE(BuildingProcessor::processBuildingMerge(input.get(), written, "IDS"))
+        << StoreCore::LastError::text();
+    close(output, "neighbours");
+
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
+    const size_t count = buildings.features.size();
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(m_geos, 10);
+    for (size_t i = 0; i < count; ++i)
+        GEOSSTRtree_insert_r(m_geos, tree, buildings.features[i].shape, reinterpret_cast<void*>(intptr_t(i)));
+    BuildingRealFinder components;
+    components.parent.resize(count);
+    std::iota(components.parent.begin(), components.parent.end(), 0);
+    for (size_t i = 0; i < count; ++i) {
+        BuildingRealQuery query;
+        GEOSSTRtree_query_r(m_geos, tree, buildings.features[i].shape, buildingRealCollect, &query);
+        for (int j : query.hits) {
+            if (j <= static_cast<int>(i))
+                continue;
+            // Neighbours share an edge or overlap; a point contact is none.
+            const GEOSGeometry* a = buildings.features[i].shape;
+            const GEOSGeometry* b = buildings.features[j].shape;
+            if (GEOSRelatePattern_r(m_geos, a, b, "****1****") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "T********") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "*T*******") == 1
+                || GEOSRelatePattern_r(m_geos, a, b, "***T*****") == 1)
+                components.parent[components.root(static_cast<int>(i))] = components.root(j);
+        }
+    }
+    GEOSSTRtree_destroy_r(m_geos, tree);
+    std::set<int> roots;
+    for (size_t i = 0; i < count; ++i)
+        roots.insert(components.root(static_cast<int>(i)));
+
+    const BuildingRealLayer merged(m_geos, path("neighbours.shp"));
+    EXPECT_EQ(merged.features.size(), roots.size());
+    // Every building lies inside a written outline (up to the rounding of
+    // the union).
+    GEOSSTRtree* outlines = GEOSSTRtree_create_r(m_geos, 10);
+    for (size_t k = 0; k < merged.features.size(); ++k)
+        GEOSSTRtree_insert_r(m_geos, outlines, merged.features[k].shape, reinterpret_cast<void*>(intptr_t(k)));
+    int uncovered = 0;
+    for (size_t i = 0; i < count; ++i) {
+        BuildingRealQuery query;
+        GEOSSTRtree_query_r(m_geos, outlines, buildings.features[i].shape, buildingRealCollect, &query);
+        double outside = buildings.area(i);
+        for (int k : query.hits) {
+            GEOSGeometry* rest = GEOSDifference_r(m_geos, buildings.features[i].shape, merged.features[k].shape);
+            double area = outside;
+            if (rest != nullptr && GEOSArea_r(m_geos, rest, &area) == 1)
+                outside = std::min(outside, area);
+            GEOSGeom_destroy_r(m_geos, rest);
+        }
+        uncovered += outside <= 1e-6 * std::max(1.0, buildings.area(i)) ? 0 : 1;
+    }
+    GEOSSTRtree_destroy_r(m_geos, outlines);
+    EXPECT_EQ(uncovered, 0);
+    std::printf("neighbourhood merge: %zu buildings, %zu clusters, %zu written\n", count, roots.size(),
+        merged.features.size());
+}
+
+TEST_F(BuildingOperatorsRealDataTest, AggregationByBuildingTypeGroupsEveryBuilding)
+{
+    StorePtr store(OverlayOps::DataStoreImport::importDataStore(path("osm_buildings.shp").c_str(), nullptr,
+        StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, true));
+    ASSERT_NE(store, nullptr) << StoreCore::LastError::text();
+    StoreCore::DataStore* grouped = store.get();
+#ifdef VEL_BUILDING_OPS_SANITIZED
+    // The window's buildings only, as one class.
+    StoreCore::StoreCoreVectorT<int> fids;
+    for (StoreCore::Feature* feature; (feature = grouped->GetNextFeature()) != nullptr;) {
+        if (feature->GetGeometry() != nullptr && buildingRealInWindow(feature->GetGeometry()))
+            fids.push_back(feature->FID());
+        StoreCore::Feature::DestroyFeature(feature);
+    }
+    grouped->ResetReading();
+    ASSERT_TRUE(BuildingProcessor::processBuildingAggregate(grouped, fids, "GRP", 1, 3, "w"))
+        << StoreCore::LastError::text();
+#else
+    ASSERT_TRUE(BuildingProcessor::processBuildingAggregate(grouped, "building", "GRP", 1, 3))
+        << StoreCore::LastError::text();
+#endif
+    store.release();
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(grouped, true);
+    EXPECT_TRUE(buildingRealOpensInOgrinfo(path("osm_buildings.shp")));
+
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpenEx(path("osm_buildings.shp").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+        nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    int buildings = 0;
+    int ungrouped = 0;
+    std::set<std::string> groups;
+    for (OGRFeatureH feature; (feature = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(feature)) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (geometry == nullptr)
+            continue;
+#ifdef VEL_BUILDING_OPS_SANITIZED
+        OGREnvelope box;
+        OGR_G_GetEnvelope(geometry, &box);
+        if (box.MinX < kBuildingWindow[0] || box.MinY < kBuildingWindow[1] || box.MaxX > kBuildingWindow[2]
+            || box.MaxY > kBuildingWindow[3])
+            continue;
+#endif
+        ++buildings;
+        const char* text = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "GRP"));
+        if (text == nullptr || *text == '\0')
+            ++ungrouped;
+        else
+            groups.insert(text);
+    }
+    GDALClose(dataset);
+    EXPECT_GT(buildings, 0);
+    EXPECT_EQ(ungrouped, 0);
+    std::printf("aggregation: %d buildings, %zu groups\n", buildings, groups.size());
+}
+
+TEST_F(BuildingOperatorsRealDataTest, PreProcessingLeavesValidOutlines)
+{
+    StorePtr input = open("buildings");
+    StorePtr result = resultLike(input.get(), "cleaned");
+    BuildingPreProcessor processor;
+    processor.setBuildingLayer(input.get());
+    processor.setResultLayer(result.get());
+    processor.setLengthTolerance(0.5);
+    processor.setAreaTolerance(1.0);
+    processor.setAngleTolerance(0.1);
+    StoreCore::Notes::clear();
+    StoreCore::LastError::clear();
+    processor.exportResultPolygon();
+    EXPECT_FALSE(StoreCore::LastError::has()) << StoreCore::LastError::text();
+    close(result, "cleaned");
+
+    // The deletions the collinear pass notes: "... N buildings deleted ...".
+    size_t deleted = 0;
+    for (const std::string& line : StoreCore::Notes::lines()) {
+        const size_t at = line.find(" buildings deleted");
+        if (line.rfind("building pre-processing", 0) == 0 && at != std::string::npos) {
+            const size_t start = line.rfind(' ', at - 1) + 1;
+            deleted += std::stoul(line.substr(start, at - start));
+        }
+    }
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
+    const BuildingRealLayer cleaned(m_geos, path("cleaned.shp"));
+    EXPECT_EQ(cleaned.features.size() + deleted, buildings.features.size());
+    unsigned fewest = ~0u;
+    size_t points = 0;
+    for (const BuildingRealFeature& feature : cleaned.features) {
+        fewest = std::min(fewest, buildingRealFewestRingPoints(m_geos, feature.shape));
+        points += static_cast<size_t>(GEOSGetNumCoordinates_r(m_geos, feature.shape));
+    }
+    size_t inputPoints = 0;
+    for (const BuildingRealFeature& feature : buildings.features)
+        inputPoints += static_cast<size_t>(GEOSGetNumCoordinates_r(m_geos, feature.shape));
+    EXPECT_GE(fewest, 4u);
+    EXPECT_EQ(cleaned.invalid(), 0);
+    EXPECT_LE(points, inputPoints);
+    std::printf("pre-processing: %zu buildings, %zu written, %zu deleted, %zu of %zu vertices kept, %d invalid "
+                "before\n",
+        buildings.features.size(), cleaned.features.size(), deleted, points, inputPoints, buildings.invalid());
+}
+
 } // namespace
 } // namespace CartoOpsTests
 
-#endif
+#endif // VEL_TEST_HAVE_GEOS

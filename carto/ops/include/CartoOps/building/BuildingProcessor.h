@@ -90,6 +90,70 @@ public:
         double lengthValue, double areaThreshold, bool holeSimplify, bool outputHole, bool regression,
         BuildingSimplifyCounts* counts = nullptr);
 
+    // Groups the listed buildings by the hierarchical aggregation of their
+    // triangulation (gaps measured against the region threshold, scaled by
+    // the aggregation factor) and writes each building's group number into
+    // the group field, created as a 32-character text when missing. A
+    // building's position is its index among the listed features that have a
+    // geometry; groups are numbered from 0 in the kernel's order and, with a
+    // prefix, written as "prefix_number". Features without a geometry are not
+    // touched. False, changing nothing, without a group field, for a store
+    // without a connection that allows updates or without a schema; false
+    // too at the first refused update.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, double regionThreshold, double aggregationFactor, const char* prefix);
+    // The same over every feature, without a prefix.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, const char* groupField,
+        double regionThreshold, double aggregationFactor);
+    // The same once per class of the class field: the class value (or "i"
+    // and the class index for an empty value) is the prefix, so group numbers
+    // restart in every class. True when at least one class ran through.
+    static bool processBuildingAggregate(StoreCore::DataStore*& store, const char* classField,
+        const char* groupField, double regionThreshold, double aggregationFactor);
+
+    // As processBuildingAggregate, with the groups cut from the minimum
+    // spanning tree of the triangulation into clusterCount clusters (method
+    // 1, 2 or 3 weighs its edges).
+    static bool processBuildingCluster(StoreCore::DataStore*& store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, int method, int clusterCount, const char* prefix);
+    static bool processBuildingCluster(StoreCore::DataStore*& store, const char* groupField, int method,
+        int clusterCount);
+    static bool processBuildingCluster(StoreCore::DataStore*& store, const char* classField, const char* groupField,
+        int method, int clusterCount);
+
+    // The path twins of the grouping forms: the shapefile layer at the path
+    // is opened for update, grouped as above and released on every path.
+    // False for an empty path or a layer that does not open.
+    static bool processBuildingAggregate(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, double regionThreshold, double aggregationFactor, const char* prefix);
+    static bool processBuildingAggregate(const char* path, const char* groupField, double regionThreshold,
+        double aggregationFactor);
+    static bool processBuildingAggregate(const char* path, const char* classField, const char* groupField,
+        double regionThreshold, double aggregationFactor);
+    static bool processBuildingCluster(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* groupField, int method, int clusterCount, const char* prefix);
+    static bool processBuildingCluster(const char* path, const char* groupField, int method, int clusterCount);
+    static bool processBuildingCluster(const char* path, const char* classField, const char* groupField,
+        int method, int clusterCount);
+
+    // Merges the buildings that touch or overlap into one feature per
+    // neighbourhood, written into result with the attributes of the member of
+    // largest area (of equal areas the first) and the members' FIDs, joined
+    // by ",", in the id-list field (created as wide a text as the result
+    // keeps when missing; a list that does not fit is cut after its last
+    // whole FID, with a note). A neighbourhood the kernel gives no geometry
+    // for writes nothing and is counted in a StoreCore::Notes line. False
+    // without an id-list field, an input with a connection and a schema, or a
+    // result that allows updates; false too at the first refused insert.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* idListField);
+
+    // The path twin: the input shapefile is read, and the result written to
+    // a new shapefile at resultPath, after the input's schema with the
+    // id-list field appended, that replaces any file there only once the run
+    // succeeded. Every layer opened is released on every path.
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField);
+
     BuildingProcessor() = delete;
 };
 

@@ -1,6 +1,6 @@
 #include <CartoOps/building/BuildingProcessor.h>
 
-#include "../support/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>

@@ -1,0 +1,183 @@
+#include <CartoOps/building/BuildingProcessor.h>
+
+#include "../../polygonmerge/PolygonMergeSupport.h"
+#include "../../support/FeatureBlocks.h"
+#include "../../support/FieldNames.h"
+#include "../../support/LayerPaths.h"
+
+#include <CartoKernel/aggregate/PolygonNeighborCluster.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/GeometryDestroyer.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
+#include <StoreTools/DataStoreStream.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+namespace {
+
+// The widest member list asked for; the store may keep less.
+constexpr int kNeighbourListWidth = 1024;
+constexpr std::size_t kNeighbourNotedFids = 20;
+// The widest text a shapefile keeps.
+constexpr int kNeighbourShapefileListWidth = 254;
+
+using NeighbourGeometry = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
+
+struct NeighbourFeatureDeleter {
+    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
+};
+using NeighbourFeature = std::unique_ptr<StoreCore::Feature, NeighbourFeatureDeleter>;
+
+bool neighbourFail(const std::string& why)
+{
+    return StoreCore::LastError::fail("building merge by neighbourhood", why);
+}
+
+} // namespace
+
+bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+    const char* idListField)
+{
+    if (input == nullptr || idListField == nullptr || input->GetConnection() == nullptr
+        || input->GetFeatureSchema() == nullptr)
+        return neighbourFail("no input with a connection and a schema, or no id-list field");
+    if (!polygonMergeUpdatable(result) || result->GetFeatureSchema() == nullptr)
+        return neighbourFail("no result layer with a schema that allows updates");
+    bool created = false;
+    const int listField = polygonMergeEnsureTextField(result, idListField, kNeighbourListWidth, created);
+
+    // The kernel answers by position among the features with a geometry;
+    // the members are written by their FIDs.
+    StoreCore::StoreCoreVectorT<int> fids;
+    listAllFeaturesIfEmpty(input, fids);
+    std::vector<NeighbourGeometry> copies;
+    std::vector<int> fidAt;
+    visitFeatureBlocks(input, fids, [&](StoreCore::Feature& feature) {
+        if (feature.GetGeometry() != nullptr) {
+            copies.emplace_back(feature.GetGeometry()->clone());
+            fidAt.push_back(feature.FID());
+        }
+        return true;
+    });
+    input->ResetReading();
+    PolygonNeighborCluster kernel;
+    for (const NeighbourGeometry& copy : copies)
+        kernel.addGeometry(copy.get());
+    kernel.clusterPolygons();
+    PolygonNeighborCluster::IndexLists clusters;
+    kernel.getClusterIndices(clusters);
+    PolygonNeighborCluster::GeometryList merged;
+    kernel.getClusterGeometries(merged);
+    std::vector<NeighbourGeometry> owned;
+    for (Geometries::Geometry* geometry : merged)
+        owned.emplace_back(geometry);
+    copies.clear();
+
+    bool written = true;
+    std::vector<int> unmerged;
+    {
+        BulkInsert bulk(result);
+        for (std::size_t c = 0; c < clusters.size() && written; ++c) {
+            if (c >= owned.size() || owned[c] == nullptr) {
+                if (!clusters[c].empty())
+                    unmerged.push_back(fidAt[clusters[c][0]]);
+                continue;
+            }
+            std::vector<int> members;
+            NeighbourFeature chosen;
+            NeighbourFeature first;
+            double largest = 0.0;
+            for (const std::uint64_t position : clusters[c]) {
+                if (position >= fidAt.size())
+                    continue;
+                members.push_back(fidAt[position]);
+                NeighbourFeature member(input->GetFeature(fidAt[position]));
+                if (member == nullptr)
+                    continue;
+                // The first strictly larger area wins; the first member when
+                // none is larger than 0.
+                const double area = polygonMergeArea(member->GetGeometry());
+                if (area > largest) {
+                    largest = area;
+                    chosen = std::move(member);
+                } else if (chosen == nullptr && first == nullptr) {
+                    first = std::move(member);
+                }
+            }
+            if (chosen == nullptr)
+                chosen = std::move(first);
+            if (chosen == nullptr)
+                continue;
+            chosen->SetFeatureSchema(result->GetFeatureSchema());
+            chosen->SetGeometry(owned[c].release(), true);
+            if (listField >= 0) {
+                // The cut list is a note, not a failure: the held reason
+                // stays as it was.
+                const std::string held = StoreCore::LastError::text();
+                const std::string text = polygonMergeListText(result, listField, members);
+                const std::size_t kept = text.empty() ? 0 : 1 + std::count(text.begin(), text.end(), ',');
+                if (kept < members.size()) {
+                    StoreCore::LastError::clear();
+                    if (!held.empty())
+                        StoreCore::LastError::set(held);
+                    StoreCore::Notes::add(std::string("building merge by neighbourhood into layer ")
+                        + result->GetLayerName() + ": the member list of the cluster of FID "
+                        + std::to_string(chosen->FID()) + " does not fit its field, "
+                        + std::to_string(members.size() - kept) + " entries left out");
+                }
+                chosen->ChangeAttribute(listField,
+                    StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
+            }
+            chosen->SetFID(-1);
+            written = bulk.insert(*chosen);
+        }
+    }
+    if (!unmerged.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < unmerged.size() && i < kNeighbourNotedFids; ++i)
+            list += (i == 0 ? "" : ", ") + std::to_string(unmerged[i]);
+        StoreCore::Notes::add(std::string("building merge by neighbourhood of layer ") + input->GetLayerName() + ": "
+            + std::to_string(unmerged.size()) + " neighbourhoods gave no merged outline and were not written, "
+            + "the first members FID " + list);
+    }
+    return written;
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || idListField == nullptr)
+        return neighbourFail("an input path, a result path and an id-list field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    if (input == nullptr || input->GetFeatureSchema() == nullptr)
+        return layers.finish(false);
+    std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> schema(
+        input->GetFeatureSchema()->Clone(), &StoreCore::FeatureSchema::DestroyFeatureSchema);
+    schema->SetName("dstFeatureSchema");
+    const std::string name = fieldNameInSchema(schema.get(), idListField);
+    if (!name.empty() && schema->GetFieldIndex(name.c_str()) < 0) {
+        schema->AddField(schema->GetMaxKey() + 1,
+            StoreCore::Field::CreateField(name.c_str(), "", StoreCore::DataType_String, kNeighbourShapefileListWidth,
+                0, ""),
+            true);
+    }
+    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, idListField);
+    return layers.finish(done) && done;
+}
+
+} // namespace CartoKernel
+} // namespace Vel
