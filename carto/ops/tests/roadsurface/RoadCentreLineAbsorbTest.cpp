@@ -79,6 +79,14 @@ TEST_F(RoadCentreLineAbsorbTest, CentreLinesOutsideTheirRoadAreAbsorbed)
         RoadCentreLineAbsorb::destroy(op);
         EXPECT_EQ(op, nullptr);
         const std::vector<std::string> written = wktsOf(result);
+        if (c.absorbed) {
+            // The skeleton's ends are dropped and the neighbours bent onto its
+            // new ends: the nodes where the detour left the road are gone.
+            ASSERT_EQ(written.size(), 1u) << c.what;
+            EXPECT_EQ(written[0].find("20.0000000000000000 0.0000000000000000"), std::string::npos) << written[0];
+            EXPECT_EQ(written[0].find("80.0000000000000000 0.0000000000000000"), std::string::npos) << written[0];
+            EXPECT_NE(written[0].find("10.0000000000000000 5.0000000000000000"), std::string::npos) << written[0];
+        }
         if (!c.answer) {
             EXPECT_TRUE(written.empty()) << c.what;
             continue;
@@ -96,6 +104,37 @@ TEST_F(RoadCentreLineAbsorbTest, CentreLinesOutsideTheirRoadAreAbsorbed)
             EXPECT_NE(trace.find(c.trace), std::string::npos) << c.what << ": " << trace;
         }
     }
+}
+
+// A second road touching the first along the detour's stretch of outline:
+// the detour is filed under the greater (layer id, feature id), whatever
+// the run, and takes the skeleton of that road's strip.
+TEST_F(RoadCentreLineAbsorbTest, TwoRoadsSharingBothNodesFileUnderTheGreater)
+{
+    std::vector<std::string> outputs;
+    std::vector<double> lowest;
+    for (int run = 0; run < 2; ++run) {
+        const std::string tag = std::to_string(run);
+        DataStore* centre = layerOf(("cbCentre" + tag).c_str(), Geometries::GeometryType_LineString,
+                                    std::vector<std::string>{kAbsorbDetour});
+        DataStore* road = layerOf(("cbRoad" + tag).c_str(), Geometries::GeometryType_Polygon,
+                                  std::vector<std::string>{kAbsorbRoad, "POLYGON((20 0,80 0,80 -1,20 -1,20 0))"});
+        DataStore* result = resultLayer(("cbOut" + tag).c_str(), Geometries::GeometryType_LineString);
+        RoadCentreLineAbsorb* op = RoadCentreLineAbsorb::create();
+        op->addOriginDataStoreRoadCentreLine(centre);
+        op->addOriginDataStoreRoad(road);
+        op->addResultDataStoreLine(result);
+        op->setMaxRoadWidth(12);
+        EXPECT_TRUE(op->exportResultData()) << LastError::text();
+        RoadCentreLineAbsorb::destroy(op);
+        const std::vector<std::string> written = wktsOf(result);
+        ASSERT_EQ(written.size(), 1u);
+        outputs.push_back(written[0]);
+        lowest.push_back(lowestY(result));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_LT(lowest[0], 0.0) << outputs[0];
+    EXPECT_GT(lowest[0], -1.0) << outputs[0];
 }
 
 } // namespace
