@@ -3,13 +3,16 @@
 // carried are those an OGR SQL join finds, every surviving road's own
 // surface among them; the outlines rebuilt without outline layers lie on
 // the polygons' boundaries and cover the boundary of their union; both
-// outputs open with OGR.
+// outputs open with OGR; the roads taken onto their surfaces stay inside
+// the polygons, one written line per road.
 
 #include "../OperatorTestSupport.h"
 
+#include <CartoOps/roadsurface/RoadCentreLineAbsorb.h>
 #include <CartoOps/roadsurface/RoadOutlineRepair.h>
 #include <CartoOps/roadsurface/RoadSurfaceSimplify.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -195,6 +198,53 @@ TEST_F(RoadSurfaceRealDataTest, OutlinesLieOnThePolygonBoundariesAndCoverTheirUn
     std::printf("road outlines in %.2f s: %zu lines of %.1f m over a union boundary of %.1f m; farthest vertex off the "
                 "boundaries %.3g, of the union boundary from the lines %.3g\n",
                 seconds, lines.size(), geos.length(allLines), geos.length(unionBoundary), off, uncovered);
+}
+
+TEST_F(RoadSurfaceRealDataTest, CentreLinesAbsorbedStayInsideTheRoadPolygons)
+{
+    DataStore* roads = openCopy("win");
+    ASSERT_NE(roads, nullptr);
+    const std::string path = m_folder + "/absorbed.shp";
+    DataStore* absorbed = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        roads, path.c_str(), "absorbed", DatastoreType_SHP, true, false, nullptr);
+    ASSERT_NE(absorbed, nullptr);
+    RoadCentreLineAbsorb op;
+    op.addOriginDataStoreRoadCentreLine(roads);
+    op.addOriginDataStoreRoad(m_polygons);
+    op.addResultDataStoreLine(absorbed);
+    op.setMaxRoadWidth(8);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(op.exportResultData()) << LastError::text();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(absorbed, true));
+    DataStore* written = openCopy("absorbed");
+    ASSERT_NE(written, nullptr);
+
+    TopoOpsGeos geos;
+    const std::vector<GEOSGeometry*> lines = geos.read(written);
+    const std::vector<GEOSGeometry*> polygons = geos.read(m_polygons);
+    EXPECT_EQ(lines.size(), featureCountOf(roads));
+    const GEOSPreparedGeometry* area =
+        GEOSPrepare_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(polygons))));
+    double farthest = 0.0;
+    for (const GEOSGeometry* line : lines) {
+        GEOSGeometry* vertices = GEOSGeom_extractUniquePoints_r(geos.handle, line);
+        for (int i = 0; i < GEOSGetNumGeometries_r(geos.handle, vertices); ++i) {
+            double distance = 0.0;
+            GEOSPreparedDistance_r(geos.handle, area, GEOSGetGeometryN_r(geos.handle, vertices, i), &distance);
+            farthest = std::max(farthest, distance);
+        }
+        GEOSGeom_destroy_r(geos.handle, vertices);
+    }
+    GEOSPreparedGeom_destroy_r(geos.handle, area);
+    // The topology snaps within its fuzzy tolerance.
+    EXPECT_LE(farthest, 2 * op.getFuzzyTolerance());
+    EXPECT_EQ(ogrFeatureCount(path), static_cast<long long>(lines.size()));
+    const std::string& trace = op.getTraceText();
+    std::printf("centre-line absorption in %.2f s: %zu roads, %.1f m of %.1f m written, %ld pieces left, farthest "
+                "vertex outside the polygons %.3g\n",
+                seconds, lines.size(), geos.length(geos.collect(lines)), geos.length(geos.collect(geos.read(roads))),
+                static_cast<long>(std::count(trace.begin(), trace.end(), '\n')), farthest);
 }
 #endif
 
