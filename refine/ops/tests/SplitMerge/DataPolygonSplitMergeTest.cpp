@@ -213,6 +213,21 @@ TEST_F(DataPolygonSplitMergeTest, ConnectorsNeverCrossEachOther)
     }
 }
 
+// A match that is no border copy (a short line above the start of a long
+// one, its ends in reverse order): the connectors to the nearer ends would
+// cross, so each end of the long line is joined to the midpoint taken with
+// the other end of the short one.
+TEST_F(DataPolygonSplitMergeTest, CrossingConnectorsAreExchanged)
+{
+    const std::vector<std::string> lines = {splitMergeLine(0, 0, 10, 0), splitMergeLine(2, 5, -3, 5)};
+    const auto written = splitMergeRun(*this, "exchange", lines,
+                                       {splitMergeRect(0, -10, 10, 0), splitMergeRect(-3, 5, 2, 15)}, 10);
+    ASSERT_EQ(written.size(), 2u);
+    // Without the exchange the midpoints would be (1 2.5) and (3.5 2.5).
+    EXPECT_TRUE(splitMergeSame(written.at("l0"), "LINESTRING (0 0, -1.5 2.5, 6 2.5, 10 0)")) << written.at("l0");
+    EXPECT_TRUE(splitMergeSame(written.at("l1"), "LINESTRING (-3 5, -1.5 2.5, 6 2.5, 2 5)")) << written.at("l1");
+}
+
 // A topology imported from a store knows no polygon layer: nothing is a
 // border line, and the lines are written as they were.
 TEST_F(DataPolygonSplitMergeTest, AnImportedTopologyMergesNothing)
