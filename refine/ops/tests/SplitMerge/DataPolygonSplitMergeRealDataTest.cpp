@@ -38,18 +38,6 @@ struct BorderTwiceGeos {
 };
 using BorderTwicePtr = std::unique_ptr<BorderTwiceGeos>;
 
-std::string borderTwiceWkt(GeosSession& geos, const GEOSGeometry* g)
-{
-    GEOSWKTWriter* writer = GEOSWKTWriter_create_r(geos.context);
-    GEOSWKTWriter_setRoundingPrecision_r(geos.context, writer, 17);
-    GEOSWKTWriter_setTrim_r(geos.context, writer, 1);
-    char* text = GEOSWKTWriter_write_r(geos.context, writer, g);
-    std::string out = text != nullptr ? text : "";
-    GEOSFree_r(geos.context, text);
-    GEOSWKTWriter_destroy_r(geos.context, writer);
-    return out;
-}
-
 double borderTwiceLength(GeosSession& geos, const GEOSGeometry* g)
 {
     double value = 0;
@@ -120,7 +108,7 @@ TEST_F(DataPolygonSplitMergeRealDataTest, MunicipalityBordersDigitisedTwiceBecom
         const int parts = GEOSGetNumGeometries_r(geos.context, shrunk[i]->g);
         for (int p = 0; p < parts; ++p)
             polygonRows.push_back(
-                {borderTwiceWkt(geos, GEOSGetGeometryN_r(geos.context, shrunk[i]->g, p)), {std::to_string(i)}});
+                {geos.write(GEOSGetGeometryN_r(geos.context, shrunk[i]->g, p)), {std::to_string(i)}});
     }
     for (std::size_t i = 0; i < shrunk.size(); ++i)
         for (std::size_t j = i + 1; j < shrunk.size(); ++j) {
@@ -143,7 +131,7 @@ TEST_F(DataPolygonSplitMergeRealDataTest, MunicipalityBordersDigitisedTwiceBecom
                     const int n = runs.g != nullptr ? GEOSGetNumGeometries_r(geos.context, runs.g) : 0;
                     const GEOSGeometry* run = n == 1 ? GEOSGetGeometryN_r(geos.context, runs.g, 0) : nullptr;
                     if (run != nullptr && GEOSGeomTypeId_r(geos.context, run) == GEOS_LINESTRING)
-                        side[s] = borderTwiceWkt(geos, run);
+                        side[s] = geos.write(run);
                 }
                 if (side[0].empty() || side[1].empty()) {
                     ++skipped;
