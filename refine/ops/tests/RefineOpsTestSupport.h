@@ -281,6 +281,18 @@ struct GeosSession {
         GEOS_finish_r(context);
     }
     GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    // WKT with every digit that reads back to the same coordinates.
+    std::string write(const GEOSGeometry* g)
+    {
+        GEOSWKTWriter* writer = GEOSWKTWriter_create_r(context);
+        GEOSWKTWriter_setRoundingPrecision_r(context, writer, 17);
+        GEOSWKTWriter_setTrim_r(context, writer, 1);
+        char* text = GEOSWKTWriter_write_r(context, writer, g);
+        std::string out = text != nullptr ? text : "";
+        GEOSFree_r(context, text);
+        GEOSWKTWriter_destroy_r(context, writer);
+        return out;
+    }
     double length(const std::string& text)
     {
         GEOSGeometry* g = read(text);

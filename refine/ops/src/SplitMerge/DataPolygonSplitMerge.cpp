@@ -221,6 +221,17 @@ bool DataPolygonSplitMerge::belongsToPolygonLayer(const TopoArc* arc) const
     return false;
 }
 
+bool DataPolygonSplitMerge::carriesSourceLine(const TopoArc* arc) const
+{
+    if (m_polygonLayerIds.count(arc->getLayerID()) == 0)
+        return true;
+    for (const auto* list : {&arc->getCommonFIDs(), &arc->getLinkFIDs()})
+        for (std::size_t k = 0; k + 1 < list->size(); k += 2)
+            if (m_polygonLayerIds.count((*list)[k]) == 0)
+                return true;
+    return false;
+}
+
 bool DataPolygonSplitMerge::isBorderArc(const TopoArc* arc) const
 {
     if (m_polygonLayerIds.empty() || arc->getCommonFIDs().empty())
@@ -378,7 +389,7 @@ bool DataPolygonSplitMerge::process()
         for (const TopoArc* arc : {pair.first, pair.second})
             for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
                 for (TopoArc* spoke : node->getArcSpokes())
-                    if (spoke != nullptr && belongsToPolygonLayer(spoke))
+                    if (spoke != nullptr && belongsToPolygonLayer(spoke) && !carriesSourceLine(spoke))
                         removal.insert(spoke);
         replacementArcs(pair.first, pair.second, topology, insertion);
     }

@@ -213,6 +213,38 @@ TEST_F(DataPolygonSplitMergeTest, ConnectorsNeverCrossEachOther)
     }
 }
 
+// A match that is no border copy (a short line above the start of a long
+// one, its ends in reverse order): the connectors to the nearer ends would
+// cross, so each end of the long line is joined to the midpoint taken with
+// the other end of the short one.
+TEST_F(DataPolygonSplitMergeTest, CrossingConnectorsAreExchanged)
+{
+    const std::vector<std::string> lines = {splitMergeLine(0, 0, 10, 0), splitMergeLine(2, 5, -3, 5)};
+    const auto written = splitMergeRun(*this, "exchange", lines,
+                                       {splitMergeRect(0, -10, 10, 0), splitMergeRect(-3, 5, 2, 15)}, 10);
+    ASSERT_EQ(written.size(), 2u);
+    // Without the exchange the midpoints would be (1 2.5) and (3.5 2.5).
+    EXPECT_TRUE(splitMergeSame(written.at("l0"), "LINESTRING (0 0, -1.5 2.5, 6 2.5, 10 0)")) << written.at("l0");
+    EXPECT_TRUE(splitMergeSame(written.at("l1"), "LINESTRING (-3 5, -1.5 2.5, 6 2.5, 2 5)")) << written.at("l1");
+}
+
+// A border line in two pieces, a spur into the polygon where they meet,
+// and a copy along the lower piece only: the pair is merged, and the upper
+// piece, which meets the pair's end node on the polygon border, is written
+// as it was rather than dropped with the polygon's arcs there.
+TEST_F(DataPolygonSplitMergeTest, ALineMeetingAMergedPairIsKept)
+{
+    const std::vector<std::string> lines = {splitMergeLine(10, 0, 10, 10), splitMergeLine(10, 10, 10, 20),
+                                            splitMergeLine(10.5, 0, 10.5, 10), splitMergeLine(10, 10, 5, 10)};
+    const auto written = splitMergeRun(*this, "kept", lines,
+                                       {splitMergeRect(0, 0, 10, 20), splitMergeRect(10.5, 0, 20.5, 10)}, 1);
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_TRUE(splitMergeSame(written.at("l1"), lines[1])) << written.at("l1");
+    EXPECT_TRUE(splitMergeSame(written.at("l3"), lines[3])) << written.at("l3");
+    EXPECT_FALSE(splitMergeSame(written.at("l0"), lines[0])) << written.at("l0");
+    EXPECT_FALSE(splitMergeSame(written.at("l2"), lines[2])) << written.at("l2");
+}
+
 // A topology imported from a store knows no polygon layer: nothing is a
 // border line, and the lines are written as they were.
 TEST_F(DataPolygonSplitMergeTest, AnImportedTopologyMergesNothing)

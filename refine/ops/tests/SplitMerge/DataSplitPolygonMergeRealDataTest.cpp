@@ -39,18 +39,6 @@ struct SplitMergeGeosList {
     }
 };
 
-std::string splitMergeWkt(GeosSession& geos, const GEOSGeometry* g)
-{
-    GEOSWKTWriter* writer = GEOSWKTWriter_create_r(geos.context);
-    GEOSWKTWriter_setRoundingPrecision_r(geos.context, writer, 17);
-    GEOSWKTWriter_setTrim_r(geos.context, writer, 1);
-    char* text = GEOSWKTWriter_write_r(geos.context, writer, g);
-    std::string out = text != nullptr ? text : "";
-    GEOSFree_r(geos.context, text);
-    GEOSWKTWriter_destroy_r(geos.context, writer);
-    return out;
-}
-
 double splitMergeArea(GeosSession& geos, const GEOSGeometry* g)
 {
     double a = 0;
@@ -175,14 +163,14 @@ TEST_F(DataSplitPolygonMergeRealDataTest, LandUseCutByTheRoadsIsRejoinedByClass)
                 pieces.items.push_back(GEOSGeom_clone_r(geos.context, face));
                 // Every second piece of a land takes the land's top class:
                 // a smaller class value beside a larger one across a road.
-                pieceRows.push_back({splitMergeWkt(geos, face), {kept++ % 2 == 0 ? codes[i] : topClassOf(codes[i])}});
+                pieceRows.push_back({geos.write(face), {kept++ % 2 == 0 ? codes[i] : topClassOf(codes[i])}});
             }
             GEOSGeom_destroy_r(geos.context, point);
         }
         for (int k = 0; inside != nullptr && k < GEOSGetNumGeometries_r(geos.context, inside); ++k) {
             const GEOSGeometry* line = GEOSGetGeometryN_r(geos.context, inside, k);
             if (GEOSGeomTypeId_r(geos.context, line) == GEOS_LINESTRING)
-                cutRows.push_back({splitMergeWkt(geos, line), {"road"}});
+                cutRows.push_back({geos.write(line), {"road"}});
         }
         for (GEOSGeometry* g : {inside, boundary, lines, noded, faces})
             GEOSGeom_destroy_r(geos.context, g);

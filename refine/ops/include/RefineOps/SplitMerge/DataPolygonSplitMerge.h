@@ -89,6 +89,7 @@ private:
     bool buildTopology();
     bool isBorderArc(const Algorithm::TopoArc* arc) const;
     bool belongsToPolygonLayer(const Algorithm::TopoArc* arc) const;
+    bool carriesSourceLine(const Algorithm::TopoArc* arc) const;
     Algorithm::TopoArc* searchMatchNode(Algorithm::TopoArc* arc, Algorithm::TopoNode* node,
                                         Algorithm::Topology& topology, const ArcSet& visited) const;
     Algorithm::TopoArc* searchMatchArc(Algorithm::TopoArc* arc, Algorithm::Topology& topology,
