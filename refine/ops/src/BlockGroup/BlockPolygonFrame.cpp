@@ -654,7 +654,8 @@ bool BlockPolygonFrame::runWholeTopology(WholeTopologyStep& step, bool buildNetP
                     ArcList arcs;
                     collectArcsNearPolygon(part, topology, arcs, m_fuzzyTolerance);
                     ArcList yielded;
-                    step.processBlock(topology, static_cast<const Geometries::Polygon*>(part), arcs, yielded);
+                    if (!step.processBlock(topology, static_cast<const Geometries::Polygon*>(part), arcs, yielded))
+                        return false;
                     for (TopoArc* arc : yielded)
                         if (arc != nullptr && seen.insert(arc).second)
                             gathered.push_back(arc);

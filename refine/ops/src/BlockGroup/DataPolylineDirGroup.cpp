@@ -105,7 +105,7 @@ public:
 
     void prepare(const std::vector<int>& nameBoundary) override { m_nameBoundary = nameBoundary; }
 
-    void processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
+    bool processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
                       BlockPolygonFrame::ArcList& gathered) override
     {
         PolylineDirGroup& kernel = *m_op.m_kernel;
@@ -120,6 +120,7 @@ public:
         for (TopoArc* arc : kernel.getResultTopoArcs())
             gathered.push_back(arc);
         kernel.reset();
+        return true;
     }
 
 private:

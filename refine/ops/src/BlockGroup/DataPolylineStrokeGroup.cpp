@@ -50,6 +50,19 @@ void strokeGroupBox(const BlockLinePortions::Line& line, double reach, double lo
     }
 }
 
+// The kernel's run over one block: a block where no two lines run parallel
+// has nothing to group and stays as it is; any other stopped phase fails the
+// operator with the kernel's reason.
+bool strokeGroupRun(PolylineStrokeGroup& kernel)
+{
+    if (kernel.process() || kernel.getParallelArcPairs().empty())
+        return true;
+    // The kernel's reason names itself and its phase; the operator's step
+    // is put before it by the caller.
+    LastError::set(kernel.getErrorMessage());
+    return false;
+}
+
 bool strokeGroupExported(const std::vector<int>& nameBoundary, int layerId)
 {
     return layerId >= 0 && !std::binary_search(nameBoundary.begin(), nameBoundary.end(), layerId);
@@ -106,8 +119,7 @@ public:
         kernel.setTopology(block.topology);
         kernel.setBlockPolygon(block.part);
         kernel.setSrsTopoArcs(*block.arcs);
-        kernel.process();
-        const bool ok = m_op.outPut(block.topology, block.fetched);
+        const bool ok = strokeGroupRun(kernel) && m_op.outPut(block.topology, block.fetched);
         kernel.reset();
         return ok;
     }
@@ -124,7 +136,7 @@ public:
 
     void prepare(const std::vector<int>&) override {}
 
-    void processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
+    bool processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
                       BlockPolygonFrame::ArcList&) override
     {
         PolylineStrokeGroup& kernel = *m_op.m_kernel;
@@ -133,8 +145,9 @@ public:
         kernel.setTopology(topology);
         kernel.setBlockPolygon(block);
         kernel.setSrsTopoArcs(arcs);
-        kernel.process();
+        const bool ok = strokeGroupRun(kernel);
         kernel.reset();
+        return ok;
     }
 
     bool writesTopology() const override { return true; }
@@ -307,8 +320,7 @@ bool DataPolylineStrokeGroup::processWholeData()
     m_kernel->setTopology(topology);
     m_kernel->setBlockPolygon(nullptr);
     m_kernel->setSrsTopoArcs(arcs);
-    m_kernel->process();
-    const bool ok = outPut(topology);
+    const bool ok = strokeGroupRun(*m_kernel) && outPut(topology);
     m_kernel->reset();
     return ok;
 }

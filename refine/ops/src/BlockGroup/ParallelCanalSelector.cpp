@@ -95,7 +95,7 @@ public:
             m_op.m_kernel->addNameBoudaryLayerID(position);
     }
 
-    void processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
+    bool processBlock(Topology* topology, const Geometries::Polygon* block, const BlockPolygonFrame::ArcList& arcs,
                       BlockPolygonFrame::ArcList& gathered) override
     {
         ParallelCanalSelect& kernel = *m_op.m_kernel;
@@ -106,6 +106,7 @@ public:
         for (TopoArc* arc : kernel.getResultTopoArcs())
             gathered.push_back(arc);
         kernel.reset();
+        return true;
     }
 
 private:

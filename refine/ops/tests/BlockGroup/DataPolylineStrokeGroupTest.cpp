@@ -240,4 +240,42 @@ TEST_F(DataPolylineStrokeGroupTest, ARefusingOutputFailsTheRunAndTheStagedOutput
     }
 }
 
+// Side roads at the carriageway the kernel removes, none of which it can
+// carry on to the kept one: the kernel's link fails, and the run fails with
+// that reason and writes nothing, in the block loop and the whole-topology
+// variant alike.
+TEST_F(DataPolylineStrokeGroupTest, AKernelLinkThatLinksNothingFailsTheRunWithItsReason)
+{
+    // The two carriageways share their name.
+    DataStore* roads = codedLineLayer("sideroads", {{1, "LINESTRING (0 10, 150 10)"},
+                                                    {1, "LINESTRING (150 10, 300 10)"},
+                                                    {1, "LINESTRING (0 0, 300 0)"},
+                                                    {2, "LINESTRING (150 10, 152.5 8)"},
+                                                    {3, "LINESTRING (150 10, 142.5 10.5)"},
+                                                    {4, "LINESTRING (150 10, 157.5 9.5)"}});
+    DataStore* blocks = polygonLayer("sideblocks", {blockSquare(-100, -200, 500)});
+    ASSERT_TRUE(roads != nullptr && blocks != nullptr);
+    struct Row {
+        const char* name;
+        bool withBlocks;
+        bool wholeTopology;
+    };
+    const std::vector<Row> rows = {{"no block layer", false, false},
+                                   {"block loop", true, false},
+                                   {"whole-topology variant", true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DataStore* out = emptyLike(roads, m_data + "/side" + std::to_string(&row - rows.data()) + ".shp");
+        StrokeGroupPtr op = strokeGroup(roads, row.withBlocks ? blocks : nullptr, out);
+        op->setInterValDis(25);
+        op->setStepNumber(1);
+        op->addNameFields("CODE");
+        EXPECT_FALSE(row.wholeTopology ? op->process() : op->process2());
+        const std::string reason = LastError::text();
+        EXPECT_NE(reason.find("stroke groups"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("link"), std::string::npos) << reason;
+        EXPECT_EQ(out->GetFeatureCount(true), 0);
+    }
+}
+
 } // namespace

@@ -140,8 +140,9 @@ public:
         // the name and boundary sets.
         virtual void prepare(const std::vector<int>& nameBoundaryPositions) = 0;
         // Runs the kernel on one block of the one topology and appends the
-        // arcs it yields to gathered.
-        virtual void processBlock(Algorithm::Topology* topology, const Geometries::Polygon* block,
+        // arcs it yields to gathered. False fails the run at that block
+        // (reason in LastError).
+        virtual bool processBlock(Algorithm::Topology* topology, const Geometries::Polygon* block,
                                   const ArcList& arcs, ArcList& gathered) = 0;
         // A step whose kernel edits the topology in place writes the edited
         // topology itself, after the export, in place of the frame's writing
