@@ -115,6 +115,30 @@ std::vector<TopoArc*> railArcsById(Topology* topology)
     return arcs;
 }
 
+typedef std::unordered_map<const TopoArc*, std::size_t> RailPositions;
+
+// Each arc's place in the walk order.
+RailPositions railPositions(const std::vector<TopoArc*>& order)
+{
+    RailPositions positions;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        positions.emplace(order[i], i);
+    return positions;
+}
+
+// Lowers the resume place to the earliest spoke at the node other than skip.
+void railResumeAtSpokes(const TopoNode* node, const RailPositions& positions, const TopoArc* skip,
+                        std::size_t& resume)
+{
+    if (node == nullptr)
+        return;
+    for (const TopoArc* spoke : node->getArcSpokes()) {
+        const auto at = positions.find(spoke);
+        if (spoke != skip && at != positions.end())
+            resume = std::min(resume, at->second);
+    }
+}
+
 std::vector<TopoArc*> railDistinctArcs(const RailArcs& arcs)
 {
     std::vector<TopoArc*> distinct;
@@ -304,9 +328,7 @@ bool RailSelect::dealAloneBrokenLine(Topology* topology)
     // before the first deletion stay valid; arcs are known by position only,
     // and the absorbed ones are struck off while still allocated.
     const std::vector<TopoArc*> order(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
-    std::unordered_map<const TopoArc*, std::size_t> positions;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        positions.emplace(order[i], i);
+    RailPositions positions = railPositions(order);
     std::vector<bool> gone(order.size(), false);
     std::size_t from = 0;
     while (from < order.size()) {
@@ -320,21 +342,13 @@ bool RailSelect::dealAloneBrokenLine(Topology* topology)
             return true;
         TopoArc* doomed = order[found];
         std::size_t resume = found + 1;
-        auto reach = [&positions, &resume](const TopoNode* node) {
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes()) {
-                    const auto at = positions.find(spoke);
-                    if (at != positions.end())
-                        resume = std::min(resume, at->second);
-                }
-        };
         for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()}) {
             if (node == nullptr)
                 continue;
-            reach(node);
+            railResumeAtSpokes(node, positions, nullptr, resume);
             for (const TopoArc* spoke : node->getArcSpokes())
                 if (spoke != doomed && spoke != nullptr)
-                    reach(railFarNode(spoke, node));
+                    railResumeAtSpokes(railFarNode(spoke, node), positions, nullptr, resume);
         }
         TopoUpdateInfo info = topology->updateRemoveArc(doomed, true);
         for (const TopoArc* removed : *info.removedArcs) {
@@ -428,9 +442,7 @@ bool RailSelect::dealMainLine(Topology* topology)
     // finds nothing before the earliest of those neighbours, so it resumes
     // there, in the same id order.
     const std::vector<TopoArc*> order = railArcsById(topology);
-    std::unordered_map<const TopoArc*, std::size_t> positions;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        positions.emplace(order[i], i);
+    const RailPositions positions = railPositions(order);
     std::vector<bool> deleted(order.size(), false);
     std::size_t from = 0;
     while (from < order.size()) {
@@ -448,12 +460,7 @@ bool RailSelect::dealMainLine(Topology* topology)
         TopoArc* doomed = order[found];
         std::size_t resume = found + 1;
         for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()})
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes()) {
-                    const auto at = positions.find(spoke);
-                    if (spoke != doomed && at != positions.end())
-                        resume = std::min(resume, at->second);
-                }
+            railResumeAtSpokes(node, positions, doomed, resume);
         deleted[found] = true;
         topology->updateDeleteArc(doomed, false);
         from = resume;
