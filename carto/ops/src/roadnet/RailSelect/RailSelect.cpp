@@ -115,6 +115,30 @@ std::vector<TopoArc*> railArcsById(Topology* topology)
     return arcs;
 }
 
+typedef std::unordered_map<const TopoArc*, std::size_t> RailPositions;
+
+// Each arc's place in the walk order.
+RailPositions railPositions(const std::vector<TopoArc*>& order)
+{
+    RailPositions positions;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        positions.emplace(order[i], i);
+    return positions;
+}
+
+// Lowers the resume place to the earliest spoke at the node other than skip.
+void railResumeAtSpokes(const TopoNode* node, const RailPositions& positions, const TopoArc* skip,
+                        std::size_t& resume)
+{
+    if (node == nullptr)
+        return;
+    for (const TopoArc* spoke : node->getArcSpokes()) {
+        const auto at = positions.find(spoke);
+        if (spoke != skip && at != positions.end())
+            resume = std::min(resume, at->second);
+    }
+}
+
 std::vector<TopoArc*> railDistinctArcs(const RailArcs& arcs)
 {
     std::vector<TopoArc*> distinct;
@@ -278,39 +302,66 @@ bool RailSelect::dealAloneBrokenLine(Topology* topology)
 {
     if (topology == nullptr || (!(m_aloneLineTolerance > 0.0) && !(m_brokenLineTolerance > 0.0)))
         return false;
-    // A deletion changes the spoke counts the tests read, so the walk starts
-    // over after each; each walk deletes one arc or ends the pass.
-    for (;;) {
-        TopoArc* doomed = nullptr;
-        for (TopoArc* arc : topology->getTopoArcs()) {
-            if (!railUsable(arc))
-                continue;
-            const double length = railLength(arc);
-            if (railIsolated(arc)) {
-                if (m_aloneLineTolerance > 0.0 && length <= m_aloneLineTolerance) {
-                    doomed = arc;
-                    break;
-                }
-                continue;
-            }
-            if (!railDangle(arc) || !(m_brokenLineTolerance > 0.0) || length > m_brokenLineTolerance)
-                continue;
-            const TopoNode* attached = railFree(arc->getStartNode()) ? arc->getEndNode() : arc->getStartNode();
-            if (attached->getArcSpokeSize() != 3)
-                continue;
-            for (TopoArc* other : attached->getArcSpokes())
-                if (other != arc && railUsable(other)
-                    && RailMeasures::nearVertexAngle(*arc, *other, *attached) <= kRailTurnoutAngle) {
-                    doomed = arc;
-                    break;
-                }
-            if (doomed != nullptr)
+    auto doomedNow = [this](TopoArc* arc) {
+        if (!railUsable(arc))
+            return false;
+        const double length = railLength(arc);
+        if (railIsolated(arc))
+            return m_aloneLineTolerance > 0.0 && length <= m_aloneLineTolerance;
+        if (!railDangle(arc) || !(m_brokenLineTolerance > 0.0) || length > m_brokenLineTolerance)
+            return false;
+        const TopoNode* attached = railFree(arc->getStartNode()) ? arc->getEndNode() : arc->getStartNode();
+        if (attached->getArcSpokeSize() != 3)
+            return false;
+        for (TopoArc* other : attached->getArcSpokes())
+            if (other != arc && railUsable(other)
+                && RailMeasures::nearVertexAngle(*arc, *other, *attached) <= kRailTurnoutAngle)
+                return true;
+        return false;
+    };
+    // A deletion changes the spoke counts at the deleted arc's ends; the
+    // pseudo-node join there reshapes the arc that takes its neighbour in,
+    // and through it the tests at that neighbour's far end. A walk started
+    // over finds nothing before the earliest arc at those nodes, so it
+    // resumes there. Joins keep the surviving arc in its place in the list
+    // and take the absorbed one out, so positions in the list as it stood
+    // before the first deletion stay valid; arcs are known by position only,
+    // and the absorbed ones are struck off while still allocated.
+    const std::vector<TopoArc*> order(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
+    RailPositions positions = railPositions(order);
+    std::vector<bool> gone(order.size(), false);
+    std::size_t from = 0;
+    while (from < order.size()) {
+        std::size_t found = order.size();
+        for (std::size_t i = from; i < order.size(); ++i)
+            if (!gone[i] && doomedNow(order[i])) {
+                found = i;
                 break;
-        }
-        if (doomed == nullptr)
+            }
+        if (found == order.size())
             return true;
-        topology->updateDeleteArc(doomed, true);
+        TopoArc* doomed = order[found];
+        std::size_t resume = found + 1;
+        for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()}) {
+            if (node == nullptr)
+                continue;
+            railResumeAtSpokes(node, positions, nullptr, resume);
+            for (const TopoArc* spoke : node->getArcSpokes())
+                if (spoke != doomed && spoke != nullptr)
+                    railResumeAtSpokes(railFarNode(spoke, node), positions, nullptr, resume);
+        }
+        TopoUpdateInfo info = topology->updateRemoveArc(doomed, true);
+        for (const TopoArc* removed : *info.removedArcs) {
+            const auto at = positions.find(removed);
+            if (at != positions.end()) {
+                gone[at->second] = true;
+                positions.erase(at);
+            }
+        }
+        topology->updateArcPostProcess(info);
+        from = std::min(resume, found + 1);
     }
+    return true;
 }
 
 bool RailSelect::dealLineOnNetPolygon(Topology* topology)
@@ -391,9 +442,7 @@ bool RailSelect::dealMainLine(Topology* topology)
     // finds nothing before the earliest of those neighbours, so it resumes
     // there, in the same id order.
     const std::vector<TopoArc*> order = railArcsById(topology);
-    std::unordered_map<const TopoArc*, std::size_t> positions;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        positions.emplace(order[i], i);
+    const RailPositions positions = railPositions(order);
     std::vector<bool> deleted(order.size(), false);
     std::size_t from = 0;
     while (from < order.size()) {
@@ -411,12 +460,7 @@ bool RailSelect::dealMainLine(Topology* topology)
         TopoArc* doomed = order[found];
         std::size_t resume = found + 1;
         for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()})
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes()) {
-                    const auto at = positions.find(spoke);
-                    if (spoke != doomed && at != positions.end())
-                        resume = std::min(resume, at->second);
-                }
+            railResumeAtSpokes(node, positions, doomed, resume);
         deleted[found] = true;
         topology->updateDeleteArc(doomed, false);
         from = resume;

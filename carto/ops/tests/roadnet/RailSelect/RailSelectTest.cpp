@@ -8,7 +8,9 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace CartoOperatorTests {
@@ -39,6 +41,60 @@ protected:
             if (arc != nullptr && arc->getLineString() != nullptr)
                 total += arc->getLineString()->getLength();
         return total;
+    }
+
+    // FNV-1a over the sorted written lines: one number that changes with any
+    // arc written, dropped or reshaped.
+    static std::uint64_t digestOf(std::vector<std::string> wkts)
+    {
+        std::sort(wkts.begin(), wkts.end());
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const std::string& text : wkts)
+            for (const char c : text + "\n") {
+                hash ^= static_cast<unsigned char>(c);
+                hash *= 1099511628211ull;
+            }
+        return hash;
+    }
+
+    // A generated yard: a grid of long tracks with spurs (some carrying a
+    // spur of their own, so that a deletion joins the arcs it leaves) and
+    // short isolated pieces, all from one seeded sequence.
+    static std::vector<std::string> generatedYard()
+    {
+        std::uint32_t seed = 313u;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+        };
+        auto line = [](double x0, double y0, double x1, double y1) {
+            return "LINESTRING(" + std::to_string(x0) + " " + std::to_string(y0) + "," + std::to_string(x1) + " "
+                   + std::to_string(y1) + ")";
+        };
+        std::vector<std::string> lines;
+        for (int i = 0; i < 8; ++i) {
+            lines.push_back(line(0, i * 1000.0, 7000, i * 1000.0));
+            lines.push_back(line(i * 1000.0, 0, i * 1000.0, 7000));
+        }
+        for (int k = 0; k < 160; ++k) {
+            const double x = 500.0 + 1000.0 * next(7);
+            const double y = 1000.0 * next(8);
+            const double angle = (5 + next(170)) * 3.14159265358979 / 180.0;
+            const double length = 100.0 + next(400);
+            const double ex = x + length * std::cos(angle);
+            const double ey = y + length * std::sin(angle);
+            lines.push_back(line(x, y, ex, ey));
+            if (next(3) == 0) {
+                const double turn = angle + (next(2) == 0 ? 0.4 : -1.2);
+                lines.push_back(line(ex, ey, ex + 150.0 * std::cos(turn), ey + 150.0 * std::sin(turn)));
+            }
+        }
+        for (int k = 0; k < 60; ++k) {
+            const double x = 8000.0 + 600.0 * next(10);
+            const double y = 400.0 * next(18);
+            lines.push_back(line(x, y, x + 50.0 + next(300), y + 10.0));
+        }
+        return lines;
     }
 
     static const Geometries::LineString& lineIn(const GeometryPtr& geometry)
@@ -198,6 +254,62 @@ TEST_F(RailSelectTest, OutputWritesEveryLayerIntoTheResult)
     // The isolated piece of 100 goes (alone tolerance 200); the long ones stay.
     EXPECT_EQ(wktsOf(result), normalised({"LINESTRING(0 0,1000 0)", "LINESTRING(0 500,1000 500)"}));
     EXPECT_NE(op.getDiagnosticText().text.find("第0个节点\n--X = "), std::string::npos);
+}
+
+// What each run writes, recorded as digests: a faster walk of the passes
+// must find the same arcs in the same order and so write the same lines.
+TEST_F(RailSelectTest, RunsWriteTheRecordedRailways)
+{
+    const double bend = 500.0 * std::sqrt(3.0) / 2.0;
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"short pieces and spurs",
+         {"LINESTRING(0 0,200 0)", "LINESTRING(0 50,201 50)", "LINESTRING(-500 1000,0 1000,500 1000)",
+          "LINESTRING(0 1000,0 1300)", "LINESTRING(-250 " + std::to_string(3000 - bend) + ",0 3000)",
+          "LINESTRING(0 3000,500 3000)", "LINESTRING(0 3000,-150 3260)"},
+         4073196379253592018ull},
+        {"parallel tracks, a crossover and a triangle",
+         {"LINESTRING(-100 0,0 0,1000 0,1100 0)", "LINESTRING(0 0,100 15,900 15,1000 0)",
+          "LINESTRING(0 2000,1000 2000)", "LINESTRING(0 2030,1000 2030)", "LINESTRING(400 2000,500 2030)",
+          "LINESTRING(0 5000,1000 5000)", "LINESTRING(1000 5000,950 5005)", "LINESTRING(950 5005,0 5000)",
+          "LINESTRING(-100 5000,0 5000)", "LINESTRING(1000 5000,1100 5000)", "LINESTRING(950 5005,950 5100)"},
+         14690008353639920225ull},
+        {"a generated yard", generatedYard(), 15223813071204146877ull},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "rsRecorded" + std::to_string(n++);
+        DataStore* rails = layerOf(name.c_str(), Geometries::GeometryType_LineString, c.lines);
+        DataStore* result = resultLayer((name + "Result").c_str(), Geometries::GeometryType_LineString);
+        RailSelect op;
+        op.addRailDataStore(rails);
+        LastError::clear();
+        ASSERT_TRUE(op.outputResult(result)) << c.what << ": " << LastError::text();
+        const std::vector<std::string> written = wktsOf(result);
+        EXPECT_EQ(digestOf(written), c.digest) << c.what;
+    }
+
+    // The short-piece and spur pass alone on the yard, its arcs in list
+    // order: the joins its deletions make leave the same arcs in the same
+    // places.
+    RailTopologyPtr yard = tracks("rsRecordedYard", generatedYard());
+    ASSERT_NE(yard, nullptr);
+    const std::size_t before = yard->getTopoArcs().size();
+    RailSelect op;
+    EXPECT_TRUE(op.dealAloneBrokenLine(yard.get()));
+    std::vector<std::string> inOrder;
+    for (Algorithm::TopoArc* arc : yard->getTopoArcs()) {
+        char* text = GeosBridge::GeometryAlgo::geometryToWKT(arc->getLineString());
+        inOrder.push_back(std::to_string(inOrder.size()) + " " + (text != nullptr ? text : ""));
+        GeosBridge::GeometryAlgo::freeBuffer(text);
+    }
+    EXPECT_EQ(before, 387u);
+    EXPECT_EQ(inOrder.size(), 351u);
+    EXPECT_EQ(digestOf(inOrder), 6938229292525065684ull);
 }
 
 } // namespace
