@@ -154,6 +154,21 @@ public:
     // succeeded. Every layer opened is released on every path.
     static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField);
 
+    // Merges every class of the class field as mergeBuildingClass does, the
+    // outline thresholds going to the outline, and writes one feature per
+    // class into result; the fourth argument has no effect. With an id-list
+    // field (created as wide a text as the result keeps when missing) the
+    // earlier of equal largest members carries the attributes and the field
+    // lists the class's FIDs. A class whose outline holds no polygon writes
+    // nothing and is counted in a StoreCore::Notes line. False without a
+    // class field in the input, an input with a connection and a schema, or
+    // a result that allows updates; false too at the first refused insert.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* classField, double unused, double outlineThreshold1, double outlineThreshold2);
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* classField, const char* idListField, double unused, double outlineThreshold1,
+        double outlineThreshold2);
+
     BuildingProcessor() = delete;
 };
 
