@@ -1,0 +1,154 @@
+// The merge by class of the building facade over small SQLite layers: one
+// outline per class, with and without the list of its members' FIDs.
+
+#include "../../polygonmerge/PolygonMergeTestSupport.h"
+
+#include <CartoOps/building/BuildingProcessor.h>
+
+#include <StoreCore/Notes.h>
+
+namespace PolygonMergeTests {
+namespace {
+
+using Vel::CartoKernel::BuildingProcessor;
+
+struct ClassMergeRow {
+    int code = 0;
+    std::string list;
+};
+
+// NAME of each written feature to its CODE and its IDS text.
+std::map<std::string, ClassMergeRow> classMergeWritten(DataStore* store)
+{
+    std::map<std::string, ClassMergeRow> written;
+    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
+    const int nameField = store->GetFeatureSchema()->GetFieldIndex("NAME");
+    const int listField = store->GetFeatureSchema()->GetFieldIndex("IDS");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        const AttributeMap& values = feature->Attributemap();
+        ClassMergeRow row;
+        if (listField >= 0 && values.find(listField) && values.at(listField).type() == DataType_String
+            && values.at(listField).toString() != nullptr)
+            row.list = values.at(listField).toString();
+        if (values.find(codeField))
+            row.code = values.at(codeField).toInt32();
+        const char* name = values.find(nameField) ? values.at(nameField).toString() : nullptr;
+        EXPECT_NE(feature->GetGeometry(), nullptr);
+        written[name != nullptr ? name : ""] = row;
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return written;
+}
+
+// CODE to FID of the input.
+std::map<int, int> classMergeFidsByCode(DataStore* store)
+{
+    std::map<int, int> fids;
+    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        fids[feature->Attributemap().at(codeField).toInt32()] = feature->FID();
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return fids;
+}
+
+using BuildingClassMergeTest = PolygonMergeTest;
+
+TEST_F(BuildingClassMergeTest, WritesOneOutlinePerClassWithItsLargestMember)
+{
+    // Class "a": two equal touching squares behind a feature without
+    // geometry; class "b": a square and a larger rectangle apart from it.
+    const std::vector<NamedFeature> features{{"", 9, "a"}, {squareWkt(0, 0), 1, "a"}, {squareWkt(10, 0), 2, "a"},
+        {squareWkt(100, 0), 3, "b"}, {rectangleWkt(130, 0, 150, 10), 4, "b"}};
+    struct Case {
+        const char* what;
+        bool withList;
+        double unused;
+        // NAME to the CODE of the member carrying the attributes.
+        std::map<std::string, int> carrier;
+    };
+    const std::vector<Case> cases{
+        {"without a list the later of equal largest members", false, 0.0, {{"a", 2}, {"b", 4}}},
+        {"the first double changes nothing", false, 1234.5, {{"a", 2}, {"b", 4}}},
+        {"with a list the earlier of equal largest members", true, 0.0, {{"a", 1}, {"b", 4}}},
+        {"with a list the first double changes nothing", true, -7.0, {{"a", 1}, {"b", 4}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string suffix = std::to_string(n++);
+        DataStore* input = namedLayer(("class_in" + suffix).c_str(), Geometries::GeometryType_Polygon, features);
+        DataStore* result = namedLayer(("class_out" + suffix).c_str(), Geometries::GeometryType_Polygon, {});
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(result, nullptr);
+        const bool done = c.withList
+            ? BuildingProcessor::processBuildingMerge(input, result, "NAME", "IDS", c.unused, 1.0, 1.0)
+            : BuildingProcessor::processBuildingMerge(input, result, "NAME", c.unused, 1.0, 1.0);
+        EXPECT_TRUE(done) << LastError::text();
+        const std::map<std::string, ClassMergeRow> written = classMergeWritten(result);
+        ASSERT_EQ(written.size(), c.carrier.size());
+        for (const auto& entry : c.carrier) {
+            ASSERT_EQ(written.count(entry.first), 1u) << entry.first;
+            EXPECT_EQ(written.at(entry.first).code, entry.second) << entry.first;
+        }
+        if (!c.withList) {
+            EXPECT_EQ(result->GetFeatureSchema()->GetFieldIndex("IDS"), -1);
+            continue;
+        }
+        // The list names every FID of the class, the one without geometry
+        // too.
+        const std::map<int, int> fidOf = classMergeFidsByCode(input);
+        const auto join = [&](std::vector<int> codes) {
+            std::string text;
+            for (int code : codes)
+                text += (text.empty() ? "" : ",") + std::to_string(fidOf.at(code));
+            return text;
+        };
+        EXPECT_EQ(written.at("a").list, join({9, 1, 2}));
+        EXPECT_EQ(written.at("b").list, join({3, 4}));
+    }
+}
+
+TEST_F(BuildingClassMergeTest, ClassWithoutGeometryWritesNothing)
+{
+    DataStore* input = namedLayer("class_empty_in", Geometries::GeometryType_Polygon,
+        {{"", 1, "a"}, {"", 2, "a"}, {squareWkt(0, 0), 3, "b"}});
+    DataStore* result = namedLayer("class_empty_out", Geometries::GeometryType_Polygon, {});
+    EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "NAME", "IDS", 0.0, 1.0, 1.0))
+        << LastError::text();
+    const std::map<std::string, ClassMergeRow> written = classMergeWritten(result);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.begin()->first, "b");
+    EXPECT_EQ(written.begin()->second.code, 3);
+}
+
+TEST_F(BuildingClassMergeTest, RefusesWithoutAClassFieldOrAnUpdatableResult)
+{
+    DataStore* input = namedLayer("class_refused_in", Geometries::GeometryType_Polygon, {{squareWkt(0, 0), 1, "a"}});
+    DataStore* result = namedLayer("class_refused_out", Geometries::GeometryType_Polygon, {});
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(result, nullptr);
+    LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input, result, "MISSING", 0.0, 1.0, 1.0));
+    EXPECT_TRUE(LastError::has());
+    LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input, result, nullptr, "IDS", 0.0, 1.0, 1.0));
+    EXPECT_TRUE(LastError::has());
+    EXPECT_EQ(result->GetFeatureSchema()->GetFieldIndex("IDS"), -1);
+    const std::string path = shapefileOf("class_ro", Geometries::GeometryType_Polygon, {});
+    DataStore* readOnly = OverlayOps::DataStoreImport::importDataStore(path.c_str(), nullptr, DatastoreType_SHP,
+        Encoding_ASCII, false);
+    ASSERT_NE(readOnly, nullptr);
+    LastError::clear();
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input, readOnly, "NAME", "IDS", 0.0, 1.0, 1.0));
+    EXPECT_TRUE(LastError::has());
+    EXPECT_EQ(readOnly->GetFeatureSchema()->GetFieldIndex("IDS"), -1);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(readOnly, true);
+}
+
+} // namespace
+} // namespace PolygonMergeTests
