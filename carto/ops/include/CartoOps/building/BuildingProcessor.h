@@ -169,6 +169,16 @@ public:
         const char* classField, const char* idListField, double unused, double outlineThreshold1,
         double outlineThreshold2);
 
+    // The path twins: the input shapefile is read, and the result written to
+    // a new shapefile at resultPath, after the input's schema (with the
+    // id-list field appended for the second), that replaces any file there
+    // only once the run succeeded. Every layer opened is released on every
+    // path.
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+        double unused, double outlineThreshold1, double outlineThreshold2);
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+        const char* idListField, double unused, double outlineThreshold1, double outlineThreshold2);
+
     BuildingProcessor() = delete;
 };
 

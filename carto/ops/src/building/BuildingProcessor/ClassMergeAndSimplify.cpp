@@ -3,6 +3,8 @@
 #include "../../polygonmerge/PolygonMergeSupport.h"
 #include "../../polygonmerge/PolygonProcessor/ProcessorInternal.h"
 #include "../../support/FeatureBlocks.h"
+#include "../../support/LayerPaths.h"
+#include "BuildingProcessorInternal.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -34,6 +36,7 @@ namespace {
 constexpr double kDefaultLengthValue = 0.003;
 // The merge by class writes no member list.
 constexpr int kNoClassListField = -2;
+constexpr const char* kClassOperation = "building merge by class";
 // The widest member list asked for; the store may keep less.
 constexpr int kClassListWidth = 1024;
 
@@ -98,7 +101,7 @@ bool writeWithAttributesOf(StoreCore::DataStore* input, int sourceId, Geometries
     feature.FillWithFeature(source.get(), false, false);
     feature.SetGeometry(owned.release(), true);
     if (listField >= 0) {
-        const std::string text = polygonMergeListText(output, listField, members);
+        const std::string text = buildingMemberList(kClassOperation, output, listField, members, sourceId);
         feature.ChangeAttribute(listField,
             StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
     }
@@ -309,7 +312,7 @@ namespace {
 bool classMergeRun(StoreCore::DataStore* input, StoreCore::DataStore* result, const char* classField,
     const char* idListField, double outlineThreshold1, double outlineThreshold2)
 {
-    const std::string subject = "building merge by class";
+    const std::string subject = kClassOperation;
     if (input == nullptr || classField == nullptr || input->GetConnection() == nullptr
         || input->GetFeatureSchema() == nullptr)
         return StoreCore::LastError::fail(subject, "no input with a connection and a schema, or no class field");
@@ -365,6 +368,38 @@ bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreC
 {
     return classMergeRun(input, result, classField, idListField != nullptr ? idListField : "", outlineThreshold1,
         outlineThreshold2);
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+    double unused, double outlineThreshold1, double outlineThreshold2)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
+        return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    StoreCore::DataStore* result = input != nullptr ? layers.createOutput(input, resultPath) : nullptr;
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, classField, unused, outlineThreshold1, outlineThreshold2);
+    return layers.finish(done) && done;
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+    const char* idListField, double unused, double outlineThreshold1, double outlineThreshold2)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
+        return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    if (input == nullptr || input->GetFeatureSchema() == nullptr)
+        return layers.finish(false);
+    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
+    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, classField, idListField, unused, outlineThreshold1,
+        outlineThreshold2);
+    return layers.finish(done) && done;
 }
 
 } // namespace CartoKernel

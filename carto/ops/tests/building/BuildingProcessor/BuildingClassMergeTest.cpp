@@ -7,6 +7,9 @@
 
 #include <StoreCore/Notes.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace PolygonMergeTests {
 namespace {
 
@@ -124,6 +127,84 @@ TEST_F(BuildingClassMergeTest, ClassWithoutGeometryWritesNothing)
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.begin()->first, "b");
     EXPECT_EQ(written.begin()->second.code, 3);
+}
+
+TEST_F(BuildingClassMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid)
+{
+    // One class of 120 squares in a row: its list needs far more than the
+    // 254 characters a shapefile text keeps.
+    std::vector<NamedFeature> row;
+    for (int i = 0; i < 120; ++i)
+        row.push_back({squareWkt(10.0 * i, 0), i, "r"});
+    DataStore* input = namedLayer("class_row", Geometries::GeometryType_Polygon, row);
+    DataStore* result = shapefileResult("class_row_out", Geometries::GeometryType_Polygon);
+    ASSERT_NE(result, nullptr);
+    StoreCore::Notes::clear();
+    EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "NAME", "IDS", 0.0, 1.0, 1.0))
+        << LastError::text();
+    const std::map<std::string, ClassMergeRow> written = classMergeWritten(result);
+    ASSERT_EQ(written.size(), 1u);
+    const std::string text = written.begin()->second.list;
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), 254u);
+    const std::map<int, int> fidOf = classMergeFidsByCode(input);
+    std::string expected;
+    for (int i = 0; i < 120; ++i) {
+        const std::string next = (expected.empty() ? "" : ",") + std::to_string(fidOf.at(i));
+        if (expected.size() + next.size() > text.size())
+            break;
+        expected += next;
+    }
+    EXPECT_EQ(text, expected);
+    bool noted = false;
+    for (const std::string& line : StoreCore::Notes::lines())
+        noted = noted || line.find("class_row_out") != std::string::npos;
+    EXPECT_TRUE(noted);
+}
+
+TEST_F(BuildingClassMergeTest, PathFormsWriteANewShapefile)
+{
+    const std::string input = shapefileOf("class_path_in", Geometries::GeometryType_Polygon,
+        {{squareWkt(0, 0), 1, "a"}, {rectangleWkt(10, 0, 30, 10), 2, "a"}, {squareWkt(100, 0), 3, "b"}});
+    struct Case {
+        const char* what;
+        const char* idListField;
+        std::map<std::string, std::string> lists;
+    };
+    // Shapefile FIDs run from 0.
+    const std::vector<Case> cases{
+        {"without a list the input's schema", nullptr, {{"a", ""}, {"b", ""}}},
+        {"with a list the field appended", "IDS", {{"a", "0,1"}, {"b", "2"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = m_folder + "/class_path_out" + std::to_string(n++) + ".shp";
+        const bool done = c.idListField == nullptr
+            ? BuildingProcessor::processBuildingMerge(input.c_str(), output.c_str(), "NAME", 0.0, 1.0, 1.0)
+            : BuildingProcessor::processBuildingMerge(input.c_str(), output.c_str(), "NAME", c.idListField, 0.0,
+                1.0, 1.0);
+        ASSERT_TRUE(done) << LastError::text();
+        DataStore* written = OverlayOps::DataStoreImport::importDataStore(output.c_str(), nullptr,
+            DatastoreType_SHP, Encoding_ASCII, false);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->GetFeatureSchema()->GetFieldIndex("IDS") >= 0, c.idListField != nullptr);
+        std::map<std::string, std::string> lists;
+        for (const auto& entry : classMergeWritten(written))
+            lists[entry.first] = entry.second.list;
+        EXPECT_EQ(lists, c.lists);
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(written, true);
+        EXPECT_EQ(std::system(("ogrinfo -ro -so '" + output + "' >/dev/null 2>&1").c_str()), 0);
+    }
+
+    // A missing input creates nothing.
+    const std::string none = m_folder + "/class_path_none.shp";
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge((m_folder + "/missing.shp").c_str(), none.c_str(), "NAME",
+        "IDS", 0.0, 1.0, 1.0));
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge((m_folder + "/missing.shp").c_str(), none.c_str(), "NAME",
+        0.0, 1.0, 1.0));
+    EXPECT_FALSE(std::filesystem::exists(none));
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input.c_str(), "", "NAME", 0.0, 1.0, 1.0));
 }
 
 TEST_F(BuildingClassMergeTest, RefusesWithoutAClassFieldOrAnUpdatableResult)
