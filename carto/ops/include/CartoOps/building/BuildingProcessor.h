@@ -136,6 +136,12 @@ public:
     static bool processBuildingCluster(const char* path, const char* classField, const char* groupField,
         int method, int clusterCount);
 
+    // Copies the input into result and merges the overlapping buildings
+    // there until none overlap, as PolygonProcessor::processPolygonMerge
+    // does; the path twin hands both paths to its path form.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result);
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath);
+
     // Merges the buildings that touch or overlap into one feature per
     // neighbourhood, written into result with the attributes of the member of
     // largest area (of equal areas the first) and the members' FIDs, joined

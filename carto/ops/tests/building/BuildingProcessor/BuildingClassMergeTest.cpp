@@ -4,6 +4,9 @@
 #include "../../polygonmerge/PolygonMergeTestSupport.h"
 
 #include <CartoOps/building/BuildingProcessor.h>
+#include <CartoOps/polygonmerge/PolygonProcessor/PolygonProcessor.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
 
 #include <StoreCore/Notes.h>
 
@@ -205,6 +208,48 @@ TEST_F(BuildingClassMergeTest, PathFormsWriteANewShapefile)
         0.0, 1.0, 1.0));
     EXPECT_FALSE(std::filesystem::exists(none));
     EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input.c_str(), "", "NAME", 0.0, 1.0, 1.0));
+}
+
+// CODE and area of every written feature, in reading order.
+std::vector<std::pair<int, double>> overlapWritten(DataStore* store)
+{
+    std::vector<std::pair<int, double>> written;
+    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        written.emplace_back(feature->Attributemap().at(codeField).toInt32(),
+            Vel::Algorithm::GeometryAlgorithm::cacGeometryArea(feature->GetGeometry()));
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return written;
+}
+
+TEST_F(BuildingClassMergeTest, TwoStoreFormWritesWhatThePolygonMergeWrites)
+{
+    const std::vector<NamedFeature> features{{squareWkt(0, 0), 1, "a"}, {rectangleWkt(5, 0, 20, 10), 2, "b"},
+        {squareWkt(20, 5), 3, "c"}, {squareWkt(100, 0), 4, "d"}};
+    DataStore* buildingInput = namedLayer("overlap_building_in", Geometries::GeometryType_Polygon, features);
+    DataStore* buildingResult = namedLayer("overlap_building_out", Geometries::GeometryType_Polygon, {});
+    DataStore* polygonInput = namedLayer("overlap_polygon_in", Geometries::GeometryType_Polygon, features);
+    DataStore* polygonResult = namedLayer("overlap_polygon_out", Geometries::GeometryType_Polygon, {});
+    EXPECT_TRUE(BuildingProcessor::processBuildingMerge(buildingInput, buildingResult)) << LastError::text();
+    EXPECT_TRUE(Vel::CartoKernel::PolygonProcessor::processPolygonMerge(polygonInput, polygonResult));
+    const std::vector<std::pair<int, double>> written = overlapWritten(buildingResult);
+    ASSERT_EQ(written.size(), 2u);
+    const std::vector<std::pair<int, double>> expected = overlapWritten(polygonResult);
+    ASSERT_EQ(expected.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i].first, expected[i].first);
+        EXPECT_NEAR(written[i].second, expected[i].second, 1e-6);
+    }
+
+    // The path twin writes a shapefile that opens.
+    const std::string input = shapefileOf("overlap_path_in", Geometries::GeometryType_Polygon, features);
+    const std::string output = m_folder + "/overlap_path_out.shp";
+    EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input.c_str(), output.c_str())) << LastError::text();
+    EXPECT_EQ(std::system(("ogrinfo -ro -so '" + output + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_FALSE(BuildingProcessor::processBuildingMerge(input.c_str(), ""));
 }
 
 TEST_F(BuildingClassMergeTest, RefusesWithoutAClassFieldOrAnUpdatableResult)
