@@ -1,7 +1,7 @@
 // The merge by class of the building facade over small SQLite layers: one
 // outline per class, with and without the list of its members' FIDs.
 
-#include "../../polygonmerge/PolygonMergeTestSupport.h"
+#include "BuildingMergeTestSupport.h"
 
 #include <CartoOps/building/BuildingProcessor.h>
 #include <CartoOps/polygonmerge/PolygonProcessor/PolygonProcessor.h>
@@ -46,20 +46,6 @@ std::map<std::string, ClassMergeRow> classMergeWritten(DataStore* store)
     }
     store->ResetReading();
     return written;
-}
-
-// CODE to FID of the input.
-std::map<int, int> classMergeFidsByCode(DataStore* store)
-{
-    std::map<int, int> fids;
-    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        fids[feature->Attributemap().at(codeField).toInt32()] = feature->FID();
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    return fids;
 }
 
 using BuildingClassMergeTest = PolygonMergeTest;
@@ -107,7 +93,7 @@ TEST_F(BuildingClassMergeTest, WritesOneOutlinePerClassWithItsLargestMember)
         }
         // The list names every FID of the class, the one without geometry
         // too.
-        const std::map<int, int> fidOf = classMergeFidsByCode(input);
+        const std::map<int, int> fidOf = buildingMergeFidsByCode(input);
         const auto join = [&](std::vector<int> codes) {
             std::string text;
             for (int code : codes)
@@ -148,21 +134,7 @@ TEST_F(BuildingClassMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid)
     const std::map<std::string, ClassMergeRow> written = classMergeWritten(result);
     ASSERT_EQ(written.size(), 1u);
     const std::string text = written.begin()->second.list;
-    ASSERT_FALSE(text.empty());
-    EXPECT_LE(text.size(), 254u);
-    const std::map<int, int> fidOf = classMergeFidsByCode(input);
-    std::string expected;
-    for (int i = 0; i < 120; ++i) {
-        const std::string next = (expected.empty() ? "" : ",") + std::to_string(fidOf.at(i));
-        if (expected.size() + next.size() > text.size())
-            break;
-        expected += next;
-    }
-    EXPECT_EQ(text, expected);
-    bool noted = false;
-    for (const std::string& line : StoreCore::Notes::lines())
-        noted = noted || line.find("class_row_out") != std::string::npos;
-    EXPECT_TRUE(noted);
+    expectListCutAtWholeFid(text, input, 120, "class_row_out");
 }
 
 TEST_F(BuildingClassMergeTest, PathFormsWriteANewShapefile)
