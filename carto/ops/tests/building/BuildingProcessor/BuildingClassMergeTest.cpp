@@ -105,17 +105,25 @@ TEST_F(BuildingClassMergeTest, WritesOneOutlinePerClassWithItsLargestMember)
     }
 }
 
-TEST_F(BuildingClassMergeTest, ClassWithoutGeometryWritesNothing)
+TEST_F(BuildingClassMergeTest, ClassWithoutAPolygonWritesNothing)
 {
+    // Class "a" has no geometry; the footprints of class "f" lie flat along
+    // one line, so that their outline holds no polygon.
     DataStore* input = namedLayer("class_empty_in", Geometries::GeometryType_Polygon,
-        {{"", 1, "a"}, {"", 2, "a"}, {squareWkt(0, 0), 3, "b"}});
+        {{"", 1, "a"}, {"", 2, "a"}, {squareWkt(0, 0), 3, "b"}, {"POLYGON((100 0,110 0,105 0,100 0))", 4, "f"},
+            {"POLYGON((120 0,130 0,125 0,120 0))", 5, "f"}});
     DataStore* result = namedLayer("class_empty_out", Geometries::GeometryType_Polygon, {});
+    StoreCore::Notes::clear();
     EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "NAME", "IDS", 0.0, 1.0, 1.0))
         << LastError::text();
     const std::map<std::string, ClassMergeRow> written = classMergeWritten(result);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.begin()->first, "b");
     EXPECT_EQ(written.begin()->second.code, 3);
+    bool noted = false;
+    for (const std::string& line : StoreCore::Notes::lines())
+        noted = noted || line.find("class_empty_in") != std::string::npos;
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(BuildingClassMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid)
