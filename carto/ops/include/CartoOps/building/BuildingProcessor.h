@@ -136,6 +136,12 @@ public:
     static bool processBuildingCluster(const char* path, const char* classField, const char* groupField,
         int method, int clusterCount);
 
+    // Copies the input into result and merges the overlapping buildings
+    // there until none overlap, as PolygonProcessor::processPolygonMerge
+    // does; the path twin hands both paths to its path form.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result);
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath);
+
     // Merges the buildings that touch or overlap into one feature per
     // neighbourhood, written into result with the attributes of the member of
     // largest area (of equal areas the first) and the members' FIDs, joined
@@ -153,6 +159,31 @@ public:
     // id-list field appended, that replaces any file there only once the run
     // succeeded. Every layer opened is released on every path.
     static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* idListField);
+
+    // Merges every class of the class field as mergeBuildingClass does, the
+    // outline thresholds going to the outline, and writes one feature per
+    // class into result; the fourth argument has no effect. With an id-list
+    // field (created as wide a text as the result keeps when missing) the
+    // earlier of equal largest members carries the attributes and the field
+    // lists the class's FIDs. A class whose outline holds no polygon writes
+    // nothing and is counted in a StoreCore::Notes line. False without a
+    // class field in the input, an input with a connection and a schema, or
+    // a result that allows updates; false too at the first refused insert.
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* classField, double unused, double outlineThreshold1, double outlineThreshold2);
+    static bool processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* classField, const char* idListField, double unused, double outlineThreshold1,
+        double outlineThreshold2);
+
+    // The path twins: the input shapefile is read, and the result written to
+    // a new shapefile at resultPath, after the input's schema (with the
+    // id-list field appended for the second), that replaces any file there
+    // only once the run succeeded. Every layer opened is released on every
+    // path.
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+        double unused, double outlineThreshold1, double outlineThreshold2);
+    static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+        const char* idListField, double unused, double outlineThreshold1, double outlineThreshold2);
 
     BuildingProcessor() = delete;
 };

@@ -1,6 +1,10 @@
 #include <CartoOps/building/BuildingProcessor.h>
 
+#include "../../polygonmerge/PolygonMergeSupport.h"
+#include "../../polygonmerge/PolygonProcessor/ProcessorInternal.h"
 #include "../../support/FeatureBlocks.h"
+#include "../../support/LayerPaths.h"
+#include "BuildingProcessorInternal.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -15,6 +19,10 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
+#include <StoreTools/DataStoreStream.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -26,6 +34,11 @@ namespace {
 
 // The map length taken when the given one is not positive (3 m at 1:1000).
 constexpr double kDefaultLengthValue = 0.003;
+// The merge by class writes no member list.
+constexpr int kNoClassListField = -2;
+constexpr const char* kClassOperation = "building merge by class";
+// The widest member list asked for; the store may keep less.
+constexpr int kClassListWidth = 1024;
 
 struct FeatureDeleter {
     void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
@@ -53,6 +66,10 @@ StoreCore::StoreCoreVectorT<int> idList(const std::vector<int>& ids)
 struct LargestFeature {
     int fid = -1;
     double area = 0.0;
+    // The first strictly larger area from 0, so that a class of flat
+    // footprints takes its first member.
+    int earliestFid = -1;
+    double earliestArea = 0.0;
 
     void see(const StoreCore::Feature& feature)
     {
@@ -61,13 +78,19 @@ struct LargestFeature {
             fid = feature.FID();
             area = measured;
         }
+        if (earliestFid < 0 || measured > earliestArea) {
+            earliestFid = feature.FID();
+            earliestArea = std::max(measured, earliestArea);
+        }
     }
+
+    int pick(int listField) const { return listField == kNoClassListField ? fid : earliestFid; }
 };
 
 // Writes a new feature with the attributes of the source feature and the
 // geometry (taken over) into the output; whether the output took it.
 bool writeWithAttributesOf(StoreCore::DataStore* input, int sourceId, Geometries::Geometry* geometry,
-    StoreCore::DataStore* output)
+    StoreCore::DataStore* output, int listField = kNoClassListField, const std::vector<int>& members = {})
 {
     GeometryPtr owned(geometry);
     FeaturePtr source(input->GetFeature(sourceId));
@@ -77,21 +100,29 @@ bool writeWithAttributesOf(StoreCore::DataStore* input, int sourceId, Geometries
     StoreCore::Feature feature(-1, "", output->GetFeatureSchema());
     feature.FillWithFeature(source.get(), false, false);
     feature.SetGeometry(owned.release(), true);
+    if (listField >= 0) {
+        const std::string text = buildingMemberList(kClassOperation, output, listField, members, sourceId);
+        feature.ChangeAttribute(listField,
+            StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
+    }
     if (output->InsertFeature(&feature) >= 0)
         return true;
     StoreCore::LastError::setIfNone("result layer " + layerName(output), "refused the merged feature");
     return false;
 }
 
-} // namespace
+// What became of one class, with a refusal told apart from an outline
+// without polygons.
+enum class ClassWrite { NoGeometry, NoPolygon, Written, Refused };
 
-ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* input, const std::vector<int>& fids,
-    double alphaScale, double shapeScale, StoreCore::DataStore* output)
+ClassWrite toClassWrite(bool written) { return written ? ClassWrite::Written : ClassWrite::Refused; }
+
+// Merges one class into one outline written with the attributes of its
+// largest member: of equal areas the later, or with a list field (index not
+// negative, or -2 for none) the earlier, whose FIDs then fill that field.
+ClassWrite mergeOneClass(StoreCore::DataStore* input, const std::vector<int>& fids, double alphaScale,
+    double shapeScale, StoreCore::DataStore* output, int listField)
 {
-    if (input == nullptr || output == nullptr) {
-        StoreCore::LastError::fail("building merge", "no input or result layer");
-        return ClassMergeOutcome::Failed;
-    }
     BuildingMerge merge;
     LargestFeature largest;
     // Copies of the footprints, released when the list goes.
@@ -113,13 +144,12 @@ ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* in
         return true;
     });
     if (footprints.items.empty())
-        return ClassMergeOutcome::NoGeometry;
+        return ClassWrite::NoGeometry;
     // A class of one building is copied as it is.
     if (footprints.items.size() == 1) {
         Geometries::Geometry* only = footprints.items[0];
         footprints.items.clear();
-        return writeWithAttributesOf(input, largest.fid, only, output) ? ClassMergeOutcome::Written
-                                                                       : ClassMergeOutcome::Failed;
+        return toClassWrite(writeWithAttributesOf(input, largest.pick(listField), only, output, listField, fids));
     }
     merge.cacOutlineGeometry(alphaScale, shapeScale);
     // Only the polygonal parts of the outline go into the polygon layer:
@@ -131,7 +161,7 @@ ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* in
     if (polygons == nullptr) {
         StoreCore::LastError::setIfNone("layer " + layerName(input),
             "the outline of the class of feature " + std::to_string(fids.front()) + " holds no polygon");
-        return ClassMergeOutcome::Failed;
+        return ClassWrite::NoPolygon;
     }
     // The squared notches cut out of the hull may bite into a building:
     // the outline is united with the footprints, so that it covers every
@@ -146,8 +176,22 @@ ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* in
     Algorithm::GeometryUtil::removeEmptyRings(covering);
     if (covering == nullptr)
         covering = polygons.release();
-    return writeWithAttributesOf(input, largest.fid, covering, output) ? ClassMergeOutcome::Written
-                                                                       : ClassMergeOutcome::Failed;
+    return toClassWrite(writeWithAttributesOf(input, largest.pick(listField), covering, output, listField, fids));
+}
+
+} // namespace
+
+ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* input, const std::vector<int>& fids,
+    double alphaScale, double shapeScale, StoreCore::DataStore* output)
+{
+    if (input == nullptr || output == nullptr) {
+        StoreCore::LastError::fail("building merge", "no input or result layer");
+        return ClassMergeOutcome::Failed;
+    }
+    const ClassWrite done = mergeOneClass(input, fids, alphaScale, shapeScale, output, kNoClassListField);
+    if (done == ClassWrite::NoGeometry)
+        return ClassMergeOutcome::NoGeometry;
+    return done == ClassWrite::Written ? ClassMergeOutcome::Written : ClassMergeOutcome::Failed;
 }
 
 bool BuildingProcessor::mergePolygonClasses(StoreCore::DataStore* input, const std::vector<std::vector<int>>& classes,
@@ -261,6 +305,101 @@ bool BuildingProcessor::processBuildingSimplify(StoreCore::DataStore* input, Sto
     StoreCore::StoreCoreVectorT<int> every;
     return processBuildingSimplify(input, every, result, scale, lengthValue, areaThreshold, holeSimplify, outputHole,
         regression, counts);
+}
+
+namespace {
+
+bool classMergeRun(StoreCore::DataStore* input, StoreCore::DataStore* result, const char* classField,
+    const char* idListField, double outlineThreshold1, double outlineThreshold2)
+{
+    const std::string subject = kClassOperation;
+    if (input == nullptr || classField == nullptr || input->GetConnection() == nullptr
+        || input->GetFeatureSchema() == nullptr)
+        return StoreCore::LastError::fail(subject, "no input with a connection and a schema, or no class field");
+    if (!polygonMergeUpdatable(result) || result->GetFeatureSchema() == nullptr)
+        return StoreCore::LastError::fail(subject, "no result layer with a schema that allows updates");
+    if (polygonMergeFieldIndex(input, classField) < 0)
+        return StoreCore::LastError::fail(subject, "layer " + layerName(input) + " has no field " + classField);
+    int listField = kNoClassListField;
+    if (idListField != nullptr) {
+        bool created = false;
+        listField = polygonMergeEnsureTextField(result, idListField, kClassListWidth, created);
+    }
+    std::vector<int> empty;
+    long unmerged = 0;
+    int firstUnmerged = -1;
+    bool written = true;
+    {
+        BulkInsert bulk(result);
+        for (const ProcessorClass& group : processorClasses(input, classField)) {
+            if (group.ids.empty())
+                continue;
+            const std::vector<int> fids(group.ids.begin(), group.ids.end());
+            const ClassWrite done = mergeOneClass(input, fids, outlineThreshold1, outlineThreshold2, result,
+                listField);
+            if (done == ClassWrite::Refused) {
+                written = false;
+                break;
+            }
+            if (done == ClassWrite::NoPolygon) {
+                if (unmerged++ == 0)
+                    firstUnmerged = fids.front();
+            }
+        }
+    }
+    if (unmerged > 0)
+        StoreCore::Notes::add(subject + " of layer " + layerName(input) + ": " + std::to_string(unmerged)
+            + " classes gave no polygonal outline and were not written, the first with FID "
+            + std::to_string(firstUnmerged));
+    return written;
+}
+
+} // namespace
+
+bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+    const char* classField, double /*unused*/, double outlineThreshold1, double outlineThreshold2)
+{
+    return classMergeRun(input, result, classField, nullptr, outlineThreshold1, outlineThreshold2);
+}
+
+bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreCore::DataStore* result,
+    const char* classField, const char* idListField, double /*unused*/, double outlineThreshold1,
+    double outlineThreshold2)
+{
+    return classMergeRun(input, result, classField, idListField != nullptr ? idListField : "", outlineThreshold1,
+        outlineThreshold2);
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+    double unused, double outlineThreshold1, double outlineThreshold2)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
+        return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    StoreCore::DataStore* result = input != nullptr ? layers.createOutput(input, resultPath) : nullptr;
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, classField, unused, outlineThreshold1, outlineThreshold2);
+    return layers.finish(done) && done;
+}
+
+bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
+    const char* idListField, double unused, double outlineThreshold1, double outlineThreshold2)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
+        return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    if (input == nullptr || input->GetFeatureSchema() == nullptr)
+        return layers.finish(false);
+    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
+    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingMerge(input, result, classField, idListField, unused, outlineThreshold1,
+        outlineThreshold2);
+    return layers.finish(done) && done;
 }
 
 } // namespace CartoKernel

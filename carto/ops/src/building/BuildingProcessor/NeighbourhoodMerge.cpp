@@ -2,8 +2,8 @@
 
 #include "../../polygonmerge/PolygonMergeSupport.h"
 #include "../../support/FeatureBlocks.h"
-#include "../../support/FieldNames.h"
 #include "../../support/LayerPaths.h"
+#include "BuildingProcessorInternal.h"
 
 #include <CartoKernel/aggregate/PolygonNeighborCluster.h>
 #include <Geometries/Geometry.h>
@@ -11,7 +11,6 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
-#include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
 #include <StoreTools/DataStoreStream.h>
@@ -29,8 +28,7 @@ namespace {
 // The widest member list asked for; the store may keep less.
 constexpr int kNeighbourListWidth = 1024;
 constexpr std::size_t kNeighbourNotedFids = 20;
-// The widest text a shapefile keeps.
-constexpr int kNeighbourShapefileListWidth = 254;
+constexpr const char* kNeighbourOperation = "building merge by neighbourhood";
 
 using NeighbourGeometry = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
 
@@ -122,20 +120,8 @@ bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreC
             chosen->SetFeatureSchema(result->GetFeatureSchema());
             chosen->SetGeometry(owned[c].release(), true);
             if (listField >= 0) {
-                // The cut list is a note, not a failure: the held reason
-                // stays as it was.
-                const std::string held = StoreCore::LastError::text();
-                const std::string text = polygonMergeListText(result, listField, members);
-                const std::size_t kept = text.empty() ? 0 : 1 + std::count(text.begin(), text.end(), ',');
-                if (kept < members.size()) {
-                    StoreCore::LastError::clear();
-                    if (!held.empty())
-                        StoreCore::LastError::set(held);
-                    StoreCore::Notes::add(std::string("building merge by neighbourhood into layer ")
-                        + result->GetLayerName() + ": the member list of the cluster of FID "
-                        + std::to_string(chosen->FID()) + " does not fit its field, "
-                        + std::to_string(members.size() - kept) + " entries left out");
-                }
+                const std::string text = buildingMemberList(kNeighbourOperation, result, listField, members,
+                    chosen->FID());
                 chosen->ChangeAttribute(listField,
                     StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
             }
@@ -162,16 +148,7 @@ bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* 
     StoreCore::DataStore* input = layers.openInput(inputPath, false);
     if (input == nullptr || input->GetFeatureSchema() == nullptr)
         return layers.finish(false);
-    std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> schema(
-        input->GetFeatureSchema()->Clone(), &StoreCore::FeatureSchema::DestroyFeatureSchema);
-    schema->SetName("dstFeatureSchema");
-    const std::string name = fieldNameInSchema(schema.get(), idListField);
-    if (!name.empty() && schema->GetFieldIndex(name.c_str()) < 0) {
-        schema->AddField(schema->GetMaxKey() + 1,
-            StoreCore::Field::CreateField(name.c_str(), "", StoreCore::DataType_String, kNeighbourShapefileListWidth,
-                0, ""),
-            true);
-    }
+    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField);
     StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
     if (result == nullptr)
         return layers.finish(false);

@@ -2,7 +2,7 @@
 // layers: one feature per neighbourhood, the attributes of its largest member
 // and its members' FIDs, also when features without geometry come first.
 
-#include "../../polygonmerge/PolygonMergeTestSupport.h"
+#include "BuildingMergeTestSupport.h"
 
 #include <CartoOps/building/BuildingProcessor.h>
 
@@ -43,20 +43,6 @@ std::map<int, std::string> neighbourListsByCode(DataStore* store)
     return lists;
 }
 
-// CODE to FID of the input.
-std::map<int, int> neighbourFidsByCode(DataStore* store)
-{
-    std::map<int, int> fids;
-    const int codeField = store->GetFeatureSchema()->GetFieldIndex("CODE");
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        fids[feature->Attributemap().at(codeField).toInt32()] = feature->FID();
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    return fids;
-}
-
 using BuildingNeighbourhoodMergeTest = PolygonMergeTest;
 
 TEST_F(BuildingNeighbourhoodMergeTest, WritesOneFeaturePerNeighbourhoodWithItsMembers)
@@ -92,7 +78,7 @@ TEST_F(BuildingNeighbourhoodMergeTest, WritesOneFeaturePerNeighbourhoodWithItsMe
         ASSERT_NE(input, nullptr);
         ASSERT_NE(result, nullptr);
         EXPECT_TRUE(BuildingProcessor::processBuildingMerge(input, result, "IDS")) << LastError::text();
-        const std::map<int, int> fidOf = neighbourFidsByCode(input);
+        const std::map<int, int> fidOf = buildingMergeFidsByCode(input);
         std::map<int, std::string> expected;
         for (const auto& entry : c.expected) {
             std::string text;
@@ -119,21 +105,7 @@ TEST_F(BuildingNeighbourhoodMergeTest, ListTooLongForTheShapefileEndsAtAWholeFid
     const std::map<int, std::string> lists = neighbourListsByCode(result);
     ASSERT_EQ(lists.size(), 1u);
     const std::string text = lists.begin()->second;
-    ASSERT_FALSE(text.empty());
-    EXPECT_LE(text.size(), 254u);
-    const std::map<int, int> fidOf = neighbourFidsByCode(input);
-    std::string expected;
-    for (int i = 0; i < 120; ++i) {
-        const std::string next = (expected.empty() ? "" : ",") + std::to_string(fidOf.at(i));
-        if (expected.size() + next.size() > text.size())
-            break;
-        expected += next;
-    }
-    EXPECT_EQ(text, expected);
-    bool noted = false;
-    for (const std::string& line : StoreCore::Notes::lines())
-        noted = noted || line.find("neighbour_row_out") != std::string::npos;
-    EXPECT_TRUE(noted);
+    expectListCutAtWholeFid(text, input, 120, "neighbour_row_out");
 }
 
 TEST_F(BuildingNeighbourhoodMergeTest, PathFormWritesANewShapefileWithTheLists)
