@@ -117,4 +117,27 @@ inline long copyShapefile(const std::string& source, const std::string& target, 
     return count;
 }
 
+// The features (read from source, released here) written to a new
+// shapefile at target (the target must not exist) with the source layer's
+// fields, geometry type and reference, under the layer name; the features
+// written.
+inline long writeFeaturesLike(std::vector<OGRFeatureH>& features, OGRLayerH source, const std::string& target,
+                              const char* name)
+{
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH to = createLayerLike(out, name, OGR_L_GetGeomType(source), source, OGR_L_GetSpatialRef(source));
+    long count = 0;
+    for (OGRFeatureH feature : features) {
+        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
+        OGR_F_SetFrom(copy, feature, TRUE);
+        if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
+            ++count;
+        OGR_F_Destroy(copy);
+        OGR_F_Destroy(feature);
+    }
+    features.clear();
+    GDALClose(out);
+    return count;
+}
+
 } // namespace BenchOgrGeos

@@ -130,20 +130,7 @@ void BM_GeosNodingAndOgrWrite(benchmark::State& state)
         GEOSGeom_destroy_r(h, faces);
         const std::string outPath = roadNetBenchScratch() + "/geos.shp";
         BenchShapefiles::removeShapefile(outPath);
-        GDALDatasetH out =
-            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), outPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH to = BenchOgrGeos::createLayerLike(out, "geos", OGR_L_GetGeomType(layer), layer,
-                                                     OGR_L_GetSpatialRef(layer));
-        written = 0;
-        for (OGRFeatureH feature : features) {
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
-                ++written;
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-        }
-        GDALClose(out);
+        written = static_cast<double>(BenchOgrGeos::writeFeaturesLike(features, layer, outPath, "geos"));
         GDALClose(in);
         GEOS_finish_r(h);
     }
