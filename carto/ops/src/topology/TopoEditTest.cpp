@@ -493,19 +493,25 @@ bool TopoEditTest::endCycle(int cycle, Topology* edited, const std::vector<int>&
     return replayed || !result;
 }
 
+bool TopoEditTest::insertAndEndCycle(int cycle, Topology* edited, const std::vector<int>& selection, size_t count,
+                                    const ArcList& arcs, IndexList& indices, bool& result)
+{
+    ArcList inserted;
+    ArcList clones;
+    editTestNewArcs(arcs, selection, count, inserted, clones);
+    editTestInsert(edited, inserted, kEditTestInsertRatio);
+    if (m_mode != 0 && m_exportUpdate)
+        exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
+    return endCycle(cycle, edited, selection, clones, arcs, indices, result);
+}
+
 bool TopoEditTest::testAddAllTopoArcOnce(const ArcList& arcs, IndexList& indices)
 {
     for (int cycle = 0; cycle < m_cycles; ++cycle) {
         const std::vector<int> selection = selectArcs(arcs);
-        Topology* edited = editTestBuiltEmpty(m_originalTopology);
-        ArcList inserted;
-        ArcList clones;
-        editTestNewArcs(arcs, selection, selection.size(), inserted, clones);
-        editTestInsert(edited, inserted, kEditTestInsertRatio);
-        if (m_mode != 0 && m_exportUpdate)
-            exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
         bool result = true;
-        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
+        if (insertAndEndCycle(cycle, editTestBuiltEmpty(m_originalTopology), selection, selection.size(), arcs,
+                              indices, result))
             return result;
     }
     return true;
@@ -551,15 +557,8 @@ bool TopoEditTest::testAddRepeatedTopoArc(const ArcList& arcs, IndexList& indice
         const size_t count = m_mode == 2
             ? selection.size()
             : std::min(selection.size(), static_cast<size_t>(arcs.size() * m_addRatio));
-        Topology* edited = m_originalTopology->clone();
-        ArcList inserted;
-        ArcList clones;
-        editTestNewArcs(arcs, selection, count, inserted, clones);
-        editTestInsert(edited, inserted, kEditTestInsertRatio);
-        if (m_mode != 0 && m_exportUpdate)
-            exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
         bool result = true;
-        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
+        if (insertAndEndCycle(cycle, m_originalTopology->clone(), selection, count, arcs, indices, result))
             return result;
     }
     return true;

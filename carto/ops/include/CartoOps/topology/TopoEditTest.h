@@ -105,6 +105,10 @@ private:
     // true when the test ends here, with its answer in result.
     bool endCycle(int cycle, Algorithm::Topology* edited, const std::vector<int>& selection, ArcList& clones,
         const ArcList& arcs, IndexList& indices, bool& result);
+    // Inserts fresh copies of the first count selected arcs into edited in
+    // one batch, exports it when asked and ends the cycle as endCycle does.
+    bool insertAndEndCycle(int cycle, Algorithm::Topology* edited, const std::vector<int>& selection, size_t count,
+        const ArcList& arcs, IndexList& indices, bool& result);
     // One cycle's result: the failure saved and replayed. replayed tells
     // that the answer is the replay's.
     bool finishCycle(int cycle, bool identical, const std::vector<int>& selection, ArcList& clones,
