@@ -72,24 +72,7 @@ protected:
     {
         if (share >= 1.0)
             return m_roads;
-        DataStore* layer = roadsLike("westRoads");
-        if (layer == nullptr)
-            return nullptr;
-        const Geometries::Envelope extent = m_roads->GetExtent(true);
-        const double westOf = extent.getMinX() + extent.getWidth() * share;
-        layer->SetUpdateSpatialIndex(false);
-        m_roads->ResetReading();
-        while (Feature* feature = m_roads->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                feature->SetFID(-1);
-                EXPECT_GE(layer->InsertFeature(feature), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        m_roads->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        return copyFeaturesWestOf(m_roads, roadsLike("westRoads"), westOfShare(m_roads, share), true);
     }
 
     DataStore* m_roads = nullptr;

@@ -78,24 +78,16 @@ protected:
         EXPECT_NE(layer, nullptr) << name;
         if (layer == nullptr)
             return nullptr;
-        const Geometries::Envelope extent = m_roads->GetExtent(true);
-        const double westOf = extent.getMinX() + extent.getWidth() * share;
-        layer->SetUpdateSpatialIndex(false);
-        m_roads->ResetReading();
-        while (Feature* feature = m_roads->GetNextFeature()) {
-            const char* text =
-                feature->Attributemap().find(m_highway) ? feature->Attributemap().at(m_highway).toString() : nullptr;
-            if (feature->GetGeometry() != nullptr && keep(text != nullptr ? text : "")
-                && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                feature->SetFID(-1);
-                EXPECT_GE(layer->InsertFeature(feature), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        m_roads->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        const double westOf = westOfShare(m_roads, share);
+        return copyFeaturesWhere(
+            m_roads, layer,
+            [&](Feature* feature) {
+                const char* text = feature->Attributemap().find(m_highway)
+                    ? feature->Attributemap().at(m_highway).toString()
+                    : nullptr;
+                return keep(text != nullptr ? text : "") && liesWestOf(feature, westOf);
+            },
+            true);
     }
 
     // How many vertices of the written lines (every step-th) lie farther

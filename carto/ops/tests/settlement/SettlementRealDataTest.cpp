@@ -143,24 +143,7 @@ protected:
     // new layer.
     DataStore* westernCopy(DataStore* source, const char* name, double westOf)
     {
-        DataStore* layer = resultLayer(name, source->GetFeatureSchema()->GetGeomType());
-        if (layer == nullptr)
-            return nullptr;
-        layer->SetUpdateSpatialIndex(false);
-        source->ResetReading();
-        while (Feature* feature = source->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                Feature target(-1, "", layer->GetFeatureSchema());
-                target.FillDefault();
-                target.SetGeometry(feature->GetGeometry(), false);
-                EXPECT_GE(layer->InsertFeature(&target), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        source->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        return copyFeaturesWestOf(source, resultLayer(name, source->GetFeatureSchema()->GetGeomType()), westOf);
     }
 
     // The roads west of the share of their extent; the layer itself for a

@@ -11,6 +11,7 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,58 @@ inline std::vector<int> featureIdsOf(DataStore* store)
     std::vector<int> sorted(ids.begin(), ids.end());
     std::sort(sorted.begin(), sorted.end());
     return sorted;
+}
+
+// The source's features the test accepts written into layer (made by the
+// caller like the source): whole features under new ids, or with
+// withAttributes false their geometries alone; the layer, read from its
+// start, or null when none was made.
+inline DataStore* copyFeaturesWhere(DataStore* source, DataStore* layer,
+                                    const std::function<bool(Feature*)>& accept, bool withAttributes)
+{
+    if (layer == nullptr)
+        return nullptr;
+    layer->SetUpdateSpatialIndex(false);
+    source->ResetReading();
+    while (Feature* feature = source->GetNextFeature()) {
+        if (feature->GetGeometry() != nullptr && accept(feature)) {
+            if (withAttributes) {
+                feature->SetFID(-1);
+                EXPECT_GE(layer->InsertFeature(feature), 0);
+            } else {
+                Feature target(-1, "", layer->GetFeatureSchema());
+                target.FillDefault();
+                target.SetGeometry(feature->GetGeometry(), false);
+                EXPECT_GE(layer->InsertFeature(&target), 0);
+            }
+        }
+        Feature::DestroyFeature(feature);
+    }
+    source->ResetReading();
+    layer->SetUpdateSpatialIndex(true);
+    layer->ResetReading();
+    return layer;
+}
+
+// Whether the feature lies wholly west of the x value.
+inline bool liesWestOf(Feature* feature, double westOf)
+{
+    return feature->GetGeometry()->getEnvelope().getMaxX() <= westOf;
+}
+
+// The x value west of which lies the share of the store's extent.
+inline double westOfShare(DataStore* store, double share)
+{
+    const Geometries::Envelope extent = store->GetExtent(true);
+    return extent.getMinX() + extent.getWidth() * share;
+}
+
+// The source's features west of the x value copied into layer (see
+// copyFeaturesWhere).
+inline DataStore* copyFeaturesWestOf(DataStore* source, DataStore* layer, double westOf, bool withAttributes = false)
+{
+    return copyFeaturesWhere(
+        source, layer, [westOf](Feature* feature) { return liesWestOf(feature, westOf); }, withAttributes);
 }
 
 #ifdef VEL_TEST_HAVE_GEOS

@@ -62,24 +62,11 @@ protected:
         DataStore* layer = resultLayer(parity == 0 ? "even" : "odd", Geometries::GeometryType_Polygon);
         if (layer == nullptr)
             return nullptr;
-        const Geometries::Envelope extent = m_parcels->GetExtent(true);
-        const double westOf = extent.getMinX() + extent.getWidth() * share;
-        layer->SetUpdateSpatialIndex(false);
-        m_parcels->ResetReading();
-        while (Feature* feature = m_parcels->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && std::abs(feature->FID()) % 2 == parity
-                && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                Feature target(-1, "", layer->GetFeatureSchema());
-                target.FillDefault();
-                target.SetGeometry(feature->GetGeometry(), false);
-                EXPECT_GE(layer->InsertFeature(&target), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        m_parcels->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        const double westOf = westOfShare(m_parcels, share);
+        return copyFeaturesWhere(
+            m_parcels, layer,
+            [&](Feature* feature) { return std::abs(feature->FID()) % 2 == parity && liesWestOf(feature, westOf); },
+            false);
     }
 
     // The shift over the two parity layers into two new result layers.

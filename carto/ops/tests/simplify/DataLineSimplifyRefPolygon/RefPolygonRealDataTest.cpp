@@ -89,22 +89,7 @@ protected:
     {
         if (share >= 1.0)
             return source;
-        DataStore* layer = like(source, name);
-        const Geometries::Envelope extent = source->GetExtent(true);
-        const double westOf = extent.getMinX() + extent.getWidth() * share;
-        layer->SetUpdateSpatialIndex(false);
-        source->ResetReading();
-        while (Feature* feature = source->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                feature->SetFID(-1);
-                EXPECT_GE(layer->InsertFeature(feature), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        source->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        return copyFeaturesWestOf(source, like(source, name), westOfShare(source, share), true);
     }
 };
 

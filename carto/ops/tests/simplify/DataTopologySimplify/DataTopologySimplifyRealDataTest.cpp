@@ -50,34 +50,11 @@ protected:
             GTEST_SKIP() << "the shapefile provider is not built";
     }
 
-    static double westOfShare(DataStore* store, double share)
-    {
-        const Geometries::Envelope extent = store->GetExtent(true);
-        return extent.getMinX() + extent.getWidth() * share;
-    }
-
     // The features of the layer west of the x value, in a new layer
     // (geometries only).
     DataStore* westernCopy(DataStore* source, const char* name, double westOf)
     {
-        DataStore* layer = resultLayer(name, source->GetFeatureSchema()->GetGeomType());
-        if (layer == nullptr)
-            return nullptr;
-        layer->SetUpdateSpatialIndex(false);
-        source->ResetReading();
-        while (Feature* feature = source->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                Feature target(-1, "", layer->GetFeatureSchema());
-                target.FillDefault();
-                target.SetGeometry(feature->GetGeometry(), false);
-                EXPECT_GE(layer->InsertFeature(&target), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        source->ResetReading();
-        layer->SetUpdateSpatialIndex(true);
-        layer->ResetReading();
-        return layer;
+        return copyFeaturesWestOf(source, resultLayer(name, source->GetFeatureSchema()->GetGeomType()), westOf);
     }
 
     struct Run {
