@@ -98,13 +98,17 @@ template void RiverLevel::walkMainRiver<RiverLevel::LocalArcSet>(TopoNode*, Topo
 
 RiverLevel::Continuation RiverLevel::getBestMainRiver(TopoArc* arriving, TopoNode* node, std::uint64_t searchType)
 {
+    // A spoke slot left empty by an edit is no way on: it is skipped like the
+    // arriving arc, so a node left with nothing else ends the walk.
     if (node->getArcSpokeSize() == 2) {
         TopoArc* other = node->getSpoke(0) == arriving ? node->getSpoke(1) : node->getSpoke(0);
+        if (other == nullptr)
+            return Continuation(arriving, node);
         return Continuation(other, RiverArcs::farNode(other, node));
     }
     TopoArcVector candidates;
     for (TopoArc* spoke : node->getArcSpokes())
-        if (spoke != arriving)
+        if (spoke != nullptr && spoke != arriving)
             candidates.push_back(spoke);
     if (candidates.empty())
         return Continuation(arriving, node);
@@ -116,6 +120,7 @@ RiverLevel::Continuation RiverLevel::getBestMainRiver(TopoArc* arriving, TopoNod
 RiverLevel::Continuation RiverLevel::chooseBestMainRiver(TopoArc* arriving, TopoNode* node, TopoArcVector& candidates,
                                                          std::uint64_t searchType)
 {
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), nullptr), candidates.end());
     if (candidates.empty() || searchType > 2)
         return Continuation(nullptr, nullptr);
     std::uint64_t chosen = 0;

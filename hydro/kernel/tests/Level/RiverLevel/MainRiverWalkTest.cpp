@@ -154,6 +154,71 @@ TEST(MainRiverWalkTest, WalksFollowTheContinuationRuleOfTheirSearchType)
     }
 }
 
+// An empty spoke slot at a confluence (one an edit has not yet compacted)
+// must not change where any walk goes, nor crash the choice.
+TEST(MainRiverWalkTest, AnEmptySpokeSlotAtAConfluenceChangesNoWalk)
+{
+    for (const WalkCase& c : walkCases()) {
+        for (const std::uint64_t type : c.types) {
+            SCOPED_TRACE(c.name + ", search type " + std::to_string(type));
+            std::vector<std::vector<int>> walks;
+            std::vector<std::size_t> branchCounts;
+            for (const bool withEmptySlot : {false, true}) {
+                RiverNet net = riverNetOf(c.arcs);
+                if (c.reverseOriginSpokes) {
+                    Algorithm::AlgorithmVectorT<TopoArc*>& spokes = net.nodeAt(0, 0)->getArcSpokes();
+                    std::reverse(spokes.begin(), spokes.end());
+                }
+                std::vector<TopoNode*> padded;
+                if (withEmptySlot) {
+                    for (TopoNode* node : net.topology->getTopoNodes())
+                        if (node != nullptr && node->getArcSpokeSize() > 2) {
+                            node->getArcSpokes().insert(node->getArcSpokes().begin(), nullptr);
+                            padded.push_back(node);
+                        }
+                }
+                RiverLevel level;
+                RiverLevel::TopoArcSet visited;
+                for (int index : c.visitedBefore)
+                    visited.insert(net.arcs[static_cast<std::size_t>(index)]);
+                RiverLevel::TopoArcVector arcs;
+                RiverLevel::TopoNodeVector reached;
+                RiverLevel::TopoNodeVector branches;
+                level.cacMainRiver(net.nodeAt(c.startNode.first, c.startNode.second),
+                                   net.arcs[static_cast<std::size_t>(c.firstArc)], arcs, reached, branches, type,
+                                   visited);
+                walks.push_back(net.indicesOf(arcs));
+                branchCounts.push_back(branches.size());
+                for (TopoNode* node : padded)
+                    node->getArcSpokes().erase(node->getArcSpokes().begin());
+            }
+            EXPECT_EQ(walks[1], walks[0]);
+            EXPECT_EQ(walks[0], c.walked);
+            EXPECT_EQ(branchCounts[1], branchCounts[0]);
+        }
+    }
+
+    // The choice itself, handed a list holding an empty slot, picks as without it.
+    RiverNet net = riverNetOf(kWalkFan);
+    TopoNode* origin = net.nodeAt(0, 0);
+    RiverLevel level;
+    for (const std::uint64_t type : {0u, 1u, 2u}) {
+        RiverLevel::TopoArcVector plain;
+        RiverLevel::TopoArcVector holed;
+        for (TopoArc* arc : {net.arcs[2], static_cast<TopoArc*>(nullptr), net.arcs[3], net.arcs[4]}) {
+            if (arc != nullptr)
+                plain.push_back(arc);
+            holed.push_back(arc);
+        }
+        holed.push_back(nullptr);
+        EXPECT_EQ(level.chooseBestMainRiver(net.arcs[1], origin, holed, type).first,
+                  level.chooseBestMainRiver(net.arcs[1], origin, plain, type).first);
+    }
+    RiverLevel::TopoArcVector onlyEmpty;
+    onlyEmpty.push_back(nullptr);
+    EXPECT_EQ(level.chooseBestMainRiver(net.arcs[1], origin, onlyEmpty, 0).first, nullptr);
+}
+
 TEST(MainRiverWalkTest, AnglesAreMeasuredAtTheNodeBetweenNextVerticesAndFarEnds)
 {
     RiverNet net = riverNetOf({kWalkArriving, walkCandidate(3.10, 2.64, 10, 1), walkCandidate(3.00, kWalkPi, 10, 2, true),
