@@ -42,6 +42,12 @@ void LastError::setIfNone(const std::string& subject, const std::string& reason)
 
 void LastError::addContext(const std::string& context)
 {
+    // A step that named itself when it failed needs no second prefix from
+    // its caller: "stroke groups: stroke groups: ..." helps nobody.
+    const std::string& reason = held();
+    if (!context.empty() && reason.compare(0, context.size(), context) == 0 &&
+        (reason.size() == context.size() || reason.compare(context.size(), 2, ": ") == 0))
+        return;
     held() = joined(context, held());
 }
 

@@ -24,6 +24,17 @@ TEST(LastError, KeepsTheLowerReasonUnderTheCallersSteps)
     // sets.
     LastError::addContext("topology export");
     EXPECT_EQ(LastError::take(), "topology export");
+    // A context the reason already starts with is not repeated; one that is
+    // only the start of its first word is.
+    LastError::set("stroke groups", "the output layers refused the lines");
+    LastError::addContext("stroke groups");
+    EXPECT_EQ(LastError::take(), "stroke groups: the output layers refused the lines");
+    LastError::set("stroke groupsX", "refused");
+    LastError::addContext("stroke groups");
+    EXPECT_EQ(LastError::take(), "stroke groups: stroke groupsX: refused");
+    LastError::set("stroke groups");
+    LastError::addContext("stroke groups");
+    EXPECT_EQ(LastError::take(), "stroke groups");
     LastError::setIfNone("shapefile /d/roads.shp", "");
     EXPECT_EQ(LastError::take(), "shapefile /d/roads.shp");
     LastError::set("plain reason");
