@@ -99,22 +99,37 @@ TEST_F(RoadCentreLineAbsorbTest, CentreLinesOutsideTheirRoadAreAbsorbed)
 {
     struct Case {
         const char* what;
+        const char* road;
         std::vector<std::string> centreLines;
         double width;
         bool answer;
         bool absorbed;
         const char* trace; // a test's trace line the run must leave, or empty
+        // Vertices the absorbed line must pass through: where the neighbours
+        // were bent and what is left of the skeleton between them.
+        std::vector<std::string> through;
     };
     const Case cases[] = {
-        {"a centre line inside its road", {"LINESTRING(-20 5,120 5)"}, 12, true, false, "否在面外 is 1."},
-        {"a piece ending in a dangling node", {"LINESTRING(50 -20,50 0,50 30)"}, 12, true, false, "悬挂 is 1."},
-        {"maximum road width 0", {kAbsorbDetour}, 0, true, false, ""},
-        {"no centre-line arc", {}, 12, false, false, ""},
-        {"a detour beside the road", {kAbsorbDetour}, 12, true, true, ""},
+        {"a centre line inside its road", kAbsorbRoad, {"LINESTRING(-20 5,120 5)"}, 12, true, false,
+         "否在面外 is 1.", {}},
+        {"a piece ending in a dangling node", kAbsorbRoad, {"LINESTRING(50 -20,50 0,50 30)"}, 12, true, false,
+         "悬挂 is 1.", {}},
+        {"maximum road width 0", kAbsorbRoad, {kAbsorbDetour}, 0, true, false, "", {}},
+        {"no centre-line arc", kAbsorbRoad, {}, 12, false, false, "", {}},
+        // The strip is one triangle: its skeleton has one inner point, onto
+        // which both neighbours are bent, and the piece itself is gone.
+        {"a detour beside the road", kAbsorbRoad, {kAbsorbDetour}, 12, true, true, "",
+         {"10.0000000000000000 5.0000000000000000", "50.0000000000000000 2.5000000000000000"}},
+        // The outline's vertices at x = 50 give the strip more triangles: the
+        // skeleton's inner stretch becomes the new piece.
+        {"a longer skeleton", "POLYGON((0 0,50 0,100 0,100 10,50 10,0 10,0 0))", {kAbsorbDetour}, 12, true, true,
+         "",
+         {"10.0000000000000000 5.0000000000000000, 35.0000000000000000 5.0000000000000000, "
+          "50.0000000000000000 5.0000000000000000, 90.0000000000000000 5.0000000000000000"}},
     };
     int n = 0;
     for (const Case& c : cases) {
-        const AbsorbRun run = runAbsorb(std::to_string(n++), c.centreLines, {kAbsorbRoad}, c.width, false);
+        const AbsorbRun run = runAbsorb(std::to_string(n++), c.centreLines, {c.road}, c.width, false);
         EXPECT_EQ(run.answer, c.answer) << c.what << ": " << LastError::text();
         if (!c.answer) {
             EXPECT_TRUE(wktsOf(run.result).empty()) << c.what;
@@ -122,8 +137,10 @@ TEST_F(RoadCentreLineAbsorbTest, CentreLinesOutsideTheirRoadAreAbsorbed)
         }
         if (c.absorbed) {
             expectDetourAbsorbed(run, c.what);
-            EXPECT_NE(wktsOf(run.result)[0].find("10.0000000000000000 5.0000000000000000"), std::string::npos)
-                << c.what;
+            const std::vector<std::string> written = wktsOf(run.result);
+            for (const std::string& vertices : c.through)
+                EXPECT_TRUE(!written.empty() && written[0].find(vertices) != std::string::npos)
+                    << c.what << ": " << (written.empty() ? std::string() : written[0]);
         } else {
             expectUnchanged(run, c.centreLines.size(), c.what);
         }
