@@ -42,6 +42,33 @@ protected:
         return total;
     }
 
+    // The layers of one run: centre lines, roads and an empty result.
+    struct AbsorbStores {
+        DataStore* centre;
+        DataStore* road;
+        DataStore* result;
+    };
+    AbsorbStores storesOf(const std::string& tag, const std::vector<std::string>& centreLines,
+                          const std::vector<std::string>& roads)
+    {
+        return {layerOf(("caCentre" + tag).c_str(), Geometries::GeometryType_LineString, centreLines),
+                layerOf(("caRoad" + tag).c_str(), Geometries::GeometryType_Polygon, roads),
+                resultLayer(("caOut" + tag).c_str(), Geometries::GeometryType_LineString)};
+    }
+    // An operator over the layers, each added unless left out.
+    static RoadCentreLineAbsorb* absorbOver(const AbsorbStores& stores, bool centre = true, bool road = true,
+                                            bool result = true)
+    {
+        RoadCentreLineAbsorb* op = RoadCentreLineAbsorb::create();
+        if (centre)
+            op->addOriginDataStoreRoadCentreLine(stores.centre);
+        if (road)
+            op->addOriginDataStoreRoad(stores.road);
+        if (result)
+            op->addResultDataStoreLine(stores.result);
+        return op;
+    }
+
     // One run of the operator over one centre-line layer and one road layer;
     // the result layer, with the answer and the trace of the run.
     struct AbsorbRun {
@@ -53,14 +80,11 @@ protected:
     AbsorbRun runAbsorb(const std::string& tag, const std::vector<std::string>& centreLines,
                         const std::vector<std::string>& roads, double width, bool nodeDriven)
     {
+        const AbsorbStores stores = storesOf(tag, centreLines, roads);
         AbsorbRun run;
-        run.centre = layerOf(("caCentre" + tag).c_str(), Geometries::GeometryType_LineString, centreLines);
-        DataStore* road = layerOf(("caRoad" + tag).c_str(), Geometries::GeometryType_Polygon, roads);
-        run.result = resultLayer(("caOut" + tag).c_str(), Geometries::GeometryType_LineString);
-        RoadCentreLineAbsorb* op = RoadCentreLineAbsorb::create();
-        op->addOriginDataStoreRoadCentreLine(run.centre);
-        op->addOriginDataStoreRoad(road);
-        op->addResultDataStoreLine(run.result);
+        run.centre = stores.centre;
+        run.result = stores.result;
+        RoadCentreLineAbsorb* op = absorbOver(stores);
         op->setMaxRoadWidth(width);
         run.answer = nodeDriven ? op->exportResultData1() : op->exportResultData();
         run.trace = op->getTraceText();
@@ -235,25 +259,14 @@ TEST_F(RoadCentreLineAbsorbTest, RunsWithoutAStoreOfEachKindFail)
     int n = 0;
     for (const Case& c : cases) {
         for (const bool nodeDriven : {false, true}) {
-            const std::string tag = "g" + std::to_string(n++);
-            DataStore* centre = layerOf(("gCentre" + tag).c_str(), Geometries::GeometryType_LineString,
-                                        std::vector<std::string>{kAbsorbDetour});
-            DataStore* road = layerOf(("gRoad" + tag).c_str(), Geometries::GeometryType_Polygon,
-                                      std::vector<std::string>{kAbsorbRoad});
-            DataStore* result = resultLayer(("gOut" + tag).c_str(), Geometries::GeometryType_LineString);
-            RoadCentreLineAbsorb* op = RoadCentreLineAbsorb::create();
-            if (c.centre)
-                op->addOriginDataStoreRoadCentreLine(centre);
-            if (c.road)
-                op->addOriginDataStoreRoad(road);
-            if (c.result)
-                op->addResultDataStoreLine(result);
+            const AbsorbStores stores = storesOf("g" + std::to_string(n++), {kAbsorbDetour}, {kAbsorbRoad});
+            RoadCentreLineAbsorb* op = absorbOver(stores, c.centre, c.road, c.result);
             op->setMaxRoadWidth(12);
             LastError::clear();
             EXPECT_FALSE(nodeDriven ? op->exportResultData1() : op->exportResultData()) << c.what;
             EXPECT_NE(LastError::text().find(c.reason), std::string::npos) << c.what << ": " << LastError::text();
             RoadCentreLineAbsorb::destroy(op);
-            EXPECT_TRUE(wktsOf(result).empty()) << c.what;
+            EXPECT_TRUE(wktsOf(stores.result).empty()) << c.what;
         }
     }
 }
@@ -319,16 +332,7 @@ TEST_F(RoadCentreLineAbsorbNodeTest, TheFirstCentreLineInsideARoadIsFound)
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string tag = "id" + std::to_string(n++);
-        DataStore* centre = layerOf(("idCentre" + tag).c_str(), Geometries::GeometryType_LineString,
-                                    std::vector<std::string>{kAbsorbDetour});
-        DataStore* road = layerOf(("idRoad" + tag).c_str(), Geometries::GeometryType_Polygon,
-                                  std::vector<std::string>{kAbsorbRoad});
-        DataStore* result = resultLayer(("idOut" + tag).c_str(), Geometries::GeometryType_LineString);
-        RoadCentreLineAbsorb* op = RoadCentreLineAbsorb::create();
-        op->addOriginDataStoreRoadCentreLine(centre);
-        op->addOriginDataStoreRoad(road);
-        op->addResultDataStoreLine(result);
+        RoadCentreLineAbsorb* op = absorbOver(storesOf("id" + std::to_string(n++), {kAbsorbDetour}, {kAbsorbRoad}));
         if (c.afterRun) {
             EXPECT_TRUE(op->exportResultData()) << c.what << ": " << LastError::text();
         }
