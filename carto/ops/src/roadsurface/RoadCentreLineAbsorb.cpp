@@ -23,8 +23,12 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 
+#include <Mathematics/MathT.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <set>
 
 namespace Vel {
 namespace CartoKernel {
@@ -48,6 +52,9 @@ const std::uint64_t kCentreLineAbsorbProcessType = 63;
 const unsigned char kCentreLineAbsorbLinkArcStyle = 7;
 // Every cleaning step from self-intersections to faces, no simple nodes.
 const std::uint16_t kCentreLineAbsorbCleanSteps = 511;
+// How far from a right angle (radians) a centre line may meet an outline
+// for the node-driven run to guard short neighbouring pieces.
+const double kCentreLineAbsorbRightAngleTolerance = 0.3;
 
 struct CentreLineAbsorbGeometryRelease {
     void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
@@ -88,6 +95,32 @@ void centreLineAbsorbBend(TopoArc* neighbour, const TopoNode* node, const Point&
         return;
     const std::uint64_t index = neighbour->getStartNode() == node ? 0 : line->getPointsCount() - 1;
     line->getPoint(index) = point;
+}
+
+// The angle at the node between two spokes, each seen through its second
+// vertex counted from the node; 0 when either has no length.
+double centreLineAbsorbSpokeAngle(const TopoNode* node, TopoArc* first, TopoArc* second)
+{
+    const auto towards = [node](TopoArc* arc, double& dx, double& dy) {
+        const Geometries::LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
+        dx = dy = 0.0;
+        if (line == nullptr || line->getPointsCount() < 2)
+            return;
+        const Point& next =
+            arc->getStartNode() == node ? line->getPoint(1) : line->getPoint(line->getPointsCount() - 2);
+        dx = next.getX() - node->getPoint().getX();
+        dy = next.getY() - node->getPoint().getY();
+    };
+    double ax, ay, bx, by;
+    towards(first, ax, ay);
+    towards(second, bx, by);
+    return std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by);
+}
+
+bool centreLineAbsorbShorter(const TopoArc* arc, double length)
+{
+    const Geometries::LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
+    return line != nullptr && line->getLength() < length;
 }
 
 } // namespace
@@ -316,68 +349,76 @@ bool RoadCentreLineAbsorb::candidatePasses(TopoArc* arc, int position, FeatureKe
     return true;
 }
 
+bool RoadCentreLineAbsorb::absorbArc(const Geometries::Polygon* polygon, TopoArc* arc, bool nodeDriven,
+                                     std::vector<TopoArc*>& newArcs, std::vector<TopoArc*>& removedArcs)
+{
+    Geometries::LineString* line = arc->getLineString();
+    if (polygon == nullptr || line == nullptr || line->getPointsCount() < 2)
+        return false;
+    PolygonPartSplit split;
+    split.setFuzzyTolerance(getFuzzyTolerance());
+    split.setIntersectionEpsilon(getIntersectionEpsilon());
+    split.setRedundancyVertexTolerance(getRedundancyVertexTolerance());
+    if (!nodeDriven)
+        split.setMaxSplitLineLength(m_maxRoadWidth);
+    split.setSourcePolygon(polygon);
+    split.setOutPolygonLine(line);
+    if (!split.split() || split.getSplitPolygon() == nullptr)
+        return false;
+    const Geometries::Polygon* strip = split.getSplitPolygon();
+    Algorithm::DelaunayTopology triangles;
+    triangles.addGeometry(strip, -1, true, false);
+    triangles.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
+    if (nodeDriven) {
+        triangles.setTriangleFlagInGeometry(strip, true, false);
+    } else {
+        TriangleGenerate::setTriangleFlagInGeometry(&triangles, strip, true);
+        triangles.setTinyFlatTriangleFlag(true, false, 2, 0.0001, 1.1);
+    }
+    const Point from = line->getPoint(0);
+    const Point to = line->getPoint(line->getPointsCount() - 1);
+    Geometries::LineString* skeleton =
+        Algorithm::PolygonSkeletonExtractor::extractMainSkeletonDirectionLine(&triangles, from, to, false);
+    if (skeleton == nullptr)
+        return true;
+    const std::uint64_t count = skeleton->getPointsCount();
+    if (count > 2) {
+        // The skeleton may run from the end node back to the start.
+        const bool reversed =
+            Point::Distance(skeleton->getPoint(0), to, false) < Point::Distance(skeleton->getPoint(0), from, false);
+        const Point nearFirst = skeleton->getPoint(1);
+        const Point nearLast = skeleton->getPoint(count - 2);
+        TopoNode* start = arc->getStartNode();
+        TopoNode* end = arc->getEndNode();
+        centreLineAbsorbBend(centreLineAbsorbNeighbour(start, arc), start, reversed ? nearLast : nearFirst);
+        centreLineAbsorbBend(centreLineAbsorbNeighbour(end, arc), end, reversed ? nearFirst : nearLast);
+        auto& points = skeleton->getPoints();
+        points.erase(points.begin());
+        points.pop_back();
+    }
+    if (skeleton->getPointsCount() >= 2) {
+        TopoArc* created = TopoArc::createArc(skeleton, true);
+        created->setLayerID(arc->getLayerID());
+        created->setPropertity(arc, true, false);
+        newArcs.push_back(created);
+    } else {
+        Geometries::GeometryFactory::destoryGeometry(skeleton);
+    }
+    removedArcs.push_back(arc);
+    return true;
+}
+
 void RoadCentreLineAbsorb::adjustRoadLines(const AbsorptionMap& absorption, std::vector<TopoArc*>& newArcs,
                                            std::vector<TopoArc*>& removedArcs)
 {
     for (const auto& entry : absorption) {
         const Geometries::Polygon* polygon = polygonOf(entry.first);
-        if (polygon == nullptr)
-            continue;
-        for (TopoArc* arc : entry.second) {
-            Geometries::LineString* line = arc->getLineString();
-            if (line == nullptr || line->getPointsCount() < 2)
-                continue;
-            PolygonPartSplit split;
-            split.setFuzzyTolerance(getFuzzyTolerance());
-            split.setIntersectionEpsilon(getIntersectionEpsilon());
-            split.setRedundancyVertexTolerance(getRedundancyVertexTolerance());
-            split.setMaxSplitLineLength(m_maxRoadWidth);
-            split.setSourcePolygon(polygon);
-            split.setOutPolygonLine(line);
-            if (!split.split() || split.getSplitPolygon() == nullptr)
-                continue;
-            const Geometries::Polygon* strip = split.getSplitPolygon();
-            Algorithm::DelaunayTopology triangles;
-            triangles.addGeometry(strip, -1, true, false);
-            triangles.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
-            TriangleGenerate::setTriangleFlagInGeometry(&triangles, strip, true);
-            triangles.setTinyFlatTriangleFlag(true, false, 2, 0.0001, 1.1);
-            const Point from = line->getPoint(0);
-            const Point to = line->getPoint(line->getPointsCount() - 1);
-            Geometries::LineString* skeleton =
-                Algorithm::PolygonSkeletonExtractor::extractMainSkeletonDirectionLine(&triangles, from, to, false);
-            if (skeleton == nullptr)
-                continue;
-            const std::uint64_t count = skeleton->getPointsCount();
-            if (count > 2) {
-                // The skeleton may run from the end node back to the start.
-                const bool reversed = count > 0
-                                      && Point::Distance(skeleton->getPoint(0), to, false)
-                                             < Point::Distance(skeleton->getPoint(0), from, false);
-                const Point nearFirst = skeleton->getPoint(1);
-                const Point nearLast = skeleton->getPoint(count - 2);
-                TopoNode* start = arc->getStartNode();
-                TopoNode* end = arc->getEndNode();
-                centreLineAbsorbBend(centreLineAbsorbNeighbour(start, arc), start, reversed ? nearLast : nearFirst);
-                centreLineAbsorbBend(centreLineAbsorbNeighbour(end, arc), end, reversed ? nearFirst : nearLast);
-                auto& points = skeleton->getPoints();
-                points.erase(points.begin());
-                points.pop_back();
-            }
-            if (skeleton->getPointsCount() >= 2) {
-                TopoArc* created = TopoArc::createArc(skeleton, true);
-                created->setLayerID(arc->getLayerID());
-                created->setPropertity(arc, true, false);
-                newArcs.push_back(created);
-            } else {
-                Geometries::GeometryFactory::destoryGeometry(skeleton);
-            }
-            removedArcs.push_back(arc);
-        }
+        for (TopoArc* arc : entry.second)
+            absorbArc(polygon, arc, false, newArcs, removedArcs);
     }
 }
 
-bool RoadCentreLineAbsorb::exportResultData()
+bool RoadCentreLineAbsorb::prepareRun()
 {
     m_trace.clear();
     if (!m_check)
@@ -389,8 +430,7 @@ bool RoadCentreLineAbsorb::exportResultData()
     if (m_centreLineStores.empty())
         return LastError::fail(kCentreLineAbsorbSubject, "no centre-line layer");
     buildTopology();
-    Algorithm::Topology* topology = m_check->getTopology();
-    if (topology == nullptr)
+    if (m_check->getTopology() == nullptr)
         return LastError::fail(kCentreLineAbsorbSubject, "the road topology cannot be built");
 
     for (std::uint64_t i = 0; i < m_check->getOriginDataStoreCount(); ++i) {
@@ -403,35 +443,14 @@ bool RoadCentreLineAbsorb::exportResultData()
         else if (std::find(m_centreLineStores.begin(), m_centreLineStores.end(), store) != m_centreLineStores.end())
             m_centreLineLayers.emplace(layer, store);
     }
+    return true;
+}
 
-    std::vector<TopoArc*> candidates;
-    auto& arcs = topology->getTopoArcs();
-    for (std::size_t i = 0; i < arcs.size(); ++i) {
-        TopoArc* arc = arcs[i];
-        if (arc == nullptr)
-            continue;
-        for (const FeatureKey& key : centreLineAbsorbFeaturesOf(arc))
-            if (m_centreLineLayers.count(key.first) != 0) {
-                candidates.push_back(arc);
-                break;
-            }
-    }
-    if (candidates.empty())
-        return LastError::fail(kCentreLineAbsorbSubject, "the topology holds no centre-line arc");
-
-    AbsorptionMap absorption;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        FeatureKey polygon;
-        if (candidatePasses(candidates[i], static_cast<int>(i), polygon))
-            absorption[polygon].push_back(candidates[i]);
-    }
-
-    std::vector<TopoArc*> newArcs;
-    std::vector<TopoArc*> removedArcs;
-    adjustRoadLines(absorption, newArcs, removedArcs);
+bool RoadCentreLineAbsorb::finishRun(const std::vector<TopoArc*>& newArcs, const std::vector<TopoArc*>& removedArcs)
+{
     m_prepared.clear();
     m_polygons.clear();
-
+    Algorithm::Topology* topology = m_check->getTopology();
     if (!removedArcs.empty() || !newArcs.empty()) {
         Algorithm::AlgorithmVectorT<TopoArc*> removed;
         for (TopoArc* arc : removedArcs)
@@ -461,6 +480,122 @@ bool RoadCentreLineAbsorb::exportResultData()
     if (!written)
         return LastError::fail(kCentreLineAbsorbSubject, LastError::has() ? LastError::text()
                                                                           : std::string("the result layers were not written"));
+    return true;
+}
+
+bool RoadCentreLineAbsorb::exportResultData()
+{
+    if (!prepareRun())
+        return false;
+    std::vector<TopoArc*> candidates;
+    auto& arcs = m_check->getTopology()->getTopoArcs();
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        TopoArc* arc = arcs[i];
+        if (arc == nullptr)
+            continue;
+        for (const FeatureKey& key : centreLineAbsorbFeaturesOf(arc))
+            if (m_centreLineLayers.count(key.first) != 0) {
+                candidates.push_back(arc);
+                break;
+            }
+    }
+    if (candidates.empty())
+        return LastError::fail(kCentreLineAbsorbSubject, "the topology holds no centre-line arc");
+
+    AbsorptionMap absorption;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        FeatureKey polygon;
+        if (candidatePasses(candidates[i], static_cast<int>(i), polygon))
+            absorption[polygon].push_back(candidates[i]);
+    }
+
+    std::vector<TopoArc*> newArcs;
+    std::vector<TopoArc*> removedArcs;
+    adjustRoadLines(absorption, newArcs, removedArcs);
+    return finishRun(newArcs, removedArcs);
+}
+
+bool RoadCentreLineAbsorb::exportResultData1()
+{
+    if (!prepareRun())
+        return false;
+    std::vector<TopoArc*> newArcs;
+    std::vector<TopoArc*> removedArcs;
+    std::set<const TopoNode*> handled;
+    auto& nodes = m_check->getTopology()->getTopoNodes();
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+        TopoNode* node = nodes[n];
+        if (node == nullptr || node->getArcSpokeSize() < 2 || handled.count(node) != 0)
+            continue;
+        NodeRelation relation;
+        getNodeRelateInfos(node, relation);
+        if (relation.centreLineSpokes.empty() || relation.polygonSpokes.empty())
+            continue;
+        const double angle = centreLineAbsorbSpokeAngle(node, node->getSpoke(relation.centreLineSpokes.begin()->first),
+                                                        node->getSpoke(relation.polygonSpokes.begin()->first));
+        const bool rightAngle =
+            std::fabs(angle - Mathematics::MathT<double>::PI_HALF) < kCentreLineAbsorbRightAngleTolerance;
+        for (const auto& entry : relation.centreLineSpokes) {
+            TopoArc* spoke = node->getSpoke(entry.first);
+            m_trace.print("%d,%d\n", spoke->getLayerID(), spoke->getID());
+            // A closed spoke sits twice in the list; it is replaced once.
+            if (std::find(removedArcs.begin(), removedArcs.end(), spoke) != removedArcs.end())
+                continue;
+            Geometries::GeoVectorT<Point> delegates;
+            Algorithm::GeometryInteriorPointExtractor::extractGeometryDelegatePoint(spoke->getLineString(),
+                                                                                    delegates);
+            if (delegates.empty())
+                continue;
+            const Point delegate = delegates[0];
+            const Geometries::Polygon* polygon = nullptr;
+            for (const FeatureKey& key : relation.polygons) {
+                const GeosBridge::PreparedGeometry* prepared = preparedOf(key);
+                if (prepared != nullptr && !GeometryPreparedAlgo::preparedcontains(prepared, &delegate)) {
+                    polygon = polygonOf(key);
+                    break;
+                }
+            }
+            if (polygon == nullptr)
+                continue;
+            if (rightAngle
+                && (centreLineAbsorbShorter(centreLineAbsorbNeighbour(spoke->getStartNode(), spoke), m_maxRoadWidth)
+                    || centreLineAbsorbShorter(centreLineAbsorbNeighbour(spoke->getEndNode(), spoke), m_maxRoadWidth)))
+                continue;
+            if (absorbArc(polygon, spoke, true, newArcs, removedArcs)) {
+                handled.insert(spoke->getStartNode());
+                handled.insert(spoke->getEndNode());
+            }
+        }
+    }
+    return finishRun(newArcs, removedArcs);
+}
+
+bool RoadCentreLineAbsorb::identifyLineOutOfPolygon(TopoNode* node, int& index)
+{
+    if (node == nullptr || node->getArcSpokeSize() <= 1)
+        return false;
+    NodeRelation relation;
+    getNodeRelateInfos(node, relation);
+    if (relation.centreLineSpokes.empty() || relation.polygons.empty())
+        return false;
+    for (const auto& entry : relation.centreLineSpokes) {
+        index = static_cast<int>(entry.first);
+        CentreLineAbsorbGeometry point(Algorithm::GeometryInteriorPointExtractor::extractGeometryDelegatePoint(
+            node->getSpoke(entry.first)->getLineString(), true));
+        bool inside = false;
+        for (const FeatureKey& key : relation.polygons) {
+            const GeosBridge::PreparedGeometry* prepared = point ? preparedOf(key) : nullptr;
+            if (prepared != nullptr && GeometryPreparedAlgo::preparedcontains(prepared, point.get())) {
+                inside = true;
+                break;
+            }
+        }
+        if (inside)
+            break;
+    }
+    // Nothing read here outlives the call.
+    m_prepared.clear();
+    m_polygons.clear();
     return true;
 }
 

@@ -87,6 +87,22 @@ public:
     // Builds the topology unless the builder already holds one.
     void buildTopology();
     bool exportResultData();
+    // The node-driven run: every centre-line spoke of a node where centre
+    // lines meet road outlines is pulled onto the first of the node's road
+    // polygons that does not contain it. At a node where the first centre
+    // line meets the first outline at about a right angle, a spoke whose
+    // neighbouring piece of the same feature is shorter than the maximum
+    // road width is left alone; a missing neighbouring piece does not hold
+    // it back, there being nothing to bend. Trace lines "<layer id>,<arc
+    // id>", one per spoke visited. False only when the run cannot start or
+    // its results cannot be written.
+    bool exportResultData1();
+    // The first centre-line spoke of the node (ascending spoke index) whose
+    // representative point lies inside one of the node's road polygons, or
+    // the last centre-line spoke when none does. False for a null node, a
+    // node of one spoke, or one whose spokes carry no centre line or no road
+    // polygon; the layers are those of the last run.
+    bool identifyLineOutOfPolygon(Algorithm::TopoNode* node, int& index);
 
     // Clears the builder's origin stores and the result list; the store
     // lists, the layer maps and the topology stay.
@@ -109,6 +125,11 @@ private:
     };
     typedef std::map<FeatureKey, std::vector<Algorithm::TopoArc*>> AbsorptionMap;
 
+    // The guards, the topology and the layer maps every run starts with.
+    bool prepareRun();
+    // Caches freed, topology updated, centre lines rebuilt.
+    bool finishRun(const std::vector<Algorithm::TopoArc*>& newArcs,
+                   const std::vector<Algorithm::TopoArc*>& removedArcs);
     void getNodeRelateInfos(const Algorithm::TopoNode* node, NodeRelation& relation) const;
     bool candidatePasses(Algorithm::TopoArc* arc, int position, FeatureKey& polygon);
     // The road polygon of a feature, read and prepared once a run; null when
@@ -117,6 +138,12 @@ private:
     const GeosBridge::PreparedGeometry* preparedOf(const FeatureKey& key);
     void adjustRoadLines(const AbsorptionMap& absorption, std::vector<Algorithm::TopoArc*>& newArcs,
                          std::vector<Algorithm::TopoArc*>& removedArcs);
+    // The arc replaced by the skeleton of the strip of the polygon along it,
+    // its neighbours bent onto the skeleton's new ends. The node-driven run
+    // cuts the strip without a length limit and triangulates it without
+    // dropping tiny flat triangles. False when no strip is cut.
+    bool absorbArc(const Geometries::Polygon* polygon, Algorithm::TopoArc* arc, bool nodeDriven,
+                   std::vector<Algorithm::TopoArc*>& newArcs, std::vector<Algorithm::TopoArc*>& removedArcs);
 
     std::unique_ptr<OverlayOps::DataSpatialCheck, CheckRelease> m_check;
     StoreList m_roadStores;
