@@ -473,7 +473,9 @@ bool RailSelect::dealTreeLine(Topology* topology)
     if (topology == nullptr || !(m_treeLineTolerance > 0.0) || !(m_railGroupSpace > 0.0))
         return false;
     GeometryUtilBufferNormalize buffers;
-    buffers.setGeographic(OverlayOps::DataStoreSetup::isDataStoreGeographic(m_railStores.front()));
+    // Run alone on a caller's topology there may be no rail layer to ask.
+    buffers.setGeographic(!m_railStores.empty()
+                          && OverlayOps::DataStoreSetup::isDataStoreGeographic(m_railStores.front()));
     const double angle = angleToleranceRadians();
     for (;;) {
         TopoArc* doomed = nullptr;
