@@ -582,7 +582,9 @@ bool RailSelect::dealTreeLine(Topology* topology)
                 }
             }
         }
-        deleted[positions.at(doomed)] = true;
+        const auto gone = positions.find(doomed);
+        if (gone != positions.end())
+            deleted[gone->second] = true;
         topology->updateDeleteArc(doomed, false);
     }
 }
