@@ -22,6 +22,7 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <set>
@@ -213,6 +214,55 @@ std::vector<TopoArc*> railArcsNearMiddle(Topology* topology, TopoArc* arc, doubl
             near.push_back(candidate);
     GeosBridge::GeometryPreparedAlgo::destroy(prepared);
     return near;
+}
+
+// The siding to delete among the arcs near the dangle's middle part: an
+// arc no longer than the limit, running straight through both its ends,
+// that stays within the space of another near arc; of those the one with
+// the most arcs near its own middle part, the first in id order on ties.
+// Null for an arc that is no dangle or has no such siding beside it.
+TopoArc* railSidingBeside(Topology* topology, TopoArc* dangle, double space, double limit, double angle,
+                          GeometryUtilBufferNormalize& buffers)
+{
+    if (!railDangle(dangle))
+        return nullptr;
+    std::vector<TopoArc*> collected = railArcsNearMiddle(topology, dangle, space, buffers);
+    if (collected.size() < 2)
+        return nullptr;
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const TopoArc* a, const TopoArc* b) { return a->getID() < b->getID(); });
+    TopoArc* best = nullptr;
+    std::size_t bestCount = 0;
+    for (TopoArc* c : collected) {
+        if (railLength(c) > limit || RailMeasures::passThroughValue(*c, angle) != 0)
+            continue;
+        bool beside = false;
+        for (TopoArc* d : collected)
+            if (d != c && RailMeasures::withinDistance(*c->getLineString(), *d->getLineString(), space)) {
+                beside = true;
+                break;
+            }
+        if (!beside)
+            continue;
+        const std::size_t count = railArcsNearMiddle(topology, c, space, buffers).size();
+        if (best == nullptr || count > bestCount) {
+            best = c;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+// A window holding every arc whose middle part's search window, widened by
+// the space, meets the line: the line's envelope widened by the space and
+// a hair for rounding in the index.
+Geometries::Envelope railReachOf(const LineString& line, double space)
+{
+    Geometries::Envelope box = line.getEnvelope();
+    const double size = std::max({std::fabs(box.getMinX()), std::fabs(box.getMaxX()), std::fabs(box.getMinY()),
+                                  std::fabs(box.getMaxY()), 1.0});
+    box.expandBy(space + 1e-6 * size);
+    return box;
 }
 
 void railRemoveTogether(Topology* topology, RailArcs& arcs)
@@ -473,45 +523,68 @@ bool RailSelect::dealTreeLine(Topology* topology)
     if (topology == nullptr || !(m_treeLineTolerance > 0.0) || !(m_railGroupSpace > 0.0))
         return false;
     GeometryUtilBufferNormalize buffers;
-    buffers.setGeographic(OverlayOps::DataStoreSetup::isDataStoreGeographic(m_railStores.front()));
+    // Run alone on a caller's topology there may be no rail layer to ask.
+    buffers.setGeographic(!m_railStores.empty()
+                          && OverlayOps::DataStoreSetup::isDataStoreGeographic(m_railStores.front()));
     const double angle = angleToleranceRadians();
+    const double space = m_railGroupSpace;
+    const double limit = m_treeLineTolerance;
+    // Deleting without pseudo-node joins makes, reshapes and releases no
+    // other arc, and changes only the spokes at the deleted arc's ends: the
+    // id order of the first walk holds, arcs can become dangles only there,
+    // and only those spokes change their pass-through value. A dangle that
+    // had no siding can gain one only by becoming a dangle or through a
+    // near arc whose value changed (its near list losing the deleted arc
+    // adds none), so the walk started over finds nothing before the
+    // earliest of the dangles near those spokes. The dangles walked past
+    // are kept as a set to look at again, the rest of the order as a
+    // frontier, and each dangle's buffers are built again only when it is
+    // looked at again.
+    const std::vector<TopoArc*> order = railArcsById(topology);
+    const RailPositions positions = railPositions(order);
+    std::vector<bool> deleted(order.size(), false);
+    std::set<std::size_t> again;
+    std::size_t frontier = 0;
+    std::vector<TopoArc*> near;
     for (;;) {
         TopoArc* doomed = nullptr;
-        for (TopoArc* dangle : railArcsById(topology)) {
-            if (!railDangle(dangle))
-                continue;
-            std::vector<TopoArc*> collected = railArcsNearMiddle(topology, dangle, m_railGroupSpace, buffers);
-            if (collected.size() < 2)
-                continue;
-            std::stable_sort(collected.begin(), collected.end(),
-                             [](const TopoArc* a, const TopoArc* b) { return a->getID() < b->getID(); });
-            TopoArc* best = nullptr;
-            std::size_t bestCount = 0;
-            for (TopoArc* c : collected) {
-                if (railLength(c) > m_treeLineTolerance || RailMeasures::passThroughValue(*c, angle) != 0)
-                    continue;
-                bool beside = false;
-                for (TopoArc* d : collected)
-                    if (d != c
-                        && RailMeasures::withinDistance(*c->getLineString(), *d->getLineString(), m_railGroupSpace)) {
-                        beside = true;
-                        break;
-                    }
-                if (!beside)
-                    continue;
-                const std::size_t count = railArcsNearMiddle(topology, c, m_railGroupSpace, buffers).size();
-                if (best == nullptr || count > bestCount) {
-                    best = c;
-                    bestCount = count;
-                }
-            }
-            if (best != nullptr) {
-                doomed = best;
-                break;
-            }
+        std::size_t at = frontier;
+        while (doomed == nullptr && !again.empty()) {
+            at = *again.begin();
+            again.erase(again.begin());
+            if (!deleted[at])
+                doomed = railSidingBeside(topology, order[at], space, limit, angle, buffers);
+        }
+        while (doomed == nullptr && frontier < order.size()) {
+            at = frontier;
+            if (!deleted[at])
+                doomed = railSidingBeside(topology, order[at], space, limit, angle, buffers);
+            if (doomed == nullptr)
+                ++frontier;
         }
         if (doomed == nullptr)
             return true;
+        // The dangle may have another siding beside it.
+        if (at < frontier)
+            again.insert(at);
+        for (const TopoNode* node : {doomed->getStartNode(), doomed->getEndNode()}) {
+            if (node == nullptr)
+                continue;
+            for (const TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke == doomed || !railUsable(spoke))
+                    continue;
+                near.clear();
+                topology->searchTopoArcs(railReachOf(*spoke->getLineString(), space), near);
+                for (const TopoArc* arc : near) {
+                    const auto found = positions.find(arc);
+                    if (found != positions.end() && found->second < frontier && !deleted[found->second])
+                        again.insert(found->second);
+                }
+            }
+        }
+        const auto gone = positions.find(doomed);
+        if (gone != positions.end())
+            deleted[gone->second] = true;
         topology->updateDeleteArc(doomed, false);
     }
 }

@@ -97,6 +97,47 @@ protected:
         return lines;
     }
 
+    // A generated siding yard: rows of long tracks cut by cross tracks into
+    // pieces shorter than the siding length limit, sidings off them on
+    // either side at spacings inside and outside the group space (some
+    // carrying a siding of their own), and second tracks joined to their
+    // row at both ends, all from one seeded sequence.
+    static std::vector<std::string> generatedSidings(std::uint32_t seed)
+    {
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+        };
+        auto at = [](double x, double y) { return std::to_string(x) + " " + std::to_string(y); };
+        std::vector<std::string> lines;
+        for (int row = 0; row < 6; ++row)
+            lines.push_back("LINESTRING(" + at(0, row * 300.0) + "," + at(5600, row * 300.0) + ")");
+        for (int col = 0; col <= 7; ++col)
+            lines.push_back("LINESTRING(" + at(col * 800.0, -100) + "," + at(col * 800.0, 1600) + ")");
+        const double spacings[] = {6, 10, 14, 18, 26};
+        for (int k = 0; k < 110; ++k) {
+            const double y = 300.0 * next(6);
+            const double x = 40.0 + next(5300);
+            const double side = next(2) == 0 ? 1.0 : -1.0;
+            const double off = side * spacings[next(5)];
+            const double length = 100.0 + next(800);
+            const int kind = next(5);
+            if (kind == 0) {
+                lines.push_back("LINESTRING(" + at(x, y) + "," + at(x + 30, y + off) + "," + at(x + 30 + length, y + off)
+                                + "," + at(x + 60 + length, y) + ")");
+                continue;
+            }
+            lines.push_back("LINESTRING(" + at(x, y) + "," + at(x + 30, y + off) + "," + at(x + 30 + length, y + off)
+                            + ")");
+            if (kind == 1) {
+                const double more = off + side * spacings[next(4)];
+                lines.push_back("LINESTRING(" + at(x + 30 + length / 2, y + off) + "," + at(x + 60 + length / 2, y + more)
+                                + "," + at(x + 60 + length, y + more) + ")");
+            }
+        }
+        return lines;
+    }
+
     static const Geometries::LineString& lineIn(const GeometryPtr& geometry)
     {
         return *static_cast<const Geometries::LineString*>(geometry.get());
@@ -279,6 +320,7 @@ TEST_F(RailSelectTest, RunsWriteTheRecordedRailways)
           "LINESTRING(-100 5000,0 5000)", "LINESTRING(1000 5000,1100 5000)", "LINESTRING(950 5005,950 5100)"},
          14690008353639920225ull},
         {"a generated yard", generatedYard(), 15223813071204146877ull},
+        {"a generated siding yard", generatedSidings(313u), 16775605996995599997ull},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -310,6 +352,48 @@ TEST_F(RailSelectTest, RunsWriteTheRecordedRailways)
     EXPECT_EQ(before, 387u);
     EXPECT_EQ(inOrder.size(), 351u);
     EXPECT_EQ(digestOf(inOrder), 6938229292525065684ull);
+}
+
+// The siding pass alone, its arcs in list order afterwards, recorded as
+// digests: sidings beside a track go, the one at the greatest count first,
+// those farther than the group space stay; a faster walk must delete the
+// same arcs in the same order.
+TEST_F(RailSelectTest, SidingPassLeavesTheRecordedArcs)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::size_t before;
+        std::size_t after;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"a siding 10 beside a track", {"LINESTRING(0 0,1000 0)", "LINESTRING(200 0,230 10,700 10)"}, 3, 2, 4413626537803896698ull},
+        {"a siding 26 beside a track", {"LINESTRING(0 0,1000 0)", "LINESTRING(200 0,230 26,700 26)"}, 3, 3, 3807466742009747153ull},
+        {"sidings on both sides and a siding off a siding",
+         {"LINESTRING(0 0,2000 0)", "LINESTRING(200 0,230 10,900 10)", "LINESTRING(400 0,430 -12,1200 -12)",
+          "LINESTRING(500 10,530 22,880 22)"},
+         7, 5, 8162288433405058011ull},
+        {"a generated siding yard", generatedSidings(313u), 629, 538, 6508495624481574504ull},
+        {"another generated siding yard", generatedSidings(71u), 657, 551, 14015737610073053294ull},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        RailTopologyPtr topology = tracks("rsSidings" + std::to_string(n++), c.lines);
+        ASSERT_NE(topology, nullptr) << c.what;
+        const std::size_t before = topology->getTopoArcs().size();
+        RailSelect op;
+        EXPECT_TRUE(op.dealTreeLine(topology.get())) << c.what;
+        std::vector<std::string> inOrder;
+        for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+            char* text = GeosBridge::GeometryAlgo::geometryToWKT(arc->getLineString());
+            inOrder.push_back(std::to_string(inOrder.size()) + " " + (text != nullptr ? text : ""));
+            GeosBridge::GeometryAlgo::freeBuffer(text);
+        }
+        EXPECT_EQ(before, c.before) << c.what;
+        EXPECT_EQ(inOrder.size(), c.after) << c.what;
+        EXPECT_EQ(digestOf(inOrder), c.digest) << c.what;
+    }
 }
 
 } // namespace
