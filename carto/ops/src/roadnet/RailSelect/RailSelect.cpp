@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -352,6 +353,9 @@ bool RailSelect::dealAloneBrokenLine(Topology* topology)
 {
     if (topology == nullptr || (!(m_aloneLineTolerance > 0.0) && !(m_brokenLineTolerance > 0.0)))
         return false;
+    // One arc leaves per deletion: without the scope each would move the rest
+    // of the arc and node lists up.
+    Topology::ListEditScope listEdits(topology);
     auto doomedNow = [this](TopoArc* arc) {
         if (!railUsable(arc))
             return false;
@@ -418,29 +422,47 @@ bool RailSelect::dealLineOnNetPolygon(Topology* topology)
 {
     if (topology == nullptr || !(m_mainLineTolerance > 0.0) || topology->getNetPolygonsSize() == 0)
         return false;
-    struct Entry {
-        NetPolygon* polygon;
-        double area;
+    Topology::ListEditScope listEdits(topology);
+    // Faces are taken smallest first. Among equal areas the one placed last
+    // goes first: a face the update adds goes behind every face of its area
+    // already waiting, and the initial faces keep their list order. Keys
+    // (area, placement) in an ordered set give that order; a face the update
+    // takes away is struck off through its key.
+    using RailQueueKey = std::pair<double, std::uint64_t>;
+    struct RailQueueOrder {
+        bool operator()(const RailQueueKey& a, const RailQueueKey& b) const
+        {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        }
     };
-    std::vector<Entry> queue;
+    std::map<RailQueueKey, NetPolygon*, RailQueueOrder> queue;
+    std::unordered_map<const NetPolygon*, RailQueueKey> queued;
+    std::uint64_t placement = 0;
+    auto place = [&](NetPolygon* polygon, double area) {
+        const RailQueueKey key(area, placement++);
+        queue.emplace(key, polygon);
+        queued[polygon] = key;
+    };
     for (NetPolygon* polygon : topology->getNetPolygons()) {
         if (polygon == nullptr)
             continue;
         const double area = polygon->getAeraUnbuilt();
         if (area > kRailMinArea)
-            queue.push_back({polygon, area});
+            place(polygon, area);
     }
-    std::stable_sort(queue.begin(), queue.end(), [](const Entry& a, const Entry& b) { return a.area > b.area; });
     const std::size_t limit = 3 * queue.size();
     const double angle = angleToleranceRadians();
-    auto drop = [&queue](const NetPolygon* polygon) {
-        queue.erase(std::remove_if(queue.begin(), queue.end(),
-                                   [polygon](const Entry& e) { return e.polygon == polygon; }),
-                    queue.end());
+    auto drop = [&](const NetPolygon* polygon) {
+        const auto at = queued.find(polygon);
+        if (at == queued.end())
+            return;
+        queue.erase(at->second);
+        queued.erase(at);
     };
     for (std::size_t iteration = 0; iteration < limit && !queue.empty(); ++iteration) {
-        NetPolygon* polygon = queue.back().polygon;
-        queue.pop_back();
+        NetPolygon* polygon = queue.begin()->second;
+        queue.erase(queue.begin());
+        queued.erase(polygon);
         const std::vector<TopoArc*> arcs = railDistinctArcs(polygon->getTopoArcs());
         TopoArc* chosen = nullptr;
         if (arcs.size() == 2) {
@@ -474,9 +496,7 @@ bool RailSelect::dealLineOnNetPolygon(Topology* topology)
             drop(removed);
         if (!info.addedNetPolygons->empty()) {
             NetPolygon* added = info.addedNetPolygons->front();
-            const double area = added->getAeraUnbuilt();
-            const auto at = std::find_if(queue.begin(), queue.end(), [area](const Entry& e) { return e.area < area; });
-            queue.insert(at, {added, area});
+            place(added, added->getAeraUnbuilt());
         }
     }
     return true;
