@@ -3,6 +3,7 @@
 #include "../../polygonmerge/PolygonMergeSupport.h"
 #include "../../support/FeatureBlocks.h"
 #include "../../support/FieldNames.h"
+#include "../../support/LayerPaths.h"
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Field.h>
@@ -97,6 +98,16 @@ BuildingSchemaPtr buildingResultSchema(StoreCore::DataStore* input, const char* 
             true);
     }
     return schema;
+}
+
+StoreCore::DataStore* buildingStageResult(LayerPaths& layers, const char* inputPath, const char* resultPath,
+    const char* field, StoreCore::DataStore*& input)
+{
+    input = layers.openInput(inputPath, false);
+    if (input == nullptr || input->GetFeatureSchema() == nullptr)
+        return nullptr;
+    const BuildingSchemaPtr schema = buildingResultSchema(input, field != nullptr ? field : "");
+    return layers.createOutput(input, resultPath, schema.get());
 }
 
 } // namespace CartoKernel

@@ -22,6 +22,7 @@ class Geometry;
 namespace CartoKernel {
 
 class BulkInsert;
+class LayerPaths;
 
 // The widest text a shapefile keeps.
 constexpr int kBuildingShapefileListWidth = 254;
@@ -59,6 +60,12 @@ using BuildingSchemaPtr = std::unique_ptr<StoreCore::FeatureSchema, void (*)(Sto
 // A copy of the input's schema named "dstFeatureSchema", with the id-list
 // field appended as a shapefile-wide text when the input lacks it.
 BuildingSchemaPtr buildingResultSchema(StoreCore::DataStore* input, const char* idListField);
+
+// The input shapefile opened for reading into input and a staged result
+// made after its schema with the field appended (none for an empty name);
+// null, reason held, when either fails.
+StoreCore::DataStore* buildingStageResult(LayerPaths& layers, const char* inputPath, const char* resultPath,
+    const char* field, StoreCore::DataStore*& input);
 
 } // namespace CartoKernel
 } // namespace Vel

@@ -414,11 +414,8 @@ bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* 
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
         return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingMerge(input, result, classField, idListField, unused, outlineThreshold1,

@@ -232,11 +232,8 @@ bool BuildingProcessor::processBuildingDistance(const char* inputPath, const cha
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || distanceField == nullptr)
         return distanceFail("an input path, a result path and a distance field are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, distanceField);
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, distanceField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingDistance(input, result, distanceField, distanceType, densityScale);

@@ -163,11 +163,8 @@ bool BuildingProcessor::processBuildingHierarchicalMerge(const char* inputPath,
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath))
         return hierarchicalFail("an input path and a result path are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingHierarchicalMerge(input, fids, result, idListField, densityScale,
@@ -182,13 +179,10 @@ bool BuildingProcessor::processBuildingHierarchicalMerge(const char* inputPath, 
     if (!layerPathGiven(inputPath) || !layerPathGiven(regionPath) || !layerPathGiven(resultPath))
         return hierarchicalFail("an input path, a region path and a result path are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    StoreCore::DataStore* regions = input != nullptr ? layers.openInput(regionPath, false) : nullptr;
-    if (regions == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
-    if (result == nullptr)
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
+    StoreCore::DataStore* regions = result != nullptr ? layers.openInput(regionPath, false) : nullptr;
+    if (regions == nullptr)
         return layers.finish(false);
     const bool done = processBuildingHierarchicalMerge(input, regions, result, idListField, densityScale,
         mergeThreshold, distanceMode, mergeMode);

@@ -106,11 +106,8 @@ bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* 
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || idListField == nullptr)
         return neighbourFail("an input path, a result path and an id-list field are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField);
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingMerge(input, result, idListField);

@@ -20,16 +20,6 @@ using Vel::CartoKernel::BuildingProcessor;
 
 using BuildingDistanceTest = PolygonMergeTest;
 
-// The comma-separated tokens of a text.
-std::vector<std::string> distanceTokens(const std::string& text)
-{
-    std::vector<std::string> tokens;
-    std::stringstream stream(text);
-    for (std::string token; std::getline(stream, token, ',');)
-        tokens.push_back(token);
-    return tokens;
-}
-
 // FID to distance text by CODE of the input.
 std::map<int, std::string> distanceTextsByCode(DataStore* store, const char* field)
 {
@@ -115,8 +105,8 @@ TEST_F(BuildingDistanceTest, MeanGapWidthIsTheSameFromBothSides)
     StoreCoreVectorT<int> every;
     ASSERT_TRUE(BuildingProcessor::processBuildingDistance(store, every, "DIST", 0, 0.5)) << LastError::text();
     const std::map<int, std::string> texts = distanceTextsByCode(store, "DIST");
-    const std::vector<std::string> first = distanceTokens(texts.at(1));
-    const std::vector<std::string> second = distanceTokens(texts.at(2));
+    const std::vector<std::string> first = buildingTextTokens(texts.at(1));
+    const std::vector<std::string> second = buildingTextTokens(texts.at(2));
     ASSERT_EQ(first.size(), 4u) << texts.at(1);
     ASSERT_EQ(second.size(), 4u) << texts.at(2);
     EXPECT_EQ(first[3], second[3]);
@@ -184,7 +174,7 @@ TEST_F(BuildingDistanceTest, TwoStoreFormWritesACopyAndCutsAtAWholePair)
     const std::map<int, std::string> texts = distanceTextsByCode(result, "DIST");
     ASSERT_EQ(texts.size(), ring.size());
     const std::map<int, int> fidOf = buildingMergeFidsByCode(result);
-    const std::vector<std::string> big = distanceTokens(texts.at(0));
+    const std::vector<std::string> big = buildingTextTokens(texts.at(0));
     EXPECT_LE(texts.at(0).size(), 254u);
     EXPECT_GT(texts.at(0).size(), 200u);
     // Whole pairs only, each naming a small square, whose nearest vertex

@@ -33,8 +33,7 @@ std::map<int, std::vector<int>> hierarchicalGroups(DataStore* result, DataStore*
         const auto list = lists.find(entry.second);
         if (list == lists.end())
             continue;
-        std::stringstream text(list->second);
-        for (std::string token; std::getline(text, token, ',');) {
+        for (const std::string& token : buildingTextTokens(list->second)) {
             const int fid = std::atoi(token.c_str());
             members.push_back(codeOfFid.count(fid) != 0 ? codeOfFid.at(fid) : -1);
         }

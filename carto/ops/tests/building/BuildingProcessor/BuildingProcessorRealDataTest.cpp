@@ -3,7 +3,7 @@
 // without geometry sit among the others, and over the Liechtenstein
 // buildings, and the aggregation of the Liechtenstein buildings.
 
-#include "../../polygonmerge/PolygonMergeTestSupport.h"
+#include "BuildingMergeTestSupport.h"
 
 #include <CartoOps/building/BuildingProcessor.h>
 
@@ -106,15 +106,6 @@ StoreCoreVectorT<int> realFidsWestOf(DataStore* store, double share)
     return fids;
 }
 
-std::vector<std::string> realTokens(const std::string& text)
-{
-    std::vector<std::string> tokens;
-    std::stringstream stream(text);
-    for (std::string token; std::getline(stream, token, ',');)
-        tokens.push_back(token);
-    return tokens;
-}
-
 TEST_F(BuildingProcessorRealDataTest, DistanceTextsOfTheLiechtensteinBuildingsReadBackSymmetric)
 {
     DataStore* buildings = realLayer("liechtenstein", "buildings");
@@ -142,7 +133,7 @@ TEST_F(BuildingProcessorRealDataTest, DistanceTextsOfTheLiechtensteinBuildingsRe
             EXPECT_EQ(entry.second, "") << "FID " << entry.first << " was not listed";
             continue;
         }
-        const std::vector<std::string> tokens = realTokens(entry.second);
+        const std::vector<std::string> tokens = buildingTextTokens(entry.second);
         ++texts;
         ASSERT_GE(tokens.size(), 2u) << "FID " << entry.first;
         ASSERT_EQ(tokens.size() % 2, 0u) << entry.second;
@@ -193,7 +184,7 @@ TEST_F(BuildingProcessorRealDataTest, HierarchicalMergeOfTheLiechtensteinBuildin
     std::size_t written = 0;
     for (const auto& entry : fieldTextsByFid(result, "IDS")) {
         ++written;
-        for (const std::string& token : realTokens(entry.second)) {
+        for (const std::string& token : buildingTextTokens(entry.second)) {
             const int fid = std::atoi(token.c_str());
             EXPECT_EQ(listed.count(fid), 1u) << "FID " << fid << " is no listed building";
             EXPECT_TRUE(seen.insert(fid).second) << "FID " << fid << " in two lists";
