@@ -96,6 +96,11 @@ StoreCore::Variant DataStoreExtract::getVariantValue(StoreCore::DataType type, c
     return DataStoreStream::getVariantValue(type, text);
 }
 
+bool DataStoreExtract::moveSpatialData(StoreCore::DataStore* source, StoreCore::DataStore* target, uint64_t blockSize)
+{
+    return DataStoreFilter::moveData(source, target, blockSize);
+}
+
 void DataStoreExtract::freeString(char* text)
 {
     // DataStoreFilter and DataStoreStream release their texts alike.

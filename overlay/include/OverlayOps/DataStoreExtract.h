@@ -120,6 +120,10 @@ public:
     // The same, leaving out the features whose FID is in the list.
     static void copyFeaturesExcept(StoreCore::DataStore* source, StoreCore::DataStore* target,
                                    const StoreCore::StoreCoreVectorT<int>& fids);
+    // Copies every feature of the source, attributes and geometry, into the
+    // target as new features, blockSize at a time: StoreTools' move. False
+    // when a store is missing or a write failed.
+    static bool moveSpatialData(StoreCore::DataStore* source, StoreCore::DataStore* target, uint64_t blockSize);
 
     // The features of the store that stand in the relation to the geometry
     // buffered by the distance (the geometry itself for a distance of 0; a

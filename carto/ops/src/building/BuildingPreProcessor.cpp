@@ -9,11 +9,11 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
+#include <OverlayOps/DataStoreExtract.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
-#include <StoreTools/DataStoreFilter.h>
 
 #include <cmath>
 #include <cstdint>
@@ -409,7 +409,7 @@ void BuildingPreProcessor::exportResultPolygon()
 {
     if (m_building == nullptr || m_result == nullptr)
         return;
-    if (!StoreTools::DataStoreFilter::moveData(m_building, m_result, kPreCopyBatch)) {
+    if (!OverlayOps::DataStoreExtract::moveSpatialData(m_building, m_result, kPreCopyBatch)) {
         StoreCore::LastError::setIfNone("building pre-processing of layer " + preLayerName(m_building),
             "the copy into " + preLayerName(m_result) + " failed");
         return;

@@ -185,6 +185,87 @@ public:
     static bool processBuildingMerge(const char* inputPath, const char* resultPath, const char* classField,
         const char* idListField, double unused, double outlineThreshold1, double outlineThreshold2);
 
+    // Writes into the distance field of every building with a geometry the
+    // text "FID,0" followed by ",FID,distance" for each neighbour of its
+    // triangulation, in the order the kernel pairs them (distance type 0 the
+    // mean gap width, 1 the smallest distance, 2 the distance of centres).
+    // The field is created as wide a text as the store keeps when missing; a
+    // text that does not fit is cut after its last whole pair, with a note.
+    // This form copies the input into result first and writes there.
+    // False before anything is written without an input with a connection, a
+    // result that allows updates, both schemas or a field name; false too
+    // when the copy fails or at the first refused update.
+    static bool processBuildingDistance(StoreCore::DataStore* input, StoreCore::DataStore* result,
+        const char* distanceField, int distanceType, double densityScale);
+    // The same among the listed buildings of the store, written in place.
+    static bool processBuildingDistance(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* distanceField, int distanceType, double densityScale);
+    // The same among the buildings under each tool feature, one run per tool
+    // feature: a building under two tools keeps the text of the later one.
+    static bool processBuildingDistanceByTool(StoreCore::DataStore* buildings, StoreCore::DataStore* tools,
+        const char* distanceField, int distanceType, double densityScale);
+    // The same class by class of the class field; without a class field
+    // (null) once over the whole store. Every class runs; false when one
+    // failed.
+    static bool processBuildingDistanceByClass(StoreCore::DataStore* store, const char* classField,
+        const char* distanceField, int distanceType, double densityScale);
+
+    // The width of every polygon written into the width field, as
+    // PolygonProcessor::cacPolygonLengthWidth measures it; the double has no
+    // effect.
+    static bool processBuildingWidth(StoreCore::DataStore* store, const char* widthField, double unused);
+
+    // Merges the listed buildings hierarchically across narrow gaps and
+    // writes one feature per merged group into result, with the attributes
+    // of the member of largest area (of equal areas the first) and, in the
+    // id-list field when it exists or can be created, the members' FIDs
+    // joined by "," (cut after the last whole FID that fits, with a note).
+    // A group the kernel gives no geometry for writes nothing and is noted.
+    // False without both stores with connections or a result that allows
+    // updates; false too at the first refused insert.
+    static bool processBuildingHierarchicalMerge(StoreCore::DataStore* input, StoreCore::StoreCoreVectorT<int>& fids,
+        StoreCore::DataStore* result, const char* idListField, double densityScale, double mergeThreshold,
+        char distanceMode, char mergeMode);
+    // The same region by region of the region layer: each region's
+    // buildings are merged among themselves; buildings outside every region
+    // are not written, and a building already merged in an earlier region
+    // takes no part in a later one. Every region runs; false when one
+    // failed.
+    static bool processBuildingHierarchicalMerge(StoreCore::DataStore* input, StoreCore::DataStore* regions,
+        StoreCore::DataStore* result, const char* idListField, double densityScale, double mergeThreshold,
+        char distanceMode, char mergeMode);
+
+    // The path twins of the distance, width and hierarchical merge forms.
+    // Layers written in place are opened for update; a result is a new
+    // shapefile at the result path (after the input's schema, with the
+    // distance field for the two-store distance) that replaces any file
+    // there only once the run succeeded. Every layer opened is released on
+    // every path. False for an empty path or a layer that does not open.
+    static bool processBuildingDistance(const char* inputPath, const char* resultPath, const char* distanceField,
+        int distanceType, double densityScale);
+    static bool processBuildingDistance(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* distanceField, int distanceType, double densityScale);
+    static bool processBuildingDistanceByTool(const char* buildingPath, const char* toolPath,
+        const char* distanceField, int distanceType, double densityScale);
+    static bool processBuildingDistanceByClass(const char* path, const char* classField, const char* distanceField,
+        int distanceType, double densityScale);
+    static bool processBuildingWidth(const char* path, const char* widthField, double unused);
+    static bool processBuildingHierarchicalMerge(const char* inputPath, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* resultPath, const char* idListField, double densityScale, double mergeThreshold,
+        char distanceMode, char mergeMode);
+    static bool processBuildingHierarchicalMerge(const char* inputPath, const char* regionPath,
+        const char* resultPath, const char* idListField, double densityScale, double mergeThreshold,
+        char distanceMode, char mergeMode);
+
+    // The path twins of the simplification: the result is a new shapefile
+    // at resultPath after the input, its layer named after the path, that
+    // replaces any file there only once the run succeeded.
+    static bool processBuildingSimplify(const char* inputPath, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* resultPath, double scale, double lengthValue, double areaThreshold, bool holeSimplify,
+        bool outputHole, bool regression);
+    static bool processBuildingSimplify(const char* inputPath, const char* resultPath, double scale,
+        double lengthValue, double areaThreshold, bool holeSimplify, bool outputHole, bool regression);
+
     BuildingProcessor() = delete;
 };
 

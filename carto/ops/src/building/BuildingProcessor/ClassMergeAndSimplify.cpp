@@ -307,6 +307,30 @@ bool BuildingProcessor::processBuildingSimplify(StoreCore::DataStore* input, Sto
         regression, counts);
 }
 
+bool BuildingProcessor::processBuildingSimplify(const char* inputPath, StoreCore::StoreCoreVectorT<int>& fids,
+    const char* resultPath, double scale, double lengthValue, double areaThreshold, bool holeSimplify,
+    bool outputHole, bool regression)
+{
+    if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath))
+        return StoreCore::LastError::fail("building simplification", "an input path and a result path are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* input = layers.openInput(inputPath, false);
+    StoreCore::DataStore* result = input != nullptr ? layers.createOutput(input, resultPath) : nullptr;
+    if (result == nullptr)
+        return layers.finish(false);
+    const bool done = processBuildingSimplify(input, fids, result, scale, lengthValue, areaThreshold, holeSimplify,
+        outputHole, regression);
+    return layers.finish(done) && done;
+}
+
+bool BuildingProcessor::processBuildingSimplify(const char* inputPath, const char* resultPath, double scale,
+    double lengthValue, double areaThreshold, bool holeSimplify, bool outputHole, bool regression)
+{
+    StoreCore::StoreCoreVectorT<int> every;
+    return processBuildingSimplify(inputPath, every, resultPath, scale, lengthValue, areaThreshold, holeSimplify,
+        outputHole, regression);
+}
+
 namespace {
 
 bool classMergeRun(StoreCore::DataStore* input, StoreCore::DataStore* result, const char* classField,
@@ -390,11 +414,8 @@ bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* 
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || classField == nullptr)
         return StoreCore::LastError::fail(kClassOperation, "an input path, a result path and a class field are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField != nullptr ? idListField : "");
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingMerge(input, result, classField, idListField, unused, outlineThreshold1,

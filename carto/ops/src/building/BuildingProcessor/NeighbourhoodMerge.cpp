@@ -27,15 +27,9 @@ namespace {
 
 // The widest member list asked for; the store may keep less.
 constexpr int kNeighbourListWidth = 1024;
-constexpr std::size_t kNeighbourNotedFids = 20;
 constexpr const char* kNeighbourOperation = "building merge by neighbourhood";
 
 using NeighbourGeometry = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
-
-struct NeighbourFeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
-using NeighbourFeature = std::unique_ptr<StoreCore::Feature, NeighbourFeatureDeleter>;
 
 bool neighbourFail(const std::string& why)
 {
@@ -93,50 +87,17 @@ bool BuildingProcessor::processBuildingMerge(StoreCore::DataStore* input, StoreC
                 continue;
             }
             std::vector<int> members;
-            NeighbourFeature chosen;
-            NeighbourFeature first;
-            double largest = 0.0;
-            for (const std::uint64_t position : clusters[c]) {
-                if (position >= fidAt.size())
-                    continue;
-                members.push_back(fidAt[position]);
-                NeighbourFeature member(input->GetFeature(fidAt[position]));
-                if (member == nullptr)
-                    continue;
-                // The first strictly larger area wins; the first member when
-                // none is larger than 0.
-                const double area = polygonMergeArea(member->GetGeometry());
-                if (area > largest) {
-                    largest = area;
-                    chosen = std::move(member);
-                } else if (chosen == nullptr && first == nullptr) {
-                    first = std::move(member);
-                }
-            }
-            if (chosen == nullptr)
-                chosen = std::move(first);
+            for (const std::uint64_t position : clusters[c])
+                if (position < fidAt.size())
+                    members.push_back(fidAt[position]);
+            BuildingFeaturePtr chosen = buildingLargestMember(input, members);
             if (chosen == nullptr)
                 continue;
-            chosen->SetFeatureSchema(result->GetFeatureSchema());
-            chosen->SetGeometry(owned[c].release(), true);
-            if (listField >= 0) {
-                const std::string text = buildingMemberList(kNeighbourOperation, result, listField, members,
-                    chosen->FID());
-                chosen->ChangeAttribute(listField,
-                    StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, text.c_str()));
-            }
-            chosen->SetFID(-1);
-            written = bulk.insert(*chosen);
+            written = buildingInsertMerged(kNeighbourOperation, bulk, result, listField, *chosen, owned[c].release(),
+                members);
         }
     }
-    if (!unmerged.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < unmerged.size() && i < kNeighbourNotedFids; ++i)
-            list += (i == 0 ? "" : ", ") + std::to_string(unmerged[i]);
-        StoreCore::Notes::add(std::string("building merge by neighbourhood of layer ") + input->GetLayerName() + ": "
-            + std::to_string(unmerged.size()) + " neighbourhoods gave no merged outline and were not written, "
-            + "the first members FID " + list);
-    }
+    buildingNoteUnmerged(kNeighbourOperation, input, "neighbourhoods", unmerged);
     return written;
 }
 
@@ -145,11 +106,8 @@ bool BuildingProcessor::processBuildingMerge(const char* inputPath, const char* 
     if (!layerPathGiven(inputPath) || !layerPathGiven(resultPath) || idListField == nullptr)
         return neighbourFail("an input path, a result path and an id-list field are needed");
     LayerPaths layers;
-    StoreCore::DataStore* input = layers.openInput(inputPath, false);
-    if (input == nullptr || input->GetFeatureSchema() == nullptr)
-        return layers.finish(false);
-    const BuildingSchemaPtr schema = buildingResultSchema(input, idListField);
-    StoreCore::DataStore* result = layers.createOutput(input, resultPath, schema.get());
+    StoreCore::DataStore* input = nullptr;
+    StoreCore::DataStore* result = buildingStageResult(layers, inputPath, resultPath, idListField, input);
     if (result == nullptr)
         return layers.finish(false);
     const bool done = processBuildingMerge(input, result, idListField);

@@ -6,6 +6,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <OverlayOps/DataStoreExtract.h>
 #include <StoreTools/DataStoreFilter.h>
 
 #include <algorithm>
@@ -76,7 +77,8 @@ bool PolygonProcessor::processPolygonMerge(DataStore* source, DataStore* target)
     static const char* const operation = "overlap merge";
     if (source == nullptr || !polygonMergeUpdatable(target))
         return processorFail(operation, "no source or no updatable target");
-    StoreTools::DataStoreFilter::moveData(source, target, 2048);
+    if (!OverlayOps::DataStoreExtract::moveSpatialData(source, target, 2048))
+        return processorFail(operation, "the source could not be copied into the target");
     // Every merge removes at least one feature, so the passes end; the bound
     // guards against a store that answers otherwise.
     const long limit = static_cast<long>(polygonMergeAllIds(target).size()) + 1;

@@ -8,9 +8,21 @@
 #include <StoreCore/Notes.h>
 
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace PolygonMergeTests {
+
+// The comma-separated tokens of a list or distance text.
+inline std::vector<std::string> buildingTextTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::stringstream stream(text);
+    for (std::string token; std::getline(stream, token, ',');)
+        tokens.push_back(token);
+    return tokens;
+}
 
 // CODE to FID of the input.
 inline std::map<int, int> buildingMergeFidsByCode(DataStore* store)
