@@ -13,9 +13,6 @@
 // results; it is not copied. Results stay owned by the object until reset.
 // A second mergeGeometry without reset densifies the copies again and
 // appends its own groups and results after the earlier ones.
-//
-// mergeGeometry writes progress lines to standard output, as the callers'
-// logs expect of it.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
