@@ -200,6 +200,54 @@ struct ZByAcute {
     }
 };
 
+// The candidates of the step pass in their two orders, and the record the
+// pass applies: the best of them, its indices shifted from the line it was
+// asked on (start `askedStart` of `askedPoints` points) to the edge's
+// start on the line of n points.
+class ZCandidates {
+public:
+    void insert(ZStepNode& node)
+    {
+        m_byEnd.insert(&node);
+        m_byAcute.insert(&node);
+    }
+    void drop(ZStepNode& node)
+    {
+        if (!node.candidate)
+            return;
+        m_byEnd.erase(&node);
+        m_byAcute.erase(&node);
+        node.candidate = false;
+    }
+    void clear()
+    {
+        m_byEnd.clear();
+        m_byAcute.clear();
+    }
+    const ZStepNode* best() const
+    {
+        if (m_byEnd.empty())
+            return nullptr;
+        const ZStepNode* node = *m_byEnd.begin();
+        return (node->info.moveEnd & 0x2) != 0 ? *m_byAcute.begin() : node;
+    }
+    static void shifted(const ZStepNode& node, int start, int n, RectPolygonSimplify::SimplifyPointInfo& chosen)
+    {
+        chosen = node.info;
+        // Reversed records count from the other end of the line.
+        const int delta = chosen.forward == 1 ? start - node.askedStart
+                                              : (n - start) - (node.askedPoints - node.askedStart);
+        chosen.index0 += delta;
+        chosen.index1 += delta;
+        chosen.index2 += delta;
+        chosen.index3 += delta;
+    }
+
+private:
+    std::set<ZStepNode*, ZByEnd> m_byEnd;
+    std::set<ZStepNode*, ZByAcute> m_byAcute;
+};
+
 // The edges of the step pass across its iterations. An edit changes the
 // line in one place: the units whose vertices (three before the short edge
 // to four after its start) all lie in the unchanged head or tail of the line
@@ -222,8 +270,7 @@ public:
         const int n = static_cast<int>(pts.size());
         const int m = previous == nullptr ? 0 : static_cast<int>(previous->size());
         if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine) {
-            m_byEnd.clear();
-            m_byAcute.clear();
+            m_candidates.clear();
             m_edges.clear();
             for (int start = 0; start <= n - 2; ++start) {
                 m_edges.push_back(std::make_unique<ZStepNode>());
@@ -265,23 +312,13 @@ public:
     // false without a candidate.
     bool best(RectPolygonSimplify::SimplifyPointInfo& chosen) const
     {
-        if (m_byEnd.empty())
+        const ZStepNode* node = m_candidates.best();
+        if (node == nullptr)
             return false;
-        const ZStepNode* node = *m_byEnd.begin();
-        if ((node->info.moveEnd & 0x2) != 0)
-            node = *m_byAcute.begin();
         const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), node->label,
             [](const std::unique_ptr<ZStepNode>& e, std::uint64_t label) { return e->label < label; });
-        const int start = static_cast<int>(at - m_edges.begin());
-        const int n = static_cast<int>(m_edges.size()) + 1;
-        chosen = node->info;
-        // Reversed records count from the other end of the line.
-        const int delta = chosen.forward == 1 ? start - node->askedStart
-                                              : (n - start) - (node->askedPoints - node->askedStart);
-        chosen.index0 += delta;
-        chosen.index1 += delta;
-        chosen.index2 += delta;
-        chosen.index3 += delta;
+        ZCandidates::shifted(*node, static_cast<int>(at - m_edges.begin()), static_cast<int>(m_edges.size()) + 1,
+            chosen);
         return true;
     }
 
@@ -311,14 +348,7 @@ private:
             m_edges[k]->label = label(static_cast<int>(k));
     }
 
-    void drop(ZStepNode& node)
-    {
-        if (!node.candidate)
-            return;
-        m_byEnd.erase(&node);
-        m_byAcute.erase(&node);
-        node.candidate = false;
-    }
+    void drop(ZStepNode& node) { m_candidates.drop(node); }
 
     template <class Ask>
     void refresh(int start, Ask& ask)
@@ -326,16 +356,13 @@ private:
         ZStepNode& node = *m_edges[static_cast<std::size_t>(start)];
         drop(node);
         ask(start, node);
-        if (node.candidate) {
-            m_byEnd.insert(&node);
-            m_byAcute.insert(&node);
-        }
+        if (node.candidate)
+            m_candidates.insert(node);
     }
 
     bool m_closed = false, m_ccw = false;
     std::vector<std::unique_ptr<ZStepNode>> m_edges;
-    std::set<ZStepNode*, ZByEnd> m_byEnd;
-    std::set<ZStepNode*, ZByAcute> m_byAcute;
+    ZCandidates m_candidates;
 };
 
 // The edges of the step pass over a long ring held as a StepLine: one node
@@ -393,10 +420,8 @@ public:
             for (std::size_t k = 0; k < slots[r].size(); ++k) {
                 ZStepNode& e = node(slots[r][k]);
                 ask(runs[r].first + static_cast<int>(k), e);
-                if (e.candidate) {
-                    m_byEnd.insert(&e);
-                    m_byAcute.insert(&e);
-                }
+                if (e.candidate)
+                    m_candidates.insert(e);
             }
         }
         m_ccw = ccw;
@@ -405,19 +430,10 @@ public:
 
     bool best(const StepLine& ring, RectPolygonSimplify::SimplifyPointInfo& chosen) const
     {
-        if (m_byEnd.empty())
+        const ZStepNode* e = m_candidates.best();
+        if (e == nullptr)
             return false;
-        const ZStepNode* e = *m_byEnd.begin();
-        if ((e->info.moveEnd & 0x2) != 0)
-            e = *m_byAcute.begin();
-        const int start = ring.positionOf(e->slot);
-        const int n = ring.count();
-        chosen = e->info;
-        const int delta = chosen.forward == 1 ? start - e->askedStart : (n - start) - (e->askedPoints - e->askedStart);
-        chosen.index0 += delta;
-        chosen.index1 += delta;
-        chosen.index2 += delta;
-        chosen.index3 += delta;
+        ZCandidates::shifted(*e, ring.positionOf(e->slot), ring.count(), chosen);
         return true;
     }
 
@@ -428,14 +444,7 @@ private:
 
     ZStepNode& node(int slot) { return m_nodes[static_cast<std::size_t>(slot)]; }
 
-    void drop(ZStepNode& e)
-    {
-        if (!e.candidate)
-            return;
-        m_byEnd.erase(&e);
-        m_byAcute.erase(&e);
-        e.candidate = false;
-    }
+    void drop(ZStepNode& e) { m_candidates.drop(e); }
 
     // Labels for the run's edges between those of the edges around it;
     // false when there is no room left.
@@ -483,8 +492,7 @@ private:
     }
 
     std::vector<ZStepNode> m_nodes;
-    std::set<ZStepNode*, ZByEnd> m_byEnd;
-    std::set<ZStepNode*, ZByAcute> m_byAcute;
+    ZCandidates m_candidates;
     bool m_ccw = false, m_ready = false;
 };
 
