@@ -870,6 +870,11 @@ bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
 
 bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
 {
+    return dealZShapeRect3(line, flag, true);
+}
+
+bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag, bool longRings) const
+{
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
     if (line == nullptr || line->getPointsCount() < 3)
@@ -877,7 +882,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
     if (s.limitLengthZ <= 0.0)
         return true;
     ScanBound bound("the four-unit step pass", line->getPointsCount());
-    if (isClosedLine(line) && line->getPointsCount() >= static_cast<std::uint64_t>(kZLongRing)) {
+    if (longRings && isClosedLine(line) && line->getPointsCount() >= static_cast<std::uint64_t>(kZLongRing)) {
         SimplifyPointInfo pending;
         const ZLongEnd end = zLongRingSteps(line, s, bound, pending);
         if (end == ZLongEnd::Ended)

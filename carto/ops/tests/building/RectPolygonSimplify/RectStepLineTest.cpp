@@ -247,3 +247,144 @@ TEST(RectStepLineTest, LongRingsReducedByTheCleanUps)
         }
     }
 }
+
+namespace {
+
+// A staircase of `steps` steps of uneven run and rise (a fixed pattern of
+// shares of `jitter`), up to the right and back along two long edges.
+Points stepLineStairs(int steps, double step, double jitter)
+{
+    Points points;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        points.push_back({x, y});
+        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
+        points.push_back({x, y});
+        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
+    }
+    points.push_back({x, y});
+    points.push_back({0, y});
+    return points;
+}
+
+// A 40 x 20 rectangle whose bottom edge carries `teeth` teeth 0.6 wide and
+// high: the step pass takes the ring down to a few points.
+Points stepLineTeeth(int teeth)
+{
+    Points points{{0, 0}};
+    for (int k = 0; k < teeth; ++k) {
+        const double x = 2.0 + 2.0 * k;
+        points.push_back({x, 0});
+        points.push_back({x, 0.6});
+        points.push_back({x + 0.6, 0.6});
+        points.push_back({x + 0.6, 0});
+    }
+    points.push_back({40, 0});
+    points.push_back({40, 20});
+    points.push_back({0, 20});
+    return points;
+}
+
+// Stairs whose every corner is shifted by up to `noise` from a fixed
+// pseudo-random sequence: legs neither parallel nor right-angled.
+Points stepLineNoisyStairs(int steps, double noise, unsigned seed)
+{
+    Points points = stepLineStairs(steps, 1.0, 0.7);
+    unsigned state = seed;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) & 0xffff) / 65535.0 - 0.5;
+    };
+    for (std::size_t k = 0; k + 2 < points.size(); ++k)
+        points[k] = Point(points[k].getX() + 2.0 * noise * next(), points[k].getY() + 2.0 * noise * next());
+    return points;
+}
+
+} // namespace
+
+// The step pass over long rings held in slots gives, edit for edit, what it
+// gives over contiguous points: stairs either way round, started inside a
+// stair, with coinciding, close and collinear vertices, two stair lobes
+// meeting at the top, and teeth that take the ring down to a few points.
+TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
+{
+    Points rotated = stepLineStairs(60, 1.0, 0.9);
+    std::rotate(rotated.begin(), rotated.begin() + 37, rotated.end());
+    Points clockwise = stepLineStairs(60, 0.8, 0.9);
+    std::reverse(clockwise.begin(), clockwise.end());
+    Points doubled;
+    for (const Point& p : stepLineStairs(50, 1.0, 0.5)) {
+        doubled.push_back(p);
+        if (doubled.size() % 9 == 0)
+            doubled.push_back(p);
+        else if (doubled.size() % 13 == 0)
+            doubled.push_back({p.getX() + 0.1, p.getY() + 0.05});
+    }
+    Points split;
+    const Points plain = stepLineStairs(40, 1.2, 0.4);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        const Point& a = plain[k];
+        const Point& b = plain[(k + 1) % plain.size()];
+        split.push_back(a);
+        split.push_back({0.5 * (a.getX() + b.getX()), 0.5 * (a.getY() + b.getY())});
+    }
+    // Two stair lobes whose tops meet at one point.
+    Points lobes;
+    for (const Point& p : stepLineStairs(30, 1.0, 0.6))
+        lobes.push_back(p);
+    const Point top = lobes[lobes.size() - 2];
+    const double width = top.getX();
+    for (const Point& p : stepLineStairs(30, 1.0, 0.6))
+        lobes.push_back({2.0 * width - p.getX() + 0.0, p.getY()});
+    lobes.erase(lobes.end() - 1);
+    struct Ring {
+        const char* name;
+        Points points;
+    };
+    const Ring rings[] = {
+        {"uneven stairs", stepLineStairs(60, 1.0, 0.9)},
+        {"started inside a stair", rotated},
+        {"clockwise", clockwise},
+        {"coinciding and close vertices", doubled},
+        {"collinear midpoints", split},
+        {"lobes meeting at the top", lobes},
+        {"teeth", stepLineTeeth(18)},
+        {"noisy stairs", stepLineNoisyStairs(80, 0.25, 7u)},
+        {"noisier stairs", stepLineNoisyStairs(80, 0.45, 11u)},
+    };
+    struct Settings {
+        const char* name;
+        double acute, redundancy, sameLine, area;
+    };
+    const Settings settings[] = {
+        {"step settings", 0.0, 0.0, 0.0, 4.0},
+        {"acute limit", 1.4, 0.0, 0.0, 4.0},
+        {"clean-ups", 0.0, 0.2, 0.02, 4.0},
+        {"small areas", 0.5, 0.0, 0.0, 1.5},
+    };
+    for (const Ring& r : rings) {
+        for (const Settings& c : settings) {
+            SCOPED_TRACE(testing::Message() << r.name << ", " << c.name);
+            RectPolygonSimplify s;
+            s.setDealStyle(0x4);
+            s.setLimitLengthZ(1.5);
+            s.setLimitAreaZ(c.area);
+            s.setLimitAngleZ(0.2);
+            s.setAcuteAngleLimit(c.acute);
+            s.setRedundancyVertexTolerance(c.redundancy);
+            s.setSameLinePointAngle(c.sameLine);
+            LineString* slots = makeLine(r.points, true);
+            LineString* contiguous = makeLine(r.points, true);
+            ASSERT_GE(slots->getPointsCount(), 64u);
+            const std::uint64_t before = slots->getPointsCount();
+            EXPECT_TRUE(s.dealZShapeRect3(slots, true));
+            EXPECT_TRUE(RectPolygonSimplifyTestAccess::contiguousSteps(s, contiguous));
+            OwnedLine slotsOwner(slots), contiguousOwner(contiguous);
+            ASSERT_EQ(contiguous == nullptr, slots == nullptr);
+            if (slots != nullptr) {
+                EXPECT_LT(slots->getPointsCount(), before);
+                EXPECT_TRUE(stepLineSame(pointsOf(contiguous), pointsOf(slots)));
+            }
+        }
+    }
+}

@@ -59,6 +59,11 @@ public:
         RectPolygonSimplify::cacZShapePointUnit(p0, p1, p2, p3, idx[0], idx[1], idx[2], idx[3],
             RectLine::isClosedLine(line), line, i, line->getPointsCount());
     }
+    // The step pass with every line kept as contiguous points.
+    static bool contiguousSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
+    {
+        return s.dealZShapeRect3(line, true, false);
+    }
     static bool concaveSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
     {
         return s.dealZShapeRectConcave(line);
