@@ -107,18 +107,36 @@ public:
         return m_step != nullptr ? m_step->count() : static_cast<int>(m_points->size());
     }
     bool closed() const { return m_closed; }
+    // A StepLine is read from the slot last read when the position lies
+    // near it: the units read runs of neighbouring vertices. The StepLine
+    // must not change while the view is read.
     const Geometries::Point& at(int i) const
     {
         if (m_step == nullptr)
             return (*m_points)[static_cast<std::size_t>(i)];
-        return m_step->point(m_step->slotAt(m_turned ? m_step->turnedPosition(i) : i));
+        int position = m_turned ? m_step->turnedPosition(i) : i;
+        if (position == m_step->count() - 1)
+            position = 0;
+        const int d = position - m_lastPosition;
+        if (m_lastSlot >= 0 && d >= -kWalk && d <= kWalk) {
+            for (int k = 0; k < d; ++k)
+                m_lastSlot = m_step->next(m_lastSlot);
+            for (int k = 0; k > d; --k)
+                m_lastSlot = m_step->prev(m_lastSlot);
+        } else {
+            m_lastSlot = m_step->slotAt(position);
+        }
+        m_lastPosition = position;
+        return m_step->point(m_lastSlot);
     }
     bool counterclockwise() const;
 
 private:
+    static constexpr int kWalk = 8;
     const Points* m_points = nullptr;
     const StepLine* m_step = nullptr;
     bool m_closed = false, m_turned = false;
+    mutable int m_lastPosition = 0, m_lastSlot = -1;
 };
 
 // The rule book of the step pass over any view (see processFourUnit).
