@@ -14,9 +14,9 @@ namespace RectLine {
 using Algorithm::GeometryAlgorithm;
 using Geometries::Point;
 
-StepLine::StepLine(const Points& ring, double closeLimit) : m_closeLimit(closeLimit)
+StepLine::StepLine(const Points& ring, bool closed, double closeLimit) : m_closed(closed), m_closeLimit(closeLimit)
 {
-    const int n = static_cast<int>(ring.size()) - 1;
+    const int n = static_cast<int>(ring.size()) - (closed ? 1 : 0);
     m_points.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         m_points.push_back(ring[static_cast<std::size_t>(k)]);
@@ -36,6 +36,10 @@ StepLine::StepLine(const Points& ring, double closeLimit) : m_closeLimit(closeLi
         m_byHeight.insert({m_points[static_cast<std::size_t>(k)].getY(), m_points[static_cast<std::size_t>(k)].getX(), k});
     }
     m_alive = n;
+    if (!closed) {
+        m_next[static_cast<std::size_t>(n - 1)] = -1;
+        m_prev[0] = -1;
+    }
     while ((m_log << 1) <= n)
         m_log <<= 1;
     for (int k = 0; k < n; ++k)
@@ -72,9 +76,20 @@ int StepLine::kth(int k) const
 
 int StepLine::slotAt(int position) const
 {
+    if (!m_closed)
+        return position < 0 || position >= m_alive ? -1 : kth(position);
     if (position == count() - 1)
         position = 0;
     return kth((prefix(m_start) + position) % m_alive);
+}
+
+bool StepLine::endsMeet() const
+{
+    if (m_closed || m_alive < 2)
+        return false;
+    const Point& first = point(m_start);
+    const Point& last = point(kth(m_alive - 1));
+    return first.getX() == last.getX() && first.getY() == last.getY();
 }
 
 int StepLine::positionOf(int slot) const { return (prefix(slot) - prefix(m_start) + m_alive) % m_alive; }
@@ -112,7 +127,8 @@ void StepLine::take(Points& out) const
         out.push_back(point(s));
         s = next(s);
     }
-    out.push_back(point(m_start));
+    if (m_closed)
+        out.push_back(point(m_start));
 }
 
 void StepLine::touch(int slot) { m_touched.push_back(slot); }
@@ -121,7 +137,8 @@ void StepLine::noteClose(int slot)
 {
     if (m_closeLimit < 0.0)
         return;
-    if (alive(slot) && Point::Distance(point(prev(slot)), point(slot), false) <= m_closeLimit)
+    if (slot >= 0 && alive(slot) && prev(slot) >= 0
+        && Point::Distance(point(prev(slot)), point(slot), false) <= m_closeLimit)
         m_close.insert(slot);
     else
         m_close.erase(slot);
@@ -139,14 +156,18 @@ void StepLine::setPoint(int slot, const Point& p)
 void StepLine::unlink(int slot)
 {
     const int p = prev(slot), q = next(slot);
-    m_next[static_cast<std::size_t>(p)] = q;
-    m_prev[static_cast<std::size_t>(q)] = p;
+    if (p >= 0) {
+        m_next[static_cast<std::size_t>(p)] = q;
+        touch(p);
+    }
+    if (q >= 0) {
+        m_prev[static_cast<std::size_t>(q)] = p;
+        touch(q);
+    }
     m_live[static_cast<std::size_t>(slot)] = 0;
     const Point& at = point(slot);
     m_byHeight.erase({at.getY(), at.getX(), slot});
     m_close.erase(slot);
-    touch(p);
-    touch(q);
     m_removed.push_back(slot);
 }
 
@@ -164,7 +185,8 @@ void StepLine::commitRemoved(const std::vector<int>& removed, bool backward)
         if (!alive(slot))
             continue;
         noteClose(slot);
-        noteClose(next(slot));
+        if (next(slot) >= 0)
+            noteClose(next(slot));
     }
 }
 
@@ -175,8 +197,10 @@ void StepLine::removeCloseVertices()
     // Every vertex is judged against its neighbour as the ring stood; the
     // closing pair takes the vertex before the first.
     std::vector<int> marked;
-    for (int slot : m_close)
-        marked.push_back(slot == m_start ? prev(slot) : slot);
+    for (int slot : m_close) {
+        const bool lastPair = m_closed ? slot == m_start : next(slot) < 0;
+        marked.push_back(lastPair ? prev(slot) : slot);
+    }
     std::sort(marked.begin(), marked.end());
     marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
     for (int slot : marked)
@@ -186,6 +210,7 @@ void StepLine::removeCloseVertices()
 
 bool StepLine::removeSameLinePoints(double tolerance, bool everyVertex)
 {
+    auto inner = [this](int slot) { return slot >= 0 && (m_closed || (prev(slot) >= 0 && next(slot) >= 0)); };
     std::vector<int> seeds;
     if (everyVertex) {
         int s = m_start;
@@ -216,10 +241,12 @@ bool StepLine::removeSameLinePoints(double tolerance, bool everyVertex)
         order.insert({d, position, slot});
     };
     for (int slot : seeds)
-        enter(slot);
+        if (inner(slot))
+            enter(slot);
     std::vector<int> removed;
     int remaining = m_alive;
-    while (remaining > 1 && !order.empty()) {
+    const int floor = m_closed ? 1 : 2;
+    while (remaining > floor && !order.empty()) {
         const auto best = *order.begin();
         if (std::get<0>(best) > tolerance)
             break;
@@ -231,12 +258,14 @@ bool StepLine::removeSameLinePoints(double tolerance, bool everyVertex)
         removed.push_back(k);
         --remaining;
         if (p != q) {
-            enter(p);
-            enter(q);
+            if (inner(p))
+                enter(p);
+            if (inner(q))
+                enter(q);
         }
     }
     commitRemoved(removed, false);
-    return count() >= 4;
+    return count() >= (m_closed ? 4 : 2);
 }
 
 bool StepLine::applyEdit(const RectPolygonSimplify::SimplifyPointInfo& info)
@@ -267,12 +296,12 @@ bool StepLine::applyEdit(const RectPolygonSimplify::SimplifyPointInfo& info)
         if (!valid(info.index3))
             return false;
         first = info.index1;
-        last = nextVertexIndex(n, true, info.index3);
+        last = nextVertexIndex(n, m_closed, info.index3);
         break;
     case 0x40:
         if (!valid(info.index0))
             return false;
-        first = prevVertexIndex(n, true, info.index0);
+        first = prevVertexIndex(n, m_closed, info.index0);
         last = info.index2;
         break;
     case 0x02:
@@ -295,19 +324,25 @@ bool StepLine::applyEdit(const RectPolygonSimplify::SimplifyPointInfo& info)
         // The range strictly between first and last, across the ring's
         // start when last does not follow first: two vertices for every
         // record of the rules.
-        if (first < 0 || last < 0 || first > n - 2 || last > n - 2)
+        // On an open line the range may start before its first point
+        // (the first vertices go) but not run across its end.
+        if (m_closed ? (first < 0 || last < 0 || first > n - 2 || last > n - 2)
+                     : (first < -1 || last < 0 || last > n - 1 || first >= last))
             return false;
         const int between = first < last ? last - first - 1 : (n - 2 - first) + last;
         if (between != 2)
             return false;
-        const int a = first + 1 > n - 2 ? 0 : first + 1;
-        const int b = a + 1 > n - 2 ? 0 : a + 1;
+        const int a = m_closed && first + 1 > n - 2 ? 0 : first + 1;
+        const int b = m_closed && a + 1 > n - 2 ? 0 : a + 1;
         gone[0] = slotOf(a);
         gone[1] = slotOf(b);
     }
+    // An open line's first point stays its first point whichever way the
+    // edit counted.
+    const bool backward = m_closed && turned;
     int start = m_start;
     while (start == gone[0] || start == gone[1])
-        start = turned ? prev(start) : next(start);
+        start = backward ? prev(start) : next(start);
     std::vector<int> removed;
     if (moved >= 0)
         setPoint(moved, info.newPoint);
@@ -323,7 +358,7 @@ bool StepLine::applyEdit(const RectPolygonSimplify::SimplifyPointInfo& info)
         removed.push_back(gone[1]);
     }
     m_start = start;
-    commitRemoved(removed, turned);
+    commitRemoved(removed, backward);
     return true;
 }
 

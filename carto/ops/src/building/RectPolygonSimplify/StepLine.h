@@ -1,9 +1,10 @@
 #pragma once
 
-// The working line of the four-unit step pass over a long ring: the ring's
-// vertices in slots that keep their place while others are removed, linked
-// in ring order, with a count tree that turns a position into a slot and
-// back, so an edit costs what it touches and not the length of the ring.
+// The working line of the four-unit step pass over a long ring or open
+// line: its vertices in slots that keep their place while others are
+// removed, linked in line order, with a count tree that turns a position
+// into a slot and back, so an edit costs what it touches and not the length
+// of the line.
 // Read through a LineView, forward or turned, the line answers every
 // question of the rule book as the contiguous points would.
 
@@ -22,27 +23,33 @@ namespace RectLine {
 
 class StepLine {
 public:
-    // The ring's points, its closing point included; the squared distance
-    // within which a vertex is close to the one before it (below 0: none
-    // is).
-    StepLine(const Points& ring, double closeLimit);
+    // The line's points (a ring's closing point included); the squared
+    // distance within which a vertex is close to the one before it (below
+    // 0: none is).
+    StepLine(const Points& line, bool closed, double closeLimit);
 
-    // Points of the line as a contiguous ring would hold them: the
-    // vertices and the closing point.
-    int count() const { return m_alive + 1; }
+    bool closed() const { return m_closed; }
+    // Points of the line as contiguous points would hold them: the
+    // vertices and a ring's closing point.
+    int count() const { return m_closed ? m_alive + 1 : m_alive; }
+    // Whether an open line's ends have come to coincide: it is then closed.
+    bool endsMeet() const;
     const Geometries::Point& point(int slot) const { return m_points[static_cast<std::size_t>(slot)]; }
     int start() const { return m_start; }
     int next(int slot) const { return m_next[static_cast<std::size_t>(slot)]; }
     int prev(int slot) const { return m_prev[static_cast<std::size_t>(slot)]; }
     bool alive(int slot) const { return m_live[static_cast<std::size_t>(slot)] != 0; }
     int slots() const { return static_cast<int>(m_points.size()); }
-    // The slot at a position of the ring (the closing position is the
-    // first vertex again) and the position of a live slot.
+    // The slot at a position of the line (a ring's closing position is the
+    // first vertex again) and the position of a live slot; an open line's
+    // ends have no slot beyond them (-1).
     int slotAt(int position) const;
     int positionOf(int slot) const;
     // The position seen from the turned ring.
     int turnedPosition(int position) const
     {
+        if (!m_closed)
+            return count() - 1 - position;
         return position == 0 || position == count() - 1 ? 0 : count() - 1 - position;
     }
 
@@ -58,7 +65,8 @@ public:
     // stays; the closing pair takes the vertex before it), all at once.
     void removeCloseVertices();
     // The near-collinear clean-up, asked of the touched vertices and their
-    // neighbours only; false when the ring fell below four points.
+    // neighbours only (an open line's ends stay); false when a ring fell
+    // below four points.
     bool removeSameLinePoints(double tolerance, bool everyVertex);
 
     // The one edit of a record, its indices counted on the ring forward or
@@ -89,6 +97,7 @@ private:
     std::vector<int> m_next, m_prev, m_tree;
     std::vector<char> m_live;
     int m_alive = 0, m_start = 0, m_log = 1;
+    bool m_closed = true;
     double m_closeLimit = -1.0;
     std::set<int> m_close;
     std::set<std::tuple<double, double, int>> m_byHeight;
@@ -100,7 +109,7 @@ private:
 class LineView {
 public:
     LineView(const Points& points, bool closed) : m_points(&points), m_closed(closed) {}
-    LineView(const StepLine& line, bool turned) : m_step(&line), m_closed(true), m_turned(turned) {}
+    LineView(const StepLine& line, bool turned) : m_step(&line), m_closed(line.closed()), m_turned(turned) {}
 
     int count() const
     {
@@ -115,7 +124,7 @@ public:
         if (m_step == nullptr)
             return (*m_points)[static_cast<std::size_t>(i)];
         int position = m_turned ? m_step->turnedPosition(i) : i;
-        if (position == m_step->count() - 1)
+        if (m_closed && position == m_step->count() - 1)
             position = 0;
         const int d = position - m_lastPosition;
         if (m_lastSlot >= 0 && d >= -kWalk && d <= kWalk) {

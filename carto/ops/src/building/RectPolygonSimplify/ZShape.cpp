@@ -365,11 +365,12 @@ private:
     ZCandidates m_candidates;
 };
 
-// The edges of the step pass over a long ring held as a StepLine: one node
+// The edges of the step pass over a long line held as a StepLine: one node
 // per slot (the edge from that vertex to the next), the candidates ordered
 // as ZStepEdges orders them. After an edit and its clean-ups only the units
-// within reach of a touched vertex, and those by the ring's closing point,
-// are asked anew; the others keep their record and their place.
+// within reach of a touched vertex, and those by a ring's closing point or
+// an open line's ends, are asked anew; the others keep their record and
+// their place.
 class ZStepSlots {
 public:
     explicit ZStepSlots(int slots) : m_nodes(static_cast<std::size_t>(slots))
@@ -523,16 +524,16 @@ bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, ScanBound&
     return true;
 }
 
-// Rings of at least this many points are stepped as a StepLine; below the
-// small-ring size the contiguous pass takes over (the clean-ups may reach
-// their floor of points there).
+// Lines of at least this many points are stepped as a StepLine; below the
+// small size the contiguous pass takes over (the clean-ups may reach their
+// floor of points there).
 constexpr int kZLongRing = 64;
 constexpr int kZSmallRing = 16;
 
 enum class ZLongEnd { Ended, HandOver, Pending };
 
-// The four-unit step pass over a long ring, iteration for iteration the
-// contiguous pass: the clean-ups, the rings of four points or fewer and
+// The four-unit step pass over a long line, iteration for iteration the
+// contiguous pass: the clean-ups, the lines of four points or fewer and
 // near-rectangles ending it, the best candidate applied. Ended: the pass
 // is over, the line written back (or destroyed and nulled); HandOver: the
 // line is written back for the contiguous pass to go on; Pending: the
@@ -542,7 +543,7 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
 {
     using SimplifyPointInfo = RectPolygonSimplify::SimplifyPointInfo;
     const double tol = s.redundancyVertexTolerance;
-    StepLine ring(static_cast<const LineString*>(line)->getPoints(), tol < 0.0 ? -1.0 : tol * tol);
+    StepLine ring(static_cast<const LineString*>(line)->getPoints(), isClosedLine(line), tol < 0.0 ? -1.0 : tol * tol);
     ZStepSlots edges(ring.slots());
     const double L2 = s.limitLengthZ * s.limitLengthZ;
     auto writeBack = [&]() {
@@ -553,7 +554,8 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
     // The point count the last clean-up left, 0 before the first.
     int cleanCount = 0;
     for (;;) {
-        if (ring.count() - ring.closeCount() < kZSmallRing) {
+        // An open line whose ends came to meet is a ring from here on.
+        if (ring.count() - ring.closeCount() < kZSmallRing || ring.endsMeet()) {
             writeBack();
             return ZLongEnd::HandOver;
         }
@@ -575,7 +577,7 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
             writeBack();
             return ZLongEnd::Ended;
         }
-        if (n == 5) {
+        if (n == 5 && ring.closed()) {
             Points pts;
             ring.take(pts);
             ZOwnedLine square(GeometryFactory::createLinearRing(pts), &GeometryFactory::destoryGeometry);
@@ -584,11 +586,12 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
                 return ZLongEnd::Ended;
             }
         }
-        const bool ccw = ring.counterclockwise(false);
+        const bool closed = ring.closed();
+        const bool ccw = closed && ring.counterclockwise(false);
         const LineView forward(ring, false), turned(ring, true);
         edges.update(ring, ccw, before == 0 || before < ZStepEdges::kSmallLine || n < ZStepEdges::kSmallLine,
             [&](int start, ZStepNode& node) {
-                const int end = start == n - 2 ? 0 : start + 1;
+                const int end = closed && start == n - 2 ? 0 : start + 1;
                 node.length = Point::Distance(forward.at(start), forward.at(end), false);
                 node.candidate = false;
                 node.askedStart = start;
@@ -597,7 +600,7 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
                     return;
                 SimplifyPointInfo info;
                 int idx[4];
-                if (!unitIndices(n, true, start, idx))
+                if (!unitIndices(n, closed, start, idx))
                     return;
                 const Point p0 = forward.at(idx[0]), p1 = forward.at(idx[1]), p2 = forward.at(idx[2]),
                             p3 = forward.at(idx[3]);
@@ -607,7 +610,7 @@ ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBo
                 info.forward = 1;
                 if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
                     vertex = static_cast<std::uint64_t>(n - start - 2);
-                    if (!unitIndices(n, true, static_cast<int>(vertex), idx))
+                    if (!unitIndices(n, closed, static_cast<int>(vertex), idx))
                         return;
                     info.forward = 0;
                     std::swap(on, other);
@@ -882,7 +885,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag, bool lon
     if (s.limitLengthZ <= 0.0)
         return true;
     ScanBound bound("the four-unit step pass", line->getPointsCount());
-    if (longRings && isClosedLine(line) && line->getPointsCount() >= static_cast<std::uint64_t>(kZLongRing)) {
+    if (longRings && line->getPointsCount() >= static_cast<std::uint64_t>(kZLongRing)) {
         SimplifyPointInfo pending;
         const ZLongEnd end = zLongRingSteps(line, s, bound, pending);
         if (end == ZLongEnd::Ended)

@@ -73,7 +73,7 @@ TEST(RectStepLineTest, EditsMatchTheContiguousRing)
             for (int i = 0; i < 12; ++i) {
                 SCOPED_TRACE(testing::Message() << "kind " << int(k.kind) << (turned ? " turned" : "") << " at " << i);
                 OwnedLine line(makeLine(stepLineRing(), true));
-                StepLine ring(line->getPoints(), -1.0);
+                StepLine ring(line->getPoints(), true, -1.0);
                 // Edits one after another from the same place: the ring's
                 // start moves on as the vertices at it go.
                 for (int round = 0; round < 3; ++round) {
@@ -91,7 +91,7 @@ TEST(RectStepLineTest, EditsMatchTheContiguousRing)
     }
     // A record the slots do not take is left to the contiguous edit.
     OwnedLine line(makeLine(stepLineRing(), true));
-    StepLine ring(line->getPoints(), -1.0);
+    StepLine ring(line->getPoints(), true, -1.0);
     RectPolygonSimplify::SimplifyPointInfo none = stepLineRecord(line.get(), 3, false, 0, Point(1, 1));
     EXPECT_FALSE(ring.applyEdit(none));
     EXPECT_TRUE(stepLineSame(pointsOf(line.get()), stepLinePoints(ring)));
@@ -118,7 +118,7 @@ TEST(RectStepLineTest, TurnMatchesTheRingTest)
             OwnedLine line(makeLine(points, true));
             OwnedLine turned(makeLine(points, true));
             turned->reverse();
-            const StepLine ring(line->getPoints(), -1.0);
+            const StepLine ring(line->getPoints(), true, -1.0);
             EXPECT_EQ(Vel::Geometries::LinearRing::isCounterclockwise(line->getPoints()), ring.counterclockwise(false));
             EXPECT_EQ(Vel::Geometries::LinearRing::isCounterclockwise(turned->getPoints()), ring.counterclockwise(true));
         }
@@ -126,15 +126,17 @@ TEST(RectStepLineTest, TurnMatchesTheRingTest)
 }
 
 // The two clean-ups over the slots leave what the contiguous clean-up of
-// the whole ring leaves: coinciding and close vertices (the closing pair
-// among them), near-collinear ones (the first vertex among them), and a
-// ring that degenerates.
+// the whole line leaves: coinciding and close vertices (a ring's closing
+// pair and an open line's last pair among them), near-collinear ones (a
+// ring's first vertex among them, never an open line's ends), and a ring
+// that degenerates.
 TEST(RectStepLineTest, CleanUpsMatchTheContiguousOnes)
 {
     struct Case {
         const char* name;
         Points ring;
         double tolerance, angle;
+        bool open = false;
     };
     const Case cases[] = {
         {"coinciding vertices", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {4, 10}, {4, 10}, {4, 10}, {0, 10}}, 0.0, 0.0},
@@ -143,11 +145,14 @@ TEST(RectStepLineTest, CleanUpsMatchTheContiguousOnes)
         {"collinear first vertex", {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 0.0, 0.01},
         {"collinear runs", {{0, 0}, {3, 0}, {6, 0.001}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}}, 0.0, 0.01},
         {"all on one line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, 0.0, 0.01},
+        {"open line, close last pair", {{0, 0}, {0.1, 0.1}, {10, 0}, {10, 10}, {0, 10}, {0.2, 10.1}}, 0.5, 0.0, true},
+        {"open line in line at its ends", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}}, 0.0, 0.01, true},
+        {"open line on one line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.0, 0.01, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineString* line = makeLine(c.ring, true);
-        StepLine ring(line->getPoints(), c.tolerance * c.tolerance);
+        LineString* line = makeLine(c.ring, !c.open);
+        StepLine ring(line->getPoints(), !c.open, c.tolerance * c.tolerance);
         ASSERT_TRUE(Vel::CartoKernel::RectLine::cleanLine(line, c.tolerance, c.angle) || line == nullptr);
         OwnedLine owner(line);
         ring.removeCloseVertices();
@@ -183,7 +188,7 @@ TEST(RectStepLineTest, CleanUpsAfterAnEditAskOnlyTheTouchedVertices)
         SCOPED_TRACE(c.name);
         const Points& base = c.base;
         LineString* line = makeLine(base, true);
-        StepLine ring(line->getPoints(), 0.0);
+        StepLine ring(line->getPoints(), true, 0.0);
         ring.removeCloseVertices();
         ASSERT_TRUE(ring.removeSameLinePoints(0.01, true));
         ASSERT_TRUE(Vel::CartoKernel::RectLine::cleanLine(line, 0.0, 0.01));
@@ -340,8 +345,12 @@ TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
     struct Ring {
         const char* name;
         Points points;
+        bool open = false;
     };
     const Ring rings[] = {
+        {"open stairs", stepLineStairs(60, 1.0, 0.9), true},
+        {"open noisy stairs", stepLineNoisyStairs(80, 0.3, 5u), true},
+        {"open teeth", stepLineTeeth(18), true},
         {"uneven stairs", stepLineStairs(60, 1.0, 0.9)},
         {"started inside a stair", rotated},
         {"clockwise", clockwise},
@@ -373,8 +382,8 @@ TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
             s.setAcuteAngleLimit(c.acute);
             s.setRedundancyVertexTolerance(c.redundancy);
             s.setSameLinePointAngle(c.sameLine);
-            LineString* slots = makeLine(r.points, true);
-            LineString* contiguous = makeLine(r.points, true);
+            LineString* slots = makeLine(r.points, !r.open);
+            LineString* contiguous = makeLine(r.points, !r.open);
             ASSERT_GE(slots->getPointsCount(), 64u);
             const std::uint64_t before = slots->getPointsCount();
             EXPECT_TRUE(s.dealZShapeRect3(slots, true));
