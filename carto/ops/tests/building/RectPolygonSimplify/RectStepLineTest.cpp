@@ -255,23 +255,6 @@ TEST(RectStepLineTest, LongRingsReducedByTheCleanUps)
 
 namespace {
 
-// A staircase of `steps` steps of uneven run and rise (a fixed pattern of
-// shares of `jitter`), up to the right and back along two long edges.
-Points stepLineStairs(int steps, double step, double jitter)
-{
-    Points points;
-    double x = 0.0, y = 0.0;
-    for (int k = 0; k < steps; ++k) {
-        points.push_back({x, y});
-        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
-        points.push_back({x, y});
-        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
-    }
-    points.push_back({x, y});
-    points.push_back({0, y});
-    return points;
-}
-
 // A 40 x 20 rectangle whose bottom edge carries `teeth` teeth 0.6 wide and
 // high: the step pass takes the ring down to a few points.
 Points stepLineTeeth(int teeth)
@@ -294,7 +277,7 @@ Points stepLineTeeth(int teeth)
 // pseudo-random sequence: legs neither parallel nor right-angled.
 Points stepLineNoisyStairs(int steps, double noise, unsigned seed)
 {
-    Points points = stepLineStairs(steps, 1.0, 0.7);
+    Points points = stairSteps(steps, 1.0, 0.7);
     unsigned state = seed;
     auto next = [&state]() {
         state = state * 1103515245u + 12345u;
@@ -313,12 +296,12 @@ Points stepLineNoisyStairs(int steps, double noise, unsigned seed)
 // meeting at the top, and teeth that take the ring down to a few points.
 TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
 {
-    Points rotated = stepLineStairs(60, 1.0, 0.9);
+    Points rotated = stairSteps(60, 1.0, 0.9);
     std::rotate(rotated.begin(), rotated.begin() + 37, rotated.end());
-    Points clockwise = stepLineStairs(60, 0.8, 0.9);
+    Points clockwise = stairSteps(60, 0.8, 0.9);
     std::reverse(clockwise.begin(), clockwise.end());
     Points doubled;
-    for (const Point& p : stepLineStairs(50, 1.0, 0.5)) {
+    for (const Point& p : stairSteps(50, 1.0, 0.5)) {
         doubled.push_back(p);
         if (doubled.size() % 9 == 0)
             doubled.push_back(p);
@@ -326,7 +309,7 @@ TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
             doubled.push_back({p.getX() + 0.1, p.getY() + 0.05});
     }
     Points split;
-    const Points plain = stepLineStairs(40, 1.2, 0.4);
+    const Points plain = stairSteps(40, 1.2, 0.4);
     for (std::size_t k = 0; k < plain.size(); ++k) {
         const Point& a = plain[k];
         const Point& b = plain[(k + 1) % plain.size()];
@@ -335,11 +318,11 @@ TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
     }
     // Two stair lobes whose tops meet at one point.
     Points lobes;
-    for (const Point& p : stepLineStairs(30, 1.0, 0.6))
+    for (const Point& p : stairSteps(30, 1.0, 0.6))
         lobes.push_back(p);
     const Point top = lobes[lobes.size() - 2];
     const double width = top.getX();
-    for (const Point& p : stepLineStairs(30, 1.0, 0.6))
+    for (const Point& p : stairSteps(30, 1.0, 0.6))
         lobes.push_back({2.0 * width - p.getX() + 0.0, p.getY()});
     lobes.erase(lobes.end() - 1);
     struct Ring {
@@ -348,10 +331,10 @@ TEST(RectStepLineTest, LongRingsStepAsContiguousRings)
         bool open = false;
     };
     const Ring rings[] = {
-        {"open stairs", stepLineStairs(60, 1.0, 0.9), true},
+        {"open stairs", stairSteps(60, 1.0, 0.9), true},
         {"open noisy stairs", stepLineNoisyStairs(80, 0.3, 5u), true},
         {"open teeth", stepLineTeeth(18), true},
-        {"uneven stairs", stepLineStairs(60, 1.0, 0.9)},
+        {"uneven stairs", stairSteps(60, 1.0, 0.9)},
         {"started inside a stair", rotated},
         {"clockwise", clockwise},
         {"coinciding and close vertices", doubled},

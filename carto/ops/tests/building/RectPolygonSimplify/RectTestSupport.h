@@ -151,6 +151,24 @@ inline Points regularPolygon(int n, double radius)
     return p;
 }
 
+// A staircase of `steps` steps about `step` high and wide (each run and
+// rise widened by a repeating share of `jitter`), up to the right and back
+// along two long edges; open, its first point not repeated.
+inline Points stairSteps(int steps, double step, double jitter)
+{
+    Points points;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        points.push_back({x, y});
+        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
+        points.push_back({x, y});
+        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
+    }
+    points.push_back({x, y});
+    points.push_back({0, y});
+    return points;
+}
+
 inline bool samePoints(const Points& a, const Points& b)
 {
     if (a.size() != b.size())
