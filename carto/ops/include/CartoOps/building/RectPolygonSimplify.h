@@ -231,6 +231,10 @@ private:
     bool processFourUnit(Geometries::LineString* line, Geometries::LineString* reversed, std::uint64_t vertex,
         bool flag, SimplifyPointInfo& info) const;
 
+    // The step pass with long rings held in index-stable slots, or (false)
+    // every line as contiguous points: the same edits either way.
+    bool dealZShapeRect3(Geometries::LineString*& line, bool flag, bool longRings) const;
+
     bool dealZShapeRectConcave(Geometries::LineString*& line) const;
     bool dealZShapeRect(Geometries::LineString*& line) const;
     bool dealZShapeNoRect(Geometries::LineString*& line) const;

@@ -1,6 +1,7 @@
 #include <CartoOps/building/RectPolygonSimplify.h>
 
 #include "LineRoutines.h"
+#include "StepLine.h"
 
 #include <Geometries/LineString.h>
 
@@ -79,37 +80,39 @@ void rectApplyEdit(LineString*& line, const RectPolygonSimplify::SimplifyPointIn
     }
 }
 
-double rectAngleAt(const LineString* line, const Point& at, int a, int b)
+double rectAngleAt(const LineView& line, const Point& at, int a, int b)
 {
-    if (!rectValidIndex(line, a) || !rectValidIndex(line, b))
+    const int n = line.count();
+    if (a < 0 || a >= n || b < 0 || b >= n)
         return kRectNoAngle;
-    return vertexAngle(at, line->getPoint(a), line->getPoint(b));
+    return vertexAngle(at, line.at(a), line.at(b));
 }
 
-double rectEditAngle(const LineString* line, const RectPolygonSimplify::SimplifyPointInfo& info)
+double rectEditAngle(const LineView& line, const RectPolygonSimplify::SimplifyPointInfo& info)
 {
-    const bool closed = isClosedLine(line);
+    const bool closed = line.closed();
+    const int n = line.count();
     const Point& p = info.newPoint;
     switch (rectEditBit(info.editKind)) {
     case 0x01:
     case 0x10:
         return rectAngleAt(line, p, info.index0, info.index3);
     case 0x02:
-        return rectAngleAt(line, p, info.index1, nextVertexIndex(line, closed, info.index3));
+        return rectAngleAt(line, p, info.index1, nextVertexIndex(n, closed, info.index3));
     case 0x04:
         return rectAngleAt(line, p, info.index1, info.index3);
     case 0x08: {
-        const int after = nextVertexIndex(line, closed, info.index3);
-        const int twoAfter = after < 0 ? -1 : nextVertexIndex(line, closed, after);
+        const int after = nextVertexIndex(n, closed, info.index3);
+        const int twoAfter = after < 0 ? -1 : nextVertexIndex(n, closed, after);
         return rectAngleAt(line, p, info.index1, twoAfter);
     }
     case 0x20: {
-        if (!rectValidIndex(line, info.index0) || !rectValidIndex(line, info.index3))
+        if (info.index0 < 0 || info.index0 >= n || info.index3 < 0 || info.index3 >= n)
             return kRectNoAngle;
-        const double at3 = rectAngleAt(line, line->getPoint(info.index3), info.index0,
-            nextVertexIndex(line, closed, info.index3));
-        const double at0 = rectAngleAt(line, line->getPoint(info.index0), info.index3,
-            nextVertexIndex(line, closed, info.index0));
+        const double at3 = rectAngleAt(line, line.at(info.index3), info.index0,
+            nextVertexIndex(n, closed, info.index3));
+        const double at0 = rectAngleAt(line, line.at(info.index0), info.index3,
+            nextVertexIndex(n, closed, info.index0));
         return std::min(at3, at0);
     }
     default:
@@ -140,10 +143,19 @@ unsigned char RectPolygonSimplify::isAcuteLineString(LineString* line, SimplifyP
     const bool reversed = info.forward == 0;
     if (reversed)
         line->reverse();
-    const double angle = rectEditAngle(line, info);
+    const double angle
+        = rectEditAngle(LineView(static_cast<const LineString*>(line)->getPoints(), isClosedLine(line)), info);
     if (reversed)
         line->reverse();
     return limit > angle ? 2 : 1;
+}
+
+unsigned char RectLine::editAcuteState(const LineView& line, const RectPolygonSimplify::SimplifyPointInfo& info,
+    double limit)
+{
+    if ((info.moveEnd & 0x1) != 0)
+        return 1;
+    return limit > rectEditAngle(line, info) ? 2 : 1;
 }
 
 } // namespace CartoKernel

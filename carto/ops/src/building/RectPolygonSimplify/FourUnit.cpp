@@ -1,6 +1,7 @@
 #include <CartoOps/building/RectPolygonSimplify.h>
 
 #include "LineRoutines.h"
+#include "StepLine.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/LineString.h>
@@ -46,7 +47,7 @@ bool fourNearParallel(double phi) { return phi < kFourParallel || std::fabs(M_PI
 // The named vertices of one unit and its neighbours on the line it was
 // taken on; a neighbour index below 0 does not exist.
 struct FourUnit {
-    const LineString* line = nullptr;
+    const LineView* line = nullptr;
     bool closed = false;
     int n = 0;
     Point p0, p1, p2, p3, pm1, pm2, p4, p5;
@@ -63,12 +64,19 @@ Point fourOrientationCorner(const FourUnit& u)
 {
     if (!u.closed)
         return u.p1;
-    const bool ccw = Geometries::LinearRing::isCounterclockwise(u.line->getPoints());
+    const bool ccw = u.line->counterclockwise();
     const bool left = sideOf(u.p0, u.p1, u.p2) == 1;
     return ccw == left ? u.p1 : u.p2;
 }
 
 } // namespace
+
+bool LineView::counterclockwise() const
+{
+    if (m_step != nullptr)
+        return m_step->counterclockwise(m_turned);
+    return Geometries::LinearRing::isCounterclockwise(*m_points);
+}
 
 bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed, std::uint64_t vertex, bool flag,
     SimplifyPointInfo& info) const
@@ -76,37 +84,46 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
     (void)flag; // carried for the callers; no rule reads it
     if (line == nullptr)
         return false;
-    const int n = static_cast<int>(line->getPointsCount());
+    const LineView on(static_cast<const LineString*>(line)->getPoints(), isClosedLine(line));
+    if (reversed == nullptr)
+        return fourUnitRules(m_settings, on, nullptr, vertex, info);
+    const LineView other(static_cast<const LineString*>(reversed)->getPoints(), isClosedLine(reversed));
+    return fourUnitRules(m_settings, on, &other, vertex, info);
+}
+
+bool RectLine::fourUnitRules(const RectSimplifySettings& s, const LineView& line, const LineView* reversed,
+    std::uint64_t vertex, RectPolygonSimplify::SimplifyPointInfo& info)
+{
+    using SimplifyPointInfo = RectPolygonSimplify::SimplifyPointInfo;
+    const int n = line.count();
     const int idx[4] = {info.index0, info.index1, info.index2, info.index3};
     for (int i : idx)
         if (i < 0 || i >= n)
             return false;
-    const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
     const double AZ = s.limitAreaZ;
     const double aZ = s.limitAngleZ;
 
     FourUnit u;
-    u.line = line;
-    u.closed = isClosedLine(line);
+    u.line = &line;
+    u.closed = line.closed();
     u.n = n;
-    const Points& pts = line->getPoints();
-    u.p0 = pts[info.index0];
-    u.p1 = pts[info.index1];
-    u.p2 = pts[info.index2];
-    u.p3 = pts[info.index3];
-    u.im1 = prevVertexIndex(line, u.closed, info.index0);
-    u.im2 = u.im1 < 0 ? -1 : prevVertexIndex(line, u.closed, u.im1);
-    u.i4 = nextVertexIndex(line, u.closed, info.index3);
-    u.i5 = u.i4 < 0 ? -1 : nextVertexIndex(line, u.closed, u.i4);
+    u.p0 = line.at(info.index0);
+    u.p1 = line.at(info.index1);
+    u.p2 = line.at(info.index2);
+    u.p3 = line.at(info.index3);
+    u.im1 = prevVertexIndex(n, u.closed, info.index0);
+    u.im2 = u.im1 < 0 ? -1 : prevVertexIndex(n, u.closed, u.im1);
+    u.i4 = nextVertexIndex(n, u.closed, info.index3);
+    u.i5 = u.i4 < 0 ? -1 : nextVertexIndex(n, u.closed, u.i4);
     if (u.im1 >= 0)
-        u.pm1 = pts[u.im1];
+        u.pm1 = line.at(u.im1);
     if (u.im2 >= 0)
-        u.pm2 = pts[u.im2];
+        u.pm2 = line.at(u.im2);
     if (u.i4 >= 0)
-        u.p4 = pts[u.i4];
+        u.p4 = line.at(u.i4);
     if (u.i5 >= 0)
-        u.p5 = pts[u.i5];
+        u.p5 = line.at(u.i5);
     const Point &P0 = u.p0, &P1 = u.p1, &P2 = u.p2, &P3 = u.p3, &Pm1 = u.pm1, &Pm2 = u.pm2, &P4 = u.p4,
                 &P5 = u.p5;
     const bool hasM1 = u.im1 >= 0, hasM2 = u.im2 >= 0, has4 = u.i4 >= 0, has5 = u.i5 >= 0;
@@ -346,11 +363,14 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
         }
         if (reversed == nullptr)
             return false;
-        const std::uint64_t tn = reversed->getPointsCount();
-        Point q0, q1, q2, q3;
+        const int tn = reversed->count();
         out.forward = info.forward == 0 ? 1 : 0;
-        cacZShapePointUnit(q0, q1, q2, q3, out.index0, out.index1, out.index2, out.index3, isClosedLine(reversed),
-            reversed, static_cast<int>(tn) - static_cast<int>(vertex) - 2, tn);
+        int turned[4];
+        unitIndices(tn, reversed->closed(), tn - static_cast<int>(vertex) - 2, turned);
+        out.index0 = turned[0];
+        out.index1 = turned[1];
+        out.index2 = turned[2];
+        out.index3 = turned[3];
     } else if (k == 2 && m == 2 && z && u.parallel && s01 > g && n > 6 && fourLen(P2, P3) + fourLen(P0, P1) > s.limitLengthZ) {
         if (s01 < L2) {
             if (has4 && hasM1) {

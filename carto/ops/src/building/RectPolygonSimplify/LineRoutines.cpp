@@ -44,14 +44,50 @@ bool isClosedLine(const LineString* line)
 
 int prevVertexIndex(const LineString* line, bool closed, int i)
 {
-    if (i > 0)
-        return i - 1;
-    return closed ? static_cast<int>(line->getPointsCount()) - 2 : -1;
+    return prevVertexIndex(static_cast<int>(line->getPointsCount()), closed, i);
 }
 
 int nextVertexIndex(const LineString* line, bool closed, int i)
 {
-    const int n = static_cast<int>(line->getPointsCount());
+    return nextVertexIndex(static_cast<int>(line->getPointsCount()), closed, i);
+}
+
+int prevVertexIndex(int count, bool closed, int i)
+{
+    if (i > 0)
+        return i - 1;
+    return closed ? count - 2 : -1;
+}
+
+bool unitIndices(int count, bool closed, int i, int idx[4])
+{
+    idx[0] = idx[1] = idx[2] = idx[3] = -1;
+    if (i < 0 || i >= count)
+        return false;
+    int i0, i2, i3;
+    if (closed) {
+        if (count < 4 || i > count - 2)
+            return false;
+        i0 = i == 0 ? count - 2 : i - 1;
+        i2 = i + 1 == count - 1 ? 0 : i + 1;
+        i3 = i2 + 1 == count - 1 ? 0 : i2 + 1;
+    } else {
+        i0 = i - 1;
+        i2 = i + 1;
+        i3 = i + 2;
+        if (i0 < 0 || i3 > count - 1)
+            return false;
+    }
+    idx[0] = i0;
+    idx[1] = i;
+    idx[2] = i2;
+    idx[3] = i3;
+    return true;
+}
+
+int nextVertexIndex(int count, bool closed, int i)
+{
+    const int n = count;
     if (closed) {
         if (i == n - 2)
             return 0;

@@ -32,6 +32,13 @@ bool isClosedLine(const Geometries::LineString* line);
 
 int prevVertexIndex(const Geometries::LineString* line, bool closed, int i);
 int nextVertexIndex(const Geometries::LineString* line, bool closed, int i);
+// The same neighbours for a line of count points.
+int prevVertexIndex(int count, bool closed, int i);
+int nextVertexIndex(int count, bool closed, int i);
+// The four indices of the unit of vertex i (P1 = vertex i) on a line of
+// count points, wrapping over a ring's repeated point; false, the indices
+// left -1, where the unit leaves an open line or i is no vertex.
+bool unitIndices(int count, bool closed, int i, int idx[4]);
 
 // Angle at the vertex between the directions to a and b, in [0, pi].
 double vertexAngle(const Geometries::Point& at, const Geometries::Point& a, const Geometries::Point& b);

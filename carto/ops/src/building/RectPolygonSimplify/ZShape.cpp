@@ -1,6 +1,7 @@
 #include <CartoOps/building/RectPolygonSimplify.h>
 
 #include "LineRoutines.h"
+#include "StepLine.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/index/RTree.h>
@@ -142,25 +143,10 @@ namespace {
 ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
 {
     ZWindow w;
-    const int count = static_cast<int>(n);
-    if (line == nullptr || i < 0 || i >= count)
+    int idx[4];
+    if (line == nullptr || !unitIndices(static_cast<int>(n), closed, i, idx))
         return w;
-    int i0, i2, i3;
-    if (closed) {
-        if (count < 4 || i > count - 2)
-            return w;
-        i0 = i == 0 ? count - 2 : i - 1;
-        i2 = i + 1 == count - 1 ? 0 : i + 1;
-        i3 = i2 + 1 == count - 1 ? 0 : i2 + 1;
-    } else {
-        i0 = i - 1;
-        i2 = i + 1;
-        i3 = i + 2;
-        if (i0 < 0 || i3 > count - 1)
-            return w;
-    }
     const Points& pts = line->getPoints();
-    const int idx[4] = {i0, i, i2, i3};
     for (int k = 0; k < 4; ++k) {
         w.idx[k] = idx[k];
         w.p[k] = pts[idx[k]];
@@ -182,6 +168,7 @@ struct ZStepNode {
     std::uint64_t label = 0;
     bool candidate = false;
     int askedStart = 0, askedPoints = 0;
+    int slot = -1;
     RectPolygonSimplify::SimplifyPointInfo info;
 };
 
@@ -213,6 +200,54 @@ struct ZByAcute {
     }
 };
 
+// The candidates of the step pass in their two orders, and the record the
+// pass applies: the best of them, its indices shifted from the line it was
+// asked on (start `askedStart` of `askedPoints` points) to the edge's
+// start on the line of n points.
+class ZCandidates {
+public:
+    void insert(ZStepNode& node)
+    {
+        m_byEnd.insert(&node);
+        m_byAcute.insert(&node);
+    }
+    void drop(ZStepNode& node)
+    {
+        if (!node.candidate)
+            return;
+        m_byEnd.erase(&node);
+        m_byAcute.erase(&node);
+        node.candidate = false;
+    }
+    void clear()
+    {
+        m_byEnd.clear();
+        m_byAcute.clear();
+    }
+    const ZStepNode* best() const
+    {
+        if (m_byEnd.empty())
+            return nullptr;
+        const ZStepNode* node = *m_byEnd.begin();
+        return (node->info.moveEnd & 0x2) != 0 ? *m_byAcute.begin() : node;
+    }
+    static void shifted(const ZStepNode& node, int start, int n, RectPolygonSimplify::SimplifyPointInfo& chosen)
+    {
+        chosen = node.info;
+        // Reversed records count from the other end of the line.
+        const int delta = chosen.forward == 1 ? start - node.askedStart
+                                              : (n - start) - (node.askedPoints - node.askedStart);
+        chosen.index0 += delta;
+        chosen.index1 += delta;
+        chosen.index2 += delta;
+        chosen.index3 += delta;
+    }
+
+private:
+    std::set<ZStepNode*, ZByEnd> m_byEnd;
+    std::set<ZStepNode*, ZByAcute> m_byAcute;
+};
+
 // The edges of the step pass across its iterations. An edit changes the
 // line in one place: the units whose vertices (three before the short edge
 // to four after its start) all lie in the unchanged head or tail of the line
@@ -235,8 +270,7 @@ public:
         const int n = static_cast<int>(pts.size());
         const int m = previous == nullptr ? 0 : static_cast<int>(previous->size());
         if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine) {
-            m_byEnd.clear();
-            m_byAcute.clear();
+            m_candidates.clear();
             m_edges.clear();
             for (int start = 0; start <= n - 2; ++start) {
                 m_edges.push_back(std::make_unique<ZStepNode>());
@@ -278,23 +312,13 @@ public:
     // false without a candidate.
     bool best(RectPolygonSimplify::SimplifyPointInfo& chosen) const
     {
-        if (m_byEnd.empty())
+        const ZStepNode* node = m_candidates.best();
+        if (node == nullptr)
             return false;
-        const ZStepNode* node = *m_byEnd.begin();
-        if ((node->info.moveEnd & 0x2) != 0)
-            node = *m_byAcute.begin();
         const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), node->label,
             [](const std::unique_ptr<ZStepNode>& e, std::uint64_t label) { return e->label < label; });
-        const int start = static_cast<int>(at - m_edges.begin());
-        const int n = static_cast<int>(m_edges.size()) + 1;
-        chosen = node->info;
-        // Reversed records count from the other end of the line.
-        const int delta = chosen.forward == 1 ? start - node->askedStart
-                                              : (n - start) - (node->askedPoints - node->askedStart);
-        chosen.index0 += delta;
-        chosen.index1 += delta;
-        chosen.index2 += delta;
-        chosen.index3 += delta;
+        ZCandidates::shifted(*node, static_cast<int>(at - m_edges.begin()), static_cast<int>(m_edges.size()) + 1,
+            chosen);
         return true;
     }
 
@@ -324,14 +348,7 @@ private:
             m_edges[k]->label = label(static_cast<int>(k));
     }
 
-    void drop(ZStepNode& node)
-    {
-        if (!node.candidate)
-            return;
-        m_byEnd.erase(&node);
-        m_byAcute.erase(&node);
-        node.candidate = false;
-    }
+    void drop(ZStepNode& node) { m_candidates.drop(node); }
 
     template <class Ask>
     void refresh(int start, Ask& ask)
@@ -339,16 +356,145 @@ private:
         ZStepNode& node = *m_edges[static_cast<std::size_t>(start)];
         drop(node);
         ask(start, node);
-        if (node.candidate) {
-            m_byEnd.insert(&node);
-            m_byAcute.insert(&node);
-        }
+        if (node.candidate)
+            m_candidates.insert(node);
     }
 
     bool m_closed = false, m_ccw = false;
     std::vector<std::unique_ptr<ZStepNode>> m_edges;
-    std::set<ZStepNode*, ZByEnd> m_byEnd;
-    std::set<ZStepNode*, ZByAcute> m_byAcute;
+    ZCandidates m_candidates;
+};
+
+// The edges of the step pass over a long line held as a StepLine: one node
+// per slot (the edge from that vertex to the next), the candidates ordered
+// as ZStepEdges orders them. After an edit and its clean-ups only the units
+// within reach of a touched vertex, and those by a ring's closing point or
+// an open line's ends, are asked anew; the others keep their record and
+// their place.
+class ZStepSlots {
+public:
+    explicit ZStepSlots(int slots) : m_nodes(static_cast<std::size_t>(slots))
+    {
+        for (int k = 0; k < slots; ++k)
+            m_nodes[static_cast<std::size_t>(k)].slot = k;
+    }
+
+    template <class Ask>
+    void update(StepLine& ring, bool ccw, bool everything, Ask ask)
+    {
+        for (int slot : ring.takeRemoved())
+            drop(node(slot));
+        const std::vector<int> touched = ring.takeTouched();
+        const int last = ring.count() - 2;
+        std::vector<std::pair<int, int>> runs;
+        if (everything || !m_ready || ccw != m_ccw) {
+            runs.push_back({0, last});
+        } else {
+            runs.push_back({0, std::min(kZReachAfter - 1, last)});
+            runs.push_back({std::max(0, last - kZReachAfter - 1), last});
+            for (int slot : touched) {
+                const int p = ring.positionOf(slot);
+                runs.push_back({std::max(0, p - kZReachAfter), std::min(last, p + kZReachAfter)});
+            }
+            std::sort(runs.begin(), runs.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& r : runs) {
+                if (!merged.empty() && r.first <= merged.back().second + 1)
+                    merged.back().second = std::max(merged.back().second, r.second);
+                else
+                    merged.push_back(r);
+            }
+            runs.swap(merged);
+        }
+        std::vector<std::vector<int>> slots(runs.size());
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            int slot = ring.slotAt(runs[r].first);
+            for (int p = runs[r].first; p <= runs[r].second; ++p, slot = ring.next(slot)) {
+                drop(node(slot));
+                slots[r].push_back(slot);
+            }
+        }
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (!labelRun(ring, runs[r].first, runs[r].second, slots[r]))
+                relabelAll(ring);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            for (std::size_t k = 0; k < slots[r].size(); ++k) {
+                ZStepNode& e = node(slots[r][k]);
+                ask(runs[r].first + static_cast<int>(k), e);
+                if (e.candidate)
+                    m_candidates.insert(e);
+            }
+        }
+        m_ccw = ccw;
+        m_ready = true;
+    }
+
+    bool best(const StepLine& ring, RectPolygonSimplify::SimplifyPointInfo& chosen) const
+    {
+        const ZStepNode* e = m_candidates.best();
+        if (e == nullptr)
+            return false;
+        ZCandidates::shifted(*e, ring.positionOf(e->slot), ring.count(), chosen);
+        return true;
+    }
+
+private:
+    // Labels start mid-range, so that edges put before the first have room.
+    static constexpr std::uint64_t kBase = std::uint64_t{1} << 62;
+    static constexpr std::uint64_t kGap = std::uint64_t{1} << 32;
+
+    ZStepNode& node(int slot) { return m_nodes[static_cast<std::size_t>(slot)]; }
+
+    void drop(ZStepNode& e) { m_candidates.drop(e); }
+
+    // Labels for the run's edges between those of the edges around it;
+    // false when there is no room left.
+    bool labelRun(const StepLine& ring, int first, int lastOfRun, const std::vector<int>& run)
+    {
+        const int last = ring.count() - 2;
+        const std::uint64_t c = run.size();
+        if (first == 0 && lastOfRun == last) {
+            for (std::uint64_t k = 0; k < c; ++k)
+                node(run[k]).label = kBase + k * kGap;
+            return true;
+        }
+        if (first == 0) {
+            const std::uint64_t high = node(ring.slotAt(lastOfRun + 1)).label;
+            if (high <= c * kGap)
+                return false;
+            for (std::uint64_t k = 0; k < c; ++k)
+                node(run[k]).label = high - (c - k) * kGap;
+            return true;
+        }
+        const std::uint64_t low = node(ring.slotAt(first - 1)).label;
+        if (lastOfRun == last) {
+            if (low >= ~std::uint64_t{0} - (c + 1) * kGap)
+                return false;
+            for (std::uint64_t k = 0; k < c; ++k)
+                node(run[k]).label = low + (k + 1) * kGap;
+            return true;
+        }
+        const std::uint64_t high = node(ring.slotAt(lastOfRun + 1)).label;
+        const std::uint64_t step = high > low ? (high - low) / (c + 1) : 0;
+        if (step == 0)
+            return false;
+        for (std::uint64_t k = 0; k < c; ++k)
+            node(run[k]).label = low + step * (k + 1);
+        return true;
+    }
+
+    // Every edge labelled again in ring order: the candidates' order
+    // stays, so the sets stay ordered.
+    void relabelAll(const StepLine& ring)
+    {
+        int slot = ring.start();
+        for (int k = 0; k < ring.count() - 1; ++k, slot = ring.next(slot))
+            node(slot).label = kBase + static_cast<std::uint64_t>(k) * kGap;
+    }
+
+    std::vector<ZStepNode> m_nodes;
+    ZCandidates m_candidates;
+    bool m_ccw = false, m_ready = false;
 };
 
 // The frame of the short-edge passes: iterations while the last one
@@ -356,13 +502,12 @@ private:
 // An iteration is handed the line as the clean-ups left it and, from the
 // second on, as they left it the time before.
 template <class Iteration>
-bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char* pass, Iteration iteration)
+bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, ScanBound& bound, Iteration iteration)
 {
     if (line == nullptr || line->getPointsCount() < 3)
         return false;
     if (s.limitLengthZ <= 0.0)
         return true;
-    ScanBound bound(pass, line->getPointsCount());
     // What the last clean-up left: an iteration changes the line in one
     // place, so the next clean-up asks only the vertices around it.
     Coords clean, previous;
@@ -377,6 +522,137 @@ bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char
         cleaned = true;
     }
     return true;
+}
+
+// Lines of at least this many points are stepped as a StepLine; below the
+// small size the contiguous pass takes over (the clean-ups may reach their
+// floor of points there).
+constexpr int kZLongRing = 64;
+constexpr int kZSmallRing = 16;
+
+enum class ZLongEnd { Ended, HandOver, Pending };
+
+// The four-unit step pass over a long line, iteration for iteration the
+// contiguous pass: the clean-ups, the lines of four points or fewer and
+// near-rectangles ending it, the best candidate applied. Ended: the pass
+// is over, the line written back (or destroyed and nulled); HandOver: the
+// line is written back for the contiguous pass to go on; Pending: the
+// same, with `pending` the record still to apply to it.
+ZLongEnd zLongRingSteps(LineString*& line, const RectSimplifySettings& s, ScanBound& bound,
+    RectPolygonSimplify::SimplifyPointInfo& pending)
+{
+    using SimplifyPointInfo = RectPolygonSimplify::SimplifyPointInfo;
+    const double tol = s.redundancyVertexTolerance;
+    StepLine ring(static_cast<const LineString*>(line)->getPoints(), isClosedLine(line), tol < 0.0 ? -1.0 : tol * tol);
+    ZStepSlots edges(ring.slots());
+    const double L2 = s.limitLengthZ * s.limitLengthZ;
+    auto writeBack = [&]() {
+        Points pts;
+        ring.take(pts);
+        line->getPoints() = std::move(pts);
+    };
+    // The point count the last clean-up left, 0 before the first.
+    int cleanCount = 0;
+    for (;;) {
+        // An open line whose ends came to meet is a ring from here on.
+        if (ring.count() - ring.closeCount() < kZSmallRing || ring.endsMeet()) {
+            writeBack();
+            return ZLongEnd::HandOver;
+        }
+        if (!bound.next()) {
+            writeBack();
+            return ZLongEnd::Ended;
+        }
+        const int before = cleanCount;
+        ring.removeCloseVertices();
+        if (!ring.removeSameLinePoints(s.sameLinePointAngle,
+                before == 0 || before < ZStepEdges::kSmallLine || ring.count() < ZStepEdges::kSmallLine)) {
+            GeometryFactory::destoryGeometry(line);
+            line = nullptr;
+            return ZLongEnd::Ended;
+        }
+        cleanCount = ring.count();
+        const int n = ring.count();
+        if (n <= 4) {
+            writeBack();
+            return ZLongEnd::Ended;
+        }
+        if (n == 5 && ring.closed()) {
+            Points pts;
+            ring.take(pts);
+            ZOwnedLine square(GeometryFactory::createLinearRing(pts), &GeometryFactory::destoryGeometry);
+            if (square && static_cast<Geometries::LinearRing*>(square.get())->isCloseToRectangle(15.0)) {
+                writeBack();
+                return ZLongEnd::Ended;
+            }
+        }
+        const bool closed = ring.closed();
+        const bool ccw = closed && ring.counterclockwise(false);
+        const LineView forward(ring, false), turned(ring, true);
+        edges.update(ring, ccw, before == 0 || before < ZStepEdges::kSmallLine || n < ZStepEdges::kSmallLine,
+            [&](int start, ZStepNode& node) {
+                const int end = closed && start == n - 2 ? 0 : start + 1;
+                node.length = Point::Distance(forward.at(start), forward.at(end), false);
+                node.candidate = false;
+                node.askedStart = start;
+                node.askedPoints = n;
+                if (node.length > L2)
+                    return;
+                SimplifyPointInfo info;
+                int idx[4];
+                if (!unitIndices(n, closed, start, idx))
+                    return;
+                const Point p0 = forward.at(idx[0]), p1 = forward.at(idx[1]), p2 = forward.at(idx[2]),
+                            p3 = forward.at(idx[3]);
+                const LineView* on = &forward;
+                const LineView* other = &turned;
+                std::uint64_t vertex = static_cast<std::uint64_t>(start);
+                info.forward = 1;
+                if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
+                    vertex = static_cast<std::uint64_t>(n - start - 2);
+                    if (!unitIndices(n, closed, static_cast<int>(vertex), idx))
+                        return;
+                    info.forward = 0;
+                    std::swap(on, other);
+                }
+                info.index0 = idx[0];
+                info.index1 = idx[1];
+                info.index2 = idx[2];
+                info.index3 = idx[3];
+                if (!fourUnitRules(s, *on, other, vertex, info))
+                    return;
+                SimplifyPointInfo judged = info;
+                const LineView* judgedOn = &forward;
+                if (info.forward == 0) {
+                    judged.forward = 1;
+                    judgedOn = &turned;
+                }
+                info.acuteState = editAcuteState(*judgedOn, judged, s.acuteAngleLimit);
+                node.candidate = true;
+                node.info = info;
+            });
+        SimplifyPointInfo chosen;
+        if (!edges.best(ring, chosen)) {
+            writeBack();
+            return ZLongEnd::Ended;
+        }
+        // Every edit the StepLine takes removes vertices, so the line
+        // changed.
+        if (!ring.applyEdit(chosen)) {
+            writeBack();
+            pending = chosen;
+            return ZLongEnd::Pending;
+        }
+    }
+}
+
+template <class Iteration>
+bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char* pass, Iteration iteration)
+{
+    if (line == nullptr)
+        return false;
+    ScanBound bound(pass, line->getPointsCount());
+    return zShortEdgePass(line, s, bound, iteration);
 }
 
 } // namespace
@@ -597,11 +873,33 @@ bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
 
 bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
 {
+    return dealZShapeRect3(line, flag, true);
+}
+
+bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag, bool longRings) const
+{
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    if (s.limitLengthZ <= 0.0)
+        return true;
+    ScanBound bound("the four-unit step pass", line->getPointsCount());
+    if (longRings && line->getPointsCount() >= static_cast<std::uint64_t>(kZLongRing)) {
+        SimplifyPointInfo pending;
+        const ZLongEnd end = zLongRingSteps(line, s, bound, pending);
+        if (end == ZLongEnd::Ended)
+            return true;
+        if (end == ZLongEnd::Pending) {
+            Coords before;
+            takeCoords(static_cast<const LineString*>(line)->getPoints(), before);
+            updateLineString(line, pending);
+            if (sameCoords(static_cast<const LineString*>(line)->getPoints(), before))
+                return true;
+        }
+    }
     ZStepEdges edges;
-    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed, const Coords& current,
-                                                                 const Coords* previous) {
+    return zShortEdgePass(line, s, bound, [&](bool closed, const Coords& current, const Coords* previous) {
         const Points& pts = static_cast<const LineString*>(line)->getPoints();
         const int n = static_cast<int>(pts.size());
         const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);

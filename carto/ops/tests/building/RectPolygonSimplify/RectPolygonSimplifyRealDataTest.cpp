@@ -300,22 +300,10 @@ RectDigest rectDigestOf(const std::vector<Points>& rings, const RectPolygonSimpl
     return digest;
 }
 
-// A closed staircase of steps about `step` high and wide (each step widened
-// by a repeating share of `jitter`), up to the right and back along two
-// long edges: `vertices` points or one more.
+// A closed staircase of about `vertices` points (see stairSteps).
 Points rectStairRing(int vertices, double step, double jitter)
 {
-    Points points;
-    const int steps = (vertices - 2) / 2;
-    double x = 0.0, y = 0.0;
-    for (int k = 0; k < steps; ++k) {
-        points.push_back({x, y});
-        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
-        points.push_back({x, y});
-        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
-    }
-    points.push_back({x, y});
-    points.push_back({0, y});
+    Points points = stairSteps((vertices - 2) / 2, step, jitter);
     points.push_back(points.front());
     return points;
 }

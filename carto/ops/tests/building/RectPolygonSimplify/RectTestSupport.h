@@ -59,6 +59,11 @@ public:
         RectPolygonSimplify::cacZShapePointUnit(p0, p1, p2, p3, idx[0], idx[1], idx[2], idx[3],
             RectLine::isClosedLine(line), line, i, line->getPointsCount());
     }
+    // The step pass with every line kept as contiguous points.
+    static bool contiguousSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
+    {
+        return s.dealZShapeRect3(line, true, false);
+    }
     static bool concaveSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
     {
         return s.dealZShapeRectConcave(line);
@@ -144,6 +149,24 @@ inline Points regularPolygon(int n, double radius)
     for (int k = 0; k < n; ++k)
         p.push_back({radius * std::cos(2 * M_PI * k / n), radius * std::sin(2 * M_PI * k / n)});
     return p;
+}
+
+// A staircase of `steps` steps about `step` high and wide (each run and
+// rise widened by a repeating share of `jitter`), up to the right and back
+// along two long edges; open, its first point not repeated.
+inline Points stairSteps(int steps, double step, double jitter)
+{
+    Points points;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        points.push_back({x, y});
+        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
+        points.push_back({x, y});
+        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
+    }
+    points.push_back({x, y});
+    points.push_back({0, y});
+    return points;
 }
 
 inline bool samePoints(const Points& a, const Points& b)
