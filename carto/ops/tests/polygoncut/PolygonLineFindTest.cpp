@@ -2,7 +2,10 @@
 
 #include <CartoOps/polygoncut/PolygonLineFind.h>
 
+#include <IO/StringConvert.h>
 #include <StoreCore/LastError.h>
+
+#include <fstream>
 
 namespace PolygonSelectTests {
 namespace {
@@ -125,6 +128,57 @@ TEST_F(PolygonLineFindTest, NamedLinesAreLinkedAlongTheOutlineTheyStopAt)
             EXPECT_NEAR(links[i].second, c.links[i].second, 1e-6) << i;
         }
     }
+}
+
+TEST_F(PolygonLineFindTest, OneNameInAUtf8AndAGbkLayerFormsOneGroup)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string utf8Name = "\xE5\xA4\xA7\xE8\xA1\x97"; // "da jie", a street
+    char* gbk = IO::StringConvert::convertUTF8_To_Ascii(utf8Name.c_str());
+    ASSERT_NE(gbk, nullptr);
+    const std::string gbkName = gbk;
+    IO::StringConvert::freeString(gbk);
+    ASSERT_NE(gbkName, utf8Name);
+
+    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_LineString));
+    const std::string path = m_folder + "/east.shp";
+    DataStore* created = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        DatastoreType_SHP, path.c_str(), "east", schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    ASSERT_NE(created, nullptr);
+    {
+        Feature feature(-1, "", created->GetFeatureSchema());
+        feature.AddAttribute(1, Variant(12));
+        feature.AddAttribute(2, Variant(gbkName.c_str()));
+        feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(kFindEast), true);
+        ASSERT_GE(created->InsertFeature(&feature), 0);
+    }
+    ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(created, true));
+    // The texts were written as given: the layer's code page is GBK.
+    std::ofstream(m_folder + "/east.cpg", std::ios::trunc) << "CP936";
+    DataStore* east = OverlayOps::DataStoreImport::importDataStore(path.c_str(), nullptr, DatastoreType_SHP,
+        Encoding_ASCII, false);
+    ASSERT_NE(east, nullptr);
+    m_stores.push_back(east);
+    ASSERT_NE(east->GetFeatureSchema()->GetStringEncoding(), Encoding_UTF8);
+
+    DataStore* areas = referencedLayer("areas", Geometries::GeometryType_Polygon, {{kFindArea, 1}});
+    DataStore* west = namedLayer("west", {{kFindWest, 11, utf8Name}});
+    ASSERT_EQ(west->GetFeatureSchema()->GetStringEncoding(), Encoding_UTF8);
+    DataStore* output = emptyLayer("output", Geometries::GeometryType_LineString);
+    PolygonLineFind find;
+    find.addSrsDataStores(west);
+    find.addSrsDataStores(east);
+    find.addTarDataStores(areas);
+    find.setDstDataStores(output);
+    find.setNameField("NAME");
+    find.setBufferWidth(2);
+    find.setLengthEpsilon(1000);
+    ASSERT_TRUE(find.process2()) << StoreCore::LastError::text();
+    const std::vector<std::pair<int, double>> links = linksOf(output);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].first, 11);
+    EXPECT_NEAR(links[0].second, 152, 1e-6);
 }
 
 TEST_F(PolygonLineFindTest, MissingNameFieldOrDestinationIsRefused)
