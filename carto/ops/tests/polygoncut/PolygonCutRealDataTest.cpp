@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// The layers cut to a window of Vaduz under the sanitizers (ogr2ogr -spat),
+// The layers cut to a window of the south (Balzers to Vaduz) under the sanitizers (ogr2ogr -spat),
 // whole otherwise.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
@@ -50,7 +50,7 @@ protected:
 #ifdef VEL_POLYGONCUT_REAL_SANITIZED
         if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "ogr2ogr is not installed";
-        const std::string in = "cd '" + m_folder + "' && ogr2ogr -spat 541800 5218500 543000 5219700 ";
+        const std::string in = "cd '" + m_folder + "' && ogr2ogr -spat 537000 5211000 540500 5218000 ";
         ASSERT_EQ(std::system((in + "winbuildings.shp buildings.shp").c_str()), 0);
         ASSERT_EQ(std::system((in + "winroads.shp roads.shp").c_str()), 0);
         m_buildings = openCopy("winbuildings");

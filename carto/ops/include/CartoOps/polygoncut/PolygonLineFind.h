@@ -13,7 +13,6 @@
 // page of their store. A failure answers false with the reason in
 // StoreCore::LastError.
 
-#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -29,15 +28,11 @@ class Geometry;
 class LineString;
 } // namespace Geometries
 namespace Algorithm {
-class TopoArc;
 class Topology;
 } // namespace Algorithm
 namespace StoreCore {
 class DataStore;
 } // namespace StoreCore
-namespace OverlayOps {
-class DataSpatialCheck;
-} // namespace OverlayOps
 
 namespace CartoKernel {
 
@@ -49,11 +44,9 @@ public:
     typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
 
     PolygonLineFind() = default;
-    // Settings, store lists and result arcs are copied; a copy has no
-    // topology builder of its own until it builds one.
-    PolygonLineFind(const PolygonLineFind& other);
-    PolygonLineFind& operator=(const PolygonLineFind& other);
-    ~PolygonLineFind();
+    PolygonLineFind(const PolygonLineFind&) = default;
+    PolygonLineFind& operator=(const PolygonLineFind&) = default;
+    ~PolygonLineFind() = default;
 
     static PolygonLineFind* create();
     static void destroy(PolygonLineFind*& find);
@@ -65,9 +58,6 @@ public:
     void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
     void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
     void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
-    void setMemeoryLinkFIDs(bool value) { m_memoryLinkFIDs = value; }
-    void setLinkArcStyle(unsigned char value) { m_linkArcStyle = value; }
-    void setTopoProcessType(std::uint32_t value) { m_topoProcessType = value; }
     // The longest link kept (0 keeps none).
     void setLengthEpsilon(double value) { m_lengthEpsilon = value; }
     // The search distance round the outlines and the farthest a dangling
@@ -99,17 +89,12 @@ public:
     const std::string& getDiagnostics() const { return m_diagnostics; }
 
 private:
-    OverlayOps::DataSpatialCheck* m_check = nullptr;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sources;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_targets;
     StoreCore::DataStore* m_destination = nullptr;
-    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> m_resultArcs;
     double m_fuzzyTolerance = 0.001;
     double m_intersectionEpsilon = 1e-5;
     double m_redundancyVertexTolerance = 0.001;
-    bool m_memoryLinkFIDs = true;
-    unsigned char m_linkArcStyle = 7;
-    std::uint32_t m_topoProcessType = 63;
     double m_lengthEpsilon = 0.0;
     double m_bufferWidth = 0.0;
     std::string m_nameField;

@@ -19,7 +19,6 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <IO/StringConvert.h>
-#include <OverlayOps/DataSpatialCheck.h>
 #include <RefineKernel/TopologyVerify/DiagnosticText.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -105,44 +104,6 @@ void linkAppend(LineString& line, const Point& point)
 }
 
 } // namespace
-
-PolygonLineFind::PolygonLineFind(const PolygonLineFind& other)
-    : m_sources(other.m_sources), m_targets(other.m_targets), m_destination(other.m_destination),
-      m_resultArcs(other.m_resultArcs), m_fuzzyTolerance(other.m_fuzzyTolerance),
-      m_intersectionEpsilon(other.m_intersectionEpsilon), m_redundancyVertexTolerance(other.m_redundancyVertexTolerance),
-      m_memoryLinkFIDs(other.m_memoryLinkFIDs), m_linkArcStyle(other.m_linkArcStyle),
-      m_topoProcessType(other.m_topoProcessType), m_lengthEpsilon(other.m_lengthEpsilon),
-      m_bufferWidth(other.m_bufferWidth), m_nameField(other.m_nameField), m_voidNameContent(other.m_voidNameContent),
-      m_processMode(other.m_processMode)
-{
-}
-
-PolygonLineFind& PolygonLineFind::operator=(const PolygonLineFind& other)
-{
-    // The topology builder stays this object's own.
-    m_sources = other.m_sources;
-    m_targets = other.m_targets;
-    m_destination = other.m_destination;
-    m_resultArcs = other.m_resultArcs;
-    m_fuzzyTolerance = other.m_fuzzyTolerance;
-    m_intersectionEpsilon = other.m_intersectionEpsilon;
-    m_redundancyVertexTolerance = other.m_redundancyVertexTolerance;
-    m_memoryLinkFIDs = other.m_memoryLinkFIDs;
-    m_linkArcStyle = other.m_linkArcStyle;
-    m_topoProcessType = other.m_topoProcessType;
-    m_lengthEpsilon = other.m_lengthEpsilon;
-    m_bufferWidth = other.m_bufferWidth;
-    m_nameField = other.m_nameField;
-    m_voidNameContent = other.m_voidNameContent;
-    m_processMode = other.m_processMode;
-    return *this;
-}
-
-PolygonLineFind::~PolygonLineFind()
-{
-    if (m_check != nullptr)
-        OverlayOps::DataSpatialCheck::destroy(m_check);
-}
 
 PolygonLineFind* PolygonLineFind::create()
 {
