@@ -1,5 +1,6 @@
 #include <CartoOps/polygoncut/PolygonCutWithLineBuffer.h>
 
+#include "OwnedGeometries.h"
 #include "../support/FeatureBlocks.h"
 #include "../polygonselect/SelectionRules.h"
 
@@ -53,21 +54,6 @@ constexpr const char* kCutMemberAtEndPattern = "*FFTTF***";
 constexpr const char* kCutMemberFromEndPattern = "*F*FTTT**";
 
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> CutGeometryPtr;
-
-// Owns the geometries of a list.
-struct CutOwnedList {
-    Geometries::GeoVectorT<Geometry*> items;
-    CutOwnedList() = default;
-    CutOwnedList(const CutOwnedList&) = delete;
-    CutOwnedList& operator=(const CutOwnedList&) = delete;
-    ~CutOwnedList() { clear(); }
-    void clear()
-    {
-        for (Geometry* geometry : items)
-            GeometryFactory::destoryGeometry(geometry);
-        items.clear();
-    }
-};
 
 // The polygons of the geometry, collections searched through.
 void cutCollectPolygons(const Geometry* geometry, std::vector<const Geometries::Polygon*>& out)
@@ -134,7 +120,7 @@ Geometry* cutGatherLines(const std::vector<const Geometry*>& geometries)
 
 // The pieces of a remainder to write: the largest first, then the others
 // whose share of the largest area is above the ratio, by descending area.
-void cutMajorParts(const Geometry* remainder, double ratio, CutOwnedList& out)
+void cutMajorParts(const Geometry* remainder, double ratio, OwnedGeometries& out)
 {
     std::vector<const Geometries::Polygon*> polygons;
     cutCollectPolygons(remainder, polygons);
@@ -306,7 +292,7 @@ bool PolygonCutWithLineBuffer::cutPolygon(
     if (search == nullptr)
         return insert(feature);
 
-    CutOwnedList owned;
+    OwnedGeometries owned;
     std::vector<LineGroup> groups;
     std::vector<const Geometry*> all;
     for (std::size_t k = 0; k < m_roads.size(); ++k) {
@@ -344,7 +330,7 @@ bool PolygonCutWithLineBuffer::cutPolygon(
 
     // The cutting geometries, each with its buffer width.
     std::vector<std::pair<const Geometry*, double>> cutters;
-    CutOwnedList pieces;
+    OwnedGeometries pieces;
     CutGeometryPtr cuttingLine;
     if (!m_onlyCutWithCrossLine) {
         for (const LineGroup& group : groups)
@@ -407,7 +393,7 @@ bool PolygonCutWithLineBuffer::cutPolygon(
         }
     }
 
-    CutOwnedList buffers;
+    OwnedGeometries buffers;
     for (const auto& cutter : cutters)
         if (Geometry* made = buffer.getBuffer(cutter.first, cutter.second))
             buffers.items.push_back(made);
@@ -417,7 +403,7 @@ bool PolygonCutWithLineBuffer::cutPolygon(
     CutGeometryPtr remainder(GeometryAlgo::difference(polygon, united.get()));
     if (remainder == nullptr)
         return true;
-    CutOwnedList kept;
+    OwnedGeometries kept;
     cutMajorParts(remainder.get(), run.partRatio, kept);
     for (std::size_t i = 0; i < kept.items.size(); ++i) {
         feature.SetGeometry(kept.items[i], true);
@@ -472,7 +458,7 @@ bool PolygonCutWithLineBuffer::trimLine(StoreCore::Feature& feature, StoreCore::
     StoreTools::DataStoreFilter::aggregateOperate(endInside, endOnOutline, candidates, StoreTools::AggregateType_Union);
     if (candidates.size() == 0)
         return insert();
-    CutOwnedList polygons;
+    OwnedGeometries polygons;
     {
         StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         m_building->GetFeature(candidates, features);

@@ -1,5 +1,6 @@
 #include <CartoOps/polygoncut/PolygonLineFind.h>
 
+#include "../OwnedGeometries.h"
 #include "../../common/SchemaText.h"
 #include "../../polygonselect/SelectionRules.h"
 #include "../../support/StoreHelpers.h"
@@ -50,21 +51,6 @@ constexpr const char* kLinkOperation = "named line linking";
 // Node, arc and face clean-up of one name's lines, without faces.
 constexpr std::uint16_t kLinkLineSteps = 63;
 constexpr double kLinkInsertRebuildRatio = 0.2;
-
-// Owns the geometries of a list.
-struct LinkOwnedList {
-    PolygonLineFind::GeometryList items;
-    LinkOwnedList() = default;
-    LinkOwnedList(const LinkOwnedList&) = delete;
-    LinkOwnedList& operator=(const LinkOwnedList&) = delete;
-    ~LinkOwnedList() { clear(); }
-    void clear()
-    {
-        for (Geometry* geometry : items)
-            GeometryFactory::destoryGeometry(geometry);
-        items.clear();
-    }
-};
 
 struct LinkTopologyRelease {
     void operator()(Topology* topology) const { Topology::destroyTopology(topology); }
@@ -141,7 +127,7 @@ bool PolygonLineFind::process2()
         return StoreCore::LastError::fail(kLinkOperation, "needs a name field");
     if (m_destination == nullptr)
         return StoreCore::LastError::fail(kLinkOperation, "needs a destination layer");
-    LinkOwnedList outlines;
+    OwnedGeometries outlines;
     NameGroups groups;
     if (!cacOutlineBufferSel(outlines.items, groups))
         return false;
@@ -228,7 +214,7 @@ bool PolygonLineFind::cacOutlineBufferSel(GeometryList& outlines, NameGroups& gr
 Geometry* PolygonLineFind::cacOverlayGeometry(const GeometryList& geometries, double width, double fuzzyTolerance,
     double intersectionEpsilon, double redundancyVertexTolerance)
 {
-    LinkOwnedList buffers;
+    OwnedGeometries buffers;
     if (width > 0.0) {
         GeometryUtilBufferNormalize buffer;
         buffer.setFuzzyTolerance(fuzzyTolerance);
@@ -282,7 +268,7 @@ bool PolygonLineFind::cacLinkLines(GeometryList& outlines, NameGroups& groups)
             continue;
         std::sort(refs.begin(), refs.end());
         refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
-        LinkOwnedList copies;
+        OwnedGeometries copies;
         for (std::size_t start = 0; start < refs.size();) {
             std::size_t end = start;
             StoreCore::StoreCoreVectorT<int> fids;
@@ -367,7 +353,7 @@ bool PolygonLineFind::linkOutlineArcs(Topology* topology, GeometryList& outlines
         const LineString* line = arcs[end.arc]->getLineString();
         return end.atStart ? line->getStart() : line->getEnd();
     };
-    LinkOwnedList made;
+    OwnedGeometries made;
     const std::size_t n = ends.size();
     const std::size_t lastVertex = chosen->getPointsCount() - 1;
     RefineKernel::DiagnosticText guard;
@@ -459,7 +445,7 @@ bool PolygonLineFind::exportResult(const std::vector<FeatureRef>& features, std:
 {
     StoreCore::StoreCoreVectorT<StoreCore::Feature*> output;
     for (std::size_t i = 0; i < features.size() && i < links.size(); ++i) {
-        LinkOwnedList owned;
+        OwnedGeometries owned;
         owned.items = links[i];
         links[i].clear();
         const FeatureRef& ref = features[i];
