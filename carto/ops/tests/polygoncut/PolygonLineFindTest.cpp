@@ -181,6 +181,44 @@ TEST_F(PolygonLineFindTest, OneNameInAUtf8AndAGbkLayerFormsOneGroup)
     EXPECT_NEAR(links[0].second, 152, 1e-6);
 }
 
+TEST_F(PolygonLineFindTest, TopologyModeJoinsOutlineChainsToTheRoadsTheyBridge)
+{
+    // Two roads meeting the outline of a 100 x 50 area at (0, 25) and
+    // (100, 25): its two halves, 150 each, bridge them.
+    struct Case {
+        const char* name;
+        double lengthEpsilon;
+        double length;  // of everything written
+    };
+    const std::vector<Case> cases{
+        {"without a length limit both halves join the roads", 0, 400},
+        {"a limit below their length keeps the roads as they are", 100, 100},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(run++);
+        DataStore* areas = referencedLayer(("areas" + suffix).c_str(), Geometries::GeometryType_Polygon, {{kFindArea, 1}});
+        DataStore* roads = referencedLayer(("roads" + suffix).c_str(), Geometries::GeometryType_LineString,
+            {{"LINESTRING(-50 25,0 25)", 11}, {"LINESTRING(100 25,150 25)", 12}});
+        DataStore* output = emptyLayer(("output" + suffix).c_str(), Geometries::GeometryType_LineString);
+        PolygonLineFind find;
+        find.addSrsDataStores(roads);
+        find.addTarDataStores(areas);
+        find.setDstDataStores(output);
+        find.setLengthEpsilon(c.lengthEpsilon);
+        find.buildTopology();
+        ASSERT_TRUE(find.process()) << StoreCore::LastError::text();
+        ASSERT_TRUE(find.exportResultDataStore()) << StoreCore::LastError::text();
+        double total = 0.0;
+        for (const auto& link : linksOf(output)) {
+            EXPECT_TRUE(link.first == 11 || link.first == 12) << link.first;
+            total += link.second;
+        }
+        EXPECT_NEAR(total, c.length, 1e-6);
+    }
+}
+
 TEST_F(PolygonLineFindTest, MissingNameFieldOrDestinationIsRefused)
 {
     DataStore* areas = referencedLayer("areas", Geometries::GeometryType_Polygon, {{kFindArea, 1}});

@@ -13,11 +13,13 @@
 // page of their store. A failure answers false with the reason in
 // StoreCore::LastError.
 
+#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,11 +30,16 @@ class Geometry;
 class LineString;
 } // namespace Geometries
 namespace Algorithm {
+class TopoArc;
+class TopoNode;
 class Topology;
 } // namespace Algorithm
 namespace StoreCore {
 class DataStore;
 } // namespace StoreCore
+namespace OverlayOps {
+class DataSpatialCheck;
+} // namespace OverlayOps
 
 namespace CartoKernel {
 
@@ -43,10 +50,12 @@ public:
     typedef std::map<std::string, std::vector<FeatureRef>> NameGroups;
     typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
 
-    PolygonLineFind() = default;
-    PolygonLineFind(const PolygonLineFind&) = default;
-    PolygonLineFind& operator=(const PolygonLineFind&) = default;
-    ~PolygonLineFind() = default;
+    PolygonLineFind();
+    // Settings, store lists and result arcs are copied; the topology
+    // builder stays with its object.
+    PolygonLineFind(const PolygonLineFind& other);
+    PolygonLineFind& operator=(const PolygonLineFind& other);
+    ~PolygonLineFind();
 
     static PolygonLineFind* create();
     static void destroy(PolygonLineFind*& find);
@@ -59,6 +68,9 @@ public:
     void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
     void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
     // The longest link kept (0 keeps none).
+    void setMemeoryLinkFIDs(bool value) { m_settings.memoryLinkFIDs = value; }
+    void setLinkArcStyle(unsigned char value) { m_settings.linkArcStyle = value; }
+    void setTopoProcessType(std::uint32_t value) { m_settings.topoProcessType = value; }
     void setLengthEpsilon(double value) { m_lengthEpsilon = value; }
     // The search distance round the outlines and the farthest a dangling
     // end may lie from one.
@@ -85,13 +97,39 @@ public:
     bool buildLineTopology(const GeometryList& geometries, Algorithm::Topology* topology) const;
     static bool needLinkLines(Algorithm::Topology* topology);
 
+    // The topology mode: the source and then the target layers built into
+    // one topology; target arcs that bridge between source arcs (as a chain
+    // of target arcs shorter than the length epsilon, without a shared
+    // feature) are relabelled to the source feature they join, and
+    // exportResultDataStore rebuilds the source features from their arcs
+    // into the destination store.
+    void buildTopology();
+    bool process();
+    bool exportResultDataStore();
+
     // The loop-guard lines of the last run.
     const std::string& getDiagnostics() const { return m_diagnostics; }
 
 private:
+    struct CheckRelease {
+        void operator()(OverlayOps::DataSpatialCheck* check) const;
+    };
+    // The arc a chain walk from the node along the arc reaches, collecting
+    // the target arcs it passes; null when it reaches none.
+    Algorithm::TopoArc* walkChain(Algorithm::TopoArc* arc, Algorithm::TopoNode* node,
+        std::vector<Algorithm::TopoArc*>& chain) const;
+    bool chainBoundsOnlyTargets(const std::vector<Algorithm::TopoArc*>& chain) const;
+
+    std::unique_ptr<OverlayOps::DataSpatialCheck, CheckRelease> m_check;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sources;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_targets;
     StoreCore::DataStore* m_destination = nullptr;
+    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> m_resultArcs;
+    struct TopologySettings {
+        bool memoryLinkFIDs = true;
+        unsigned char linkArcStyle = 7;
+        std::uint32_t topoProcessType = 63;
+    } m_settings;
     double m_fuzzyTolerance = 0.001;
     double m_intersectionEpsilon = 1e-5;
     double m_redundancyVertexTolerance = 0.001;
