@@ -75,6 +75,23 @@ void convertFieldNameToStoreEncoding(std::string& name, StoreCore::Encoding enco
     name = toSchemaText(name, encoding);
 }
 
+std::string fieldEqualsTextCondition(const std::string& field, const std::string& value)
+{
+    std::string text = "\"";
+    for (char c : field) {
+        text += c;
+        if (c == '"')
+            text += '"';
+    }
+    text += "\" = '";
+    for (char c : value) {
+        text += c;
+        if (c == '\'')
+            text += '\'';
+    }
+    return text + "'";
+}
+
 StoreCore::Variant variantFromInteger(StoreCore::DataType type, std::uint64_t value)
 {
     switch (type) {

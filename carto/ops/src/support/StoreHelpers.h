@@ -33,6 +33,11 @@ bool createOutputFromTemplate(StoreCore::DataStore* templateStore, const char* d
 // UTF-8, converted otherwise (empty when the code page cannot hold it).
 void convertFieldNameToStoreEncoding(std::string& name, StoreCore::Encoding encoding);
 
+// The condition "<field> = <value>" with the field a quoted identifier and
+// the value a text literal, each with its own quotes doubled: whatever the
+// two hold, they stay one name and one value.
+std::string fieldEqualsTextCondition(const std::string& field, const std::string& value);
+
 // The value as a Variant of the type (numbers read as unsigned, texts its
 // decimal digits); an empty Variant for a type that holds no number.
 StoreCore::Variant variantFromInteger(StoreCore::DataType type, std::uint64_t value);

@@ -1,6 +1,7 @@
 #include "ProcessorInternal.h"
 
 #include "../../common/SchemaText.h"
+#include "../../support/StoreHelpers.h"
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
 #include <Geometries/GeometryFactory.h>
@@ -16,26 +17,6 @@ namespace Vel {
 namespace CartoKernel {
 
 namespace {
-
-// The condition "<field> = <value>" with the field a quoted identifier and
-// the value a text literal, each with its own quotes doubled: whatever the
-// two hold, they stay one name and one value.
-std::string entityMergeCondition(const std::string& field, const std::string& value)
-{
-    std::string text = "\"";
-    for (char c : field) {
-        text += c;
-        if (c == '"')
-            text += '"';
-    }
-    text += "\" = '";
-    for (char c : value) {
-        text += c;
-        if (c == '\'')
-            text += '\'';
-    }
-    return text + "'";
-}
 
 struct EntityFeatures {
     StoreCore::StoreCoreVectorT<StoreCore::Feature*> list;
@@ -73,7 +54,7 @@ bool PolygonProcessor::polygonEntityMerge(DataStore* source, const char* classFi
             const auto found = mapped.find(entry.value);
             const std::string value = found != mapped.end() ? found->second : entry.value;
             const std::string field = toSchemaText(secondField, relatedStore->GetFeatureSchema()->GetStringEncoding());
-            IdList matching = relatedStore->CriteriaQuery(entityMergeCondition(field, value).c_str(), nullptr,
+            IdList matching = relatedStore->CriteriaQuery(fieldEqualsTextCondition(field, value).c_str(), nullptr,
                                                           StoreCore::SpatialOperations_Intersects);
             if (matching.size() > 0)
                 relatedStore->GetFeature(matching, relatives.list);
