@@ -34,12 +34,18 @@ double ringDistanceSquared(const Geometries::Point& a, const Geometries::Point& 
     return dx * dx + dy * dy;
 }
 
+// The vertices are known at once, so the index is packed rather than grown
+// point by point (node splits dominate a grown index of a ring).
 void ringDistanceFill(DoubleLinearRingDistance::VertexTree& tree, const Geometries::LineString& ring)
 {
+    std::vector<Algorithm::RTreeRect> boxes(ring.getPointsCount());
+    std::vector<std::uint64_t> ids(ring.getPointsCount());
     for (std::uint64_t i = 0; i < ring.getPointsCount(); ++i) {
-        const double at[2] = {ring.getPoint(i).getX(), ring.getPoint(i).getY()};
-        tree.insertRect(at, at, i);
+        const Geometries::Point& vertex = ring.getPoint(i);
+        boxes[i] = {{vertex.getX(), vertex.getY()}, {vertex.getX(), vertex.getY()}};
+        ids[i] = i;
     }
+    tree.bulkLoad(boxes, ids);
 }
 
 // The main skeleton line of the ring's polygon; null when there is none.
