@@ -3,6 +3,7 @@
 #include <CartoOps/polygonrepair/PolygonRepair.h>
 #include <CartoOps/polygonrepair/PolygonRepairNew.h>
 
+#include <Geometries/GeometryFactory.h>
 #include <StoreCore/LastError.h>
 
 #include <functional>
@@ -125,6 +126,23 @@ TEST_F(PolygonRepairTest, PartsRepairedByTheRightAngleRules)
         r.setDealStyle(4);
         r.setRedundancyVertexTolerance(1000);
     };
+    {
+        // The settings do remove the ring and the lines.
+        Vel::CartoKernel::RectPolygonSimplify probe;
+        probe.setDealStyle(4);
+        probe.setRedundancyVertexTolerance(1000);
+        for (const std::string& wkt : {pentagon, std::string("LINESTRING(0 0,1 0,2 0.1)")}) {
+            std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> shape(
+                GeosBridge::GeometryAlgo::geometryFromWKT(wkt.c_str()));
+            const auto* polygon = dynamic_cast<const Geometries::Polygon*>(shape.get());
+            Geometries::LineString* line = polygon != nullptr
+                ? polygon->getExteriorRing()->clone()
+                : static_cast<Geometries::LineString*>(shape->clone());
+            probe.processRectGeometry(line);
+            EXPECT_EQ(line, nullptr) << wkt;
+            Geometries::GeometryFactory::destoryGeometry(line);
+        }
+    }
     const std::vector<Case> cases{
         {"a single polygon at the area limit is written unchanged", Geometries::GeometryType_Polygon,
             {{pentagon, 1}}, [](PolygonRepairNew& r) { r.setPolygonAreaLimit(1000); }, {{1, 1, 6, 0}}},
