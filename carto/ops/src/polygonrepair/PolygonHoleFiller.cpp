@@ -169,12 +169,14 @@ bool PolygonHoleFiller::processMode1()
         StoreCore::DataStore* destination = m_destinations[i];
         if (source == nullptr || destination == nullptr)
             continue;
+        // The block lists outlive the reader, which releases a block it
+        // still holds when a refused insert ends the loop early.
+        StoreCore::StoreCoreVectorT<int> fids;
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(source);
         reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         bool written = true;
         // Written block by block, so that a layer is never held whole.
         while (written && reader.getNextBlock(fids, features)) {
