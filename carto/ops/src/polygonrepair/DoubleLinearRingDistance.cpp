@@ -3,12 +3,22 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <CartoKernel/line/LineStringDistance.h>
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <new>
@@ -59,13 +69,75 @@ std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> ringDistanc
         Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine2(polygon.get()));
 }
 
+// A layer of the debug folder with the template's fields and the geometry
+// type, filled with the geometries; nothing without a template.
+void ringDistanceDebugLayer(const std::string& folder, const char* name, Geometries::GeometryType type,
+    const std::vector<const Geometries::Geometry*>& geometries)
+{
+    const std::string templatePath = folder + "/test.shp";
+    if (!std::filesystem::exists(templatePath))
+        return;
+    StoreCore::DataStore* model = OverlayOps::DataStoreImport::importDataStore(
+        templatePath.c_str(), nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8, false);
+    if (model == nullptr || model->GetFeatureSchema() == nullptr) {
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(model, true);
+        return;
+    }
+    std::unique_ptr<StoreCore::FeatureSchema> schema(model->GetFeatureSchema()->Clone());
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(model, true);
+    schema->SetGeomType(type);
+    const std::string path = folder + "/" + name + ".shp";
+    StoreCore::DataStore* layer = OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP,
+        path.c_str(), name, schema.get(), "", StoreCore::SpatialReferenceType_Uknown, true, false);
+    if (layer == nullptr)
+        return;
+    layer->SetUpdateSpatialIndex(false);
+    for (const Geometries::Geometry* geometry : geometries) {
+        StoreCore::Feature feature(-1, "", layer->GetFeatureSchema());
+        feature.FillDefault();
+        feature.SetGeometry(geometry->clone(), true);
+        layer->InsertFeature(&feature);
+    }
+    layer->SetUpdateSpatialIndex(true);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(layer, true);
+}
+
+// The flagged triangles of the polygon's constrained triangulation and the
+// two skeleton lines, for inspection.
+void ringDistanceDebug(const std::string& folder, const Geometries::LineString& ringB,
+    const Geometries::LineString& skeletonA, const Geometries::LineString& skeletonB)
+{
+    std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> polygon(
+        Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(ringB.getPoints()),
+            true));
+    Algorithm::DelaunayTopology triangulation;
+    triangulation.addGeometry(polygon.get(), -1, true, false);
+    triangulation.buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
+    triangulation.setTriangleFlagInGeometry(polygon.get(), true, false);
+    triangulation.setTinyFlatTriangleFlag(true, false, 2, 1e-4, 1.1);
+    std::vector<std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>> triangles;
+    std::vector<const Geometries::Geometry*> flagged;
+    for (const Algorithm::TriTopoPolygon* triangle : triangulation.getFlagedTriTopoPolygons(true)) {
+        if (triangle == nullptr || triangle->getNodesSize() < 3)
+            continue;
+        Geometries::LinearRing* ring = Geometries::GeometryFactory::createLinearRing();
+        for (unsigned long long k = 0; k <= 3; ++k)
+            ring->appendPoint(triangle->getNode(k % 3)->getPoint());
+        triangles.emplace_back(Geometries::GeometryFactory::createPolygon(ring, true));
+        flagged.push_back(triangles.back().get());
+    }
+    ringDistanceDebugLayer(folder, "triangle", Geometries::GeometryType_Polygon, flagged);
+    ringDistanceDebugLayer(folder, "geo2", Geometries::GeometryType_LineString, {&skeletonA, &skeletonB});
+}
+
 } // namespace
 
 DoubleLinearRingDistance::DoubleLinearRingDistance() = default;
 DoubleLinearRingDistance::~DoubleLinearRingDistance() = default;
 
 DoubleLinearRingDistance::DoubleLinearRingDistance(const DoubleLinearRingDistance& other)
-    : m_ringA(other.m_ringA), m_ringB(other.m_ringB), m_bufferDis(other.m_bufferDis)
+    : m_ringA(other.m_ringA), m_ringB(other.m_ringB), m_bufferDis(other.m_bufferDis),
+      m_debugFolder(other.m_debugFolder)
 {
 }
 
@@ -75,6 +147,7 @@ DoubleLinearRingDistance& DoubleLinearRingDistance::operator=(const DoubleLinear
         m_ringA = other.m_ringA;
         m_ringB = other.m_ringB;
         m_bufferDis = other.m_bufferDis;
+        m_debugFolder = other.m_debugFolder;
         reset();
     }
     return *this;
@@ -233,6 +306,8 @@ bool DoubleLinearRingDistance::isExtend() const
     const auto* lineB = dynamic_cast<const Geometries::LineString*>(skeletonB.get());
     if (lineA == nullptr || lineB == nullptr || lineA->getLength() <= 0.0 || lineB->getLength() <= 0.0)
         return false;
+    if (!m_debugFolder.empty())
+        ringDistanceDebug(m_debugFolder, *m_ringB, *lineA, *lineB);
     double ratioA = 0.0, ratioB = 0.0;
     pointHitDisRatio(lineA, lineB, ratioA, ratioB);
     return ratioA == 0.0 || ratioB == 0.0;

@@ -1,6 +1,7 @@
 #include "PolygonRepairTestSupport.h"
 
 #include <CartoOps/polygonrepair/DoubleLinearRingDisMatch.h>
+#include <CartoOps/polygonrepair/DoubleLinearRingDistance.h>
 #include <CartoOps/polygonrepair/RingProximityMode.h>
 
 #include <Geometries/GeometryFactory.h>
@@ -9,6 +10,7 @@
 #include <StoreTools/DataStoreStream.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 namespace PolygonRepairTests {
@@ -190,6 +192,36 @@ TEST_F(RingMatchTest, BridgesOfClosePairs)
     ASSERT_EQ(bridges.size(), 1u);
     for (const RingMatchSegment& bridge : bridges)
         EXPECT_EQ(bridge.flag, "2");
+}
+
+TEST_F(RingMatchTest, SkeletonTestWritesItsDebugLayersOnlyIntoASetFolder)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/debug";
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_Point));
+    DataStore* model = OverlayOps::DataStoreSetup::createConnectionAndDataStore(DatastoreType_SHP,
+        (folder + "/test.shp").c_str(), "test", schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    ASSERT_NE(model, nullptr);
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(model, true);
+    const auto filesIn = [&folder]() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().stem().string());
+        return names;
+    };
+    RingMatchOwned a = ringMatchShape(boxWkt(0, 0, 100, 10));
+    RingMatchOwned b = ringMatchShape(boxWkt(103, 0, 203, 10));
+    Vel::CartoKernel::DoubleLinearRingDistance distance;
+    distance.setLinearRingA(ringMatchExterior(a));
+    distance.setLinearRingB(ringMatchExterior(b));
+    EXPECT_TRUE(distance.isExtend());
+    EXPECT_EQ(filesIn(), std::set<std::string>{"test"});
+    distance.setDebugFolder(folder.c_str());
+    EXPECT_TRUE(distance.isExtend());
+    EXPECT_GT(ogrFeatureCount(folder + "/triangle.shp"), 0);
+    EXPECT_EQ(ogrFeatureCount(folder + "/geo2.shp"), 2);
 }
 
 } // namespace

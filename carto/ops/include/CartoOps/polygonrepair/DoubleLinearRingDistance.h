@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Vel {
 namespace Geometries {
@@ -56,7 +57,14 @@ public:
     bool process(Geometries::Point& a, Geometries::Point& b, std::uint64_t& indexA, std::uint64_t& indexB);
 
     // True when the main skeleton lines of the two polygons lie end to end.
+    // With a debug folder that holds a template layer "test", the flagged
+    // triangles of ring B's polygon go into its layer "triangle" and the two
+    // skeleton lines into "geo2" (geometries only, the template's fields);
+    // without a folder nothing is written.
     bool isExtend() const;
+    // Empty (the default) or null: no debug output.
+    void setDebugFolder(const char* folder) { m_debugFolder = folder != nullptr ? folder : ""; }
+    const std::string& getDebugFolder() const { return m_debugFolder; }
 
     // The length of line 2's projection onto the chord of line 1 that falls
     // within that chord.
@@ -74,6 +82,7 @@ private:
     const Geometries::LineString* m_ringA = nullptr;
     const Geometries::LineString* m_ringB = nullptr;
     double m_bufferDis = 0.0;
+    std::string m_debugFolder;
     std::unique_ptr<VertexTree> m_indexA;
     std::unique_ptr<VertexTree> m_indexB;
 };
