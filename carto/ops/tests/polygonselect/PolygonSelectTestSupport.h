@@ -54,6 +54,17 @@ protected:
         return store;
     }
 
+    // A shapefile output with the template's schema.
+    DataStore* shapefileLike(DataStore* templateStore, const std::string& name)
+    {
+        const std::string path = m_folder + "/" + name + ".shp";
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            templateStore, path.c_str(), name.c_str(), DatastoreType_SHP, true, false, nullptr);
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
     DataStore* emptyLayer(const char* name, Geometries::GeometryType type)
     {
         return referencedLayer(name, type, {});
