@@ -136,11 +136,11 @@ std::string missingMember(const std::string& shpPath)
 // the records of its index, but the reader passes over those it cannot read.
 bool readsWhole(StoreCore::DataStore* store, std::string& reason)
 {
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(store);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> ids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     size_t read = 0;
     while (reader.getNextBlock(ids, features))
         read += features.size();

@@ -157,12 +157,12 @@ private:
 template <class Visit>
 void forEachCandidate(DataStore* store, const StoreCoreVectorT<int>& candidates, Visit visit)
 {
+    StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(store);
     reader.setFilterSelection(candidates);
     reader.resetReading(false);
     StoreCoreVectorT<int> fids;
-    StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (size_t i = 0; i < features.size(); ++i) {
             const StoreCore::Feature* feature = features[i];

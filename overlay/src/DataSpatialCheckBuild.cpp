@@ -277,13 +277,13 @@ bool readOriginStore(PolygonCovertTopoArc* converter, Topology* topology, DataSt
     const Geometry* clipGeometry = clip ? geometry : nullptr;
 
     std::size_t featuresRead = 0;
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(store);
     reader.setFilterSelection(fids);
     reader.resetReading(false);
     StoreCoreVectorT<int> blockFids;
-    StoreCoreVectorT<Feature*> features;
     while (!fids.empty() && reader.getNextBlock(blockFids, features)) {
         for (Feature* feature : features) {
             if (feature == nullptr)

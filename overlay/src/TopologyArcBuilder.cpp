@@ -458,13 +458,13 @@ void TopologyArcBuilder::Run::writeLayer(int layerId, std::size_t resultIndex, i
     layer.resultSchema = layer.result->GetFeatureSchema();
     layer.entityMode = m_b.m_restuctEntity && (layer.polygon || (m_b.m_restuctStyle & 0x8) == 0);
 
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(layer.source);
     reader.setFilterSelection(fids);
     reader.resetReading(false);
     StoreCoreVectorT<int> blockFids;
-    StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(blockFids, features)) {
         for (Feature* feature : features) {
             if (feature == nullptr)

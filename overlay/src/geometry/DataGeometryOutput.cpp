@@ -276,6 +276,7 @@ bool DataGeometryOutput::writeGroup(int32_t layerIndex, const StoreCore::StoreCo
     const bool keepIndex = result->GetUpdateSpatialIndex();
     result->SetUpdateSpatialIndex(false);
 
+    StoreCore::StoreCoreVectorT<Feature*> block;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(m_sourceLayers[static_cast<size_t>(layerIndex)]);
@@ -283,7 +284,6 @@ bool DataGeometryOutput::writeGroup(int32_t layerIndex, const StoreCore::StoreCo
     reader.resetReading(false);
     std::set<int> written;
     StoreCore::StoreCoreVectorT<int> blockIds;
-    StoreCore::StoreCoreVectorT<Feature*> block;
     FeatureBatch batch;
     while (reader.getNextBlock(blockIds, block)) {
         for (const Feature* source : block) {

@@ -198,6 +198,7 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex, std::vector<
     if (!m_recordFeature)
         ignored.reset(new AttributesIgnored(layer));
 
+    StoreCore::StoreCoreVectorT<Feature*> block;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(layer);
@@ -212,7 +213,6 @@ void DataGeometryRtree::readLayer(DataStore* layer, int layerIndex, std::vector<
     if (!m_recordFeature)
         m_geometries.reserve(m_geometries.size() + reader.getIdCount());
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<Feature*> block;
     while (reader.getNextBlock(fids, block)) {
         for (Feature*& slot : block) {
             if (slot == nullptr || slot->GetGeometry() == nullptr)

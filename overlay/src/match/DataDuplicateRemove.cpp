@@ -217,13 +217,13 @@ bool DataDuplicateRemove::process()
 bool DataDuplicateRemove::buildGeometryTree(int layerIndex, DataStore* store, const FidList& fids)
 {
     AttributesOff attributesOff(store);
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(store);
     reader.setFilterSelection(fids);
     reader.resetReading(m_fidSort != 0);
     const double squaredTolerance = m_fuzzyTolerance * m_fuzzyTolerance;
     StoreCoreVectorT<int> ids;
-    StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(ids, features)) {
         for (size_t f = 0; f < features.size(); ++f) {
             const Feature* feature = features[f];

@@ -248,12 +248,12 @@ void DataEdgeMatch::addLayerToTopology(std::size_t layerIndex, const Geometry* z
         return;
     const bool named = !identityKeys.empty() && isLineKind(type);
     const int layerId = static_cast<int>(layerIndex);
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(store);
     reader.setFilterSelection(fids);
     reader.resetReading(false);
     StoreCoreVectorT<int> blockFids;
-    StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(blockFids, features)) {
         for (Feature* feature : features) {
             const Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;
@@ -410,12 +410,12 @@ bool DataEdgeMatch::copyUntouchedFeatures(DataStore* result)
         }
         if (remaining.empty())
             continue;
+        StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(store);
         reader.setFilterSelection(remaining);
         reader.resetReading(true);
         StoreCoreVectorT<int> blockFids;
-        StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(blockFids, features)) {
             StoreCoreVectorT<Feature*> block;
             for (Feature* feature : features) {

@@ -179,12 +179,12 @@ bool TopologyEntityBuilder::buildEntity()
         if (!m_restructEntity)
             polygon = false;
 
+        StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(source);
         reader.setFilterSelection(layerFids);
         reader.resetReading(false);
         StoreCoreVectorT<int> fids;
-        StoreCoreVectorT<Feature*> features;
         StoreCoreVectorT<Feature*> built, failed;
         while (reader.getNextBlock(fids, features)) {
             for (std::size_t k = 0; k < features.size(); ++k) {

@@ -69,13 +69,13 @@ void keepGeometriesOf(DataStore* store, const TopologyPartBuilder::IdList& fids,
 {
     if (store == nullptr || fids.empty())
         return;
+    StoreCore::StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(store);
     reader.setFilterSelection(fids);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> ids;
-    StoreCore::StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(ids, features)) {
         for (Feature* feature : features)
             if (feature != nullptr && feature->GetGeometry() != nullptr)
@@ -514,13 +514,13 @@ bool TopologyPartBuilder::copyUnaffectedFeatures()
         }
         if (copied.empty())
             continue;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(source);
         reader.setFilterSelection(copied);
         reader.resetReading(false);
         IdList ids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         // The result layer's spatial index is brought up to date once, when
         // the copy is complete, instead of after every block.
         const bool indexed = result->GetUpdateSpatialIndex();

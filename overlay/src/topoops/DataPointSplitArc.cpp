@@ -164,6 +164,7 @@ void DataPointSplitArc::gatherPoints(PointIndex& index) const
         const int type = store->GetFeatureSchema()->GetGeomType();
         if (type != Geometries::GeometryType_Point && type != Geometries::GeometryType_MultiPoint)
             continue;
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(store);
         const auto filter = m_pointFilters.find(store);
@@ -171,7 +172,6 @@ void DataPointSplitArc::gatherPoints(PointIndex& index) const
             reader.setFilterSelection(filter->second);
         reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (StoreCore::Feature* feature : features) {
                 Geometries::Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;

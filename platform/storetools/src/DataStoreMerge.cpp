@@ -68,11 +68,11 @@ bool DataStoreMerge::beginMerge()
     for (DataStore* source : m_sources) {
         if (source == nullptr || source == m_target)
             continue;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         DataStoreRead reader;
         reader.setDataStore(source);
         reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> ids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         long long refused = 0;
         while (reader.getNextBlock(ids, features)) {
             for (Feature* feature : features) {

@@ -128,12 +128,12 @@ bool DataStoreSetup::convertDataStore(
         }
         batch.clear();
     };
+    StoreCoreVectorT<Feature*> features;
     DataStoreRead reader;
     reader.setDataStore(source);
     reader.setFilterSelection(fids);
     reader.resetReading(false);
     StoreCoreVectorT<int> ids;
-    StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(ids, features)) {
         for (Feature* feature : features) {
             Feature* copy = new Feature(-1, "", schema);

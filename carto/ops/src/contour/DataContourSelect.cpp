@@ -95,11 +95,11 @@ bool DataContourSelect::process()
 
 bool DataContourSelect::selectByDistricts(int districtField)
 {
+    StoreCoreVectorT<Feature*> block;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(m_districts);
     reader.resetReading(true);
     StoreCoreVectorT<int> ids;
-    StoreCoreVectorT<Feature*> block;
     const double interval = m_interval;
     bool result = true;
     while (reader.getNextBlock(ids, block)) {
@@ -142,12 +142,12 @@ bool DataContourSelect::selectByIds(const StoreCoreVectorT<int>& fids)
     // features that hold it.
     std::map<double, std::vector<int>> heights;
     {
+        StoreCoreVectorT<Feature*> block;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(m_source);
         reader.setFilterSelection(fids);
         reader.resetReading(true);
         StoreCoreVectorT<int> ids;
-        StoreCoreVectorT<Feature*> block;
         while (reader.getNextBlock(ids, block)) {
             for (size_t i = 0; i < block.size(); ++i) {
                 const Feature* feature = block[i];

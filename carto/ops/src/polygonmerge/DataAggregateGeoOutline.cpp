@@ -32,6 +32,7 @@ using OutlineClones = std::vector<std::unique_ptr<Geometries::Geometry, Geometri
 void outlineIndexParts(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>* selection,
                        GeometryRTree& index, OutlineClones& clones)
 {
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(store);
@@ -39,7 +40,6 @@ void outlineIndexParts(StoreCore::DataStore* store, const StoreCore::StoreCoreVe
         reader.setFilterSelection(*selection);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {
             if (feature == nullptr || feature->GetGeometry() == nullptr)
@@ -138,12 +138,12 @@ bool DataAggregateGeoOutline::process()
                 if (field >= 0)
                     fields.push_back(field);
             }
+            StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
             StoreTools::DataStoreRead reader;
             reader.reset();
             reader.setDataStore(m_sources[s]);
             reader.resetReading(false);
             StoreCore::StoreCoreVectorT<int> fids;
-            StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
             while (reader.getNextBlock(fids, features)) {
                 for (StoreCore::Feature* feature : features) {
                     if (feature == nullptr)

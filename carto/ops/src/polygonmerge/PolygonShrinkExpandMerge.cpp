@@ -100,12 +100,12 @@ bool PolygonShrinkExpandMerge::shrinkExpandMerge()
         if (result == nullptr)
             continue;
         BulkInsert insert(result);
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(source);
         reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (StoreCore::Feature* feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr

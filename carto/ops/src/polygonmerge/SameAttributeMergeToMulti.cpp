@@ -180,12 +180,12 @@ bool SameAttributeMergeToMulti::writeRatios(StoreCore::DataStore* source, StoreC
         return StoreTools::DataStoreStream::getVariantValue(type, formatDouble(ratio).c_str());
     };
     BulkInsert insert(output);
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(source);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     bool written = true;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {

@@ -188,11 +188,11 @@ Geometries::Polygon* ResStyleConsistencyProcess::calcLineBuffer(const LineString
 
 bool ResStyleConsistencyProcess::calcNeighborInfos(FidLists& infos)
 {
+    StoreCore::StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(m_resPolygons);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         StoreCore::Notes::add(std::string(kResStyleOperation) + " of layer " + resStyleLayerName(m_resPolygons)
             + ": selFeatures count is " + std::to_string(features.size()) + ".");

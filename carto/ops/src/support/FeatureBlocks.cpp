@@ -49,11 +49,11 @@ bool visitFeatureBlocks(StoreCore::DataStore* source, const StoreCore::StoreCore
 bool visitFeatureParts(StoreCore::DataStore* source,
     const std::function<bool(StoreCore::Feature&, const Geometries::GeoVectorT<const Geometries::Geometry*>&)>& visit)
 {
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(source);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {
             if (feature == nullptr || feature->GetGeometry() == nullptr)

@@ -218,11 +218,11 @@ namespace {
 void extendEachPart(const DataPointExtendToLine::StoreList& layers, const std::function<void(const Geometry&)>& take)
 {
     for (DataStore* store : layers) {
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(store);
         reader.resetReading(true);
         StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(fids, features))
             for (Feature* feature : features) {
                 Geometries::GeoVectorT<const Geometry*> parts;
@@ -534,12 +534,12 @@ bool DataPointExtendToLine::exportResultData()
             StoreCore::StoreCoreVectorT<int> ids;
             for (int id : entities)
                 ids.push_back(id);
+            StoreCore::StoreCoreVectorT<Feature*> features;
             StoreTools::DataStoreRead reader;
             reader.setDataStore(source);
             reader.setFilterSelection(ids);
             reader.resetReading(true);
             StoreCore::StoreCoreVectorT<int> fids;
-            StoreCore::StoreCoreVectorT<Feature*> features;
             while (reader.getNextBlock(fids, features)) {
                 for (Feature* feature : features)
                     if (feature != nullptr)

@@ -235,9 +235,9 @@ FidList DataSpatialRelation::ploy_BoundaryCoveredByBoundaryOf_poly(char*& error,
             DataStoreFilter::aggregateOperate(inside, crossing, joined, StoreTools::AggregateType_Union);
             RulePreparedPtr prepared(GeometryPreparedAlgo::create(tested));
             double covered = 0.0;
+            StoreCore::StoreCoreVectorT<Feature*> block;
             StoreTools::DataStoreRead reader;
             StoreCore::StoreCoreVectorT<int> fids;
-            StoreCore::StoreCoreVectorT<Feature*> block;
             reader.setDataStore(reference);
             reader.setFilterSelection(joined);
             reader.resetReading(false);

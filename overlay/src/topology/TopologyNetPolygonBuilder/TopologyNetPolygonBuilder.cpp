@@ -129,13 +129,13 @@ void visitGroup(DataStore* source, const TopologyNetPolygonBuilder::LayerGroup& 
     for (std::size_t k = 0; k < group.fids.size(); ++k)
         if (firstOf(group.fids[k])->second == k)
             selection.push_back(group.fids[k]);
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(source);
     reader.setFilterSelection(selection);
     reader.resetReading(false);
     StoreCoreVectorT<int> blockFids;
-    StoreCoreVectorT<Feature*> features;
     while (reader.getNextBlock(blockFids, features)) {
         for (Feature* feature : features) {
             if (feature == nullptr || feature->GetGeometry() == nullptr)

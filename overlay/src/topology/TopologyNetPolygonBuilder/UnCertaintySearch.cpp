@@ -352,13 +352,13 @@ void TopologyNetPolygonBuilder::UnCertaintySearch::readCandidates(const std::vec
         if (source == nullptr)
             continue;
         lastRead = source;
+        StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(source);
         reader.setFilterSelection(fids);
         reader.resetReading(false);
         StoreCoreVectorT<int> blockFids;
-        StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(blockFids, features)) {
             for (Feature* feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)

@@ -52,7 +52,10 @@ public:
     // pass then ended early, and the store's reason is in LastError.
     bool pageFailed() const { return m_pageFailed; }
     // The next block: its feature ids and features, in step. False when no
-    // block is left (both lists are then empty).
+    // block is left (both lists are then empty). The reader frees the block
+    // through the features list at the next block, reset or its own end, so
+    // the list must live at least as long as the reader holds it: declare it
+    // before the reader, never in a scope the reader outlives.
     bool getNextBlock(StoreCore::StoreCoreVectorT<int>& fids, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
     // How many ids the pass started by resetReading tries: an upper bound of
     // the features it gives (ids without a feature are passed over).

@@ -277,11 +277,11 @@ bool DataBuildingPatternRecognize::process()
 
     CartoKernel::GeometryRTree* tree = m_index->getGeometryRtree();
     for (DataStore* district : m_districts) {
+        StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(district);
         reader.resetReading(false);
         StoreCoreVectorT<int> ids;
-        StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(ids, features))
             for (StoreCore::Feature* feature : features) {
                 const Geometry* area = feature != nullptr ? feature->GetGeometry() : nullptr;

@@ -261,11 +261,11 @@ bool DataBuildingSelector::select()
     for (std::size_t j = 0; j < m_polygons.size(); ++j) {
         if (m_polygons[j] == nullptr || m_skeletons[j] == nullptr)
             continue;
+        StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(m_polygons[j]);
         reader.resetReading(false);
         StoreCoreVectorT<int> fids;
-        StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (StoreCore::Feature* feature : features) {
                 const Geometry* polygon = feature != nullptr ? feature->GetGeometry() : nullptr;

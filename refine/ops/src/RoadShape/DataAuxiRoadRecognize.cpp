@@ -281,11 +281,11 @@ bool DataAuxiRoadRecognize::processNetwork()
 bool DataAuxiRoadRecognize::searchBlockLayer(DataStore* blocks, int blockLayer)
 {
     const std::vector<AuxiArcBoxes> boxes = auxiArcBoxes(m_frame.getTopology(), m_fuzzyTolerance);
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(blocks);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {
             Geometries::Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;

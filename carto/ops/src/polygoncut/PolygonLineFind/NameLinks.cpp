@@ -140,12 +140,12 @@ bool PolygonLineFind::cacOutlineBufferSel(GeometryList& outlines, NameGroups& gr
         return StoreCore::LastError::fail(kLinkOperation, "needs source and target layers");
     outlines.clear();
     for (StoreCore::DataStore* target : m_targets) {
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(target);
         reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (StoreCore::Feature* feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)

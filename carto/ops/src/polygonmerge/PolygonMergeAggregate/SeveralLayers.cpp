@@ -56,13 +56,13 @@ bool PolygonMergeAggregate::exportResultPolygon(StoreCore::StoreCoreVectorT<Stor
     for (std::size_t layer = 0; layer < m_sourceLayers.size(); ++layer) {
         if (m_sourceLayers[layer] == nullptr)
             continue;
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(m_sourceLayers[layer]);
         reader.setFilterSelection(polygonMergeAllIds(m_sourceLayers[layer]));
         reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (StoreCore::Feature*& feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)

@@ -49,11 +49,11 @@ bool DataLineSimplifyRefPolygon::processLineInPolygon()
         for (DataStore* polygonLayer : m_polygonLayers) {
             if (!written || !inPolygonIsPolygonLayer(polygonLayer))
                 continue;
+            StoreCoreVectorT<Feature*> block;
             StoreTools::DataStoreRead reader;
             reader.setDataStore(polygonLayer);
             reader.resetReading(true);
             StoreCoreVectorT<int> blockIds;
-            StoreCoreVectorT<Feature*> block;
             while (written && reader.getNextBlock(blockIds, block)) {
                 for (Feature* polygonFeature : block) {
                     if (polygonFeature == nullptr || polygonFeature->GetGeometry() == nullptr)

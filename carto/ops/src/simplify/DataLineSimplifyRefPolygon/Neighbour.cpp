@@ -67,11 +67,11 @@ bool DataLineSimplifyRefPolygon::processLineLine()
         RefPolygonRun::ResultIndexPause pause(m_resultLayers);
         for (size_t i = 0; i < m_sourceLayers.size() && written; ++i) {
             DataStore* source = m_sourceLayers[i];
+            StoreCoreVectorT<Feature*> block;
             StoreTools::DataStoreRead reader;
             reader.setDataStore(source);
             reader.resetReading(true);
             StoreCoreVectorT<int> blockIds;
-            StoreCoreVectorT<Feature*> block;
             while (written && reader.getNextBlock(blockIds, block)) {
                 for (Feature* feature : block) {
                     if (feature == nullptr || feature->GetGeometry() == nullptr || !written)

@@ -140,11 +140,11 @@ bool DataLineSimplifyRefPolygon::processTopoArcs()
         for (DataStore* polygonLayer : m_polygonLayers) {
             if (!topoArcsIsPolygonLayer(polygonLayer))
                 continue;
+            StoreCoreVectorT<Feature*> block;
             StoreTools::DataStoreRead reader;
             reader.setDataStore(polygonLayer);
             reader.resetReading(true);
             StoreCoreVectorT<int> blockIds;
-            StoreCoreVectorT<Feature*> block;
             while (reader.getNextBlock(blockIds, block)) {
                 for (Feature* feature : block) {
                     if (feature == nullptr || feature->GetGeometry() == nullptr)

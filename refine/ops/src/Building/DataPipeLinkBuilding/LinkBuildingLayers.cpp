@@ -71,11 +71,11 @@ bool LinkBuildingLayers::addProcessGeometry(DataStore* store, std::size_t layerI
         m_index.reset(CartoKernel::GeometryRTree::create());
     if (m_index == nullptr)
         return LastError::fail("link index", "no memory for the geometry index");
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(store);
     reader.resetReading(false);
     StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features))
         for (StoreCore::Feature* feature : features) {
             Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;

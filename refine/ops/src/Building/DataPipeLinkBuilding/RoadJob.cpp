@@ -347,11 +347,11 @@ bool DataPipeLinkBuilding::processRoad()
     std::vector<std::set<int>> touched(roads.size());
     std::vector<std::unique_ptr<Geometry, Geometries::GeometryDestroyer>> buildings;
     for (DataStore* layer : m_layers.buildingLayers()) {
+        StoreCoreVectorT<StoreCore::Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(layer);
         reader.resetReading(false);
         StoreCoreVectorT<int> ids;
-        StoreCoreVectorT<StoreCore::Feature*> features;
         while (reader.getNextBlock(ids, features))
             for (StoreCore::Feature* feature : features) {
                 const Geometry* building = feature != nullptr ? feature->GetGeometry() : nullptr;
