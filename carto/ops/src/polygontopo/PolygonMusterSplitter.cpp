@@ -18,6 +18,7 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <set>
 #include <string>
@@ -359,7 +360,9 @@ PolygonMusterSplitter::NetPolygonList PolygonMusterSplitterExt::getValidNetPolyg
                     const auto* lake = dynamic_cast<const Geometries::Polygon*>(part);
                     return lake != nullptr && SpatialCalc::GeoSpatialCaculation::PointInPolygon(inner, lake) == 1;
                 });
-                if (!inside)
+                // A face that is the whole lake is the lake itself, not a small
+                // area inside it: a lake is never turned into a line whole.
+                if (!inside || polygon->getAera() >= musterArea(feature->GetGeometry()) * (1.0 - 1e-9))
                     continue;
                 // By layer and FID: two lake layers may hold equal FIDs.
                 const Match match(d, fid);
@@ -387,11 +390,14 @@ bool PolygonMusterSplitterExt::exportResult()
     // Store by store: layers that share a file cannot all hold back their
     // spatial index at once.
     for (std::size_t k = 0; k < origins.size(); ++k) {
-        DataStore* store = origins[k];
-        BulkInsert bulk(store);
-        for (std::size_t m = 0; m < m_matched.size(); ++m)
-            if (m_matched[m].first == static_cast<int>(k) && !takeOutChosenParts(store, m))
-                return false;
+        const bool written = writeStore(origins[k], [&](DataStore* store) {
+            for (std::size_t m = 0; m < m_matched.size(); ++m)
+                if (m_matched[m].first == static_cast<int>(k) && !takeOutChosenParts(store, m))
+                    return false;
+            return true;
+        });
+        if (!written)
+            return false;
     }
     const std::vector<Geometry*>& lines = getSplitLines();
     const std::vector<Match>& matches = getLineMatches();
@@ -400,23 +406,41 @@ bool PolygonMusterSplitterExt::exportResult()
         // without a river) is not written into a polygon layer.
         if (std::find(m_splitLayers.begin(), m_splitLayers.end(), static_cast<int>(k)) != m_splitLayers.end())
             continue;
-        DataStore* store = origins[k];
-        BulkInsert bulk(store);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (matches[i].first != static_cast<int>(k) || matches[i].second == -1)
-                continue;
-            MusterFeaturePtr river = musterFeature(store->GetFeature(matches[i].second));
-            if (river == nullptr)
-                continue;
-            Feature line(-1, "", store->GetFeatureSchema());
-            line.FillWithFeature(river.get(), false, false);
-            line.SetGeometry(lines[i]->clone(), true);
-            line.SetFID(-1);
-            if (store->InsertFeature(&line) < 0)
-                return musterRefused(store, "a centre line was refused");
-        }
+        const bool written = writeStore(origins[k], [&](DataStore* store) {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (matches[i].first != static_cast<int>(k) || matches[i].second == -1)
+                    continue;
+                MusterFeaturePtr river = musterFeature(store->GetFeature(matches[i].second));
+                if (river == nullptr)
+                    continue;
+                Feature line(-1, "", store->GetFeatureSchema());
+                line.FillWithFeature(river.get(), false, false);
+                line.SetGeometry(lines[i]->clone(), true);
+                line.SetFID(-1);
+                if (store->InsertFeature(&line) < 0)
+                    return musterRefused(store, "a centre line was refused");
+            }
+            return true;
+        });
+        if (!written)
+            return false;
     }
     return true;
+}
+
+bool PolygonMusterSplitterExt::writeStore(DataStore* store, const std::function<bool(DataStore*)>& write)
+{
+    std::string failure;
+    {
+        BulkInsert bulk(store);
+        if (write(store))
+            return true;
+        failure = LastError::text();
+    }
+    // Putting the spatial index back may clear the reason the refused
+    // write left.
+    LastError::set(failure);
+    return false;
 }
 
 bool PolygonMusterSplitterExt::takeOutChosenParts(DataStore* store, std::size_t matched)

@@ -14,6 +14,7 @@
 #include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -148,6 +149,9 @@ public:
     bool exportResult();
 
 private:
+    // The writes into one store with its spatial index held back; false,
+    // with the reason kept, when write refuses.
+    bool writeStore(StoreCore::DataStore* store, const std::function<bool(StoreCore::DataStore*)>& write);
     // The lake without its chosen parts, or deleted when none is left.
     bool takeOutChosenParts(StoreCore::DataStore* store, std::size_t matched);
 
