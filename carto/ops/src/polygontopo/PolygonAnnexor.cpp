@@ -149,20 +149,7 @@ void PolygonAnnexor::addPriorityFieldValue(const char* value, double priority)
 
 void PolygonAnnexor::buildTopology()
 {
-    TopologyEditFrame::BuildSettings settings;
-    for (const auto& selection : m_selections) {
-        TopologyEditFrame::OverlayLayer overlay;
-        overlay.store = selection.first;
-        overlay.whole = false;
-        overlay.fids = selection.second;
-        settings.overlays.push_back(overlay);
-    }
-    // The selected features themselves are the overlay: their neighbours
-    // touch them and enter the topology with them.
-    settings.outlineOverlay = false;
-    settings.splitCheckOffAfterBuild = true;
-    settings.sourceDumpName = "annex_source";
-    m_frame.buildTopology(settings);
+    m_frame.buildTopology(selectionBuildSettings(m_selections, "annex_source"));
 }
 
 void PolygonAnnexor::cacFeatureFieldValues()

@@ -40,6 +40,23 @@ std::vector<int> selectionLayerIds(const OverlayOps::DataSpatialCheck& check,
     return ids;
 }
 
+TopologyEditFrame::BuildSettings selectionBuildSettings(const TopologyEditFrame::Selections& selections,
+                                                        const char* dumpName)
+{
+    TopologyEditFrame::BuildSettings settings;
+    for (const auto& selection : selections) {
+        TopologyEditFrame::OverlayLayer overlay;
+        overlay.store = selection.first;
+        overlay.whole = false;
+        overlay.fids = selection.second;
+        settings.overlays.push_back(overlay);
+    }
+    settings.outlineOverlay = false;
+    settings.splitCheckOffAfterBuild = true;
+    settings.sourceDumpName = dumpName;
+    return settings;
+}
+
 Algorithm::NetPolygon* faceOfPart(Algorithm::Topology& topology, const Geometries::Geometry& part)
 {
     std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> inner(

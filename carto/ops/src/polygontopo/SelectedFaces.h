@@ -32,6 +32,13 @@ namespace CartoKernel {
 std::vector<int> selectionLayerIds(const OverlayOps::DataSpatialCheck& check,
                                    const TopologyEditFrame::Selections& selections);
 
+// The build of a topology over the selected features and the source
+// features touching them: the selections themselves are the overlay (the
+// neighbours that take their area touch them), and the split-arc duplicate
+// check is off after the build.
+TopologyEditFrame::BuildSettings selectionBuildSettings(const TopologyEditFrame::Selections& selections,
+                                                        const char* dumpName);
+
 // The first face near the part whose polygon with islands holds the part's
 // interior point; null when none does.
 Algorithm::NetPolygon* faceOfPart(Algorithm::Topology& topology, const Geometries::Geometry& part);

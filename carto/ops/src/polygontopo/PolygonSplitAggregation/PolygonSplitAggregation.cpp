@@ -3,6 +3,8 @@
 
 #include <CartoOps/polygontopo/PolygonSplitAggregation/PolygonSplitAggregation.h>
 
+#include "../SelectedFaces.h"
+
 #include <Algorithm/topology/Topology.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <StoreCore/DataStore.h>
@@ -129,19 +131,6 @@ void PolygonSplitAggregation::buildTopology()
 {
     if (m_frame.isBuilt())
         return;
-    TopologyEditFrame::BuildSettings settings;
-    for (const auto& selection : m_selections) {
-        TopologyEditFrame::OverlayLayer overlay;
-        overlay.store = selection.first;
-        overlay.whole = false;
-        overlay.fids = selection.second;
-        settings.overlays.push_back(overlay);
-    }
-    // The selected features themselves are the overlay: the neighbours that
-    // receive their area touch them.
-    settings.outlineOverlay = false;
-    settings.splitCheckOffAfterBuild = true;
-    settings.sourceDumpName = "split_source";
     if (m_polylineSplit) {
         OverlayOps::DataSpatialCheck& check = *getDataSpatialCheck();
         for (const std::string& name : m_nameFields)
@@ -149,7 +138,7 @@ void PolygonSplitAggregation::buildTopology()
         if (!m_attributeField.empty())
             check.setAttributeField(m_attributeField.c_str());
     }
-    m_frame.buildTopology(settings);
+    m_frame.buildTopology(selectionBuildSettings(m_selections, "split_source"));
 }
 
 void PolygonSplitAggregation::reset()
