@@ -6,6 +6,8 @@
 
 #include "PolygonTopoTestSupport.h"
 
+#include <array>
+
 #include "../../src/support/StoreHelpers.h"
 
 #include <CartoOps/polygontopo/PolygonAnnexor.h>
@@ -24,6 +26,20 @@ using Vel::CartoKernel::PolygonSplitAggregation;
 
 const char* const kSmallParcels = "VymeraParc < 500";
 
+// Under the sanitizers (where the split over every small parcel takes
+// several seconds) the split selects only the small parcels of the western
+// half.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_POLYGONTOPO_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_POLYGONTOPO_SANITIZED
+const double kSmallParcelWindowShare = 0.5;
+#else
+const double kSmallParcelWindowShare = 1.0;
+#endif
+
 class PolygonTopoRealDataTest : public TopoOpsTest {
 protected:
     void SetUp() override
@@ -39,23 +55,47 @@ protected:
     }
 
 #ifdef VEL_TEST_HAVE_GEOS
+    // The small parcels in the window.
+    StoreCoreVectorT<int> smallParcels()
+    {
+        const double westOf = westOfShare(m_parcels, kSmallParcelWindowShare);
+        const std::vector<int> small =
+            topoOpsFidVector(m_parcels->CriteriaQuery(kSmallParcels, nullptr, SpatialOperations_Intersects));
+        StoreCoreVectorT<int> chosen;
+        for (int fid : small) {
+            Feature* feature = m_parcels->GetFeature(fid);
+            if (feature != nullptr && feature->GetGeometry() != nullptr && liesWestOf(feature, westOf))
+                chosen.push_back(fid);
+            Feature::DestroyFeature(feature);
+        }
+        return chosen;
+    }
+
     // How many of the selected parcels share a boundary stretch with another
     // parcel.
-    int selectedWithNeighbour()
+    int selectedWithNeighbour(const StoreCoreVectorT<int>& selection)
     {
         TopoOpsGeos geos;
-        const std::vector<int> selected = topoOpsFidVector(m_parcels->CriteriaQuery(kSmallParcels, nullptr,
-                                                                                    SpatialOperations_Intersects));
-        std::vector<std::pair<int, GEOSGeometry*>> all;
+        const std::vector<int> selected = topoOpsFidVector(selection);
         m_parcels->ResetReading();
         const std::vector<GEOSGeometry*> geometries = geos.read(m_parcels);
         const std::vector<int> fids = featureIdsOf(m_parcels);
+        std::vector<std::array<double, 4>> boxes;
+        for (GEOSGeometry* geometry : geometries) {
+            std::array<double, 4> box{};
+            GEOSGeom_getXMin_r(geos.handle, geometry, &box[0]);
+            GEOSGeom_getYMin_r(geos.handle, geometry, &box[1]);
+            GEOSGeom_getXMax_r(geos.handle, geometry, &box[2]);
+            GEOSGeom_getYMax_r(geos.handle, geometry, &box[3]);
+            boxes.push_back(box);
+        }
         int count = 0;
         for (std::size_t i = 0; i < fids.size() && i < geometries.size(); ++i) {
             if (std::find(selected.begin(), selected.end(), fids[i]) == selected.end())
                 continue;
             for (std::size_t j = 0; j < geometries.size(); ++j) {
-                if (j == i)
+                if (j == i || boxes[j][0] > boxes[i][2] || boxes[j][2] < boxes[i][0] || boxes[j][1] > boxes[i][3]
+                    || boxes[j][3] < boxes[i][1])
                     continue;
                 GEOSGeometry* shared = GEOSIntersection_r(geos.handle, geometries[i], geometries[j]);
                 double length = 0.0;
@@ -96,7 +136,7 @@ TEST_F(PolygonTopoRealDataTest, SmallParcelsAnnexedIntoTheLongestBoundaryKeepThe
     RecordProperty("annexed", op.getAnnexedCount());
     EXPECT_EQ(featureIdsOf(result).size(), featureIdsOf(m_parcels).size() - op.getAnnexedCount());
 #ifdef VEL_TEST_HAVE_GEOS
-    EXPECT_EQ(op.getAnnexedCount(), selectedWithNeighbour()) << "every selected parcel with a neighbour is annexed";
+    EXPECT_EQ(op.getAnnexedCount(), selectedWithNeighbour(op.getSplitSelections()[0].second)) << "every selected parcel with a neighbour is annexed";
     EXPECT_EQ(expectSameCoverWithoutOverlap({m_parcels}, {result}, "annex", 1e-9), 0);
 #endif
 }
@@ -111,7 +151,8 @@ TEST_F(PolygonTopoRealDataTest, SmallParcelsSplitAmongTheirNeighboursKeepTheCove
     op.setIsOnlyArcBuilder(false);
     op.addOriginDataStore(m_parcels);
     op.addResultDataStore(result);
-    op.addSplitSelections(m_parcels, kSmallParcels);
+    const StoreCoreVectorT<int> selection = smallParcels();
+    op.addSplitSelections(m_parcels, selection);
     ASSERT_EQ(op.getSplitSelections().size(), 1u);
     op.buildTopology();
     op.splitAggregate();
@@ -120,7 +161,7 @@ TEST_F(PolygonTopoRealDataTest, SmallParcelsSplitAmongTheirNeighboursKeepTheCove
     expectOpensWithOgrinfo("split");
     RecordProperty("split", op.getSplitCount());
 #ifdef VEL_TEST_HAVE_GEOS
-    EXPECT_EQ(op.getSplitCount(), selectedWithNeighbour()) << "every selected parcel with a neighbour is split";
+    EXPECT_EQ(op.getSplitCount(), selectedWithNeighbour(selection)) << "every selected parcel with a neighbour is split";
     // Known shortfall, reported with the operator: about a tenth of the
     // cover is lost, faces of split parcels that the part builder gives to
     // no feature. Held here at that level so that a larger loss or any
