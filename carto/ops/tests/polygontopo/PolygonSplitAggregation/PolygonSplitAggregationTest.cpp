@@ -204,5 +204,31 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitFlagsEveryProcessedPart)
         EXPECT_TRUE(value == 0 || value == 1 || value == 2) << value;
 }
 
+// A part of a selected multipolygon whose interior point lies in no face of
+// the (reloaded) topology is skipped; the part that has its face is split.
+TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
+{
+    DataStore* saved = layerOf("part_saved", Geometries::GeometryType_Polygon, kSplitParcels);
+    const std::string connection = m_folder + "/part_topology.sqlite;parts";
+    ASSERT_TRUE(saveTopology({saved}, connection));
+    std::vector<std::string> parcels = kSplitParcels;
+    // S gains a member far from every face of the saved topology.
+    parcels[0] = "MULTIPOLYGON(((0 10,100 10,100 20,0 20,0 10)),((900 0,910 0,910 10,900 10,900 0)))";
+    DataStore* selected = layerOf("part_selected", Geometries::GeometryType_MultiPolygon, parcels);
+    ASSERT_EQ(featureIdsOf(selected), featureIdsOf(saved)) << "the saved arcs name the same FIDs";
+    DataStore* flags = resultLayer("part_flags", Geometries::GeometryType_MultiPolygon);
+    PolygonSplitAggregation op;
+    op.addOriginDataStore(selected);
+    op.addResultDataStore(resultLayer("part_result", Geometries::GeometryType_Polygon));
+    op.addSplitSelections(selected, topoOpsFids({featureIdsOf(selected)[0]}));
+    op.setTopoConnectionString(connection.c_str());
+    op.setPolylineSplitPolygon(true);
+    op.addFlagSplitDataStore(selected, flags);
+    op.buildTopology();
+    EXPECT_NE(op.getDiagnostics().find("TopologyStoreCore::topologyImport Over!"), std::string::npos);
+    op.splitAggregate();
+    EXPECT_EQ(featureIdsOf(flags).size(), 1u) << "one flag: the far member was skipped";
+}
+
 } // namespace
 } // namespace PolygonTopoTests
