@@ -74,6 +74,12 @@ using PolygonSelectionMap = std::map<StoreCore::DataStore*, StoreCore::StoreCore
 void addPolygonSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store,
     const StoreCore::StoreCoreVectorT<int>& fids);
 
+// The features of the store the where text selects, appended as above;
+// a text that selects none still makes an (empty) entry, so that no
+// feature of the store is visited, and notes the layer and the text.
+void addWhereSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store, const char* where,
+    const std::string& operation);
+
 // Hands every feature of the store with a geometry to visit, block by
 // block: only the selected ones when the map holds an entry for the store
 // (none for an empty entry). False as soon as visit returns false.
@@ -85,6 +91,13 @@ bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMa
 // -1 with the reason in LastError.
 int ensureSelectionField(StoreCore::DataStore*& store, const std::string& utf8Name, StoreCore::DataType type,
     int width, const std::string& operation);
+
+// The kind of a count or sum field an operator creates, by its field type
+// setting: 0 Int32 (width 10), 1 Double (16), any other String (64).
+void createdFieldKind(int fieldType, StoreCore::DataType& type, int& width);
+
+// A field creation replaced the store: its selection goes with it.
+void moveSelection(PolygonSelectionMap& selections, StoreCore::DataStore* original, StoreCore::DataStore* replaced);
 
 // Sets the attribute, adding it when the feature has no value under the key.
 void setSelectionAttribute(StoreCore::Feature& feature, int key, const StoreCore::Variant& value);
