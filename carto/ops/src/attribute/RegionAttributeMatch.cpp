@@ -159,11 +159,12 @@ bool RegionAttributeMatch::recodeStore(StoreCore::DataStore* origin, StoreCore::
         targetType = result->GetFeatureSchema()->GetField(targetIndex)->Datatype();
     }
     BulkInsert writer(result);
+    // The block lists outlive the reader, which releases its last block.
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.setDataStore(origin);
     reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {
             if (feature == nullptr)

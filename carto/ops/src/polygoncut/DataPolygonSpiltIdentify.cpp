@@ -141,12 +141,13 @@ bool DataPolygonSpiltIdentify::process()
     buffer.setJoinStyle(kSplitIdentifyRoundJoin);
 
     m_output->SetUpdateSpatialIndex(false);
+    // The block lists outlive the reader, which releases its last block.
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(m_source);
     reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     bool ok = true;
     while (ok && reader.getNextBlock(fids, features)) {
         StoreCore::StoreCoreVectorT<StoreCore::Feature*> kept;

@@ -112,6 +112,10 @@ void addWhereSelection(PolygonSelectionMap& selections, StoreCore::DataStore* st
 bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMap& selections,
     const std::function<bool(StoreCore::Feature&)>& visit)
 {
+    // The block lists outlive the reader, which releases a block it still
+    // holds when a visit stops the pass.
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(store);
@@ -122,8 +126,6 @@ bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMa
         reader.setFilterSelection(entry->second);
     }
     reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
     while (reader.getNextBlock(fids, features)) {
         for (StoreCore::Feature* feature : features) {
             if (feature != nullptr && feature->GetGeometry() != nullptr && !visit(*feature))
