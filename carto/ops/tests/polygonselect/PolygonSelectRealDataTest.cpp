@@ -60,17 +60,6 @@ protected:
             GTEST_SKIP() << "the shapefile provider is not built";
     }
 
-    // A shapefile output with the template's schema.
-    DataStore* shapefileLike(DataStore* templateStore, const std::string& name)
-    {
-        const std::string path = m_folder + "/" + name + ".shp";
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            templateStore, path.c_str(), name.c_str(), DatastoreType_SHP, true, false, nullptr);
-        if (store != nullptr)
-            m_stores.push_back(store);
-        return store;
-    }
-
     // "osm_id/osm_way_id" of every feature of the store.
     static std::multiset<std::string> osmKeysOf(DataStore* store)
     {
