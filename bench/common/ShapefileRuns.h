@@ -42,6 +42,21 @@ inline Vel::StoreCore::DataStore* createLike(Vel::StoreCore::DataStore* source, 
         Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
 }
 
+// A fresh copy of the shapefile's files under the target path (an older
+// one removed), opened through the provider with update access; null when
+// it does not open.
+inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, const std::string& target)
+{
+    removeShapefile(target);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
+        const std::filesystem::path from = std::filesystem::path(source).replace_extension(extension);
+        if (std::filesystem::exists(from))
+            std::filesystem::copy_file(from, std::filesystem::path(target).replace_extension(extension));
+    }
+    return dynamic_cast<Vel::StoreCore::DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, target.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+}
+
 inline void release(Vel::StoreCore::DataStore* store)
 {
     Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
