@@ -9,6 +9,8 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
 
 #include <gdal.h>
 #include <geos_c.h>
@@ -55,6 +57,21 @@ inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, c
     }
     return dynamic_cast<Vel::StoreCore::DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
         nullptr, target.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+}
+
+// The sum of the integer field over the store's features (0 where a
+// feature has no value).
+inline double fieldSum(Vel::StoreCore::DataStore* store, const char* field)
+{
+    double sum = 0;
+    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
+    store->ResetReading();
+    while (Vel::StoreCore::Feature* feature = store->GetNextFeature()) {
+        if (feature->Attributemap().find(index))
+            sum += feature->Attributemap().at(index).toInt32();
+        Vel::StoreCore::Feature::DestroyFeature(feature);
+    }
+    return sum;
 }
 
 inline void release(Vel::StoreCore::DataStore* store)

@@ -151,14 +151,7 @@ void BM_PolygonInnerInfoCount(benchmark::State& state)
                 std::abort();
             result = info.getResultDataStores()[0];
         }
-        counted = 0;
-        const int index = result->GetFeatureSchema()->GetFieldIndex("NUM");
-        result->ResetReading();
-        while (Vel::StoreCore::Feature* feature = result->GetNextFeature()) {
-            if (feature->Attributemap().find(index))
-                counted += feature->Attributemap().at(index).toInt32();
-            Vel::StoreCore::Feature::DestroyFeature(feature);
-        }
+        counted = BenchShapefiles::fieldSum(result, "NUM");
         BenchShapefiles::release(result);
         BenchShapefiles::release(buildings);
     }

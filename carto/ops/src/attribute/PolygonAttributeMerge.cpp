@@ -23,17 +23,6 @@ namespace {
 
 constexpr const char* kAttributeMergeOperation = "attribute merge by coded values";
 
-// The text of the attribute; empty for a missing field or value.
-std::string attributeMergeText(const StoreCore::Feature& feature, int index)
-{
-    if (index < 0 || !feature.Attributemap().find(index))
-        return "";
-    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(index));
-    std::string value = text != nullptr ? text : "";
-    StoreTools::DataStoreStream::freeString(text);
-    return value;
-}
-
 } // namespace
 
 PolygonAttributeMerge* PolygonAttributeMerge::create()
@@ -109,7 +98,7 @@ std::uint64_t PolygonAttributeMerge::combinedCode(const StoreCore::Feature& poly
         for (StoreCore::Feature* feature : features) {
             if (feature == nullptr)
                 continue;
-            const auto entry = m_valueCodes.find(attributeMergeText(*feature, index));
+            const auto entry = m_valueCodes.find(fieldText(*feature, index));
             if (entry != m_valueCodes.end())
                 code |= entry->second;
             StoreCore::Feature::DestroyFeature(feature);

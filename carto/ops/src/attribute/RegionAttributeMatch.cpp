@@ -30,17 +30,6 @@ constexpr std::uint64_t kRecodeCopyBlock = 2048;
 // The target field of the exact mode, when the result layer lacks it.
 constexpr int kRecodeTargetWidth = 32;
 
-// The text of the attribute; empty for a missing or empty value.
-std::string recodeText(const StoreCore::Feature& feature, int index)
-{
-    if (!feature.Attributemap().find(index))
-        return "";
-    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(index));
-    std::string value = text != nullptr ? text : "";
-    StoreTools::DataStoreStream::freeString(text);
-    return value;
-}
-
 } // namespace
 
 RegionAttributeMatch* RegionAttributeMatch::create()
@@ -115,7 +104,7 @@ bool RegionAttributeMatch::replaceCode(
 bool RegionAttributeMatch::recodeFeature(StoreCore::Feature& feature, StoreCore::Feature& written, int codeIndex,
     StoreCore::DataType codeType, int targetIndex, StoreCore::DataType targetType) const
 {
-    const std::string text = recodeText(feature, codeIndex);
+    const std::string text = fieldText(feature, codeIndex);
     if (text.empty())
         return false;
     if (m_modeStyle == ModeStyle_Exact) {

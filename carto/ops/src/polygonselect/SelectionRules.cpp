@@ -74,6 +74,16 @@ double fieldNumber(const StoreCore::Feature& feature, int fieldIndex)
     return value;
 }
 
+std::string fieldText(const StoreCore::Feature& feature, int fieldIndex)
+{
+    if (fieldIndex < 0 || !feature.Attributemap().find(fieldIndex))
+        return "";
+    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(fieldIndex));
+    std::string value = text != nullptr ? text : "";
+    StoreTools::DataStoreStream::freeString(text);
+    return value;
+}
+
 int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name)
 {
     const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;

@@ -64,6 +64,10 @@ StoreCore::StoreCoreVectorT<int> associatedFeatures(StoreCore::DataStore* store,
 // (the leading number of the text); 0 for a missing field or value.
 double fieldNumber(const StoreCore::Feature& feature, int fieldIndex);
 
+// The text of the attribute under the field index (the store tools' text
+// of the value); empty for a missing field or value.
+std::string fieldText(const StoreCore::Feature& feature, int fieldIndex);
+
 // The name, handed over as UTF-8, looked up in the store's schema in the
 // schema's code page; -1 when the store has no schema or no such field.
 int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name);
