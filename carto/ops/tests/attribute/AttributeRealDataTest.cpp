@@ -18,8 +18,7 @@
 #include <set>
 
 // Under the sanitizers the buildings are counted in every sixth land use
-// polygon only, and the parcels west of a third of their extent are
-// examined for splitting.
+// polygon only.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_ATTRIBUTE_REAL_SANITIZED 1
@@ -30,10 +29,8 @@
 #endif
 #ifdef VEL_ATTRIBUTE_REAL_SANITIZED
 const int kAttributeRealCountStep = 6;
-const double kAttributeRealParcelShare = 0.33;
 #else
 const int kAttributeRealCountStep = 1;
-const double kAttributeRealParcelShare = 1.0;
 #endif
 
 namespace AttributeTests {
@@ -188,12 +185,10 @@ TEST_F(AttributeRealDataTest, BuildingCountsWrittenIntoTheLanduseAsOgrSqliteCoun
 #ifdef VEL_TEST_HAVE_GEOS
 TEST_F(AttributeRealDataTest, ParcelsSharingBoundaryWithBuildingsChosenForSplitting)
 {
-    DataStore* all = realLayer("cadastre-cz", "parcely");
+    DataStore* parcels = realLayer("cadastre-cz", "parcely");
     DataStore* buildings = realLayer("cadastre-cz", "budovy");
-    if (all == nullptr || buildings == nullptr)
+    if (parcels == nullptr || buildings == nullptr)
         GTEST_SKIP() << "the Czech data are missing";
-    DataStore* parcels = copyFeaturesWestOf(all, shapefileLike(all, "parcels"), westOfShare(all, kAttributeRealParcelShare), true);
-    ASSERT_NE(parcels, nullptr);
     DataStore* chosen = shapefileLike(parcels, "chosen");
     ASSERT_NE(chosen, nullptr);
     constexpr double kRate = 0.5;
