@@ -140,4 +140,37 @@ inline long writeFeaturesLike(std::vector<OGRFeatureH>& features, OGRLayerH sour
     return count;
 }
 
+// The number of (polygon, item) pairs in which the prepared polygon
+// contains the item (with intersects: intersects it), the items found
+// through an STRtree; the caller keeps both lists.
+inline long preparedStrtreeCount(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& items,
+                                 const std::vector<GEOSGeometry*>& polygons, bool intersects)
+{
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    for (GEOSGeometry* item : items)
+        GEOSSTRtree_insert_r(h, tree, item, item);
+    struct Count {
+        GEOSContextHandle_t h;
+        const GEOSPreparedGeometry* prepared;
+        bool intersects;
+        long count;
+    } query{h, nullptr, intersects, 0};
+    for (GEOSGeometry* polygon : polygons) {
+        query.prepared = GEOSPrepare_r(h, polygon);
+        GEOSSTRtree_query_r(
+            h, tree, polygon,
+            [](void* item, void* data) {
+                Count& q = *static_cast<Count*>(data);
+                const GEOSGeometry* geometry = static_cast<GEOSGeometry*>(item);
+                if ((q.intersects ? GEOSPreparedIntersects_r(q.h, q.prepared, geometry)
+                                  : GEOSPreparedContains_r(q.h, q.prepared, geometry)) == 1)
+                    ++q.count;
+            },
+            &query);
+        GEOSPreparedGeom_destroy_r(h, query.prepared);
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    return query.count;
+}
+
 } // namespace BenchOgrGeos

@@ -9,6 +9,8 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
 
 #include <gdal.h>
 #include <geos_c.h>
@@ -40,6 +42,36 @@ inline Vel::StoreCore::DataStore* createLike(Vel::StoreCore::DataStore* source, 
     return Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(Vel::StoreCore::DatastoreType_SHP,
         path.c_str(), std::filesystem::path(path).stem().c_str(), source->GetFeatureSchema(), "",
         Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
+}
+
+// A fresh copy of the shapefile's files under the target path (an older
+// one removed), opened through the provider with update access; null when
+// it does not open.
+inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, const std::string& target)
+{
+    removeShapefile(target);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
+        const std::filesystem::path from = std::filesystem::path(source).replace_extension(extension);
+        if (std::filesystem::exists(from))
+            std::filesystem::copy_file(from, std::filesystem::path(target).replace_extension(extension));
+    }
+    return dynamic_cast<Vel::StoreCore::DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, target.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+}
+
+// The sum of the integer field over the store's features (0 where a
+// feature has no value).
+inline double fieldSum(Vel::StoreCore::DataStore* store, const char* field)
+{
+    double sum = 0;
+    const int index = store->GetFeatureSchema()->GetFieldIndex(field);
+    store->ResetReading();
+    while (Vel::StoreCore::Feature* feature = store->GetNextFeature()) {
+        if (feature->Attributemap().find(index))
+            sum += feature->Attributemap().at(index).toInt32();
+        Vel::StoreCore::Feature::DestroyFeature(feature);
+    }
+    return sum;
 }
 
 inline void release(Vel::StoreCore::DataStore* store)

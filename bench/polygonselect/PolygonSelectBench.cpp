@@ -133,18 +133,10 @@ void BM_PolygonInnerInfoCount(benchmark::State& state)
     double counted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string countedPath = polygonSelectBenchScratch() + "/counted.shp";
-        BenchShapefiles::removeShapefile(countedPath);
-        for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-            const std::filesystem::path from = std::filesystem::path(landusePath).replace_extension(extension);
-            if (std::filesystem::exists(from))
-                std::filesystem::copy_file(from, std::filesystem::path(countedPath).replace_extension(extension));
-        }
+        DataStore* landuse =
+            BenchShapefiles::openUpdatableCopy(landusePath, polygonSelectBenchScratch() + "/counted.shp");
         state.ResumeTiming();
         DataStore* buildings = BenchShapefiles::openStore(buildingsPath);
-        DataStore* landuse = dynamic_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
-            nullptr, countedPath.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP,
-            Vel::StoreCore::Encoding_UTF8));
         if (buildings == nullptr || landuse == nullptr)
             std::abort();
         DataStore* result = nullptr;
@@ -159,14 +151,7 @@ void BM_PolygonInnerInfoCount(benchmark::State& state)
                 std::abort();
             result = info.getResultDataStores()[0];
         }
-        counted = 0;
-        const int index = result->GetFeatureSchema()->GetFieldIndex("NUM");
-        result->ResetReading();
-        while (Vel::StoreCore::Feature* feature = result->GetNextFeature()) {
-            if (feature->Attributemap().find(index))
-                counted += feature->Attributemap().at(index).toInt32();
-            Vel::StoreCore::Feature::DestroyFeature(feature);
-        }
+        counted = BenchShapefiles::fieldSum(result, "NUM");
         BenchShapefiles::release(result);
         BenchShapefiles::release(buildings);
     }
@@ -184,33 +169,10 @@ void BM_GeosStrtreeContainsCount(benchmark::State& state)
         std::vector<GEOSGeometry*> landuse = BenchOgrGeos::readGeometries(h, landusePath);
         std::vector<GEOSGeometry*> points;
         points.reserve(buildings.size());
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-        for (GEOSGeometry* building : buildings) {
-            GEOSGeometry* point = GEOSPointOnSurface_r(h, building);
-            if (point == nullptr)
-                continue;
-            points.push_back(point);
-            GEOSSTRtree_insert_r(h, tree, point, point);
-        }
-        struct Count {
-            GEOSContextHandle_t h;
-            const GEOSPreparedGeometry* prepared;
-            long count;
-        } query{h, nullptr, 0};
-        for (GEOSGeometry* polygon : landuse) {
-            query.prepared = GEOSPrepare_r(h, polygon);
-            GEOSSTRtree_query_r(
-                h, tree, polygon,
-                [](void* item, void* data) {
-                    Count& q = *static_cast<Count*>(data);
-                    if (GEOSPreparedContains_r(q.h, q.prepared, static_cast<GEOSGeometry*>(item)) == 1)
-                        ++q.count;
-                },
-                &query);
-            GEOSPreparedGeom_destroy_r(h, query.prepared);
-        }
-        counted = static_cast<double>(query.count);
-        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* building : buildings)
+            if (GEOSGeometry* point = GEOSPointOnSurface_r(h, building))
+                points.push_back(point);
+        counted = static_cast<double>(BenchOgrGeos::preparedStrtreeCount(h, points, landuse, false));
         for (GEOSGeometry* geometry : points)
             GEOSGeom_destroy_r(h, geometry);
         for (GEOSGeometry* geometry : buildings)

@@ -20,20 +20,6 @@ namespace {
 
 constexpr const char* kInnerInfoOperation = "statistics of features inside polygons";
 
-void innerInfoFieldKind(int fieldType, StoreCore::DataType& type, int& width)
-{
-    if (fieldType == 0) {
-        type = StoreCore::DataType_Int32;
-        width = 10;
-    } else if (fieldType == 1) {
-        type = StoreCore::DataType_Double;
-        width = 16;
-    } else {
-        type = StoreCore::DataType_String;
-        width = 64;
-    }
-}
-
 StoreCore::DataType innerInfoTypeOf(StoreCore::DataStore* store, int index)
 {
     return store->GetFeatureSchema()->GetField(index)->Datatype();
@@ -94,7 +80,7 @@ bool PolygonInnerInfo::processPolygonStore(std::size_t position, int refAreaInde
     StoreCore::DataStore* const original = store;
     StoreCore::DataType type = StoreCore::DataType_Double;
     int width = 16;
-    innerInfoFieldKind(m_fieldType, type, width);
+    createdFieldKind(m_fieldType, type, width);
     const auto prepare = [&](std::uint64_t bit, const std::string& name) {
         if ((m_processMode & bit) == 0 || name.empty())
             return -1;
@@ -109,15 +95,7 @@ bool PolygonInnerInfo::processPolygonStore(std::size_t position, int refAreaInde
     const int lengthIndex = prepare(ProcessMode_Length, m_lengthField);
     if ((m_processMode & ProcessMode_Length) != 0 && !m_lengthField.empty() && lengthIndex < 0)
         return false;
-    // A field creation may have replaced the store: its selection goes with it.
-    if (store != original) {
-        const auto entry = m_polygonSelections.find(original);
-        if (entry != m_polygonSelections.end()) {
-            StoreCore::StoreCoreVectorT<int> fids = entry->second;
-            m_polygonSelections.erase(entry);
-            m_polygonSelections[store] = fids;
-        }
-    }
+    moveSelection(m_polygonSelections, original, store);
     if (numberIndex < 0 && areaIndex < 0 && lengthIndex < 0)
         return true;
 

@@ -9,6 +9,7 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/Variant.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreRead.h>
@@ -73,6 +74,16 @@ double fieldNumber(const StoreCore::Feature& feature, int fieldIndex)
     return value;
 }
 
+std::string fieldText(const StoreCore::Feature& feature, int fieldIndex)
+{
+    if (fieldIndex < 0 || !feature.Attributemap().find(fieldIndex))
+        return "";
+    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(fieldIndex));
+    std::string value = text != nullptr ? text : "";
+    StoreTools::DataStoreStream::freeString(text);
+    return value;
+}
+
 int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name)
 {
     const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
@@ -90,6 +101,22 @@ void addPolygonSelection(PolygonSelectionMap& selections, StoreCore::DataStore* 
     StoreCore::StoreCoreVectorT<int>& entry = selections[store];
     for (int fid : fids)
         entry.push_back(fid);
+}
+
+void addWhereSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store, const char* where,
+    const std::string& operation)
+{
+    if (store == nullptr)
+        return;
+    const StoreCore::StoreCoreVectorT<int> fids =
+        store->CriteriaQuery(where, nullptr, StoreCore::SpatialOperations_Intersects);
+    if (fids.size() == 0) {
+        selections[store];
+        StoreCore::Notes::add(operation + ": the selection \"" + std::string(where != nullptr ? where : "")
+            + "\" of layer " + selectionLayerName(store) + " selects no feature");
+        return;
+    }
+    addPolygonSelection(selections, store, fids);
 }
 
 bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMap& selections,
@@ -138,6 +165,32 @@ int ensureSelectionField(StoreCore::DataStore*& store, const std::string& utf8Na
     if (index < 0)
         StoreCore::LastError::addContext(operation + ": field " + utf8Name + " of layer " + selectionLayerName(store));
     return index;
+}
+
+void createdFieldKind(int fieldType, StoreCore::DataType& type, int& width)
+{
+    if (fieldType == 0) {
+        type = StoreCore::DataType_Int32;
+        width = 10;
+    } else if (fieldType == 1) {
+        type = StoreCore::DataType_Double;
+        width = 16;
+    } else {
+        type = StoreCore::DataType_String;
+        width = 64;
+    }
+}
+
+void moveSelection(PolygonSelectionMap& selections, StoreCore::DataStore* original, StoreCore::DataStore* replaced)
+{
+    if (original == replaced)
+        return;
+    const auto entry = selections.find(original);
+    if (entry == selections.end())
+        return;
+    StoreCore::StoreCoreVectorT<int> fids = entry->second;
+    selections.erase(entry);
+    selections[replaced] = fids;
 }
 
 void setSelectionAttribute(StoreCore::Feature& feature, int key, const StoreCore::Variant& value)

@@ -64,6 +64,10 @@ StoreCore::StoreCoreVectorT<int> associatedFeatures(StoreCore::DataStore* store,
 // (the leading number of the text); 0 for a missing field or value.
 double fieldNumber(const StoreCore::Feature& feature, int fieldIndex);
 
+// The text of the attribute under the field index (the store tools' text
+// of the value); empty for a missing field or value.
+std::string fieldText(const StoreCore::Feature& feature, int fieldIndex);
+
 // The name, handed over as UTF-8, looked up in the store's schema in the
 // schema's code page; -1 when the store has no schema or no such field.
 int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name);
@@ -73,6 +77,12 @@ int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name);
 using PolygonSelectionMap = std::map<StoreCore::DataStore*, StoreCore::StoreCoreVectorT<int>>;
 void addPolygonSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store,
     const StoreCore::StoreCoreVectorT<int>& fids);
+
+// The features of the store the where text selects, appended as above;
+// a text that selects none still makes an (empty) entry, so that no
+// feature of the store is visited, and notes the layer and the text.
+void addWhereSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store, const char* where,
+    const std::string& operation);
 
 // Hands every feature of the store with a geometry to visit, block by
 // block: only the selected ones when the map holds an entry for the store
@@ -85,6 +95,13 @@ bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMa
 // -1 with the reason in LastError.
 int ensureSelectionField(StoreCore::DataStore*& store, const std::string& utf8Name, StoreCore::DataType type,
     int width, const std::string& operation);
+
+// The kind of a count or sum field an operator creates, by its field type
+// setting: 0 Int32 (width 10), 1 Double (16), any other String (64).
+void createdFieldKind(int fieldType, StoreCore::DataType& type, int& width);
+
+// A field creation replaced the store: its selection goes with it.
+void moveSelection(PolygonSelectionMap& selections, StoreCore::DataStore* original, StoreCore::DataStore* replaced);
 
 // Sets the attribute, adding it when the feature has no value under the key.
 void setSelectionAttribute(StoreCore::Feature& feature, int key, const StoreCore::Variant& value);

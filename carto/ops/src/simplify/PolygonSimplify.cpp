@@ -1,5 +1,6 @@
 #include <CartoOps/simplify/PolygonSimplify.h>
 
+#include "../common/PathFormRun.h"
 #include "../support/FeatureBlocks.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
@@ -184,6 +185,23 @@ StoreCoreVectorT<int> PolygonSimplify::simplifyPolygon(DataStore* source, StoreC
         return true;
     });
     schema->RestoreFieldIgnoreFlagWithClone(flags.get());
+    return selected;
+}
+
+StoreCoreVectorT<int> PolygonSimplify::simplifyPolygon(const char* path, StoreCoreVectorT<int>& fids,
+    double minimumArea, double minimumPerimeter)
+{
+    PathFormRun run("polygon selection by size");
+    DataStore* source = run.open(path);
+    if (source == nullptr) {
+        run.finish(false);
+        return {};
+    }
+    // The caller's list is not filled: the FIDs name features of a store
+    // that is gone when the call returns.
+    StoreCoreVectorT<int> listed = fids;
+    StoreCoreVectorT<int> selected = simplifyPolygon(source, listed, minimumArea, minimumPerimeter);
+    run.finish(true);
     return selected;
 }
 

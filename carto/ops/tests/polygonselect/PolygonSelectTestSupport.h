@@ -70,6 +70,27 @@ protected:
         return referencedLayer(name, type, {});
     }
 
+    // A shapefile output in the test's folder with the template's schema.
+    DataStore* shapefileLike(DataStore* templateStore, const std::string& name)
+    {
+        const std::string path = m_folder + "/" + name + ".shp";
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            templateStore, path.c_str(), name.c_str(), DatastoreType_SHP, true, false, nullptr);
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
+    // Releases a store of the test before its end (so that its files are
+    // complete), also one a field insertion put in place of an original.
+    void releaseEarly(DataStore* store, DataStore* original = nullptr)
+    {
+        m_stores.erase(std::remove_if(m_stores.begin(), m_stores.end(),
+                           [&](DataStore* held) { return held == store || (original != nullptr && held == original); }),
+            m_stores.end());
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    }
+
     // The written features in FID order.
     static std::vector<WrittenFeature> writtenOf(DataStore* store)
     {

@@ -134,6 +134,21 @@ TEST_F(PolygonSimplifyTest, SelectionByAreaAndPerimeter)
     ASSERT_EQ(selected.size(), 2u);  // the square of 121 and the multipolygon (its member of 500)
     EXPECT_EQ(selected[0], all[1]);
     EXPECT_EQ(selected[1], all[3]);
+
+    // The path form over the same layer, written out first; the caller's
+    // empty list stays empty.
+    input.reset();
+    for (const char* form : {"/source.shp", "\\source.shp"}) {
+        SCOPED_TRACE(form);
+        StoreCoreVectorT<int> none;
+        const std::string file = m_folder + form;
+        const StoreCoreVectorT<int> byPath = PolygonSimplify::simplifyPolygon(file.c_str(), none, 100, 40);
+        EXPECT_EQ(std::vector<int>(byPath.begin(), byPath.end()), std::vector<int>(selected.begin(), selected.end()));
+        EXPECT_EQ(none.size(), 0u);
+    }
+    StoreCoreVectorT<int> none;
+    EXPECT_EQ(PolygonSimplify::simplifyPolygon(path("missing.shp").c_str(), none, 100, 40).size(), 0u);
+    EXPECT_EQ(PolygonSimplify::simplifyPolygon(static_cast<const char*>(nullptr), none, 100, 40).size(), 0u);
 }
 
 } // namespace

@@ -57,6 +57,11 @@ public:
     // read.
     static StoreCore::StoreCoreVectorT<int> simplifyPolygon(StoreCore::DataStore* source,
         StoreCore::StoreCoreVectorT<int>& fids, double minimumArea, double minimumPerimeter);
+    // The same selection over the shapefile at the path (layer named after
+    // its stem, data code page), opened for the call and released on every
+    // return; empty when it does not open. An empty list stays empty.
+    static StoreCore::StoreCoreVectorT<int> simplifyPolygon(const char* path, StoreCore::StoreCoreVectorT<int>& fids,
+        double minimumArea, double minimumPerimeter);
 
     PolygonSimplify() = delete;
 };
