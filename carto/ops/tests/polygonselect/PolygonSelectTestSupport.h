@@ -54,7 +54,7 @@ protected:
         return store;
     }
 
-    // A shapefile output with the template's schema.
+    // A shapefile output in the test's folder with the template's schema.
     DataStore* shapefileLike(DataStore* templateStore, const std::string& name)
     {
         const std::string path = m_folder + "/" + name + ".shp";
@@ -68,17 +68,6 @@ protected:
     DataStore* emptyLayer(const char* name, Geometries::GeometryType type)
     {
         return referencedLayer(name, type, {});
-    }
-
-    // A shapefile output in the test's folder with the template's schema.
-    DataStore* shapefileLike(DataStore* templateStore, const std::string& name)
-    {
-        const std::string path = m_folder + "/" + name + ".shp";
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            templateStore, path.c_str(), name.c_str(), DatastoreType_SHP, true, false, nullptr);
-        if (store != nullptr)
-            m_stores.push_back(store);
-        return store;
     }
 
     // Releases a store of the test before its end (so that its files are
