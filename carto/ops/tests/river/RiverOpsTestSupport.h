@@ -38,10 +38,13 @@ protected:
     static void riverOpsWrite(DataStore* store, const std::vector<RiverOpsFeature>& features)
     {
         store->SetUpdateSpatialIndex(false);
+        const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
+        const int name = store->GetFeatureSchema()->GetFieldIndex("NAME");
         for (const RiverOpsFeature& entry : features) {
             Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(1, Variant(entry.code));
-            feature.AddAttribute(2, Variant(entry.name.c_str()));
+            feature.FillDefault();
+            feature.ChangeAttribute(code, Variant(entry.code));
+            feature.ChangeAttribute(name, Variant(entry.name.c_str()));
             feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(entry.wkt.c_str()), true);
             EXPECT_GE(store->InsertFeature(&feature), 0) << entry.wkt;
         }

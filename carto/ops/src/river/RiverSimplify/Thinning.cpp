@@ -76,6 +76,9 @@ bool rebuildThinned(Topology& topology, const StoreCore::StoreCoreVectorT<DataSt
     if (!layerIds.empty())
         builder.setExportLayerIDs(layerIds);
     builder.setTopology(&topology);
+    // Each surviving arc goes back into the feature it came from, joined
+    // with the other arcs of that feature.
+    builder.setRestuctEntity(true);
     LastError::clear();
     if (!builder.restructGeometry())
         return LastError::fail(kRiverThinning,
