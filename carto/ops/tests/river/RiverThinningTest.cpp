@@ -120,10 +120,13 @@ TEST_F(RiverThinningTest, RulesRunPerRegionWithTheDefaultsForTheRest)
 
 #ifdef VEL_TEST_HAVE_GEOS
 // Nothing deleted: every feature rebuilt from its arcs is the source
-// geometry again, the river split by its dangles included.
+// geometry again, the river split by its dangles included, and a feature
+// continuing the river (6) through a pseudo node stays a feature of its own.
 TEST_F(RiverThinningTest, NothingDeletedRebuildsEveryFeatureAsItsSource)
 {
-    DataStore* rivers = namedLayer("rtSame", Geometries::GeometryType_LineString, kThinningNetwork);
+    std::vector<RiverOpsFeature> network = kThinningNetwork;
+    network.push_back({"LINESTRING(1000 0,1100 0)", 6, "river"});
+    DataStore* rivers = namedLayer("rtSame", Geometries::GeometryType_LineString, network);
     DataStore* output = resultLayer("rtSameOut", Geometries::GeometryType_LineString);
     RiverSimplify::StoreList inputs;
     inputs.push_back(rivers);
@@ -139,8 +142,7 @@ TEST_F(RiverThinningTest, NothingDeletedRebuildsEveryFeatureAsItsSource)
         << LastError::text();
     TopoOpsGeos geos;
     std::map<int, GEOSGeometry*> sources;
-    for (const RiverOpsFeature& feature : kThinningNetwork)
-        {
+    for (const RiverOpsFeature& feature : network) {
         sources[feature.code] = GEOSWKTReader_read_r(geos.handle, geos.reader, feature.wkt.c_str());
         geos.owned.push_back(sources[feature.code]);
     }
@@ -156,7 +158,7 @@ TEST_F(RiverThinningTest, NothingDeletedRebuildsEveryFeatureAsItsSource)
         ++written;
         Feature::DestroyFeature(feature);
     }
-    EXPECT_EQ(written, kThinningNetwork.size());
+    EXPECT_EQ(written, network.size());
 }
 #endif
 

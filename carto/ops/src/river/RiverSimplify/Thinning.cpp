@@ -48,10 +48,15 @@ constexpr std::uint64_t kThinningDangleStyle = 1;
 
 typedef AlgorithmVectorT<AlgorithmVectorT<int> > FeatureLists;
 
+// Pseudo nodes join only arcs of one layer, name and feature, so that
+// every arc is rebuilt into the feature it came from.
+constexpr unsigned char kThinningLinkArcStyle = 7;
+
 // Every cleaning step of the arc build but the faces.
 bool buildThinningTopology(Topology& topology, const StoreCore::StoreCoreVectorT<DataStore*>& inputs,
     double tolerance, double epsilon)
 {
+    topology.setLinkArcStyle(kThinningLinkArcStyle);
     StoreCore::StoreCoreVectorT<double> tolerances;
     for (std::size_t i = 0; i < OverlayOps::DataStoreTopo::kToleranceCount; ++i)
         tolerances.push_back(0.0);
