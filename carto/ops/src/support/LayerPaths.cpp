@@ -48,16 +48,27 @@ StoreCore::DataStore* LayerPaths::createOutput(StoreCore::DataStore* templateSto
         StoreCore::LastError::set(path, "no template layer for the output");
         return nullptr;
     }
+    return createOutputWith(path, [&](const std::string& staged) {
+        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(templateStore, staged.c_str(),
+            OverlayOps::getFileStem(staged).c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
+    });
+}
+
+StoreCore::DataStore* LayerPaths::createOutputWith(const char* path,
+    const std::function<StoreCore::DataStore*(const std::string& stagedPath)>& make)
+{
+    if (!layerPathGiven(path)) {
+        StoreCore::LastError::set("output layer by path", "no path given");
+        return nullptr;
+    }
     const std::string staged = m_staging.stageShapefile(path);
     if (staged.empty()) {
         StoreCore::LastError::set(path, m_staging.lastError().empty() ? "the output cannot be staged"
                                                                       : m_staging.lastError());
         return nullptr;
     }
-    const std::string name = OverlayOps::getFileStem(staged);
     StoreCore::LastError::clear();
-    StoreCore::DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-        templateStore, staged.c_str(), name.c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
+    StoreCore::DataStore* store = make(staged);
     if (store == nullptr) {
         StoreCore::LastError::setIfNone(path, "the output layer cannot be created");
         return nullptr;

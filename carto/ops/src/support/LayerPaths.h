@@ -9,6 +9,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // it cannot be made.
     StoreCore::DataStore* createOutput(StoreCore::DataStore* templateStore, const char* path,
         StoreCore::FeatureSchema* schema = nullptr);
+    // A new output at path that make creates (with a schema of its own)
+    // under the staged path it is handed; null (reason in LastError) when it
+    // cannot be made.
+    StoreCore::DataStore* createOutputWith(const char* path,
+        const std::function<StoreCore::DataStore*(const std::string& stagedPath)>& make);
     // The store that a field insertion put in place of one held: released
     // at the end instead.
     void adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement);
