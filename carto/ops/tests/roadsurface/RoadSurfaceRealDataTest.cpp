@@ -36,6 +36,7 @@ const char* const kRoadSurfaceRealWindow = "540000 5215000 545000 5222000";
 namespace CartoOperatorTests {
 namespace {
 
+using Vel::CartoKernel::RoadCentreLineAbsorb;
 using Vel::CartoKernel::RoadOutlineRepair;
 using Vel::CartoKernel::RoadSurfaceSimplify;
 
