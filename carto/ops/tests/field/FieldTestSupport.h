@@ -8,6 +8,7 @@
 
 #include "../../../../overlay/tests/OverlayTestSupport.h"
 
+#include <IO/StringConvert.h>
 #include <StoreCore/AttributeMap.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
@@ -59,6 +60,15 @@ inline FeatureSchema* fieldSchema(const std::vector<FieldDef>& fields, Encoding 
     schema->SetGeometryColumn("GEOMETRY");
     schema->SetGeomType(Geometries::GeometryType_Point);
     return schema;
+}
+
+// A UTF-8 text in the local code page (GBK); "" when it has no form there.
+inline std::string localCodePageText(const char* utf8)
+{
+    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8);
+    std::string text = local != nullptr ? local : "";
+    IO::StringConvert::freeString(local);
+    return text;
 }
 
 // The text of a value ("" for none).
