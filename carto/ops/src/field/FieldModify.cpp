@@ -1,5 +1,7 @@
 #include <CartoOps/field/FieldModify.h>
 
+#include "FieldRunOutcome.h"
+
 #include "../support/FieldNames.h"
 
 #include <OverlayOps/DataSchemaModify.h>
@@ -25,29 +27,6 @@ void appendFieldModifyName(std::vector<std::string>& list, const char* name)
     if (name != nullptr && *name != '\0')
         list.push_back(name);
 }
-
-// Keeps the first refusal's reason while later changes run.
-class FieldModifyOutcome {
-public:
-    void note(bool done)
-    {
-        if (done)
-            return;
-        if (m_all)
-            m_reason = StoreCore::LastError::text();
-        m_all = false;
-    }
-    bool finish() const
-    {
-        if (!m_all)
-            StoreCore::LastError::set(m_reason);
-        return m_all;
-    }
-
-private:
-    bool m_all = true;
-    std::string m_reason;
-};
 
 struct FieldDeleter {
     void operator()(StoreCore::Field* field) const { StoreCore::Field::DestroyField(field); }
@@ -98,7 +77,7 @@ void FieldModify::addFieldPrecision(int precision)
 
 bool FieldModify::process()
 {
-    FieldModifyOutcome outcome;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         StoreCore::DataStore*& store = m_sources[i];
         if (store == nullptr || store->GetFeatureSchema() == nullptr)
@@ -128,7 +107,7 @@ bool FieldModify::exportResult(StoreCore::DataStore*& store)
 
 bool FieldModify::deleteFields(StoreCore::DataStore*& store)
 {
-    FieldModifyOutcome outcome;
+    FieldRunOutcome outcome;
     for (const std::string& name : m_deleteNames) {
         if (store == nullptr)
             break;
@@ -141,7 +120,7 @@ bool FieldModify::deleteFields(StoreCore::DataStore*& store)
 
 bool FieldModify::renameFields(StoreCore::DataStore*& store)
 {
-    FieldModifyOutcome outcome;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_oldNames.size(); ++i) {
         if (store == nullptr)
             break;
@@ -161,7 +140,7 @@ bool FieldModify::renameFields(StoreCore::DataStore*& store)
 
 bool FieldModify::insertFields(StoreCore::DataStore*& store)
 {
-    FieldModifyOutcome outcome;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_insertNames.size(); ++i) {
         if (store == nullptr)
             break;

@@ -1,5 +1,7 @@
 #include <CartoOps/field/FieldValueCopy.h>
 
+#include "FieldRunOutcome.h"
+
 #include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
 
@@ -93,20 +95,13 @@ bool FieldValueCopy::process()
     }
     if (m_copiedNames.size() > m_copyFields.size())
         return StoreCore::LastError::fail(kValueCopySubject, "more copied names than copy fields");
-    bool all = true;
-    std::string firstReason;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         if (m_sources[i] == nullptr)
             continue;
-        if (!copyField(m_sources[i], m_results[i])) {
-            if (all)
-                firstReason = StoreCore::LastError::text();
-            all = false;
-        }
+        outcome.note(copyField(m_sources[i], m_results[i]));
     }
-    if (!all)
-        StoreCore::LastError::set(firstReason);
-    return all;
+    return outcome.finish();
 }
 
 bool FieldValueCopy::copyField(StoreCore::DataStore* source, StoreCore::DataStore*& result)

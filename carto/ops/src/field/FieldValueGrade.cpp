@@ -1,5 +1,7 @@
 #include <CartoOps/field/FieldValueGrade.h>
 
+#include "FieldRunOutcome.h"
+
 #include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
 
@@ -99,20 +101,13 @@ bool FieldValueGrade::process(GradeTable& grades)
         if (!isQuotedPattern(grade.first))
             return StoreCore::LastError::fail(kValueGradeSubject,
                 "the pattern " + grade.first + " is not one quoted text");
-    bool all = true;
-    std::string firstReason;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         if (m_sources[i] == nullptr)
             continue;
-        if (!gradeFieldValue(m_sources[i], m_results[i], grades)) {
-            if (all)
-                firstReason = StoreCore::LastError::text();
-            all = false;
-        }
+        outcome.note(gradeFieldValue(m_sources[i], m_results[i], grades));
     }
-    if (!all)
-        StoreCore::LastError::set(firstReason);
-    return all;
+    return outcome.finish();
 }
 
 bool FieldValueGrade::gradeFieldValue(StoreCore::DataStore* source, StoreCore::DataStore*& result,

@@ -2,6 +2,8 @@
 
 #include "ValueRules.h"
 
+#include "../FieldRunOutcome.h"
+
 #include "../../support/FeatureBlocks.h"
 #include "../../support/FieldNames.h"
 
@@ -143,20 +145,13 @@ bool FieldValueFilter::process()
             StoreTools::DataStoreSetup::convertDataStore(m_sources[i], m_results[i], kValueFilterCopyBlock);
         return StoreCore::LastError::fail(kValueFilterSubject, "no change field named; the layers were copied");
     }
-    bool all = true;
-    std::string firstReason;
+    FieldRunOutcome outcome;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         if (m_sources[i] == nullptr)
             continue;
-        if (!filterValue(m_sources[i], m_results[i])) {
-            if (all)
-                firstReason = StoreCore::LastError::text();
-            all = false;
-        }
+        outcome.note(filterValue(m_sources[i], m_results[i]));
     }
-    if (!all)
-        StoreCore::LastError::set(firstReason);
-    return all;
+    return outcome.finish();
 }
 
 bool FieldValueFilter::filterValue(StoreCore::DataStore* source, StoreCore::DataStore*& result)
