@@ -116,3 +116,36 @@ TEST_P(FieldValueGradeTest, PatternsAreOneQuotedTextOrRefused)
 INSTANTIATE_TEST_SUITE_P(Layers, FieldValueGradeTest,
     ::testing::Values(FieldLayerKind::Shapefile, FieldLayerKind::GeoPackage),
     [](const ::testing::TestParamInfo<FieldLayerKind>& info) { return std::string(fieldLayerKindName(info.param)); });
+
+class FieldValueGradeCodePageTest : public FieldLayerTest {};
+
+TEST_F(FieldValueGradeCodePageTest, NamesAreLookedUpInTheLayersCodePage)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "no shapefile provider";
+    const char* utf8Class = "\xE7\xB1\xBB\xE5\x88\xAB"; // 类别
+    const char* utf8Grade = "\xE7\xAD\x89\xE7\xBA\xA7"; // 等级
+    for (const Encoding encoding : {Encoding_ASCII, Encoding_UTF8}) {
+        const std::string classField = encoding == Encoding_UTF8 ? utf8Class : localCodePageText(utf8Class);
+        const std::string gradeField = encoding == Encoding_UTF8 ? utf8Grade : localCodePageText(utf8Grade);
+        ASSERT_FALSE(classField.empty());
+        const std::vector<FieldDef> fields = {{classField.c_str(), DataType_String, 10, 0}};
+        const std::string tag = encoding == Encoding_UTF8 ? "utf8" : "gbk";
+        DataStore* from = fieldLayer(FieldLayerKind::Shapefile, tag, fields, {{{"A1"}}, {{"B1"}}}, encoding);
+        DataStore* to = fieldLayer(FieldLayerKind::Shapefile, tag + "Graded", fields, {}, encoding);
+        ASSERT_NE(nullptr, to);
+        FieldValueGrade op;
+        op.addSrcDataStore(from);
+        op.addResultDataStore(to);
+        op.setAttributeField(utf8Class);
+        op.setGradeField(utf8Grade);
+        FieldValueGrade::GradeTable grades = {{"'A%'", "alpha"}};
+        ASSERT_TRUE(op.process(grades)) << tag << ": " << LastError::text();
+        holdInstead(to, op.getResultDataStores()[0]);
+        EXPECT_EQ((std::vector<std::string>{"alpha", "-"}), valuesOf(op.getResultDataStores()[0], gradeField.c_str()))
+            << tag;
+        DataStore* done = op.getResultDataStores()[0];
+        releaseLayer(done);
+        EXPECT_TRUE(opensInOgrinfo(layerPath(FieldLayerKind::Shapefile, tag + "Graded"))) << tag;
+    }
+}
