@@ -1,8 +1,7 @@
 #include <CartoOps/field/FieldValueCopy.h>
 
-#include "FieldRunOutcome.h"
+#include "FieldLayerCopy.h"
 
-#include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
 
 #include <StoreCore/AttributeMap.h>
@@ -11,7 +10,6 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
-#include <StoreTools/DataStoreRead.h>
 #include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/DataStoreStream.h>
@@ -28,10 +26,6 @@ const char* const kValueCopySubject = "field value copy";
 
 struct ValueCopyFieldDeleter {
     void operator()(StoreCore::Field* field) const { StoreCore::Field::DestroyField(field); }
-};
-
-struct ValueCopyFeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
 };
 
 // One pair: the source field read and the result field written.
@@ -95,13 +89,8 @@ bool FieldValueCopy::process()
     }
     if (m_copiedNames.size() > m_copyFields.size())
         return StoreCore::LastError::fail(kValueCopySubject, "more copied names than copy fields");
-    FieldRunOutcome outcome;
-    for (size_t i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i] == nullptr)
-            continue;
-        outcome.note(copyField(m_sources[i], m_results[i]));
-    }
-    return outcome.finish();
+    return eachFieldLayerPair(m_sources, m_results,
+        [&](StoreCore::DataStore* source, StoreCore::DataStore*& result) { return copyField(source, result); });
 }
 
 bool FieldValueCopy::copyField(StoreCore::DataStore* source, StoreCore::DataStore*& result)
@@ -122,7 +111,7 @@ bool FieldValueCopy::copyField(StoreCore::DataStore* source, StoreCore::DataStor
     }
     if (!StoreTools::DataStoreSchemaModify::dataInsertField(result, inserted))
         return false;
-    StoreCore::FeatureSchema* resultSchema = result->GetFeatureSchema();
+    const StoreCore::FeatureSchema* resultSchema = result->GetFeatureSchema();
     std::vector<ValueCopyPair> pairs;
     for (size_t j = 0; j < m_copiedNames.size(); ++j) {
         const int sourceKey = findFieldByName(source, m_copiedNames[j].c_str());
@@ -130,34 +119,23 @@ bool FieldValueCopy::copyField(StoreCore::DataStore* source, StoreCore::DataStor
         if (sourceKey >= 0 && resultKey >= 0)
             pairs.push_back({sourceKey, resultKey, local[j]->Datatype()});
     }
-    BulkInsert insert(result);
-    StoreTools::DataStoreRead reader;
-    reader.setDataStore(source);
-    reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-    while (reader.getNextBlock(fids, features)) {
-        for (size_t f = 0; f < features.size(); ++f) {
-            if (features[f]->GetGeometry() == nullptr)
+    return copyFieldFeatures(source, result, [&](const StoreCore::Feature& from) {
+        FieldFeaturePtr copy;
+        if (from.GetGeometry() == nullptr)
+            return copy;
+        copy.reset(from.Clone());
+        const StoreCore::AttributeMap& values = from.Attributemap();
+        for (const ValueCopyPair& pair : pairs) {
+            if (!values.find(pair.sourceKey))
                 continue;
-            std::unique_ptr<StoreCore::Feature, ValueCopyFeatureDeleter> copy(features[f]->Clone());
-            copy->SetFeatureSchema(resultSchema);
-            copy->SetFID(-1);
-            const StoreCore::AttributeMap& values = features[f]->Attributemap();
-            for (const ValueCopyPair& pair : pairs) {
-                if (!values.find(pair.sourceKey))
-                    continue;
-                char* text = StoreTools::DataStoreStream::getVariantString(values.at(pair.sourceKey));
-                if (text == nullptr)
-                    continue;
-                copy->ChangeAttribute(pair.resultKey, StoreTools::DataStoreStream::getVariantValue(pair.type, text));
-                StoreTools::DataStoreStream::freeString(text);
-            }
-            if (!insert.insert(*copy))
-                return false;
+            char* text = StoreTools::DataStoreStream::getVariantString(values.at(pair.sourceKey));
+            if (text == nullptr)
+                continue;
+            copy->ChangeAttribute(pair.resultKey, StoreTools::DataStoreStream::getVariantValue(pair.type, text));
+            StoreTools::DataStoreStream::freeString(text);
         }
-    }
-    return true;
+        return copy;
+    });
 }
 
 } // namespace CartoKernel

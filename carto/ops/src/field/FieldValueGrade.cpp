@@ -1,8 +1,7 @@
 #include <CartoOps/field/FieldValueGrade.h>
 
-#include "FieldRunOutcome.h"
+#include "FieldLayerCopy.h"
 
-#include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
 
 #include <StoreCore/DataStore.h>
@@ -10,11 +9,8 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
-#include <StoreTools/DataStoreRead.h>
-#include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreStream.h>
 
-#include <memory>
 #include <unordered_map>
 
 namespace Vel {
@@ -24,10 +20,6 @@ namespace {
 
 constexpr int kGradeFieldWidth = 32;
 const char* const kValueGradeSubject = "field value grade";
-
-struct ValueGradeFeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
 
 // The field name as an identifier of the condition: double quotes round it,
 // inner ones doubled, so the name cannot end early.
@@ -101,13 +93,9 @@ bool FieldValueGrade::process(GradeTable& grades)
         if (!isQuotedPattern(grade.first))
             return StoreCore::LastError::fail(kValueGradeSubject,
                 "the pattern " + grade.first + " is not one quoted text");
-    FieldRunOutcome outcome;
-    for (size_t i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i] == nullptr)
-            continue;
-        outcome.note(gradeFieldValue(m_sources[i], m_results[i], grades));
-    }
-    return outcome.finish();
+    return eachFieldLayerPair(m_sources, m_results, [&](StoreCore::DataStore* source, StoreCore::DataStore*& result) {
+        return gradeFieldValue(source, result, grades);
+    });
 }
 
 bool FieldValueGrade::gradeFieldValue(StoreCore::DataStore* source, StoreCore::DataStore*& result,
@@ -137,29 +125,17 @@ bool FieldValueGrade::gradeFieldValue(StoreCore::DataStore* source, StoreCore::D
         for (size_t i = 0; i < fids.size(); ++i)
             gradeOf.emplace(fids[i], &grade.second);
     }
-    StoreCore::FeatureSchema* resultSchema = result->GetFeatureSchema();
-    BulkInsert insert(result);
-    StoreTools::DataStoreRead reader;
-    reader.setDataStore(source);
-    reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-    while (reader.getNextBlock(fids, features)) {
-        for (size_t f = 0; f < features.size(); ++f) {
-            if (features[f]->GetGeometry() == nullptr)
-                continue;
-            std::unique_ptr<StoreCore::Feature, ValueGradeFeatureDeleter> copy(features[f]->Clone());
-            copy->SetFeatureSchema(resultSchema);
-            copy->SetFID(-1);
-            const auto graded = gradeOf.find(features[f]->FID());
-            if (graded != gradeOf.end())
-                copy->ChangeAttribute(gradeKey,
-                    StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, graded->second->c_str()));
-            if (!insert.insert(*copy))
-                return false;
-        }
-    }
-    return true;
+    return copyFieldFeatures(source, result, [&](const StoreCore::Feature& from) {
+        FieldFeaturePtr copy;
+        if (from.GetGeometry() == nullptr)
+            return copy;
+        copy.reset(from.Clone());
+        const auto graded = gradeOf.find(from.FID());
+        if (graded != gradeOf.end())
+            copy->ChangeAttribute(gradeKey,
+                StoreTools::DataStoreStream::getVariantValue(StoreCore::DataType_String, graded->second->c_str()));
+        return copy;
+    });
 }
 
 } // namespace CartoKernel

@@ -2,9 +2,8 @@
 
 #include "ValueRules.h"
 
-#include "../FieldRunOutcome.h"
+#include "../FieldLayerCopy.h"
 
-#include "../../support/FeatureBlocks.h"
 #include "../../support/FieldNames.h"
 
 #include <StoreCore/AttributeMap.h>
@@ -13,11 +12,9 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
-#include <StoreTools/DataStoreRead.h>
 #include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/DataStoreStream.h>
 
-#include <memory>
 #include <set>
 #include <utility>
 
@@ -33,11 +30,6 @@ struct ValueFilterField {
     int key;
     StoreCore::DataType type;
 };
-
-struct ValueFilterFeatureDeleter {
-    void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
-using ValueFilterFeaturePtr = std::unique_ptr<StoreCore::Feature, ValueFilterFeatureDeleter>;
 
 std::string valueFilterLayer(const StoreCore::DataStore* store)
 {
@@ -57,10 +49,10 @@ std::string valueFilterText(const StoreCore::Feature& feature, int key)
 
 // The feature the filter type writes for a source feature: only the change
 // fields, every field but them (neither without geometry), or a copy.
-ValueFilterFeaturePtr valueFilterWritten(const StoreCore::Feature& source, const StoreCore::FeatureSchema& sourceSchema,
+FieldFeaturePtr valueFilterWritten(const StoreCore::Feature& source, const StoreCore::FeatureSchema& sourceSchema,
     const std::vector<ValueFilterField>& fields, std::uint64_t filterType)
 {
-    ValueFilterFeaturePtr written;
+    FieldFeaturePtr written;
     if ((filterType & (kFilterOnlyChangeFields | kFilterWithoutChangeFields)) == 0) {
         written.reset(source.Clone());
         return written;
@@ -145,13 +137,8 @@ bool FieldValueFilter::process()
             StoreTools::DataStoreSetup::convertDataStore(m_sources[i], m_results[i], kValueFilterCopyBlock);
         return StoreCore::LastError::fail(kValueFilterSubject, "no change field named; the layers were copied");
     }
-    FieldRunOutcome outcome;
-    for (size_t i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i] == nullptr)
-            continue;
-        outcome.note(filterValue(m_sources[i], m_results[i]));
-    }
-    return outcome.finish();
+    return eachFieldLayerPair(m_sources, m_results,
+        [&](StoreCore::DataStore* source, StoreCore::DataStore*& result) { return filterValue(source, result); });
 }
 
 bool FieldValueFilter::filterValue(StoreCore::DataStore* source, StoreCore::DataStore*& result)
@@ -170,32 +157,17 @@ bool FieldValueFilter::filterValue(StoreCore::DataStore* source, StoreCore::Data
         return StoreCore::LastError::fail(valueFilterLayer(source), "holds no change field; it was copied whole");
     }
     const FieldValueRules valueRules = rules();
-    StoreCore::FeatureSchema* resultSchema = result->GetFeatureSchema();
-    BulkInsert insert(result);
-    StoreTools::DataStoreRead reader;
-    reader.setDataStore(source);
-    reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-    while (reader.getNextBlock(fids, features)) {
-        for (size_t f = 0; f < features.size(); ++f) {
-            const StoreCore::Feature& from = *features[f];
-            ValueFilterFeaturePtr written = valueFilterWritten(from, sourceSchema, fields, m_filterType);
-            written->SetFeatureSchema(resultSchema);
-            written->SetFID(-1);
-            if ((m_filterType & kFilterNoValueChange) == 0) {
-                for (const ValueFilterField& field : fields) {
-                    std::string text;
-                    if (valueRules.apply(valueFilterText(from, field.key), text))
-                        written->ChangeAttribute(field.key,
-                            StoreTools::DataStoreStream::getVariantValue(field.type, text.c_str()));
-                }
-            }
-            if (!insert.insert(*written))
-                return false;
+    return copyFieldFeatures(source, result, [&](const StoreCore::Feature& from) {
+        FieldFeaturePtr written = valueFilterWritten(from, sourceSchema, fields, m_filterType);
+        if ((m_filterType & kFilterNoValueChange) != 0)
+            return written;
+        for (const ValueFilterField& field : fields) {
+            std::string text;
+            if (valueRules.apply(valueFilterText(from, field.key), text))
+                written->ChangeAttribute(field.key, StoreTools::DataStoreStream::getVariantValue(field.type, text.c_str()));
         }
-    }
-    return true;
+        return written;
+    });
 }
 
 } // namespace CartoKernel
