@@ -168,3 +168,21 @@ TEST_F(FeatureSchemaModifyPathTest, PathFormsOpenForUpdateAndAlwaysRelease)
     EXPECT_FALSE(FeatureSchemaModify::addFeatureIDField(static_cast<const char*>(nullptr), "f_uid"));
     EXPECT_EQ(before, std::distance(std::filesystem::directory_iterator(m_folder), {}));
 }
+
+TEST_P(FeatureSchemaModifyTest, TrimmingKeepsOneFieldAndTheIdFieldIsInt32)
+{
+    // No field holds a value: the last one stays, so the table keeps a
+    // column.
+    const std::vector<FieldDef> empty = {{"A", DataType_String, 5, 0}, {"B", DataType_String, 5, 0}};
+    DataStore* store = fieldLayer(GetParam(), "blank", empty, {{{nullptr, nullptr}}, {{nullptr, nullptr}}});
+    ASSERT_NE(nullptr, store);
+    ASSERT_TRUE(FeatureSchemaModify::dataRetrench(store)) << LastError::text();
+    EXPECT_EQ((std::vector<std::string>{"B"}), fieldNamesOf(store));
+    ASSERT_TRUE(FeatureSchemaModify::dataRetrench(store)) << "nothing left to trim";
+    EXPECT_EQ((std::vector<std::string>{"B"}), fieldNamesOf(store));
+    // A field of the name that is no Int32 field is not overwritten.
+    LastError::clear();
+    EXPECT_FALSE(FeatureSchemaModify::addFeatureIDField(store, "B"));
+    EXPECT_TRUE(LastError::has());
+    EXPECT_EQ((std::vector<std::string>{"-", "-"}), valuesOf(store, "B"));
+}
