@@ -466,6 +466,21 @@ bool GeoPackageCatalog::readField(sqlite3* db, const std::string& table, const s
     return true;
 }
 
+bool GeoPackageCatalog::forgetField(sqlite3* db, const std::string& table, const std::string& column,
+    std::string& error)
+{
+    if (!LayerMeta::tableExists(db, fieldMetaTableName()))
+        return true;
+    PreparedSql stmt;
+    if (!stmt.prepare(db,
+            "DELETE FROM FEATURE_FIELD_META WHERE F_TABLE_NAME = ?1 COLLATE NOCASE AND F_FIELD_NAME = ?2 COLLATE NOCASE",
+            &error))
+        return false;
+    bindText(stmt, 1, table);
+    bindText(stmt, 2, column);
+    return step(db, stmt, error);
+}
+
 bool GeoPackageCatalog::readRings(sqlite3* db, const std::string& table, std::set<int>& fids)
 {
     fids.clear();

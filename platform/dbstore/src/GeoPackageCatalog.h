@@ -87,6 +87,8 @@ public:
     static bool writeField(sqlite3* db, const std::string& table, const std::string& column,
         const StoreCore::Field& field, std::string& error);
     static bool readField(sqlite3* db, const std::string& table, const std::string& column, FieldMeta& meta);
+    // Forgets the declared field of a column (nothing when none is held).
+    static bool forgetField(sqlite3* db, const std::string& table, const std::string& column, std::string& error);
     // The ring features of a layer; entering and forgetting one.
     static bool readRings(sqlite3* db, const std::string& table, std::set<int>& fids);
     static bool markRing(sqlite3* db, const std::string& table, int fid, bool ring, std::string& error);

@@ -1667,5 +1667,99 @@ bool LayerTable::addField(const Field* field)
     return bound;
 }
 
+const BoundColumn* LayerTable::attributeColumn(const char* name, std::string& utf8)
+{
+    if (name == nullptr || !m_codec.toUtf8(name, utf8) || utf8.empty())
+        return nullptr;
+    for (const BoundColumn& column : m_columns) {
+        if (column.role == ColumnLayout::Attribute && SqlText::equalNoCase(column.name, utf8))
+            return &column;
+    }
+    return nullptr;
+}
+
+bool LayerTable::changeColumns(const std::function<bool(sqlite3* db, bool geoPackage, std::string& error)>& change)
+{
+    if (m_earlierLayout)
+        return fail(GeoPackageCatalog::earlierLayoutReason(m_connection->DatabasePath()));
+    std::string error;
+    m_connection->BeginWrite();
+    sqlite3* db = m_connection->Handle();
+    const bool geoPackage = GeoPackageCatalog::exists(db);
+    if (!LayerMeta::exec(db, "SAVEPOINT vel_columns", &error))
+        return fail(error);
+    if (!change(db, geoPackage, error)) {
+        LayerMeta::exec(db, "ROLLBACK TO vel_columns");
+        LayerMeta::exec(db, "RELEASE vel_columns");
+        return fail(error);
+    }
+    if (!LayerMeta::exec(db, "RELEASE vel_columns", &error))
+        return fail(error);
+    std::unique_ptr<SpatialFilter> filter(m_spatialFilter.release());
+    const bool bound = bind(m_connection);
+    m_spatialFilter.reset(filter.release());
+    return bound;
+}
+
+bool LayerTable::deleteField(const char* name)
+{
+    succeed();
+    if (!ready())
+        return false;
+    std::string column;
+    if (attributeColumn(name, column) == nullptr)
+        return fail(std::string("has no field ") + (name != nullptr ? name : ""));
+    return changeColumns([&](sqlite3* db, bool geoPackage, std::string& error) {
+        return LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " DROP COLUMN " + q(column), &error)
+            && (!geoPackage || GeoPackageCatalog::forgetField(db, m_name, column, error));
+    });
+}
+
+bool LayerTable::alterField(const char* name, const Field& field)
+{
+    succeed();
+    if (!ready())
+        return false;
+    std::string column;
+    const BoundColumn* bound = attributeColumn(name, column);
+    if (bound == nullptr)
+        return fail(std::string("has no field ") + (name != nullptr ? name : ""));
+    std::string target;
+    if (!m_codec.toUtf8(field.Name(), target) || target.empty())
+        return fail("a field needs a name");
+    for (const BoundColumn& other : m_columns) {
+        if (&other != bound && SqlText::equalNoCase(other.name, target))
+            return fail("a column " + target + " exists");
+    }
+    const StoreCore::DataType oldType = bound->type;
+    const int oldLength = bound->length;
+    const int oldPrecision = bound->precision;
+    return changeColumns([&](sqlite3* db, bool geoPackage, std::string& error) {
+        const std::string declared = geoPackage ? GeoPackageCatalog::columnType(field) : ColumnType::declare(field);
+        const bool sameForm = field.Datatype() == oldType && field.Length() == oldLength
+            && field.Precision() == oldPrecision;
+        if (sameForm) {
+            if (column != target
+                && !LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " RENAME COLUMN " + q(column) + " TO " + q(target),
+                    &error))
+                return false;
+        } else {
+            // SQLite cannot change a column's declared type: the values move
+            // into a new column, which then takes the name.
+            const std::string staged = "vel_redefined_" + target;
+            if (!LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " ADD COLUMN " + q(staged) + " " + declared, &error)
+                || !LayerMeta::exec(db, "UPDATE " + q(m_name) + " SET " + q(staged) + " = " + q(column), &error)
+                || !LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " DROP COLUMN " + q(column), &error)
+                || !LayerMeta::exec(db, "ALTER TABLE " + q(m_name) + " RENAME COLUMN " + q(staged) + " TO " + q(target),
+                    &error))
+                return false;
+        }
+        return !geoPackage
+            || (GeoPackageCatalog::ensure(db, m_connection->DatabasePath(), error)
+                && GeoPackageCatalog::forgetField(db, m_name, column, error)
+                && GeoPackageCatalog::writeField(db, m_name, target, field, error));
+    });
+}
+
 } // namespace DbStore
 } // namespace Vel

@@ -12,6 +12,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -101,6 +102,12 @@ public:
     // Provider extras.
     bool createColumnIndex(const char* column);
     bool addField(const StoreCore::Field* field);
+    // Drops the column of the field (its name in the layer's code page), or
+    // gives it a new definition with its values carried over (a new
+    // declared type moves the column to the end of the table), each in one
+    // savepoint: all of it or nothing.
+    bool deleteField(const char* name);
+    bool alterField(const char* name, const StoreCore::Field& field);
     // Null when the last operation succeeded.
     // "SQLite layer <database>;<name>": how reasons name the layer.
     std::string subject() const;
@@ -108,6 +115,11 @@ public:
 
 private:
     bool ready();
+    // The attribute column named name (the layer's code page); null for none.
+    const BoundColumn* attributeColumn(const char* name, std::string& utf8);
+    // Runs change in a savepoint of the write transaction and binds the table
+    // again; false (the change undone) when change or the binding fails.
+    bool changeColumns(const std::function<bool(sqlite3* db, bool geoPackage, std::string& error)>& change);
     void unbind();
     bool readColumns(sqlite3* db, std::vector<BoundColumn>& columns, std::string& fidColumn,
         std::string& geometryColumn);

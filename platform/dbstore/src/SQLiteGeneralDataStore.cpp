@@ -95,6 +95,13 @@ bool SQLiteGeneralDataStore::AddField(const Field* field) { return m_table->addF
 
 bool SQLiteGeneralDataStore::AddField(const Field& field) { return m_table->addField(&field); }
 
+bool SQLiteGeneralDataStore::DeleteField(const char* name) { return m_table->deleteField(name); }
+
+bool SQLiteGeneralDataStore::AlterField(const char* name, const Field& field)
+{
+    return m_table->alterField(name, field);
+}
+
 const char* SQLiteGeneralDataStore::GetLastError() const { return m_table->lastError(); }
 
 } // namespace DbStore

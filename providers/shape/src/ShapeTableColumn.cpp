@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace Vel {
@@ -67,35 +68,65 @@ std::string ShapeTableColumn::tablePath(const std::string& shapePath)
     return "";
 }
 
-bool ShapeTableColumn::addTo(const std::string& table, const char* name, const ShapeTableColumn& column,
-                             std::string& reason)
+namespace {
+
+// The table rewritten through edit on a copy beside it; the copy takes the
+// table's place only when edit succeeded and the copy was closed.
+bool rewriteShapeTable(const std::string& table, const char* tag, const std::function<bool(DBFHandle)>& edit,
+                       std::string& reason)
 {
     // shapelib takes the name up to the last "." as the table's stem.
-    const std::string copy = table.substr(0, table.size() - 4) + "~add" + table.substr(table.size() - 4);
+    const std::string copy = table.substr(0, table.size() - 4) + tag + table.substr(table.size() - 4);
     std::error_code error;
     std::filesystem::copy_file(table, copy, std::filesystem::copy_options::overwrite_existing, error);
     if (error) {
         reason = "cannot copy the table to " + copy + " (" + error.message() + ")";
         return false;
     }
-    bool added = false;
+    bool edited = false;
     DBFHandle handle = DBFOpen(copy.c_str(), "rb+");
     if (handle != nullptr) {
-        added = DBFAddNativeFieldType(handle, name, column.type, column.width, column.decimals) >= 0;
+        edited = edit(handle);
         DBFClose(handle);
     }
-    if (!added)
-        reason = handle == nullptr ? "cannot open the copy " + copy : std::string("the table refused the column");
+    if (!edited)
+        reason = handle == nullptr ? "cannot open the copy " + copy : std::string("the table refused the change");
     else {
         std::filesystem::rename(copy, table, error);
         if (error)
             reason = "cannot put the new table in place (" + error.message() + ")";
     }
-    if (!added || error) {
+    if (!edited || error) {
         std::filesystem::remove(copy, error);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ShapeTableColumn::addTo(const std::string& table, const char* name, const ShapeTableColumn& column,
+                             std::string& reason)
+{
+    return rewriteShapeTable(table, "~add", [&](DBFHandle handle) {
+        return DBFAddNativeFieldType(handle, name, column.type, column.width, column.decimals) >= 0;
+    }, reason);
+}
+
+bool ShapeTableColumn::removeFrom(const std::string& table, int index, std::string& reason)
+{
+    return rewriteShapeTable(table, "~del", [&](DBFHandle handle) {
+        return index >= 0 && index < DBFGetFieldCount(handle) && DBFDeleteField(handle, index) != 0;
+    }, reason);
+}
+
+bool ShapeTableColumn::alterIn(const std::string& table, int index, const char* name, const ShapeTableColumn& column,
+                               std::string& reason)
+{
+    return rewriteShapeTable(table, "~alt", [&](DBFHandle handle) {
+        return index >= 0 && index < DBFGetFieldCount(handle)
+            && DBFAlterFieldDefn(handle, index, name, column.type, column.width, column.decimals) != 0;
+    }, reason);
 }
 
 } // namespace StoreCore

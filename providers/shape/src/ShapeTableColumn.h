@@ -1,9 +1,9 @@
 #ifndef VEL_SHAPESTORE_SRC_SHAPETABLECOLUMN_H
 #define VEL_SHAPESTORE_SRC_SHAPETABLECOLUMN_H
 
-// Adding a column to the ".dbf" table of a shapefile: the dBASE column of a
-// field, and the rewrite of the table beside the original that takes its
-// place only when complete.
+// Changing the columns of the ".dbf" table of a shapefile: the dBASE column
+// of a field, and the rewrite of the table beside the original that takes
+// its place only when complete.
 
 #include <string>
 
@@ -28,6 +28,13 @@ struct ShapeTableColumn {
     // the reason in reason.
     static bool addTo(const std::string& table, const char* name, const ShapeTableColumn& column,
                       std::string& reason);
+    // Removes the column at index (0 the first) from a copy of the table,
+    // which then takes its place, as addTo does.
+    static bool removeFrom(const std::string& table, int index, std::string& reason);
+    // Gives the column at index the name and the column form in a copy of
+    // the table, its values carried over, which then takes its place.
+    static bool alterIn(const std::string& table, int index, const char* name, const ShapeTableColumn& column,
+                        std::string& reason);
 };
 
 } // namespace StoreCore

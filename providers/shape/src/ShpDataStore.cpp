@@ -349,18 +349,73 @@ void ShpDataStore::readSpatialRef(const std::string& shpPath)
 
 bool ShpDataStore::AddField(const Field& field)
 {
-    Connection* connection = m_connection;
-    if (connection == nullptr)
-        return LastError::fail("shapefile", "adding a field needs a bound layer");
-    const std::string shpPath = connection->GetConnectionString();
-    const std::string subject = "shapefile " + shpPath;
     if (field.Name()[0] == '\0')
-        return LastError::fail(subject, "a field needs a name");
+        return LastError::fail(tableSubject(), "a field needs a name");
     if (m_schema != nullptr && m_schema->GetFieldIndex(field.Name()) >= 0)
-        return LastError::fail(subject, std::string("a field ") + field.Name() + " exists");
+        return LastError::fail(tableSubject(), std::string("a field ") + field.Name() + " exists");
     ShapeTableColumn column;
     if (!ShapeTableColumn::of(field, column))
-        return LastError::fail(subject, std::string("the field ") + field.Name() + " has no dBASE column form");
+        return LastError::fail(tableSubject(), std::string("the field ") + field.Name() + " has no dBASE column form");
+    return rewriteTable("adding the field " + std::string(field.Name()),
+        [&](const std::string& table, std::string& reason) {
+            return ShapeTableColumn::addTo(table, field.Name(), column, reason);
+        });
+}
+
+bool ShpDataStore::DeleteField(const char* name)
+{
+    const int column = tableColumnOf(name);
+    if (column < 0)
+        return LastError::fail(tableSubject(), std::string("has no field ") + (name != nullptr ? name : ""));
+    return rewriteTable("removing the field " + std::string(name),
+        [&](const std::string& table, std::string& reason) {
+            return ShapeTableColumn::removeFrom(table, column, reason);
+        });
+}
+
+bool ShpDataStore::AlterField(const char* name, const Field& field)
+{
+    const int column = tableColumnOf(name);
+    if (column < 0)
+        return LastError::fail(tableSubject(), std::string("has no field ") + (name != nullptr ? name : ""));
+    if (field.Name()[0] == '\0')
+        return LastError::fail(tableSubject(), "a field needs a name");
+    const int holder = m_schema->GetFieldIndex(field.Name());
+    if (holder >= 0 && holder != column + 1)
+        return LastError::fail(tableSubject(), std::string("a field ") + field.Name() + " exists");
+    ShapeTableColumn form;
+    if (!ShapeTableColumn::of(field, form))
+        return LastError::fail(tableSubject(), std::string("the field ") + field.Name() + " has no dBASE column form");
+    return rewriteTable("redefining the field " + std::string(name),
+        [&](const std::string& table, std::string& reason) {
+            return ShapeTableColumn::alterIn(table, column, field.Name(), form, reason);
+        });
+}
+
+std::string ShpDataStore::tableSubject() const
+{
+    return "shapefile " + std::string(m_connection != nullptr ? m_connection->GetConnectionString() : "");
+}
+
+int ShpDataStore::tableColumnOf(const char* name) const
+{
+    if (m_schema == nullptr || name == nullptr || name[0] == '\0')
+        return -1;
+    // Keys 1 to the column count are the table's columns, in order; the
+    // FID and the geometry are no columns.
+    const int key = m_schema->GetFieldIndex(name);
+    const int columns = dbfHandle() != nullptr ? DBFGetFieldCount(static_cast<DBFHandle>(dbfHandle())) : 0;
+    return key >= 1 && key <= columns ? key - 1 : -1;
+}
+
+bool ShpDataStore::rewriteTable(const std::string& step,
+    const std::function<bool(const std::string& table, std::string& reason)>& change)
+{
+    Connection* connection = m_connection;
+    if (connection == nullptr)
+        return LastError::fail("shapefile", "changing the fields needs a bound layer");
+    const std::string shpPath = connection->GetConnectionString();
+    const std::string subject = "shapefile " + shpPath;
     const std::string table = ShapeTableColumn::tablePath(shapeFilePath(platformPath(shpPath.c_str())));
     if (table.empty())
         return LastError::fail(subject, "has no .dbf table");
@@ -371,12 +426,12 @@ bool ShpDataStore::AddField(const Field& field)
     connection->Flush();
     connection->Close();
     std::string reason;
-    const bool added = ShapeTableColumn::addTo(table, field.Name(), column, reason);
+    const bool changed = change(table, reason);
     if (connection->Open() != ConnectionState_Open)
-        return LastError::fail(subject, "cannot be opened again after adding a field");
+        return LastError::fail(subject, "cannot be opened again after " + step);
     if (!SetConnectionLyrRef(connection, layer.c_str()))
-        return LastError::fail(subject, "cannot be bound again after adding a field");
-    return added || LastError::fail(subject, "adding the field " + std::string(field.Name()) + ": " + reason);
+        return LastError::fail(subject, "cannot be bound again after " + step);
+    return changed || LastError::fail(subject, step + ": " + reason);
 }
 
 void ShpDataStore::bindSpatialIndex(const std::string& shpPath)

@@ -21,6 +21,18 @@ public:
     // exists, the kind of field has no column form or a file step fails;
     // the layer is then as it was.
     virtual bool AddField(const Field& field) = 0;
+    // Removes the column of the field named name (in the layer's code page)
+    // with its values. False, with the reason in LastError, when the layer
+    // has no such field or a file step fails; the layer is then as it was.
+    // Providers that cannot remove columns refuse.
+    virtual bool DeleteField(const char* name);
+    // Gives the column of the field named name the definition of field (its
+    // name, kind, width and precision), keeping every value the new kind can
+    // hold. False, with the reason in LastError, when the layer has no such
+    // field, another field already has the new name, the kind has no column
+    // form or a file step fails; the layer is then as it was. Providers that
+    // cannot redefine columns refuse.
+    virtual bool AlterField(const char* name, const Field& field);
 
 protected:
     SchemaEditable() = default;

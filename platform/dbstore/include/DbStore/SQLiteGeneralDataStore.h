@@ -97,6 +97,9 @@ public:
     bool AddField(const StoreCore::Field* field);
     // The same through the schema editing interface of StoreCore.
     bool AddField(const StoreCore::Field& field) override;
+    // Drops or redefines a column in one savepoint and rebinds.
+    bool DeleteField(const char* name) override;
+    bool AlterField(const char* name, const StoreCore::Field& field) override;
     // Why the last query, write or binding failed; null when it succeeded.
     const char* GetLastError() const;
 

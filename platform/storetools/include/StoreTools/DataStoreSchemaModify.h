@@ -37,6 +37,38 @@ public:
     // the fields after a refusal are still tried. Null entries are passed
     // over.
     static bool dataInsertField(StoreCore::DataStore*& store, const StoreCore::StoreCoreVectorT<StoreCore::Field*>& fields);
+    // Adds a String field of width i for each name i (UTF-8), as the name
+    // form does, going on after a refusal. False, with the first reason,
+    // for lists of unequal length and when some field was not added.
+    static bool dataInsertField(StoreCore::DataStore*& store, const StoreCore::StoreCoreVectorT<const char*>& fieldNames,
+                                const StoreCore::StoreCoreVectorT<int>& widths);
+
+    // Removes the field of that name (UTF-8, brought into the layer's code
+    // page) with its values, through the provider. False, with the reason,
+    // for a name the layer lacks and where the provider refuses.
+    static bool dataDeleteField(StoreCore::DataStore*& store, const char* fieldName);
+    // Removes each named field in order, going on after a refusal; false,
+    // with the first reason, when some field was not removed.
+    static bool dataDeleteField(StoreCore::DataStore*& store, const StoreCore::StoreCoreVectorT<const char*>& fieldNames);
+    // Gives the field of that name (UTF-8) the definition of field (its name
+    // in the layer's code page, kind, width, precision), keeping the values
+    // the new kind holds. False, with the reason, for a name the layer
+    // lacks, a new name another field holds and where the provider refuses.
+    static bool dataUpdateField(StoreCore::DataStore*& store, const char* fieldName, StoreCore::Field* field);
+    // Redefines old name i as field i, going on after a refusal; false,
+    // with the first reason, for lists of unequal length and when some field
+    // was not redefined.
+    static bool dataUpdateField(StoreCore::DataStore*& store, const StoreCore::StoreCoreVectorT<const char*>& fieldNames,
+                                const StoreCore::StoreCoreVectorT<StoreCore::Field*>& fields);
+    // Trims the field list: every attribute field that no feature gives a
+    // value (none, or an empty text) is removed, except that the last
+    // attribute field of the layer always stays, since a table keeps at
+    // least one column. True when nothing was to be removed.
+    static bool dataRetrench(StoreCore::DataStore* store);
+    // Writes each feature's FID into the Int32 field of that name (UTF-8),
+    // added when the layer lacks it; an existing field of another kind is
+    // refused. False, with the reason, when a feature cannot be written.
+    static bool addFeatureIDField(StoreCore::DataStore* store, const char* fieldName);
 
     // ---- Comparisons of two schemas ------------------------------------------
     //

@@ -7,6 +7,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -126,6 +127,9 @@ public:
     // is rewritten beside the original and takes its place only when
     // complete, and the layer is bound again.
     bool AddField(const Field& field) override;
+    // Remove or redefine a column the same way.
+    bool DeleteField(const char* name) override;
+    bool AlterField(const char* name, const Field& field) override;
 
 protected:
     // Makes the attribute copy (empty) when there is none; false when it
@@ -144,6 +148,15 @@ protected:
     bool SyncToDisk();
 
 private:
+    // How reasons name the layer's table.
+    std::string tableSubject() const;
+    // The table column (0 the first) of the field named name; -1 for none.
+    int tableColumnOf(const char* name) const;
+    // Closes the files, lets change rewrite the ".dbf" and binds the layer
+    // again, whatever change gave; false with the reason (naming step).
+    bool rewriteTable(const std::string& step,
+        const std::function<bool(const std::string& table, std::string& reason)>& change);
+
     // Whether a write of the layer's files or index failed since the last
     // look; the first failure's reason in reason (when empty).
     bool takeWriteFailure(std::string& reason);
