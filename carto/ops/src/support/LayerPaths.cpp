@@ -66,6 +66,51 @@ StoreCore::DataStore* LayerPaths::createOutput(StoreCore::DataStore* templateSto
     return store;
 }
 
+StoreCore::DataStore* LayerPaths::createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema)
+{
+    if (!layerPathGiven(path)) {
+        StoreCore::LastError::set("output layer by path", "no path given");
+        return nullptr;
+    }
+    if (schema == nullptr) {
+        StoreCore::LastError::set(path, "no schema for the output");
+        return nullptr;
+    }
+    const std::string staged = m_staging.stageShapefile(path);
+    if (staged.empty()) {
+        StoreCore::LastError::set(path, m_staging.lastError().empty() ? "the output cannot be staged"
+                                                                      : m_staging.lastError());
+        return nullptr;
+    }
+    const std::string name = OverlayOps::getFileStem(staged);
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP,
+        staged.c_str(), name.c_str(), schema, "", StoreCore::SpatialReferenceType_ESRI, true, false);
+    if (store == nullptr) {
+        StoreCore::LastError::setIfNone(path, "the output layer cannot be created");
+        return nullptr;
+    }
+    m_stores.push_back(store);
+    return store;
+}
+
+StoreCore::DataStore* LayerPaths::openOrCreateOutput(const char* path, StoreCore::FeatureSchema* schema)
+{
+    if (!layerPathGiven(path)) {
+        StoreCore::LastError::set("output layer by path", "no path given");
+        return nullptr;
+    }
+    const std::string name = layerNameOfPath(path);
+    StoreCore::DataStore* store = OverlayOps::DataStoreImport::importDataStore(
+        path, name.c_str(), StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, true);
+    if (store != nullptr) {
+        m_stores.push_back(store);
+        return store;
+    }
+    StoreCore::LastError::clear();
+    return createOutputOfSchema(path, schema);
+}
+
 void LayerPaths::adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement)
 {
     for (StoreCore::DataStore*& store : m_stores)

@@ -42,6 +42,12 @@ public:
     // it cannot be made.
     StoreCore::DataStore* createOutput(StoreCore::DataStore* templateStore, const char* path,
         StoreCore::FeatureSchema* schema = nullptr);
+    // A new shapefile at path of the schema alone (no spatial reference),
+    // staged as above.
+    StoreCore::DataStore* createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema);
+    // The layer at path opened for updating when it opens (written in
+    // place), otherwise a new one of the schema, staged as above.
+    StoreCore::DataStore* openOrCreateOutput(const char* path, StoreCore::FeatureSchema* schema);
     // The store that a field insertion put in place of one held: released
     // at the end instead.
     void adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement);
