@@ -117,6 +117,9 @@ bool ChangeLinearRingStartPoint::process()
     buffer.setQuadrantSegments(16);
     buffer.setEndCapStyle(3);
     buffer.setJoinStyle(1);
+    // The buffer only bounds the point search: GEOS gives it valid, and the
+    // self-intersection repair would only cost time.
+    buffer.setProcessPolygonSelftwine(false);
 
     bool written = true;
     StoreTools::DataStoreRead reader;
