@@ -57,6 +57,10 @@ TEST_F(DataGridGenerateTest, CellsGoRowByRowFromTheBottomIntoAPolygonLayer)
     { StorePtr existing = namedLayer("existing", Geometries::GeometryType_Polygon); }
     ASSERT_TRUE(grid->outPutToDstDataStore(path("existing.shp").c_str(), Geometries::Envelope(0, 0, 30, 20)));
     EXPECT_EQ(expected, cellBoxes(path("existing.shp")));
+    // Either separator names the folder; the layer is named after the stem.
+    ASSERT_TRUE(grid->outPutToDstDataStore((m_folder + "\\windows.shp").c_str(), Geometries::Envelope(0, 0, 30, 20)))
+        << StoreCore::LastError::text();
+    EXPECT_EQ(expected, cellBoxes(path("windows.shp")));
     DataGridGenerate::destroy(grid);
     EXPECT_EQ(nullptr, grid);
 }
