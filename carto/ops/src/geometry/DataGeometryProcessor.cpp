@@ -27,9 +27,32 @@ namespace {
 // asks for the single kind of the source's type.
 constexpr int kGeometryProcessorSingleKind = -1;
 
-// Source and target by path: the target after the source's schema, of the
-// geometry type asked for; run's result once both are released (the target
-// moved into place only when the run succeeded).
+// The geometry type of a conversion's target for the source (-1 asks for
+// the single kind of the source's type).
+int geometryProcessorTargetType(StoreCore::DataStore* source, int geometryType)
+{
+    if (geometryType != kGeometryProcessorSingleKind)
+        return geometryType;
+    const StoreCore::FeatureSchema* schema = source->GetFeatureSchema();
+    return schema != nullptr ? geometryKindOf(schema->GetGeomType()) : 0;
+}
+
+// Target by path after an open source, of the geometry type asked for;
+// run's result once the target is released (moved into place only when the
+// run succeeded).
+template <class Run>
+bool geometryProcessorToPath(const char* operation, StoreCore::DataStore* source, const char* targetPath,
+    int geometryType, Run run)
+{
+    if (source == nullptr || !layerPathGiven(targetPath))
+        return StoreCore::LastError::fail(operation, "a source layer and a target path are needed");
+    LayerPaths layers;
+    StoreCore::DataStore* target =
+        layers.createOutputOfKind(source, targetPath, geometryProcessorTargetType(source, geometryType));
+    return layers.finish(target != nullptr && run(source, target));
+}
+
+// Source and target by path, the target as above.
 template <class Run>
 bool geometryProcessorByPath(const char* operation, const char* sourcePath, const char* targetPath,
     int geometryType, Run run)
@@ -38,42 +61,9 @@ bool geometryProcessorByPath(const char* operation, const char* sourcePath, cons
         return StoreCore::LastError::fail(operation, "a source and a target path are needed");
     LayerPaths layers;
     StoreCore::DataStore* source = layers.openInput(sourcePath, false);
-    if (source == nullptr)
-        return layers.finish(false);
-    StoreCore::DataStore* target = nullptr;
-    if (geometryType == 0) {
-        target = layers.createOutput(source, targetPath);
-    } else if (source->GetFeatureSchema() == nullptr) {
-        StoreCore::LastError::set(sourcePath, "the source has no schema");
-    } else {
-        OutputSchemaPtr schema(source->GetFeatureSchema()->Clone());
-        const int type = geometryType == kGeometryProcessorSingleKind
-            ? geometryKindOf(source->GetFeatureSchema()->GetGeomType())
-            : geometryType;
-        schema->SetGeomType(static_cast<Geometries::GeometryType>(type));
-        target = layers.createOutput(source, targetPath, schema.get());
-    }
-    return layers.finish(target != nullptr && run(source, target));
-}
-
-// Target by path after an open source, of the geometry type asked for.
-template <class Run>
-bool geometryProcessorToPath(const char* operation, StoreCore::DataStore* source, const char* targetPath,
-    int geometryType, Run run)
-{
-    if (source == nullptr || !layerPathGiven(targetPath))
-        return StoreCore::LastError::fail(operation, "a source layer and a target path are needed");
-    if (source->GetFeatureSchema() == nullptr)
-        return StoreCore::LastError::fail(operation, "the source has no schema");
-    LayerPaths layers;
-    OutputSchemaPtr schema(source->GetFeatureSchema()->Clone());
-    if (geometryType != 0) {
-        const int type = geometryType == kGeometryProcessorSingleKind
-            ? geometryKindOf(source->GetFeatureSchema()->GetGeomType())
-            : geometryType;
-        schema->SetGeomType(static_cast<Geometries::GeometryType>(type));
-    }
-    StoreCore::DataStore* target = layers.createOutput(source, targetPath, schema.get());
+    StoreCore::DataStore* target = source != nullptr
+        ? layers.createOutputOfKind(source, targetPath, geometryProcessorTargetType(source, geometryType))
+        : nullptr;
     return layers.finish(target != nullptr && run(source, target));
 }
 

@@ -27,17 +27,8 @@ bool skeletonByPath(const char* operation, const char* sourcePath, const char* t
         return StoreCore::LastError::fail(operation, "a source and a target path are needed");
     LayerPaths layers;
     StoreCore::DataStore* source = layers.openInput(sourcePath, false);
-    if (source == nullptr)
-        return layers.finish(false);
-    if (source->GetFeatureSchema() == nullptr) {
-        StoreCore::LastError::set(sourcePath, "the source has no schema");
-        return layers.finish(false);
-    }
-    OutputSchemaPtr schema(source->GetFeatureSchema()->Clone());
-    if (geometryType != kSkeletonKeepType)
-        schema->SetGeomType(static_cast<Geometries::GeometryType>(geometryType));
-    StoreCore::DataStore* target = layers.createOutput(source, targetPath, schema.get());
-    schema.reset();
+    StoreCore::DataStore* target =
+        source != nullptr ? layers.createOutputOfKind(source, targetPath, geometryType) : nullptr;
     return layers.finish(target != nullptr && run(source, target));
 }
 
@@ -188,14 +179,8 @@ bool SkeletonExtract::extractAxialSkeletonLines(const PathList& sourcePaths, con
             return layers.finish(false);
         sources.push_back(source);
     }
-    if (sources[0]->GetFeatureSchema() == nullptr) {
-        StoreCore::LastError::set(sourcePaths[0], "the source has no schema");
-        return layers.finish(false);
-    }
-    OutputSchemaPtr schema(sources[0]->GetFeatureSchema()->Clone());
-    schema->SetGeomType(Geometries::GeometryType_LineString);
-    StoreCore::DataStore* target = layers.createOutput(sources[0], targetPath, schema.get());
-    schema.reset();
+    StoreCore::DataStore* target =
+        layers.createOutputOfKind(sources[0], targetPath, Geometries::GeometryType_LineString);
     return layers.finish(target != nullptr && extractAxialSkeletonLines(sources, target, width));
 }
 

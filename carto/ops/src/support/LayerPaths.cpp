@@ -4,9 +4,11 @@
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/FileStem.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Vel {
 namespace CartoKernel {
@@ -40,52 +42,54 @@ StoreCore::DataStore* LayerPaths::openInput(const char* path, bool update)
 StoreCore::DataStore* LayerPaths::createOutput(StoreCore::DataStore* templateStore, const char* path,
     StoreCore::FeatureSchema* schema)
 {
-    if (!layerPathGiven(path)) {
-        StoreCore::LastError::set("output layer by path", "no path given");
-        return nullptr;
-    }
-    if (templateStore == nullptr) {
+    if (templateStore == nullptr && layerPathGiven(path)) {
         StoreCore::LastError::set(path, "no template layer for the output");
         return nullptr;
     }
-    const std::string staged = m_staging.stageShapefile(path);
-    if (staged.empty()) {
-        StoreCore::LastError::set(path, m_staging.lastError().empty() ? "the output cannot be staged"
-                                                                      : m_staging.lastError());
-        return nullptr;
-    }
-    const std::string name = OverlayOps::getFileStem(staged);
-    StoreCore::LastError::clear();
-    StoreCore::DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-        templateStore, staged.c_str(), name.c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
-    if (store == nullptr) {
-        StoreCore::LastError::setIfNone(path, "the output layer cannot be created");
-        return nullptr;
-    }
-    m_stores.push_back(store);
-    return store;
+    return createStaged(path, [&](const std::string& staged, const std::string& name) {
+        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            templateStore, staged.c_str(), name.c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
+    });
+}
+
+StoreCore::DataStore* LayerPaths::createOutputOfKind(StoreCore::DataStore* templateStore, const char* path,
+    int geometryType)
+{
+    if (geometryType == 0 || templateStore == nullptr || templateStore->GetFeatureSchema() == nullptr)
+        return createOutput(templateStore, path);
+    std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> schema(
+        templateStore->GetFeatureSchema()->Clone(), &StoreCore::FeatureSchema::DestroyFeatureSchema);
+    schema->SetGeomType(static_cast<Geometries::GeometryType>(geometryType));
+    return createOutput(templateStore, path, schema.get());
 }
 
 StoreCore::DataStore* LayerPaths::createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema)
+{
+    if (schema == nullptr && layerPathGiven(path)) {
+        StoreCore::LastError::set(path, "no schema for the output");
+        return nullptr;
+    }
+    return createStaged(path, [&](const std::string& staged, const std::string& name) {
+        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, staged.c_str(),
+            name.c_str(), schema, "", StoreCore::SpatialReferenceType_ESRI, true, false);
+    });
+}
+
+StoreCore::DataStore* LayerPaths::createStaged(const char* path,
+    const std::function<StoreCore::DataStore*(const std::string&, const std::string&)>& create)
 {
     if (!layerPathGiven(path)) {
         StoreCore::LastError::set("output layer by path", "no path given");
         return nullptr;
     }
-    if (schema == nullptr) {
-        StoreCore::LastError::set(path, "no schema for the output");
-        return nullptr;
-    }
     const std::string staged = m_staging.stageShapefile(path);
     if (staged.empty()) {
         StoreCore::LastError::set(path, m_staging.lastError().empty() ? "the output cannot be staged"
                                                                       : m_staging.lastError());
         return nullptr;
     }
-    const std::string name = OverlayOps::getFileStem(staged);
     StoreCore::LastError::clear();
-    StoreCore::DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP,
-        staged.c_str(), name.c_str(), schema, "", StoreCore::SpatialReferenceType_ESRI, true, false);
+    StoreCore::DataStore* store = create(staged, OverlayOps::getFileStem(staged));
     if (store == nullptr) {
         StoreCore::LastError::setIfNone(path, "the output layer cannot be created");
         return nullptr;

@@ -9,6 +9,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // it cannot be made.
     StoreCore::DataStore* createOutput(StoreCore::DataStore* templateStore, const char* path,
         StoreCore::FeatureSchema* schema = nullptr);
+    // The same after the template's schema of the geometry type (0 keeps
+    // the template's).
+    StoreCore::DataStore* createOutputOfKind(StoreCore::DataStore* templateStore, const char* path,
+        int geometryType);
     // A new shapefile at path of the schema alone (no spatial reference),
     // staged as above.
     StoreCore::DataStore* createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema);
@@ -61,6 +66,11 @@ public:
     bool finish(bool succeeded);
 
 private:
+    // The store create makes at the staged path with the staged layer
+    // name, held for the release.
+    StoreCore::DataStore* createStaged(const char* path,
+        const std::function<StoreCore::DataStore*(const std::string&, const std::string&)>& create);
+
     std::vector<StoreCore::DataStore*> m_stores;
     StoreTools::StagedOutput m_staging;
     bool m_writesFailed = false;

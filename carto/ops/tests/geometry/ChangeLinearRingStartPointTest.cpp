@@ -25,26 +25,18 @@ struct RingRead {
 std::vector<RingRead> readRings(const std::string& path)
 {
     std::vector<RingRead> rings;
-    GDALAllRegister();
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (dataset == nullptr)
-        return rings;
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    const int nameIndex = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "name");
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+    forEachOgrFeature(path, [&](OGRFeatureH feature) {
         OGRGeometryH polygon = OGR_F_GetGeometryRef(feature);
         OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, 0);
         RingRead read;
-        read.name = OGR_F_GetFieldAsString(feature, nameIndex);
+        read.name = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "name"));
         const int last = OGR_G_GetPointCount(ring) - 1;
         read.startX = OGR_G_GetX(ring, 0);
         read.startY = OGR_G_GetY(ring, 0);
         read.closed = last > 0 && OGR_G_GetX(ring, last) == read.startX && OGR_G_GetY(ring, last) == read.startY;
         read.area = OGR_G_Area(polygon);
         rings.push_back(read);
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(dataset);
+    });
     return rings;
 }
 

@@ -221,16 +221,11 @@ TEST_F(DataGeometryProcessorTest, RandomPointsTakeTheirCountFromTheFieldOrTheDef
             << StoreCore::LastError::text();
         const std::vector<std::string> points = layerSummaries(target);
         EXPECT_EQ(c.points, points.size());
-        GDALDatasetH dataset = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, dataset);
-        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        forEachOgrFeature(target, [](OGRFeatureH feature) {
             OGRGeometryH point = OGR_F_GetGeometryRef(feature);
             EXPECT_TRUE(OGR_G_GetX(point, 0) >= 100 && OGR_G_GetX(point, 0) <= 110 && OGR_G_GetY(point, 0) >= 200
                 && OGR_G_GetY(point, 0) <= 210);
-            OGR_F_Destroy(feature);
-        }
-        GDALClose(dataset);
+        });
         ++index;
     }
 }

@@ -20,18 +20,11 @@ using CellBox = std::array<double, 4>;
 std::vector<CellBox> cellBoxes(const std::string& path)
 {
     std::vector<CellBox> boxes;
-    GDALAllRegister();
-    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (dataset == nullptr)
-        return boxes;
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+    forEachOgrFeature(path, [&](OGRFeatureH feature) {
         OGREnvelope e;
         OGR_G_GetEnvelope(OGR_F_GetGeometryRef(feature), &e);
         boxes.push_back({e.MinX, e.MinY, e.MaxX, e.MaxY});
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(dataset);
+    });
     return boxes;
 }
 

@@ -91,21 +91,33 @@ inline std::string geometrySummary(OGRGeometryH geometry)
     }
 }
 
-// The summaries of a layer's features in file order; {"<absent>"} when
-// nothing opens at the path.
-inline std::vector<std::string> layerSummaries(const std::string& path)
+// Hands every feature of the first layer at the path to visit, in file
+// order; false when nothing opens there.
+template <class Visit>
+bool forEachOgrFeature(const std::string& path, Visit visit)
 {
     GDALAllRegister();
     GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (dataset == nullptr)
-        return {"<absent>"};
-    std::vector<std::string> out;
+        return false;
     OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        out.push_back(geometrySummary(OGR_F_GetGeometryRef(feature)));
+        visit(feature);
         OGR_F_Destroy(feature);
     }
     GDALClose(dataset);
+    return true;
+}
+
+// The summaries of a layer's features in file order; {"<absent>"} when
+// nothing opens at the path.
+inline std::vector<std::string> layerSummaries(const std::string& path)
+{
+    std::vector<std::string> out;
+    if (!forEachOgrFeature(path, [&](OGRFeatureH feature) {
+            out.push_back(geometrySummary(OGR_F_GetGeometryRef(feature)));
+        }))
+        return {"<absent>"};
     return out;
 }
 

@@ -66,17 +66,10 @@ protected:
     std::vector<GeometryRealFeature> features(const std::string& file)
     {
         std::vector<GeometryRealFeature> out;
-        GDALAllRegister();
-        GDALDatasetH dataset = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        EXPECT_NE(nullptr, dataset) << file;
-        if (dataset == nullptr)
-            return out;
-        OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
-        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-        const int osmId = OGR_FD_GetFieldIndex(definition, "osm_id");
-        const int wayId = OGR_FD_GetFieldIndex(definition, "osm_way_id");
         GEOSWKBReader* reader = GEOSWKBReader_create_r(m_geos);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        const bool opened = forEachOgrFeature(file, [&](OGRFeatureH feature) {
+            const int osmId = OGR_F_GetFieldIndex(feature, "osm_id");
+            const int wayId = OGR_F_GetFieldIndex(feature, "osm_way_id");
             GeometryRealFeature read;
             read.key = std::string(osmId >= 0 ? OGR_F_GetFieldAsString(feature, osmId) : "") + "/"
                 + (wayId >= 0 ? OGR_F_GetFieldAsString(feature, wayId) : "");
@@ -88,10 +81,9 @@ protected:
                     m_owned.push_back(read.geometry);
             }
             out.push_back(read);
-            OGR_F_Destroy(feature);
-        }
+        });
+        EXPECT_TRUE(opened) << file;
         GEOSWKBReader_destroy_r(m_geos, reader);
-        GDALClose(dataset);
         return out;
     }
     double area(const GEOSGeometry* geometry)
