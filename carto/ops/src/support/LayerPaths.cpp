@@ -4,9 +4,11 @@
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/FileStem.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Vel {
 namespace CartoKernel {
@@ -40,22 +42,41 @@ StoreCore::DataStore* LayerPaths::openInput(const char* path, bool update)
 StoreCore::DataStore* LayerPaths::createOutput(StoreCore::DataStore* templateStore, const char* path,
     StoreCore::FeatureSchema* schema)
 {
-    if (!layerPathGiven(path)) {
-        StoreCore::LastError::set("output layer by path", "no path given");
-        return nullptr;
-    }
-    if (templateStore == nullptr) {
+    if (templateStore == nullptr && layerPathGiven(path)) {
         StoreCore::LastError::set(path, "no template layer for the output");
         return nullptr;
     }
-    return createOutputWith(path, [&](const std::string& staged) {
-        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(templateStore, staged.c_str(),
-            OverlayOps::getFileStem(staged).c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
+    return createStaged(path, [&](const std::string& staged, const std::string& name) {
+        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            templateStore, staged.c_str(), name.c_str(), StoreCore::DatastoreType_SHP, true, false, schema);
     });
 }
 
-StoreCore::DataStore* LayerPaths::createOutputWith(const char* path,
-    const std::function<StoreCore::DataStore*(const std::string& stagedPath)>& make)
+StoreCore::DataStore* LayerPaths::createOutputOfKind(StoreCore::DataStore* templateStore, const char* path,
+    int geometryType)
+{
+    if (geometryType == 0 || templateStore == nullptr || templateStore->GetFeatureSchema() == nullptr)
+        return createOutput(templateStore, path);
+    std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> schema(
+        templateStore->GetFeatureSchema()->Clone(), &StoreCore::FeatureSchema::DestroyFeatureSchema);
+    schema->SetGeomType(static_cast<Geometries::GeometryType>(geometryType));
+    return createOutput(templateStore, path, schema.get());
+}
+
+StoreCore::DataStore* LayerPaths::createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema)
+{
+    if (schema == nullptr && layerPathGiven(path)) {
+        StoreCore::LastError::set(path, "no schema for the output");
+        return nullptr;
+    }
+    return createStaged(path, [&](const std::string& staged, const std::string& name) {
+        return OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, staged.c_str(),
+            name.c_str(), schema, "", StoreCore::SpatialReferenceType_ESRI, true, false);
+    });
+}
+
+StoreCore::DataStore* LayerPaths::createStaged(const char* path,
+    const std::function<StoreCore::DataStore*(const std::string&, const std::string&)>& create)
 {
     if (!layerPathGiven(path)) {
         StoreCore::LastError::set("output layer by path", "no path given");
@@ -68,13 +89,36 @@ StoreCore::DataStore* LayerPaths::createOutputWith(const char* path,
         return nullptr;
     }
     StoreCore::LastError::clear();
-    StoreCore::DataStore* store = make(staged);
+    StoreCore::DataStore* store = create(staged, OverlayOps::getFileStem(staged));
     if (store == nullptr) {
         StoreCore::LastError::setIfNone(path, "the output layer cannot be created");
         return nullptr;
     }
     m_stores.push_back(store);
     return store;
+}
+
+StoreCore::DataStore* LayerPaths::createOutputWith(const char* path,
+    const std::function<StoreCore::DataStore*(const std::string& stagedPath)>& make)
+{
+    return createStaged(path, [&](const std::string& staged, const std::string&) { return make(staged); });
+}
+
+StoreCore::DataStore* LayerPaths::openOrCreateOutput(const char* path, StoreCore::FeatureSchema* schema)
+{
+    if (!layerPathGiven(path)) {
+        StoreCore::LastError::set("output layer by path", "no path given");
+        return nullptr;
+    }
+    const std::string name = layerNameOfPath(path);
+    StoreCore::DataStore* store = OverlayOps::DataStoreImport::importDataStore(
+        path, name.c_str(), StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, true);
+    if (store != nullptr) {
+        m_stores.push_back(store);
+        return store;
+    }
+    StoreCore::LastError::clear();
+    return createOutputOfSchema(path, schema);
 }
 
 void LayerPaths::adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement)

@@ -48,6 +48,16 @@ public:
     // cannot be made.
     StoreCore::DataStore* createOutputWith(const char* path,
         const std::function<StoreCore::DataStore*(const std::string& stagedPath)>& make);
+    // The same after the template's schema of the geometry type (0 keeps
+    // the template's).
+    StoreCore::DataStore* createOutputOfKind(StoreCore::DataStore* templateStore, const char* path,
+        int geometryType);
+    // A new shapefile at path of the schema alone (no spatial reference),
+    // staged as above.
+    StoreCore::DataStore* createOutputOfSchema(const char* path, StoreCore::FeatureSchema* schema);
+    // The layer at path opened for updating when it opens (written in
+    // place), otherwise a new one of the schema, staged as above.
+    StoreCore::DataStore* openOrCreateOutput(const char* path, StoreCore::FeatureSchema* schema);
     // The store that a field insertion put in place of one held: released
     // at the end instead.
     void adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement);
@@ -61,6 +71,11 @@ public:
     bool finish(bool succeeded);
 
 private:
+    // The store create makes at the staged path with the staged layer
+    // name, held for the release.
+    StoreCore::DataStore* createStaged(const char* path,
+        const std::function<StoreCore::DataStore*(const std::string&, const std::string&)>& create);
+
     std::vector<StoreCore::DataStore*> m_stores;
     StoreTools::StagedOutput m_staging;
     bool m_writesFailed = false;

@@ -42,57 +42,7 @@ const long long kLayerRealBuildings = 3723;
 
 namespace {
 
-class LayerRealDataTest : public LayerFolderTest {
-protected:
-    // A copy of the shared layer in the private folder; its path, or empty
-    // when the data are missing.
-    std::string copyShared(const std::string& set, const std::string& layer, const std::string& as = "")
-    {
-        const std::filesystem::path from = std::filesystem::path(VEL_SHARED_DATA_DIR) / set;
-        const std::string name = as.empty() ? layer : as;
-        if (!std::filesystem::exists(from / (layer + ".shp")))
-            return std::string();
-        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
-            if (std::filesystem::exists(from / (layer + ext)))
-                std::filesystem::copy_file(from / (layer + ext), path(name + ext));
-        return path(name + ".shp");
-    }
-    // The first count features of the shared layer, written with OGR.
-    std::string copySharedHead(const std::string& set, const std::string& layer, long long count)
-    {
-        const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/" + set + "/" + layer + ".shp";
-        GDALAllRegister();
-        GDALDatasetH in = GDALOpenEx(from.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        if (in == nullptr)
-            return std::string();
-        OGRLayerH source = GDALDatasetGetLayer(in, 0);
-        const std::string to = path(layer + ".shp");
-        GDALDatasetH out =
-            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), to.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        char** options = CSLSetNameValue(nullptr, "ENCODING", "UTF-8");
-        OGRLayerH target = GDALDatasetCreateLayer(out, layer.c_str(), OGR_L_GetSpatialRef(source),
-            OGR_L_GetGeomType(source), options);
-        CSLDestroy(options);
-        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(source);
-        for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateField(target, OGR_FD_GetFieldDefn(definition, i), TRUE));
-        long long written = 0;
-        while (written < count) {
-            OGRFeatureH feature = OGR_L_GetNextFeature(source);
-            if (feature == nullptr)
-                break;
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(target));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(target, copy));
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-            ++written;
-        }
-        GDALClose(out);
-        GDALClose(in);
-        return to;
-    }
-};
+class LayerRealDataTest : public LayerFolderTest {};
 
 struct LayerRealOgr {
     GDALDatasetH dataset = nullptr;
