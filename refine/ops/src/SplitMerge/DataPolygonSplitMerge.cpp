@@ -77,6 +77,22 @@ const TopoNode* splitMergeOtherNode(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
+// Whether every vertex of the line lies within the square root of limit2 of
+// the other line. Two arcs whose ends meet may still run far apart between
+// them, around the two sides of a small part lying between two neighbours;
+// only copies along one border run side by side all the way.
+bool splitMergeAlongside(const Geometries::LineString* line, const Geometries::LineString* other, double limit2)
+{
+    Point foot;
+    for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
+        const Point& vertex = line->getPoint(k);
+        if (!CartoKernel::LineStringDistance::cacNearestPoint(vertex, other, foot, false)
+            || splitMergeD2(vertex, foot) > limit2)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::pair<double, double> splitMergeCoverage(const Point& s0, const Point& s1, const Point& t0, const Point& t1)
@@ -285,7 +301,8 @@ TopoArc* DataPolygonSplitMerge::searchMatchNode(TopoArc* arc, TopoNode* node, To
             || splitMergeD2(nearest->getPoint(), foot) > limit2)
             continue;
         const double key = splitMergeD2(far->getPoint(), g->getPoint());
-        if (key > limit2)
+        if (key > limit2 || !splitMergeAlongside(arc->getLineString(), b->getLineString(), limit2)
+            || !splitMergeAlongside(b->getLineString(), arc->getLineString(), limit2))
             continue;
         if (best == nullptr || key < bestKey) {
             best = b;
@@ -336,7 +353,22 @@ void DataPolygonSplitMerge::replacementArcs(TopoArc* a, TopoArc* b, const Topolo
     arcOf(a1, m1, a);
     arcOf(bn, m0, b);
     arcOf(bf, m1, b);
-    if (TopoArc* middle = arcOf(m0, m1, a)) {
+    // The middle line keeps the shape of the border: each inner vertex of A
+    // goes halfway to its nearest point on B. A straight line between the
+    // two midpoints would cut across every bend of a long border.
+    Geometries::GeoVectorT<Point> middlePoints;
+    middlePoints.push_back(m0);
+    const Geometries::LineString* lineA = a->getLineString();
+    for (std::uint64_t k = 1; k + 1 < lineA->getPointsCount(); ++k) {
+        Point foot;
+        if (CartoKernel::LineStringDistance::cacNearestPoint(lineA->getPoint(k), b->getLineString(), foot, false))
+            middlePoints.push_back(GeometryAlgorithm::cacPointOnLine(lineA->getPoint(k), foot, 0.5));
+    }
+    middlePoints.push_back(m1);
+    TopoArc* middle = TopoArc::createArc(Geometries::GeometryFactory::createLineString(middlePoints), true);
+    if (middle != nullptr) {
+        middle->setProperty(a, true, false);
+        out.push_back(middle);
         const auto& common = b->getCommonFIDs();
         for (std::size_t k = 2; k < common.size(); ++k)
             middle->getCommonFIDs().push_back(common[k]);
