@@ -16,6 +16,7 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -77,20 +78,18 @@ const TopoNode* splitMergeOtherNode(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
-// Whether every vertex of the line lies within the square root of limit2 of
-// the other line. Two arcs whose ends meet may still run far apart between
+// Whether every vertex of each arc lies within the square root of limit2
+// of the other. Two arcs whose ends meet may still run far apart between
 // them, around the two sides of a small part lying between two neighbours;
 // only copies along one border run side by side all the way.
-bool splitMergeAlongside(const Geometries::LineString* line, const Geometries::LineString* other, double limit2)
+bool splitMergeAlongside(const TopoArc* a, const TopoArc* b, double limit2)
 {
-    Point foot;
-    for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
-        const Point& vertex = line->getPoint(k);
-        if (!CartoKernel::LineStringDistance::cacNearestPoint(vertex, other, foot, false)
-            || splitMergeD2(vertex, foot) > limit2)
-            return false;
-    }
-    return true;
+    CartoKernel::LineStringDistance distance;
+    distance.addLine(a->getLineString());
+    distance.addLine(b->getLineString());
+    const double apart = distance.calcMaxMinDis(a->getLineString(), b->getLineString(), nullptr, nullptr,
+                                                std::sqrt(limit2));
+    return apart >= 0 && apart * apart <= limit2;
 }
 
 } // namespace
@@ -301,8 +300,7 @@ TopoArc* DataPolygonSplitMerge::searchMatchNode(TopoArc* arc, TopoNode* node, To
             || splitMergeD2(nearest->getPoint(), foot) > limit2)
             continue;
         const double key = splitMergeD2(far->getPoint(), g->getPoint());
-        if (key > limit2 || !splitMergeAlongside(arc->getLineString(), b->getLineString(), limit2)
-            || !splitMergeAlongside(b->getLineString(), arc->getLineString(), limit2))
+        if (key > limit2 || !splitMergeAlongside(arc, b, limit2))
             continue;
         if (best == nullptr || key < bestKey) {
             best = b;
