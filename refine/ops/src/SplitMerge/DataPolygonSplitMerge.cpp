@@ -16,6 +16,7 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -75,6 +76,20 @@ double splitMergeCovered(const Point& s0, const Point& s1, const Point& t0, cons
 const TopoNode* splitMergeOtherNode(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+// Whether every vertex of each arc lies within the square root of limit2
+// of the other. Two arcs whose ends meet may still run far apart between
+// them, around the two sides of a small part lying between two neighbours;
+// only copies along one border run side by side all the way.
+bool splitMergeAlongside(const TopoArc* a, const TopoArc* b, double limit2)
+{
+    CartoKernel::LineStringDistance distance;
+    distance.addLine(a->getLineString());
+    distance.addLine(b->getLineString());
+    const double apart = distance.calcMaxMinDis(a->getLineString(), b->getLineString(), nullptr, nullptr,
+                                                std::sqrt(limit2));
+    return apart >= 0 && apart * apart <= limit2;
 }
 
 } // namespace
@@ -285,7 +300,7 @@ TopoArc* DataPolygonSplitMerge::searchMatchNode(TopoArc* arc, TopoNode* node, To
             || splitMergeD2(nearest->getPoint(), foot) > limit2)
             continue;
         const double key = splitMergeD2(far->getPoint(), g->getPoint());
-        if (key > limit2)
+        if (key > limit2 || !splitMergeAlongside(arc, b, limit2))
             continue;
         if (best == nullptr || key < bestKey) {
             best = b;
@@ -336,7 +351,22 @@ void DataPolygonSplitMerge::replacementArcs(TopoArc* a, TopoArc* b, const Topolo
     arcOf(a1, m1, a);
     arcOf(bn, m0, b);
     arcOf(bf, m1, b);
-    if (TopoArc* middle = arcOf(m0, m1, a)) {
+    // The middle line keeps the shape of the border: each inner vertex of A
+    // goes halfway to its nearest point on B. A straight line between the
+    // two midpoints would cut across every bend of a long border.
+    Geometries::GeoVectorT<Point> middlePoints;
+    middlePoints.push_back(m0);
+    const Geometries::LineString* lineA = a->getLineString();
+    for (std::uint64_t k = 1; k + 1 < lineA->getPointsCount(); ++k) {
+        Point foot;
+        if (CartoKernel::LineStringDistance::cacNearestPoint(lineA->getPoint(k), b->getLineString(), foot, false))
+            middlePoints.push_back(GeometryAlgorithm::cacPointOnLine(lineA->getPoint(k), foot, 0.5));
+    }
+    middlePoints.push_back(m1);
+    TopoArc* middle = TopoArc::createArc(Geometries::GeometryFactory::createLineString(middlePoints), true);
+    if (middle != nullptr) {
+        middle->setProperty(a, true, false);
+        out.push_back(middle);
         const auto& common = b->getCommonFIDs();
         for (std::size_t k = 2; k < common.size(); ++k)
             middle->getCommonFIDs().push_back(common[k]);

@@ -179,8 +179,11 @@ TEST_F(DataPolygonSplitMergeRealDataTest, MunicipalityBordersDigitisedTwiceBecom
     // No copy is lost, and no two lines run within 0.25 m of each other along
     // a border unless they are one line: what of the first copy comes that
     // close to the second without lying on it is no more than the short
-    // connectors at the ends of its merged arcs.
-    double total = 0, shared = 0, worst = 1, closeTotal = 0, closeWorst = 0;
+    // connectors at the ends of its merged arcs. A merged line keeps to the
+    // border its copies were drawn along: no output line strays farther than
+    // the buffer from its copy, nor the copy from it.
+    double total = 0, shared = 0, worst = 1, closeTotal = 0, closeWorst = 0, strayWorst = 0, apartLength = 0;
+    int merged = 0;
     std::string worstKey;
     for (const auto& border : borderLength) {
         SCOPED_TRACE(border.first);
@@ -206,24 +209,37 @@ TEST_F(DataPolygonSplitMergeRealDataTest, MunicipalityBordersDigitisedTwiceBecom
         BorderTwiceGeos inClose(geos, GEOSIntersection_r(geos.context, inA.g, inNear.g));
         // The copies as given never come that close.
         EXPECT_EQ(borderTwiceLength(geos, inClose.g), 0);
-        EXPECT_LE(closeApart, 2 + 0.01 * border.second) << closeApart << " m of " << border.second;
+        EXPECT_LE(closeApart, 1) << closeApart << " m of " << border.second;
         closeTotal += closeApart;
         closeWorst = std::max(closeWorst, closeApart);
+        double strayA = 0, strayB = 0;
+        ASSERT_EQ(GEOSHausdorffDistance_r(geos.context, lineA.g, inA.g, &strayA), 1);
+        ASSERT_EQ(GEOSHausdorffDistance_r(geos.context, lineB.g, inB.g, &strayB), 1);
+        EXPECT_LE(std::max(strayA, strayB), 1);
+        strayWorst = std::max({strayWorst, strayA, strayB});
         const double share = lengthA > 0 ? (lengthA - own) / lengthA : 0;
+        if (share > 0.9)
+            ++merged;
+        else
+            apartLength += border.second;
         if (share < worst) {
             worst = share;
             worstKey = border.first;
         }
     }
-    std::printf("[ border-twice ] %zu municipalities, %zu stretches (%d left out), %.0f m of first copies, %.4f shared "
-                "(least %.4f, %s), %.1f m apart within 0.25 m (most %.1f m)\n",
-                shrunk.size(), borderLength.size(), skipped, total, shared / total, worst, worstKey.c_str(), closeTotal,
-                closeWorst);
+    std::printf("[ border-twice ] %zu municipalities, %zu stretches (%d left out), %d merged, %.0f m of first copies "
+                "unmerged; %.0f m of first copies written, %.4f shared (least %.4f, %s), %.1f m apart within 0.25 m "
+                "(most %.2f m), %.2f m farthest from a copy\n",
+                shrunk.size(), borderLength.size(), skipped, merged, apartLength, total, shared / total, worst,
+                worstKey.c_str(), closeTotal, closeWorst, strayWorst);
     EXPECT_EQ(written.size(), lineRows.size());
     EXPECT_EQ(features, lineRows.size());
-    // Stretches whose copies end more than the buffer apart, or whose arcs
-    // do not line up, stay two lines half a metre apart; the bulk is merged.
-    EXPECT_GT(shared / total, 0.5);
+    // Stretches stay two lines half a metre apart where the node nearest to a
+    // copy's end, at a corner where three municipalities meet, is the third
+    // one's, at both ends; and where a border is one closed ring around a
+    // part lying inside its neighbour: a ring's node has no other arc, and a
+    // ring no far end to match.
+    EXPECT_GT(shared / total, 0.8);
     const std::string info = RefineOpsTestSupport::commandOutput("ogrinfo -q -so '" + m_data + "/merged.shp' 2>&1");
     EXPECT_EQ(info.find("FAILURE"), std::string::npos) << info;
 }

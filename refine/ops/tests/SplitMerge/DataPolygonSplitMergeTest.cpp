@@ -160,6 +160,43 @@ TEST_F(DataPolygonSplitMergeTest, LinesAlongBothSidesOfAGapAreMerged)
     }
 }
 
+// Copies of a bent border: the merged line follows the bend within half the
+// gap of each copy. Two lines whose ends meet but which run around the two
+// sides of a part lying between them are no copies of one border: they stay
+// as they were.
+TEST_F(DataPolygonSplitMergeTest, MergedLinesFollowTheBorderTheyCopy)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> polygons;
+        bool merged;
+    };
+    const Row rows[] = {
+        {"bent border",
+         {"LINESTRING (0 0, 10 10, 20 0)", "LINESTRING (0 0.5, 10 10.5, 20 0.5)"},
+         {"POLYGON ((0 0, 10 10, 20 0, 20 -10, 0 -10, 0 0))", "POLYGON ((0 0.5, 10 10.5, 20 0.5, 20 20, 0 20, 0 0.5))"},
+         true},
+        {"around a part",
+         {"LINESTRING (0 0, 10 -20, 20 0)", "LINESTRING (0 0.5, 10 20.5, 20 0.5)"},
+         {"POLYGON ((0 0, 10 -20, 20 0, 20 -30, 0 -30, 0 0))", "POLYGON ((0 0.5, 10 20.5, 20 0.5, 20 30, 0 30, 0 0.5))"},
+         false},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto written = splitMergeRun(*this, "shape" + std::to_string(run++), row.lines, row.polygons, 1);
+        ASSERT_EQ(written.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::string& text = written.at("l" + std::to_string(k));
+            EXPECT_EQ(splitMergeSame(text, row.lines[k]), !row.merged) << text;
+            GeometryPtr out = wkt(text), in = wkt(row.lines[k]);
+            ASSERT_TRUE(out != nullptr && in != nullptr);
+            EXPECT_LE(GeosBridge::GeometryAlgo::hausdorffDistance(out.get(), in.get()), 0.5) << text;
+        }
+    }
+}
+
 // Three copies of one border 0.5 apart: the first two are merged, and the
 // second, once matched, is not matched again with the third, which stays
 // as it was.

@@ -4,9 +4,10 @@
 // of a narrow gap, joined into one: the source line layers and the split
 // polygon layers go into one topology, each border arc (a line arc lying on
 // a polygon border) is paired with the border arc whose end nodes lie
-// within the buffer epsilon of its own on the far side, and each pair is
-// replaced by one middle line with short connectors to the four old end
-// nodes. The source layers are then rebuilt from the edited topology into
+// within the buffer epsilon of its own on the far side and which runs
+// beside it all the way, and each pair is replaced by one middle line,
+// following the pair halfway between them, with short connectors to the
+// four old end nodes. The source layers are then rebuilt from the edited topology into
 // the output layers; the polygon layers only guide the pairing.
 //
 // Arcs are walked in the topology's list order, candidates and pairs in
