@@ -67,6 +67,13 @@ void RiverLevel::processLevel()
 {
     if (m_topology == nullptr)
         return;
+    // Every arc and node may take an entry: the tables never grow by
+    // rehashing during the walks.
+    const std::size_t arcCount = m_topology->getTopoArcsSize();
+    m_walkedArcs.reserve(arcCount);
+    m_mapArcWidth.reserve(arcCount);
+    m_mapArcLevel.reserve(arcCount);
+    m_mapNodeWidth.reserve(m_topology->getTopoNodesSize());
     if ((m_nonLinearMode & 1) != 0)
         cacNonLinearCoefficient();
     if ((m_standardLengthType & 2) != 0 || (m_standardLengthType & 4) != 0) {
@@ -152,7 +159,7 @@ void RiverLevel::process(TopoNodeVector& nodes)
     if (m_searchType == 1)
         startStemBounds();
     while (!stack.empty()) {
-        const TopoNodeVector list = stack.back();
+        const TopoNodeVector list = std::move(stack.back());
         stack.pop_back();
         ++level;
         TopoNodeVector branches;
@@ -186,6 +193,8 @@ void RiverLevel::startStemBounds()
 {
     StemBoundsMap().swap(m_stemBounds);
     m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
+    if (m_topology != nullptr)
+        m_stemWalked.reserve(m_topology->getTopoArcsSize());
     m_stemEndsExact = m_topology != nullptr;
     if (m_topology != nullptr)
         for (TopoArc* arc : m_topology->getTopoArcs())
