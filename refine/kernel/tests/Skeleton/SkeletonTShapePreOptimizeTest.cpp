@@ -1,6 +1,7 @@
 // The triangulation pre-optimisation of T-shape dangles: what it leaves
-// untouched, which dangle it takes by the mode bits, and that the main pass
-// then extracts no branch into a small bulge.
+// untouched, which dangle it takes by the mode bits, that the main pass
+// then extracts no branch into a small bulge, and the removals' output on
+// fields of dangles with ties, as recorded.
 
 #include <RefineKernel/Skeleton/SkeletonDangleRoutines.h>
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -237,6 +239,92 @@ TEST(SkeletonTShapePreOptimize, ThreeShortDanglesLoseTheOneOppositeTheStraightes
     EXPECT_FALSE(tShapeEndsAt(topology.get(), 0, 10));
     EXPECT_TRUE(tShapeEndsAt(topology.get(), 8, 0));
     EXPECT_EQ(topology->getTopoArcsSize(), 2u);
+}
+
+// A trunk along y = 0 in pieces of 30 with a junction between each two; at
+// junction i a stub north of 6 + 2 (i % 4) (equal lengths every fourth
+// junction), at every third a stub of the same length south as well, and
+// every fifth stub forking at its end into two twigs of 5 (three short
+// dangles at one node once the stub is gone).
+std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int i = 0; i <= junctions; ++i)
+        lines.push_back({{30.0 * i, 0.0}, {30.0 * (i + 1), 0.0}});
+    for (int i = 1; i <= junctions; ++i) {
+        const double x = 30.0 * i;
+        const double north = 6.0 + 2.0 * (i % 4);
+        lines.push_back({{x, 0.0}, {x, north}});
+        if (i % 3 == 0)
+            lines.push_back({{x, 0.0}, {x + 1.0, -north}});
+        if (i % 5 == 0) {
+            lines.push_back({{x, north}, {x - 4.0, north + 3.0}});
+            lines.push_back({{x, north}, {x + 4.0, north + 3.0}});
+        }
+    }
+    return lines;
+}
+
+// A band 20 wide and 40 * bulges long, its long sides with a vertex every 4,
+// a bulge 6 high and 8 wide every 40 on the upper side and every 80 on the
+// lower one, all alike: dangles of equal lengths and widths.
+SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
+{
+    const int length = 40 * bulges;
+    SkeletonTest::Corners corners;
+    for (int x = 0; x <= length; x += 4)
+        corners.push_back({double(x), x % 80 == 20 ? -6.0 : 0.0});
+    for (int x = length; x >= 0; x -= 4)
+        corners.push_back({double(x), x % 40 == 20 ? 26.0 : 20.0});
+    return SkeletonTest::makePolygon(corners);
+}
+
+// The removals give the output recorded before the candidates were kept in
+// an ordered queue instead of being sorted again after each removal: ties
+// of length and width go as the stable sort took them. Lines alone (no
+// triangulation) by the mode bits, and bulged bands through the whole
+// pre-optimisation, their triangle flags included.
+TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
+{
+    const struct {
+        const char* name;
+        int junctions;
+        std::uint64_t mode;
+        const char* digest;
+    } lineCases[] = {
+        {"stub field of 40, mode 0: every candidate passes", 40, 0, "b164f0504e65ede9"},
+        {"stub field of 40, mode 1: the scan stops past Z", 40, 1, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 9: junction stubs, scan stop", 40, 9, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 12: junction stubs by length or width", 40, 12, "5a7e7a37471d83ab"},
+        {"stub field of 300, mode 12", 300, 12, "05cee53e40e7a33b"},
+    };
+    for (const auto& c : lineCases) {
+        SCOPED_TRACE(c.name);
+        TShapeOwnedTopology topology = tShapeTopologyOf(tShapeStubField(c.junctions));
+        EXPECT_TRUE(removeTShapeDangles(nullptr, topology.get(), 20, 2, c.mode));
+        EXPECT_EQ(SkeletonTest::flagsAndArcsDigest(nullptr, topology.get()), c.digest);
+    }
+    const struct {
+        const char* name;
+        int bulges;
+        std::uint64_t mode;
+        const char* digest;
+    } bandCases[] = {
+        {"band of 6 bulges, mode 12", 6, 12, "26f21baf265de601"},
+        {"band of 6 bulges, mode 2: the width test", 6, 2, "26f21baf265de601"},
+        {"band of 25 bulges, mode 12", 25, 12, "128e9d8cf8a55223"},
+    };
+    for (const auto& c : bandCases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::OwnedGeometry band = tShapeBulgedBand(c.bulges);
+        SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(band.get());
+        TShapePreOptimizeSettings settings;
+        settings.length = 20;
+        settings.scale = 2;
+        settings.mode = c.mode;
+        EXPECT_TRUE(optimizeDelaunayTShape(generate->getDelaunayTopology(), settings, {}, {}));
+        EXPECT_EQ(SkeletonTest::flagsAndArcsDigest(generate->getDelaunayTopology(), nullptr), c.digest);
+    }
 }
 
 TEST(SkeletonTShapePreOptimize, ShrunkLineEnds)
