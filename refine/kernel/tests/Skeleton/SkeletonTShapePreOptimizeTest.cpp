@@ -265,6 +265,45 @@ std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
     return lines;
 }
 
+// A spine along y = 0 with a junction every 30 and ends 30 beyond the
+// first and the last; at each junction a stub north of 8 forking into two
+// twigs of 5, mirror images of each other. Once a twig goes, its twin
+// and those of the other forks touch a pseudo node and share one key.
+std::vector<SkeletonTest::Corners> tShapeForkSpine(int junctions)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int i = 0; i <= junctions; ++i)
+        lines.push_back({{30.0 * i, 0.0}, {30.0 * (i + 1), 0.0}});
+    for (int i = 1; i <= junctions; ++i) {
+        const double x = 30.0 * i;
+        lines.push_back({{x, 0.0}, {x, 8.0}});
+        lines.push_back({{x, 8.0}, {x - 4.0, 11.0}});
+        lines.push_back({{x, 8.0}, {x + 4.0, 11.0}});
+    }
+    return lines;
+}
+
+// Units 50 apart, each a line of 30 ending at a junction with two stubs of
+// 8, north and east, each forking into two mirrored twigs of 5. Once a
+// twig of each fork has gone, the twins share one key; the first of them
+// to go takes its stub, and the other fork is left on a line too long to
+// go.
+std::vector<SkeletonTest::Corners> tShapeTwinForks(int units)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int u = 0; u < units; ++u) {
+        const double y = 50.0 * u;
+        lines.push_back({{0.0, y}, {30.0, y}});
+        lines.push_back({{30.0, y}, {30.0, y + 8.0}});
+        lines.push_back({{30.0, y + 8.0}, {26.0, y + 11.0}});
+        lines.push_back({{30.0, y + 8.0}, {34.0, y + 11.0}});
+        lines.push_back({{30.0, y}, {38.0, y}});
+        lines.push_back({{38.0, y}, {41.0, y + 4.0}});
+        lines.push_back({{38.0, y}, {41.0, y - 4.0}});
+    }
+    return lines;
+}
+
 // A band 20 wide and 40 * bulges long, its long sides with a vertex every 4,
 // a bulge 6 high and 8 wide every 40 on the upper side and every 80 on the
 // lower one, all alike: dangles of equal lengths and widths.
@@ -288,19 +327,28 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
 {
     const struct {
         const char* name;
+        std::vector<SkeletonTest::Corners> (*make)(int);
         int junctions;
         std::uint64_t mode;
         const char* digest;
     } lineCases[] = {
-        {"stub field of 40, mode 0: every candidate passes", 40, 0, "b164f0504e65ede9"},
-        {"stub field of 40, mode 1: the scan stops past Z", 40, 1, "3e698c0ba8e020db"},
-        {"stub field of 40, mode 9: junction stubs, scan stop", 40, 9, "3e698c0ba8e020db"},
-        {"stub field of 40, mode 12: junction stubs by length or width", 40, 12, "5a7e7a37471d83ab"},
-        {"stub field of 300, mode 12", 300, 12, "05cee53e40e7a33b"},
+        {"stub field of 40, mode 0: every candidate passes", tShapeStubField, 40, 0, "b164f0504e65ede9"},
+        {"stub field of 40, mode 1: the scan stops past Z", tShapeStubField, 40, 1, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 9: junction stubs, scan stop", tShapeStubField, 40, 9, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 12: junction stubs by length or width", tShapeStubField, 40, 12, "5a7e7a37471d83ab"},
+        {"stub field of 300, mode 12", tShapeStubField, 300, 12, "05cee53e40e7a33b"},
+        {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
+        {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
+        {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},
+        {"fork spine of 12, mode 2", tShapeForkSpine, 12, 2, "d691905d966fe407"},
+        {"twin forks, 6 units, mode 12", tShapeTwinForks, 6, 12, "e1408d8ceeb6c620"},
+        {"twin forks, 6 units, mode 0", tShapeTwinForks, 6, 0, "166ae6b6cc7a1bfd"},
+        {"twin forks, 6 units, mode 4: equal keys go newest first", tShapeTwinForks, 6, 4, "e1408d8ceeb6c620"},
     };
     for (const auto& c : lineCases) {
         SCOPED_TRACE(c.name);
-        TShapeOwnedTopology topology = tShapeTopologyOf(tShapeStubField(c.junctions));
+        TShapeOwnedTopology topology =
+            tShapeTopologyOf(c.make(c.junctions));
         EXPECT_TRUE(removeTShapeDangles(nullptr, topology.get(), 20, 2, c.mode));
         EXPECT_EQ(SkeletonTest::flagsAndArcsDigest(nullptr, topology.get()), c.digest);
     }
