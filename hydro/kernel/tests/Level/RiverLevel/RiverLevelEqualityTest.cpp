@@ -264,16 +264,31 @@ TEST(RiverLevelEqualityTest, OtherSearchTypesAndWidthWalkAsBefore)
         std::function<RiverNet()> make;
         // Per configuration, without and with the selection.
         std::vector<std::string> digests;
+        // Left out of the sanitizer build, where it takes seconds.
+        bool large;
     };
     const std::vector<LevelEqListedCase> cases = {
-        {"braided trunk with ties", levelEqBraided, {"4c8a000619028d15", "eea9421f46b56461", "4c8a000619028d15", "eea9421f46b56461",
-          "e4501dea973ddbf3", "b44338006438f26f", "0d26fc71875ff311", "0d26fc71875ff311"}},
-        {"comb of 1000 tributaries", [] { return levelEqComb(1000); }, {"847323693e3258dd", "2d09d3dca6b7b9b9", "223e8fd0e4931385", "2d09d3dca6b7b9b9",
-          "5e90a0598077d158", "2d09d3dca6b7b9b9", "6f8011700d30e741", "6f8011700d30e741"}},
-        {"uneven binary tree of depth 9", [] { return levelEqTree(9, false); }, {"e237e789c011c507", "f1d56b4fdf9a896d", "80413193ffdd3e6c", "a979f28b1bef15fc",
-          "a2dbf21dc3267cc9", "6bf09b7333336f57", "58a94e54cb00f3c4", "58a94e54cb00f3c4"}},
+        {"braided trunk with ties",
+         levelEqBraided,
+         {"4c8a000619028d15", "eea9421f46b56461", "4c8a000619028d15", "eea9421f46b56461", "e4501dea973ddbf3",
+          "b44338006438f26f", "0d26fc71875ff311", "0d26fc71875ff311"},
+         false},
+        {"comb of 1000 tributaries",
+         [] { return levelEqComb(1000); },
+         {"847323693e3258dd", "2d09d3dca6b7b9b9", "223e8fd0e4931385", "2d09d3dca6b7b9b9", "5e90a0598077d158",
+          "2d09d3dca6b7b9b9", "6f8011700d30e741", "6f8011700d30e741"},
+         true},
+        {"uneven binary tree of depth 9",
+         [] { return levelEqTree(9, false); },
+         {"e237e789c011c507", "f1d56b4fdf9a896d", "80413193ffdd3e6c", "a979f28b1bef15fc", "a2dbf21dc3267cc9",
+          "6bf09b7333336f57", "58a94e54cb00f3c4", "58a94e54cb00f3c4"},
+         false},
     };
     for (const LevelEqListedCase& tc : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (tc.large)
+            continue;
+#endif
         SCOPED_TRACE(tc.name);
         std::size_t k = 0;
         for (const LevelEqConfig& config : configs)
