@@ -138,11 +138,10 @@ RiverNet levelEqWinding()
                        {{{0, 0}, {0, -120}}, 0, 4, 4}});
 }
 
-// Levels of search type 1 from the outlet at the origin, every other
-// dangling node a source.
-std::string levelEqRun(RiverNet& net, double ratio, bool select)
+// A level run from the outlet at the origin, every other dangling node a
+// source, with the widths of a two-step table.
+void levelEqConfigure(RiverLevelProbe& level, RiverNet& net, bool select)
 {
-    RiverLevelProbe level;
     level.setTopology(net.topology.get());
     TopoNode* outlet = net.nodeAt(0, 0);
     RiverLevel::TopoNodeVector mouths;
@@ -156,11 +155,18 @@ std::string levelEqRun(RiverNet& net, double ratio, bool select)
     RiverLevel::LengthToWidth table = {{100, 0.3}, {1000, 0.6}};
     level.setRiverLengthToWidth(table);
     level.setRiverStandardLength(10000);
-    level.setSearchType(1);
-    level.setOptimizeLengthRatio(ratio);
     level.setSearchInPolygonByAngle(false);
     level.setIsSelect(select);
     level.setSelectRate(0.5);
+}
+
+// Levels of search type 1.
+std::string levelEqRun(RiverNet& net, double ratio, bool select)
+{
+    RiverLevelProbe level;
+    levelEqConfigure(level, net, select);
+    level.setSearchType(1);
+    level.setOptimizeLengthRatio(ratio);
     level.processLevel();
     return RiverLevelTest::levelRunDigest(level, *net.topology);
 }
@@ -295,25 +301,10 @@ TEST(RiverLevelEqualityTest, OtherSearchTypesAndWidthWalkAsBefore)
             for (bool select : {false, true}) {
                 RiverNet net = tc.make();
                 RiverLevelProbe level;
-                level.setTopology(net.topology.get());
-                TopoNode* outlet = net.nodeAt(0, 0);
-                RiverLevel::TopoNodeVector mouths;
-                mouths.push_back(outlet);
-                level.setToNodes(mouths);
-                RiverLevel::TopoNodeVector sources;
-                for (TopoNode* node : net.topology->getTopoNodes())
-                    if (node != nullptr && node != outlet && node->getArcSpokeSize() == 1)
-                        sources.push_back(node);
-                level.setFromNodes(sources);
-                RiverLevel::LengthToWidth table = {{100, 0.3}, {1000, 0.6}};
-                level.setRiverLengthToWidth(table);
-                level.setRiverStandardLength(10000);
+                levelEqConfigure(level, net, select);
                 level.setStandardLengthType(config.standardLengthType);
                 level.setSearchType(config.searchType);
                 level.setProcessMode(config.processMode);
-                level.setSearchInPolygonByAngle(false);
-                level.setIsSelect(select);
-                level.setSelectRate(0.5);
                 level.processLevel();
                 levelEqExpectSerialOrder(level);
                 EXPECT_EQ(levelEqListedDigest(level, *net.topology), tc.digests[k++])
