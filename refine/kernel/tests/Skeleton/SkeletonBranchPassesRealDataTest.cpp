@@ -119,8 +119,7 @@ TEST(SkeletonBranchPassesRealData, PreOptimisationOnlyUnflags)
 // The T-shape pre-optimisation leaves the triangle flags recorded before
 // its candidates were kept in an ordered queue, polygon by polygon, on the
 // land use and the buffered waterways at two mode settings. Under the
-// sanitizers, where the whole run takes long, every fourth polygon at one
-// setting.
+// sanitizers the polygons are the loader's smaller window, at one setting.
 TEST(SkeletonBranchPassesRealData, PreOptimisationFlagsAsBefore)
 {
     const std::vector<SkeletonTest::OwnedGeometry> polygons = SkeletonTest::loadDataPolygons(true);
@@ -135,14 +134,14 @@ TEST(SkeletonBranchPassesRealData, PreOptimisationFlagsAsBefore)
         std::uint64_t mode;
         bool sanitized;
         const char* digest;
-    } cases[] = {{12, false, "632e22ad3c64802d"}, {2, false, "5f3373c0993dbd25"}, {12, true, "57a320abf673bf16"}};
-    EXPECT_EQ(polygons.size(), 197u);
+    } cases[] = {{12, false, "632e22ad3c64802d"}, {2, false, "5f3373c0993dbd25"}, {12, true, "a1576241aa789b9e"}};
+    EXPECT_EQ(polygons.size(), sanitized ? 65u : 197u);
     for (const auto& c : cases) {
         if (c.sanitized != sanitized)
             continue;
         std::string digests;
-        for (std::size_t i = 0; i < polygons.size(); i += sanitized ? 4 : 1) {
-            auto generate = SkeletonTest::triangulate(polygons[i].get());
+        for (const SkeletonTest::OwnedGeometry& polygon : polygons) {
+            auto generate = SkeletonTest::triangulate(polygon.get());
             TShapePreOptimizeSettings settings;
             settings.length = kBranchDataTShapeLength;
             settings.mode = c.mode;

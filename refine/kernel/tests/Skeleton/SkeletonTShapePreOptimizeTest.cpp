@@ -336,7 +336,8 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
         {"stub field of 40, mode 1: the scan stops past Z", tShapeStubField, 40, 1, "3e698c0ba8e020db"},
         {"stub field of 40, mode 9: junction stubs, scan stop", tShapeStubField, 40, 9, "3e698c0ba8e020db"},
         {"stub field of 40, mode 12: junction stubs by length or width", tShapeStubField, 40, 12, "5a7e7a37471d83ab"},
-        {"stub field of 300, mode 12", tShapeStubField, 300, 12, "05cee53e40e7a33b"},
+        {"stub field of 300, mode 12 (left out of the sanitizer build)", tShapeStubField, 300, 12,
+         "05cee53e40e7a33b"},
         {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
         {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
         {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},
@@ -346,6 +347,10 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
         {"twin forks, 6 units, mode 4: equal keys go newest first", tShapeTwinForks, 6, 4, "e1408d8ceeb6c620"},
     };
     for (const auto& c : lineCases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.junctions > 100)
+            continue;
+#endif
         SCOPED_TRACE(c.name);
         TShapeOwnedTopology topology =
             tShapeTopologyOf(c.make(c.junctions));
@@ -360,9 +365,13 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
     } bandCases[] = {
         {"band of 6 bulges, mode 12", 6, 12, "26f21baf265de601"},
         {"band of 6 bulges, mode 2: the width test", 6, 2, "26f21baf265de601"},
-        {"band of 25 bulges, mode 12", 25, 12, "128e9d8cf8a55223"},
+        {"band of 25 bulges, mode 12 (left out of the sanitizer build)", 25, 12, "128e9d8cf8a55223"},
     };
     for (const auto& c : bandCases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.bulges > 10)
+            continue;
+#endif
         SCOPED_TRACE(c.name);
         SkeletonTest::OwnedGeometry band = tShapeBulgedBand(c.bulges);
         SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(band.get());
