@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -112,6 +114,42 @@ TEST(SkeletonBranchPassesRealData, PreOptimisationOnlyUnflags)
             branchDataFlagged(marked->getDelaunayTopology()) - branchDataFlagged(optimized->getDelaunayTopology());
     }
     EXPECT_GT(unflagged, 0u);
+}
+
+// The T-shape pre-optimisation leaves the triangle flags recorded before
+// its candidates were kept in an ordered queue, polygon by polygon, on the
+// land use and the buffered waterways at two mode settings. Under the
+// sanitizers the polygons are the loader's smaller window, at one setting.
+TEST(SkeletonBranchPassesRealData, PreOptimisationFlagsAsBefore)
+{
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = SkeletonTest::loadDataPolygons(true);
+    if (polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#else
+    const bool sanitized = false;
+#endif
+    const struct {
+        std::uint64_t mode;
+        bool sanitized;
+        const char* digest;
+    } cases[] = {{12, false, "632e22ad3c64802d"}, {2, false, "5f3373c0993dbd25"}, {12, true, "a1576241aa789b9e"}};
+    EXPECT_EQ(polygons.size(), sanitized ? 65u : 197u);
+    for (const auto& c : cases) {
+        if (c.sanitized != sanitized)
+            continue;
+        std::string digests;
+        for (const SkeletonTest::OwnedGeometry& polygon : polygons) {
+            auto generate = SkeletonTest::triangulate(polygon.get());
+            TShapePreOptimizeSettings settings;
+            settings.length = kBranchDataTShapeLength;
+            settings.mode = c.mode;
+            optimizeDelaunayTShape(generate->getDelaunayTopology(), settings, {}, {});
+            digests += SkeletonTest::flagsAndArcsDigest(generate->getDelaunayTopology(), nullptr);
+        }
+        EXPECT_EQ(SkeletonTest::textDigest(digests), c.digest) << "mode " << c.mode;
+    }
 }
 
 } // namespace

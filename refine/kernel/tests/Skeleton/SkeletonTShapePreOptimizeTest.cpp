@@ -1,6 +1,7 @@
 // The triangulation pre-optimisation of T-shape dangles: what it leaves
-// untouched, which dangle it takes by the mode bits, and that the main pass
-// then extracts no branch into a small bulge.
+// untouched, which dangle it takes by the mode bits, that the main pass
+// then extracts no branch into a small bulge, and the removals' output on
+// fields of dangles with ties, as recorded.
 
 #include <RefineKernel/Skeleton/SkeletonDangleRoutines.h>
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -237,6 +239,149 @@ TEST(SkeletonTShapePreOptimize, ThreeShortDanglesLoseTheOneOppositeTheStraightes
     EXPECT_FALSE(tShapeEndsAt(topology.get(), 0, 10));
     EXPECT_TRUE(tShapeEndsAt(topology.get(), 8, 0));
     EXPECT_EQ(topology->getTopoArcsSize(), 2u);
+}
+
+// A trunk along y = 0 in pieces of 30 with a junction between each two; at
+// junction i a stub north of 6 + 2 (i % 4) (equal lengths every fourth
+// junction), at every third a stub of the same length south as well, and
+// every fifth stub forking at its end into two twigs of 5 (three short
+// dangles at one node once the stub is gone).
+std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int i = 0; i <= junctions; ++i)
+        lines.push_back({{30.0 * i, 0.0}, {30.0 * (i + 1), 0.0}});
+    for (int i = 1; i <= junctions; ++i) {
+        const double x = 30.0 * i;
+        const double north = 6.0 + 2.0 * (i % 4);
+        lines.push_back({{x, 0.0}, {x, north}});
+        if (i % 3 == 0)
+            lines.push_back({{x, 0.0}, {x + 1.0, -north}});
+        if (i % 5 == 0) {
+            lines.push_back({{x, north}, {x - 4.0, north + 3.0}});
+            lines.push_back({{x, north}, {x + 4.0, north + 3.0}});
+        }
+    }
+    return lines;
+}
+
+// A spine along y = 0 with a junction every 30 and ends 30 beyond the
+// first and the last; at each junction a stub north of 8 forking into two
+// twigs of 5, mirror images of each other. Once a twig goes, its twin
+// and those of the other forks touch a pseudo node and share one key.
+std::vector<SkeletonTest::Corners> tShapeForkSpine(int junctions)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int i = 0; i <= junctions; ++i)
+        lines.push_back({{30.0 * i, 0.0}, {30.0 * (i + 1), 0.0}});
+    for (int i = 1; i <= junctions; ++i) {
+        const double x = 30.0 * i;
+        lines.push_back({{x, 0.0}, {x, 8.0}});
+        lines.push_back({{x, 8.0}, {x - 4.0, 11.0}});
+        lines.push_back({{x, 8.0}, {x + 4.0, 11.0}});
+    }
+    return lines;
+}
+
+// Units 50 apart, each a line of 30 ending at a junction with two stubs of
+// 8, north and east, each forking into two mirrored twigs of 5. Once a
+// twig of each fork has gone, the twins share one key; the first of them
+// to go takes its stub, and the other fork is left on a line too long to
+// go.
+std::vector<SkeletonTest::Corners> tShapeTwinForks(int units)
+{
+    std::vector<SkeletonTest::Corners> lines;
+    for (int u = 0; u < units; ++u) {
+        const double y = 50.0 * u;
+        lines.push_back({{0.0, y}, {30.0, y}});
+        lines.push_back({{30.0, y}, {30.0, y + 8.0}});
+        lines.push_back({{30.0, y + 8.0}, {26.0, y + 11.0}});
+        lines.push_back({{30.0, y + 8.0}, {34.0, y + 11.0}});
+        lines.push_back({{30.0, y}, {38.0, y}});
+        lines.push_back({{38.0, y}, {41.0, y + 4.0}});
+        lines.push_back({{38.0, y}, {41.0, y - 4.0}});
+    }
+    return lines;
+}
+
+// A band 20 wide and 40 * bulges long, its long sides with a vertex every 4,
+// a bulge 6 high and 8 wide every 40 on the upper side and every 80 on the
+// lower one, all alike: dangles of equal lengths and widths.
+SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
+{
+    const int length = 40 * bulges;
+    SkeletonTest::Corners corners;
+    for (int x = 0; x <= length; x += 4)
+        corners.push_back({double(x), x % 80 == 20 ? -6.0 : 0.0});
+    for (int x = length; x >= 0; x -= 4)
+        corners.push_back({double(x), x % 40 == 20 ? 26.0 : 20.0});
+    return SkeletonTest::makePolygon(corners);
+}
+
+// The removals give the output recorded before the candidates were kept in
+// an ordered queue instead of being sorted again after each removal: ties
+// of length and width go as the stable sort took them. Lines alone (no
+// triangulation) by the mode bits, and bulged bands through the whole
+// pre-optimisation, their triangle flags included.
+TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
+{
+    const struct {
+        const char* name;
+        std::vector<SkeletonTest::Corners> (*make)(int);
+        int junctions;
+        std::uint64_t mode;
+        const char* digest;
+    } lineCases[] = {
+        {"stub field of 40, mode 0: every candidate passes", tShapeStubField, 40, 0, "b164f0504e65ede9"},
+        {"stub field of 40, mode 1: the scan stops past Z", tShapeStubField, 40, 1, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 9: junction stubs, scan stop", tShapeStubField, 40, 9, "3e698c0ba8e020db"},
+        {"stub field of 40, mode 12: junction stubs by length or width", tShapeStubField, 40, 12, "5a7e7a37471d83ab"},
+        {"stub field of 300, mode 12 (left out of the sanitizer build)", tShapeStubField, 300, 12,
+         "05cee53e40e7a33b"},
+        {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
+        {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
+        {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},
+        {"fork spine of 12, mode 2", tShapeForkSpine, 12, 2, "d691905d966fe407"},
+        {"twin forks, 6 units, mode 12", tShapeTwinForks, 6, 12, "e1408d8ceeb6c620"},
+        {"twin forks, 6 units, mode 0", tShapeTwinForks, 6, 0, "166ae6b6cc7a1bfd"},
+        {"twin forks, 6 units, mode 4: equal keys go newest first", tShapeTwinForks, 6, 4, "e1408d8ceeb6c620"},
+    };
+    for (const auto& c : lineCases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.junctions > 100)
+            continue;
+#endif
+        SCOPED_TRACE(c.name);
+        TShapeOwnedTopology topology =
+            tShapeTopologyOf(c.make(c.junctions));
+        EXPECT_TRUE(removeTShapeDangles(nullptr, topology.get(), 20, 2, c.mode));
+        EXPECT_EQ(SkeletonTest::flagsAndArcsDigest(nullptr, topology.get()), c.digest);
+    }
+    const struct {
+        const char* name;
+        int bulges;
+        std::uint64_t mode;
+        const char* digest;
+    } bandCases[] = {
+        {"band of 6 bulges, mode 12", 6, 12, "26f21baf265de601"},
+        {"band of 6 bulges, mode 2: the width test", 6, 2, "26f21baf265de601"},
+        {"band of 25 bulges, mode 12 (left out of the sanitizer build)", 25, 12, "128e9d8cf8a55223"},
+    };
+    for (const auto& c : bandCases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.bulges > 10)
+            continue;
+#endif
+        SCOPED_TRACE(c.name);
+        SkeletonTest::OwnedGeometry band = tShapeBulgedBand(c.bulges);
+        SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(band.get());
+        TShapePreOptimizeSettings settings;
+        settings.length = 20;
+        settings.scale = 2;
+        settings.mode = c.mode;
+        EXPECT_TRUE(optimizeDelaunayTShape(generate->getDelaunayTopology(), settings, {}, {}));
+        EXPECT_EQ(SkeletonTest::flagsAndArcsDigest(generate->getDelaunayTopology(), nullptr), c.digest);
+    }
 }
 
 TEST(SkeletonTShapePreOptimize, ShrunkLineEnds)

@@ -5,6 +5,8 @@
 // type bits), polygons from their corners, and a polygon triangulated as the
 // skeleton operators do it.
 
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
@@ -19,9 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +46,65 @@ struct GenerateRelease {
 typedef std::unique_ptr<CartoKernel::TriangleGenerate, GenerateRelease> OwnedGenerate;
 
 typedef std::vector<std::pair<double, double>> Corners;
+
+inline void digestAdd(std::uint64_t& hash, std::uint64_t word)
+{
+    for (int b = 0; b < 8; ++b) {
+        hash ^= (word >> (8 * b)) & 0xffu;
+        hash *= 1099511628211ull;
+    }
+}
+
+inline std::string digestText(std::uint64_t hash)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// FNV-1a over the bytes of a text, such as the digests of many runs.
+inline std::string textDigest(const std::string& text)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text)
+        digestAdd(hash, c);
+    return digestText(hash);
+}
+
+// FNV-1a over the triangles' flags and types in list order and, when
+// given, the topology's arcs in list order (vertices): the fingerprint the
+// equality tests record of a pass's output.
+inline std::string flagsAndArcsDigest(const Algorithm::DelaunayTopology* triangulation,
+                                      Algorithm::Topology* topology)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto add = [&hash](std::uint64_t word) { digestAdd(hash, word); };
+    auto addDouble = [&add](double value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        add(word);
+    };
+    if (triangulation) {
+        for (const Algorithm::TriTopoPolygon* t : triangulation->getTriTopoPolygons())
+            add(t ? (t->getFlag() ? 2u : 1u) + 4u * t->getType() : 0u);
+    }
+    if (topology) {
+        std::uint64_t arcs = 0;
+        for (const Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+            if (!arc)
+                continue;
+            ++arcs;
+            const Geometries::LineString* line = arc->getLineString();
+            add(line->getPointsCount());
+            for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
+                addDouble(line->getPoint(k).getX());
+                addDouble(line->getPoint(k).getY());
+            }
+        }
+        add(arcs);
+    }
+    return digestText(hash);
+}
 
 inline Geometries::LinearRing* makeRing(const Corners& corners)
 {

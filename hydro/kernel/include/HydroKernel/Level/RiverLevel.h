@@ -130,12 +130,12 @@ public:
     void setRiverLengthToWidth(LengthToWidth& table);
     void addControlLevel(int level) { m_controlLevels.insert(level); }
 
-    MapNodeWidth getMapNodeWidth() const { return m_mapNodeWidth; }
-    MapArcWidth getMapArcWidth() const { return m_mapArcWidth; }
-    // Appends each arc of the width map, in map order, and its two widths
-    // (upstream end first); the vectors are not cleared.
+    MapNodeWidth getMapNodeWidth() const;
+    MapArcWidth getMapArcWidth() const;
+    // Appends each arc of the width map, in serial order, and its two
+    // widths (upstream end first); the vectors are not cleared.
     void getMapArcWidth(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<double>& widths) const;
-    // Appends each arc of the level map and its level, in map order.
+    // Appends each arc of the level map and its level, in serial order.
     void getMapArcLevel(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<int>& levels) const;
     // The removed-arc copies; they stay owned by the object.
     TopoArcVector& getRemoveArcs() { return m_removeArcs; }
@@ -258,13 +258,18 @@ protected:
     // Arcs of a search or tree walk that are only looked up, never listed:
     // their order is never seen.
     typedef std::unordered_set<Algorithm::TopoArc*> LocalArcSet;
+    // The widths and levels as the run keeps them; listed, they are put in
+    // serial order.
+    typedef std::unordered_map<Algorithm::TopoNode*, double> NodeWidthTable;
+    typedef std::unordered_map<Algorithm::TopoArc*, std::pair<double, double> > ArcWidthTable;
+    typedef std::unordered_map<Algorithm::TopoArc*, int> ArcLevelTable;
 
     // The walk of cacMainRiver over a visited set of either kind; with
     // `walked` an arc of that set also ends the walk, as a visited one does.
     template <class VisitedSet>
     void walkMainRiver(Algorithm::TopoNode* startNode, Algorithm::TopoArc* firstArc, TopoArcVector& arcs,
                        TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
-                       VisitedSet& visited, const TopoArcSet* walked);
+                       VisitedSet& visited, const LocalArcSet* walked);
     double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
                          TargetMap& targets);
 
@@ -336,16 +341,16 @@ protected:
     double m_angleEpsilon;
     TopoNodeVector m_toNodes;
     TopoNodeVector m_fromNodes;
-    TopoArcSet m_walkedArcs;
+    LocalArcSet m_walkedArcs;
     double m_riverStandardLength;
     double m_fromWidth;
     double m_toWidth;
-    MapNodeWidth m_mapNodeWidth;
-    MapArcWidth m_mapArcWidth;
+    NodeWidthTable m_mapNodeWidth;
+    ArcWidthTable m_mapArcWidth;
     TopoNodeSet m_toNodeSet;
     LengthToWidth m_riverLengthToWidth;
     bool m_processMode;
-    MapArcLevel m_mapArcLevel;
+    ArcLevelTable m_mapArcLevel;
     int m_standardLengthType;
     bool m_isNonLinearofMainRiverGradient;
     double m_lengthRate;
@@ -369,8 +374,8 @@ protected:
     // the walked arcs there. Never copied.
     StemBoundsMap m_stemBounds;
     bool m_stemBoundsOn;
-    // While the bounds are kept: the walked arcs again, in a hash set for
-    // the many lookups of the length searches, and whether every arc's line
+    // While the bounds are kept: the walked arcs again, as far as the
+    // bounds have dropped the regions that hold them, and whether every arc's line
     // starts and ends on its nodes' points (so that a path is at least as
     // long as the distance of its ends).
     LocalArcSet m_stemWalked;

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace HydroKernel {
@@ -25,16 +28,20 @@ namespace {
 
 // The unwalked arcs of the node in spoke order, longest line first (a
 // stable sort: equal lengths keep their spoke order).
-RiverLevel::TopoArcVector unwalkedArcsLongestFirst(TopoNode* node, const RiverLevel::TopoArcSet& walked)
+RiverLevel::TopoArcVector unwalkedArcsLongestFirst(TopoNode* node, const std::unordered_set<TopoArc*>& walked)
 {
-    RiverLevel::TopoArcVector arcs;
+    std::vector<std::pair<double, TopoArc*> > measured;
     for (TopoArc* arc : node->getArcSpokes())
         if (arc != nullptr && walked.count(arc) == 0)
-            arcs.push_back(arc);
-    if (arcs.size() >= 2)
-        std::stable_sort(arcs.begin(), arcs.end(), [](const TopoArc* a, const TopoArc* b) {
-            return a->getLineString()->getLength() > b->getLineString()->getLength();
-        });
+            measured.emplace_back(arc->getLineString()->getLength(), arc);
+    if (measured.size() >= 2)
+        std::stable_sort(measured.begin(), measured.end(),
+                         [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
+                             return a.first > b.first;
+                         });
+    RiverLevel::TopoArcVector arcs;
+    for (const std::pair<double, TopoArc*>& entry : measured)
+        arcs.push_back(entry.second);
     return arcs;
 }
 
@@ -60,6 +67,13 @@ void RiverLevel::processLevel()
 {
     if (m_topology == nullptr)
         return;
+    // Every arc and node may take an entry: the tables never grow by
+    // rehashing during the walks.
+    const std::size_t arcCount = m_topology->getTopoArcsSize();
+    m_walkedArcs.reserve(arcCount);
+    m_mapArcWidth.reserve(arcCount);
+    m_mapArcLevel.reserve(arcCount);
+    m_mapNodeWidth.reserve(m_topology->getTopoNodesSize());
     if ((m_nonLinearMode & 1) != 0)
         cacNonLinearCoefficient();
     if ((m_standardLengthType & 2) != 0 || (m_standardLengthType & 4) != 0) {
@@ -125,7 +139,7 @@ void RiverLevel::cacMainRiverLength(TopoNodeVector& estuaries, std::vector<TopoA
             TopoArcVector arcs;
             TopoNodeVector reached;
             TopoNodeVector branches;
-            cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs);
+            walkMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs, nullptr);
             const double length = getMainRiverLength(arcs);
             if (length > 0.0) {
                 lengths.push_back(length);
@@ -145,7 +159,7 @@ void RiverLevel::process(TopoNodeVector& nodes)
     if (m_searchType == 1)
         startStemBounds();
     while (!stack.empty()) {
-        const TopoNodeVector list = stack.back();
+        const TopoNodeVector list = std::move(stack.back());
         stack.pop_back();
         ++level;
         TopoNodeVector branches;
@@ -158,7 +172,8 @@ void RiverLevel::process(TopoNodeVector& nodes)
                 TopoArcVector arcs;
                 TopoNodeVector reached;
                 reached.push_back(node);
-                cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, m_searchType, m_walkedArcs);
+                walkMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, m_searchType, m_walkedArcs,
+                              nullptr);
                 insertMapNodeWidth(arcs, reached);
                 for (TopoArc* walked : arcs) {
                     m_mapArcLevel.insert(std::make_pair(walked, level));
@@ -178,6 +193,8 @@ void RiverLevel::startStemBounds()
 {
     StemBoundsMap().swap(m_stemBounds);
     m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
+    if (m_topology != nullptr)
+        m_stemWalked.reserve(m_topology->getTopoArcsSize());
     m_stemEndsExact = m_topology != nullptr;
     if (m_topology != nullptr)
         for (TopoArc* arc : m_topology->getTopoArcs())
@@ -206,7 +223,7 @@ void RiverLevel::process2()
             TopoNodeVector reached;
             TopoNodeVector branches;
             reached.push_back(node);
-            cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs);
+            walkMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs, nullptr);
             insertMapNodeWidth(arcs, reached);
             m_walkedArcs.insert(arcs.begin(), arcs.end());
             // The node next to this one is taken next.

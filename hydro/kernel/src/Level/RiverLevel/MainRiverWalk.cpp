@@ -46,7 +46,7 @@ void RiverLevel::cacMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVec
 template <class VisitedSet>
 void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVector& arcs,
                                TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
-                               VisitedSet& visited, const TopoArcSet* walked)
+                               VisitedSet& visited, const LocalArcSet* walked)
 {
     if (startNode == nullptr || firstArc == nullptr)
         return;
@@ -91,10 +91,10 @@ void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVe
 
 template void RiverLevel::walkMainRiver<RiverLevel::TopoArcSet>(TopoNode*, TopoArc*, TopoArcVector&,
                                                                  TopoNodeVector&, TopoNodeVector&, std::uint64_t,
-                                                                 TopoArcSet&, const TopoArcSet*);
+                                                                 TopoArcSet&, const LocalArcSet*);
 template void RiverLevel::walkMainRiver<RiverLevel::LocalArcSet>(TopoNode*, TopoArc*, TopoArcVector&,
                                                                   TopoNodeVector&, TopoNodeVector&, std::uint64_t,
-                                                                  LocalArcSet&, const TopoArcSet*);
+                                                                  LocalArcSet&, const LocalArcSet*);
 
 RiverLevel::Continuation RiverLevel::getBestMainRiver(TopoArc* arriving, TopoNode* node, std::uint64_t searchType)
 {

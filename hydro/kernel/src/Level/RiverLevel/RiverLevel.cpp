@@ -3,7 +3,11 @@
 #include <HydroKernel/Level/RiverLevel.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace Vel {
 namespace HydroKernel {
@@ -141,20 +145,47 @@ void RiverLevel::setRiverLengthToWidth(LengthToWidth& table)
     m_riverLengthToWidth.insert(m_riverLengthToWidth.end(), table.begin(), table.end());
 }
 
+namespace {
+
+// The keys of a width or level table in serial order.
+template <class Key, class Table>
+std::vector<Key*> levelTableKeysBySerial(const Table& table)
+{
+    std::vector<Key*> keys;
+    keys.reserve(table.size());
+    for (const auto& entry : table)
+        keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end(), Algorithm::TopoSerialLess());
+    return keys;
+}
+
+} // namespace
+
+RiverLevel::MapNodeWidth RiverLevel::getMapNodeWidth() const
+{
+    return MapNodeWidth(m_mapNodeWidth.begin(), m_mapNodeWidth.end());
+}
+
+RiverLevel::MapArcWidth RiverLevel::getMapArcWidth() const
+{
+    return MapArcWidth(m_mapArcWidth.begin(), m_mapArcWidth.end());
+}
+
 void RiverLevel::getMapArcWidth(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<double>& widths) const
 {
-    for (const auto& entry : m_mapArcWidth) {
-        arcs.push_back(entry.first);
-        widths.push_back(entry.second.first);
-        widths.push_back(entry.second.second);
+    for (TopoArc* arc : levelTableKeysBySerial<TopoArc>(m_mapArcWidth)) {
+        const std::pair<double, double>& pair = m_mapArcWidth.at(arc);
+        arcs.push_back(arc);
+        widths.push_back(pair.first);
+        widths.push_back(pair.second);
     }
 }
 
 void RiverLevel::getMapArcLevel(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<int>& levels) const
 {
-    for (const auto& entry : m_mapArcLevel) {
-        arcs.push_back(entry.first);
-        levels.push_back(entry.second);
+    for (TopoArc* arc : levelTableKeysBySerial<TopoArc>(m_mapArcLevel)) {
+        arcs.push_back(arc);
+        levels.push_back(m_mapArcLevel.at(arc));
     }
 }
 

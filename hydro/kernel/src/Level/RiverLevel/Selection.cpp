@@ -76,7 +76,7 @@ bool RiverLevel::selectRivLevel2(TopoNode* estuary, std::uint64_t& removed, std:
 
     std::vector<SelectCandidate> candidates;
     for (TopoArc* arc : tree) {
-        MapArcLevel::const_iterator found = m_mapArcLevel.find(arc);
+        ArcLevelTable::const_iterator found = m_mapArcLevel.find(arc);
         if (found == m_mapArcLevel.end())
             continue;
         const int level = found->second;
@@ -115,7 +115,7 @@ bool RiverLevel::selectRivLevel2(TopoNode* estuary, std::uint64_t& removed, std:
             if (spoke == nullptr ||
                 std::find(candidate.group.begin(), candidate.group.end(), spoke) != candidate.group.end())
                 continue;
-            MapArcLevel::const_iterator spokeLevel = m_mapArcLevel.find(spoke);
+            ArcLevelTable::const_iterator spokeLevel = m_mapArcLevel.find(spoke);
             if (spokeLevel == m_mapArcLevel.end())
                 continue;
             if (spokeLevel->second == level) {
@@ -204,7 +204,7 @@ void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
     // before, and those of the nodes that stay come back after.
     std::vector<std::pair<TopoNode*, double> > endWidths;
     for (TopoNode* end : ends) {
-        MapNodeWidth::iterator width = m_mapNodeWidth.find(end);
+        NodeWidthTable::iterator width = m_mapNodeWidth.find(end);
         if (width == m_mapNodeWidth.end())
             continue;
         endWidths.push_back(*width);
@@ -220,7 +220,7 @@ void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
     std::unordered_map<TopoArc*, std::pair<double, double> > spans;
     for (const auto& link : parent) {
         TopoArc* piece = link.first;
-        MapArcWidth::const_iterator width = m_mapArcWidth.find(piece);
+        ArcWidthTable::const_iterator width = m_mapArcWidth.find(piece);
         if (width == m_mapArcWidth.end())
             continue;
         TopoArc* group = root(piece);
@@ -238,7 +238,7 @@ void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
     std::unordered_map<TopoArc*, int> groupLevels;
     for (const auto& link : parent) {
         TopoArc* piece = link.first;
-        MapArcLevel::const_iterator level = m_mapArcLevel.find(piece);
+        ArcLevelTable::const_iterator level = m_mapArcLevel.find(piece);
         if (level == m_mapArcLevel.end())
             continue;
         std::pair<std::unordered_map<TopoArc*, int>::iterator, bool> entry =

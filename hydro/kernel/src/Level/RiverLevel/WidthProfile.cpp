@@ -104,7 +104,7 @@ double RiverLevel::nonLinearGradient(double fraction) const
 
 void RiverLevel::lowerNodeWidth(TopoNode* node, double width)
 {
-    std::pair<MapNodeWidth::iterator, bool> entry = m_mapNodeWidth.insert(std::make_pair(node, width));
+    std::pair<NodeWidthTable::iterator, bool> entry = m_mapNodeWidth.insert(std::make_pair(node, width));
     if (!entry.second && entry.first->second > width)
         entry.first->second = width;
 }
@@ -137,7 +137,7 @@ void RiverLevel::insertMapNodeWidth(TopoArcVector& arcs, TopoNodeVector& reached
     }
     const double tableWidth =
         upper - lower > 0.0 ? upperWidth - (upper - length) / (upper - lower) * (upperWidth - lowerWidth) : upperWidth;
-    MapNodeWidth::const_iterator known = m_mapNodeWidth.find(mouth);
+    NodeWidthTable::const_iterator known = m_mapNodeWidth.find(mouth);
     const double before = known != m_mapNodeWidth.end() ? known->second : upperWidth;
     const double mouthWidth =
         m_fromWidth > tableWidth ? m_fromWidth : std::min(tableWidth, std::min(before, upperWidth));
@@ -156,7 +156,7 @@ void RiverLevel::insertMapNodeWidth(TopoArcVector& arcs, TopoNodeVector& reached
         TopoNode* upstream = reachedNodes[i + 1];
         const double arcLength = arcs[i]->getLineString()->getLength();
         walked += arcLength;
-        MapNodeWidth::const_iterator down = m_mapNodeWidth.find(downstream);
+        NodeWidthTable::const_iterator down = m_mapNodeWidth.find(downstream);
         if (down == m_mapNodeWidth.end())
             continue;
         const double downWidth = down->second;

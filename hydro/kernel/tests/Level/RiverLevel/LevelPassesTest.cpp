@@ -213,7 +213,7 @@ TEST(LevelPassesTest, WidthWalkCoversATreeDepthFirstLikeTheLevelPasses)
         passesSetMouths(level, {net.nodeAt(0, 0)});
         level.setProcessMode(mode == 1);
         level.processLevel();
-        widths[mode] = level.m_mapArcWidth;
+        widths[mode] = level.getMapArcWidth();
     }
     EXPECT_EQ(widths[0], widths[1]);
 }

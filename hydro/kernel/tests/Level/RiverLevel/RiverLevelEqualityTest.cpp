@@ -1,21 +1,27 @@
-// Levels of search type 1 give the output recorded before the upstream
-// lengths were decided from per-stem bounds: each case's digest (every
-// arc's level and widths, with and without the selection, far-source
-// ratios 0.8 and 1) is the one the per-confluence searches gave, on small
-// nets with ties and loops, combs whose tributaries outgrow the stem near
-// its head, and binary trees, uneven and mirror-symmetric.
+// Level runs give the output recorded before they were made faster.
+// Levels of search type 1 as before the upstream lengths were decided from
+// per-stem bounds: each case's digest (every arc's level and widths, with
+// and without the selection, far-source ratios 0.8 and 1) is the one the
+// per-confluence searches gave, on small nets with ties and loops, combs
+// whose tributaries outgrow the stem near its head, and binary trees,
+// uneven and mirror-symmetric. The other search types and the width-only
+// walk as before the run kept its tables hashed.
 
 #include <HydroKernel/Level/RiverLevel.h>
 
 #include "RiverLevelTestSupport.h"
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -132,11 +138,10 @@ RiverNet levelEqWinding()
                        {{{0, 0}, {0, -120}}, 0, 4, 4}});
 }
 
-// Levels of search type 1 from the outlet at the origin, every other
-// dangling node a source.
-std::string levelEqRun(RiverNet& net, double ratio, bool select)
+// A level run from the outlet at the origin, every other dangling node a
+// source, with the widths of a two-step table.
+void levelEqConfigure(RiverLevelProbe& level, RiverNet& net, bool select)
 {
-    RiverLevelProbe level;
     level.setTopology(net.topology.get());
     TopoNode* outlet = net.nodeAt(0, 0);
     RiverLevel::TopoNodeVector mouths;
@@ -150,11 +155,18 @@ std::string levelEqRun(RiverNet& net, double ratio, bool select)
     RiverLevel::LengthToWidth table = {{100, 0.3}, {1000, 0.6}};
     level.setRiverLengthToWidth(table);
     level.setRiverStandardLength(10000);
-    level.setSearchType(1);
-    level.setOptimizeLengthRatio(ratio);
     level.setSearchInPolygonByAngle(false);
     level.setIsSelect(select);
     level.setSelectRate(0.5);
+}
+
+// Levels of search type 1.
+std::string levelEqRun(RiverNet& net, double ratio, bool select)
+{
+    RiverLevelProbe level;
+    levelEqConfigure(level, net, select);
+    level.setSearchType(1);
+    level.setOptimizeLengthRatio(ratio);
     level.processLevel();
     return RiverLevelTest::levelRunDigest(level, *net.topology);
 }
@@ -192,6 +204,111 @@ TEST(RiverLevelEqualityTest, SearchTypeOneLevelsAsBefore)
             for (bool select : {false, true}) {
                 RiverNet net = tc.make();
                 EXPECT_EQ(levelEqRun(net, ratio, select), tc.digests[k++]) << "ratio " << ratio << " select " << select;
+            }
+    }
+}
+
+// The widths and levels as listed: levelRunDigest, then the places of the
+// arcs in the order both getters list them and every node width in the
+// order of the node map, each node by its place in the topology.
+std::string levelEqListedDigest(RiverLevel& level, Algorithm::Topology& topology)
+{
+    RiverLevelTest::ResultDigest digest;
+    const std::string run = RiverLevelTest::levelRunDigest(level, topology);
+    for (char c : run)
+        digest.add(static_cast<std::uint64_t>(c));
+    std::map<const Algorithm::TopoArc*, std::uint64_t> arcPlaces;
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            arcPlaces.emplace(arc, arcPlaces.size());
+    RiverLevel::TopoArcVector arcs;
+    Algorithm::AlgorithmVectorT<int> levels;
+    level.getMapArcLevel(arcs, levels);
+    Algorithm::AlgorithmVectorT<double> widths;
+    level.getMapArcWidth(arcs, widths);
+    for (const Algorithm::TopoArc* arc : arcs)
+        digest.add(arcPlaces.count(arc) != 0 ? arcPlaces.at(arc) : ~std::uint64_t(0));
+    std::map<const TopoNode*, std::uint64_t> nodePlaces;
+    for (const TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr)
+            nodePlaces.emplace(node, nodePlaces.size());
+    for (const auto& entry : level.getMapNodeWidth()) {
+        digest.add(nodePlaces.count(entry.first) != 0 ? nodePlaces.at(entry.first) : ~std::uint64_t(0));
+        digest.add(entry.second);
+    }
+    return digest.text();
+}
+
+// The getters list in creation order, whatever order the run keeps them in.
+void levelEqExpectSerialOrder(RiverLevel& level)
+{
+    RiverLevel::TopoArcVector arcs;
+    Algorithm::AlgorithmVectorT<int> levels;
+    level.getMapArcLevel(arcs, levels);
+    EXPECT_TRUE(std::is_sorted(arcs.begin(), arcs.end(), Algorithm::TopoSerialLess())) << "levels";
+    arcs.clear();
+    Algorithm::AlgorithmVectorT<double> widths;
+    level.getMapArcWidth(arcs, widths);
+    EXPECT_TRUE(std::is_sorted(arcs.begin(), arcs.end(), Algorithm::TopoSerialLess())) << "widths";
+}
+
+// Search types 0, 2 and 3, the width-only walk and the standard length
+// taken from the estuary main rivers give the output recorded before the
+// widths, levels and walked arcs were kept in hash tables: each case's
+// digest of what the getters list, per configuration without and with the
+// selection.
+TEST(RiverLevelEqualityTest, OtherSearchTypesAndWidthWalkAsBefore)
+{
+    struct LevelEqConfig {
+        std::uint64_t searchType;
+        bool processMode;
+        int standardLengthType;
+    };
+    const std::vector<LevelEqConfig> configs = {{0, true, 1}, {2, true, 1}, {3, true, 6}, {0, false, 6}};
+    struct LevelEqListedCase {
+        std::string name;
+        std::function<RiverNet()> make;
+        // Per configuration, without and with the selection.
+        std::vector<std::string> digests;
+        // Left out of the sanitizer build, where it takes seconds.
+        bool large;
+    };
+    const std::vector<LevelEqListedCase> cases = {
+        {"braided trunk with ties",
+         levelEqBraided,
+         {"4c8a000619028d15", "eea9421f46b56461", "4c8a000619028d15", "eea9421f46b56461", "e4501dea973ddbf3",
+          "b44338006438f26f", "0d26fc71875ff311", "0d26fc71875ff311"},
+         false},
+        {"comb of 1000 tributaries",
+         [] { return levelEqComb(1000); },
+         {"847323693e3258dd", "2d09d3dca6b7b9b9", "223e8fd0e4931385", "2d09d3dca6b7b9b9", "5e90a0598077d158",
+          "2d09d3dca6b7b9b9", "6f8011700d30e741", "6f8011700d30e741"},
+         true},
+        {"uneven binary tree of depth 9",
+         [] { return levelEqTree(9, false); },
+         {"e237e789c011c507", "f1d56b4fdf9a896d", "80413193ffdd3e6c", "a979f28b1bef15fc", "a2dbf21dc3267cc9",
+          "6bf09b7333336f57", "58a94e54cb00f3c4", "58a94e54cb00f3c4"},
+         false},
+    };
+    for (const LevelEqListedCase& tc : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (tc.large)
+            continue;
+#endif
+        SCOPED_TRACE(tc.name);
+        std::size_t k = 0;
+        for (const LevelEqConfig& config : configs)
+            for (bool select : {false, true}) {
+                RiverNet net = tc.make();
+                RiverLevelProbe level;
+                levelEqConfigure(level, net, select);
+                level.setStandardLengthType(config.standardLengthType);
+                level.setSearchType(config.searchType);
+                level.setProcessMode(config.processMode);
+                level.processLevel();
+                levelEqExpectSerialOrder(level);
+                EXPECT_EQ(levelEqListedDigest(level, *net.topology), tc.digests[k++])
+                    << "type " << config.searchType << " process mode " << config.processMode << " select " << select;
             }
     }
 }

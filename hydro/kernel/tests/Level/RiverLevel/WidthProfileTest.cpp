@@ -209,7 +209,7 @@ TEST(WidthProfileTest, NodeWidthsKeepTheSmallerValueAndArcPairsTheFirst)
     RiverLevel::TopoNodeVector nodes;
     widthWalkOf(net, arcs, nodes);
     level.insertMapNodeWidth(arcs, nodes);
-    const RiverLevel::MapArcWidth first = level.m_mapArcWidth;
+    const RiverLevel::MapArcWidth first = level.getMapArcWidth();
     // A second, shorter profile over the first two arcs: smaller widths win
     // at the nodes, the arcs keep their pairs.
     RiverLevel::TopoArcVector shorter(arcs);
@@ -219,7 +219,7 @@ TEST(WidthProfileTest, NodeWidthsKeepTheSmallerValueAndArcPairsTheFirst)
     level.m_mapNodeWidth.clear();
     level.m_mapNodeWidth[nodes[1]] = 0.05;
     level.insertMapNodeWidth(shorter, shorterNodes);
-    EXPECT_EQ(level.m_mapArcWidth, first);
+    EXPECT_EQ(level.getMapArcWidth(), first);
     EXPECT_EQ(level.m_mapNodeWidth[nodes[1]], 0.05);
 }
 

@@ -31,10 +31,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -501,61 +505,213 @@ struct TShapeNodeValue {
 };
 typedef std::map<const TopoArc*, TShapeNodeValue> TShapeNodeValues;
 
-void dropTouchedValues(TShapeNodeValues& values, const TShapeArcList& removed, const TShapeNodeSet& nodes)
+// The arcs whose values went are added to `dropped`.
+void dropTouchedValues(TShapeNodeValues& values, const TShapeArcList& removed, const TShapeNodeSet& nodes,
+                       std::unordered_set<const TopoArc*>& dropped)
 {
     for (auto it = values.begin(); it != values.end();) {
         bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
         for (const TopoNode* node : it->second.nodes)
             touched = touched || nodes.count(node) != 0;
+        if (touched)
+            dropped.insert(it->first);
         it = touched ? values.erase(it) : std::next(it);
     }
 }
 
-SkeletonArcLength selectTShapeDangleCached(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
-                                           const Algorithm::DelaunayTopology* triangulation,
-                                           const DangleLengthMap& lengths, double length, double scale,
-                                           std::uint64_t mode, TShapeWidthCache* cache)
+// The candidates of the removal loop in the order a stable sort by
+// (touches a pseudo node, effective length) after every removal would
+// give, without sorting: each keeps a rank that orders it among equal
+// keys. A candidate whose key changes moves ahead of the candidates of its
+// new key when it comes from a smaller key and behind them when it comes
+// from a larger one, as the stable sort, which keeps the order of the list
+// before it, would place it; a new candidate, appended to that list, goes
+// behind them all.
+class TShapeCandidateQueue {
+public:
+    typedef std::pair<bool, double> SortKey;
+
+    bool contains(const TopoArc* arc) const { return m_entries.count(arc) != 0; }
+    // The length the selection reads (0 for none yet: the effective length
+    // stands in for it in the key).
+    double& second(const TopoArc* arc) { return m_entries.at(arc).second; }
+    // A candidate taken in at the next reorder, behind those of its key.
+    void add(TopoArc* arc, double second)
+    {
+        if (m_entries.emplace(arc, Entry{second, QueueKey{false, 0.0, 0}, false}).second)
+            m_pending.push_back(arc);
+    }
+    void erase(const TopoArc* arc)
+    {
+        auto found = m_entries.find(arc);
+        if (found == m_entries.end())
+            return;
+        if (found->second.queued)
+            m_order.erase(found->second.key);
+        else
+            m_pending.erase(std::find(m_pending.begin(), m_pending.end(), arc));
+        m_entries.erase(found);
+    }
+    // Gives the listed candidates and the pending ones their keys; the
+    // others keep theirs.
+    template <class KeyOf>
+    void reorder(const std::vector<TopoArc*>& review, KeyOf keyOf)
+    {
+        std::vector<std::pair<QueueKey, TopoArc*>> fromBelow;
+        std::vector<std::pair<QueueKey, TopoArc*>> fromAbove;
+        std::unordered_map<const TopoArc*, SortKey> newKeys;
+        for (TopoArc* arc : review) {
+            auto found = m_entries.find(arc);
+            if (found == m_entries.end() || !found->second.queued)
+                continue;
+            const QueueKey& was = found->second.key;
+            const SortKey now = keyOf(arc);
+            const SortKey before(was.pseudo, was.effective);
+            if (before < now)
+                fromBelow.emplace_back(was, arc);
+            else if (now < before)
+                fromAbove.emplace_back(was, arc);
+            else
+                continue;
+            newKeys.emplace(arc, now);
+        }
+        // Those from below take ranks below every rank given, the last of
+        // them in the old order first; those from above ranks above.
+        const QueueKeyLess less;
+        std::sort(fromBelow.begin(), fromBelow.end(),
+                  [&less](const std::pair<QueueKey, TopoArc*>& a, const std::pair<QueueKey, TopoArc*>& b) {
+                      return less(b.first, a.first);
+                  });
+        std::sort(fromAbove.begin(), fromAbove.end(),
+                  [&less](const std::pair<QueueKey, TopoArc*>& a, const std::pair<QueueKey, TopoArc*>& b) {
+                      return less(a.first, b.first);
+                  });
+        for (const std::pair<QueueKey, TopoArc*>& moved : fromBelow)
+            requeue(moved.second, newKeys.at(moved.second), --m_lowRank);
+        for (const std::pair<QueueKey, TopoArc*>& moved : fromAbove)
+            requeue(moved.second, newKeys.at(moved.second), ++m_highRank);
+        for (TopoArc* arc : m_pending) {
+            const SortKey now = keyOf(arc);
+            Entry& entry = m_entries.at(arc);
+            entry.key = QueueKey{now.first, now.second, ++m_highRank};
+            entry.queued = true;
+            m_order.emplace(entry.key, arc);
+        }
+        m_pending.clear();
+    }
+    // Calls visit(SkeletonArcLength) in queue order until it returns false.
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (const auto& queued : m_order) {
+            if (!visit(SkeletonArcLength(queued.second, m_entries.at(queued.second).second)))
+                return;
+        }
+    }
+    template <class Visit>
+    void forEachArc(Visit visit) const
+    {
+        for (const auto& queued : m_order)
+            visit(queued.second);
+        for (TopoArc* arc : m_pending)
+            visit(arc);
+    }
+
+private:
+    struct QueueKey {
+        bool pseudo;
+        double effective;
+        std::int64_t rank;
+    };
+    struct QueueKeyLess {
+        bool operator()(const QueueKey& a, const QueueKey& b) const
+        {
+            const SortKey x(a.pseudo, a.effective);
+            const SortKey y(b.pseudo, b.effective);
+            if (x < y)
+                return true;
+            if (y < x)
+                return false;
+            return a.rank < b.rank;
+        }
+    };
+    struct Entry {
+        double second;
+        QueueKey key;
+        bool queued;
+    };
+    void requeue(TopoArc* arc, const SortKey& key, std::int64_t rank)
+    {
+        Entry& entry = m_entries.at(arc);
+        m_order.erase(entry.key);
+        entry.key = QueueKey{key.first, key.second, rank};
+        m_order.emplace(entry.key, arc);
+    }
+
+    std::map<QueueKey, TopoArc*, QueueKeyLess> m_order;
+    std::unordered_map<const TopoArc*, Entry> m_entries;
+    std::vector<TopoArc*> m_pending;
+    std::int64_t m_lowRank = 0;
+    std::int64_t m_highRank = 0;
+};
+
+// The first candidate, in the order forEachCandidate visits them, that the
+// mode lets go; lengthOf(arc, length) gives the length of a candidate that
+// is not protected.
+template <class ForEachCandidate, class LengthOf>
+SkeletonArcLength selectTShapeDangleCached(ForEachCandidate forEachCandidate, const RestrictGroupCounts& counts,
+                                           const Algorithm::DelaunayTopology* triangulation, LengthOf lengthOf,
+                                           double length, double scale, std::uint64_t mode, TShapeWidthCache* cache)
 {
     const double z = length;
     const double y = scale;
     SkeletonArcLength last(nullptr, 0.0);
+    SkeletonArcLength chosen(nullptr, 0.0);
+    bool found = false;
     bool examined = false;
-    for (const SkeletonArcLength& entry : candidates) {
+    auto widthOf = [&](const TopoArc* arc) {
+        if (!cache)
+            return cacDangleJunctionWidth(triangulation, arc);
+        auto known = cache->find(arc);
+        if (known != cache->end())
+            return known->second.width;
+        TShapeWidthEntry entry;
+        entry.width = junctionWidthTraced(triangulation, arc, &entry.trace);
+        cache->emplace(arc, entry);
+        return entry.width;
+    };
+    // True to go on to the next candidate.
+    forEachCandidate([&](const SkeletonArcLength& entry) {
         TopoArc* c = entry.first;
         if (!c)
-            continue;
+            return true;
         auto count = counts.find(c);
         if (count != counts.end() && count->second == 1)
-            continue;
+            return true;
         const double l = entry.second;
-        auto widthOf = [&](const TopoArc* arc) {
-            if (!cache)
-                return cacDangleJunctionWidth(triangulation, arc);
-            auto known = cache->find(arc);
-            if (known != cache->end())
-                return known->second.width;
-            TShapeWidthEntry entry;
-            entry.width = junctionWidthTraced(triangulation, arc, &entry.trace);
-            cache->emplace(arc, entry);
-            return entry.width;
-        };
         bool passes;
         if (mode & kModeLengthOrWidth) {
             passes = l <= z || l <= widthOf(c) * y;
         } else {
             if ((mode & kModeScanStop) && z > 0 && l > z)
-                break;
+                return false;
             passes = !(mode & kModeWidth) || l <= widthOf(c) * y;
         }
         if (!passes)
-            continue;
-        if (!(mode & kModeJunctionStub))
-            return entry;
+            return true;
+        if (!(mode & kModeJunctionStub)) {
+            chosen = entry;
+            found = true;
+            return false;
+        }
         const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
         TShapeArcList own;
         TopoNode* j = attached ? TopoArcDelete::cacFalseLinkNode(c, attached, own) : nullptr;
-        if (own.empty() || !j)
-            return entry;
+        if (own.empty() || !j) {
+            chosen = entry;
+            found = true;
+            return false;
+        }
         SkeletonArcLengthList shorts;
         SkeletonArcLengthList longs;
         std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess> tips;
@@ -575,12 +731,11 @@ SkeletonArcLength selectTShapeDangleCached(const SkeletonArcLengthList& candidat
                 shorts.insert(shorts.begin(), SkeletonArcLength(spoke, l));
                 continue;
             }
-            auto known = lengths.find(e);
-            if (known == lengths.end()) {
+            double a = 0.0;
+            if (!lengthOf(e, a)) {
                 longs.emplace_back(spoke, s);
                 continue;
             }
-            const double a = known->second;
             bool isLong = false;
             if (a > 2 * l) {
                 if (mode & kModeLengthOrWidth)
@@ -594,9 +749,15 @@ SkeletonArcLength selectTShapeDangleCached(const SkeletonArcLengthList& candidat
                 shorts.emplace_back(spoke, a);
         }
         examined = true;
-        if (isJunctionStubDangle(j, shorts, longs, tips, last, c))
-            return entry;
-    }
+        if (isJunctionStubDangle(j, shorts, longs, tips, last, c)) {
+            chosen = entry;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    if (found)
+        return chosen;
     return examined ? last : SkeletonArcLength(nullptr, 0.0);
 }
 
@@ -606,7 +767,20 @@ SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, co
                                      const Algorithm::DelaunayTopology* triangulation, const DangleLengthMap& lengths,
                                      double length, double scale, std::uint64_t mode)
 {
-    return selectTShapeDangleCached(candidates, counts, triangulation, lengths, length, scale, mode, nullptr);
+    auto forEachCandidate = [&candidates](auto visit) {
+        for (const SkeletonArcLength& entry : candidates) {
+            if (!visit(entry))
+                return;
+        }
+    };
+    auto lengthOf = [&lengths](const TopoArc* arc, double& out) {
+        auto known = lengths.find(const_cast<TopoArc*>(arc));
+        if (known == lengths.end())
+            return false;
+        out = known->second;
+        return true;
+    };
+    return selectTShapeDangleCached(forEachCandidate, counts, triangulation, lengthOf, length, scale, mode, nullptr);
 }
 
 bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::Topology* topology, double length,
@@ -614,71 +788,63 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
 {
     if (!topology || topology->getTopoArcsSize() == 0 || !hasJunctionNode(topology))
         return false;
-    SkeletonArcLengthList candidates = collectTShapeCandidates(topology->getTopoArcs());
-    if (candidates.empty())
+    const SkeletonArcLengthList initial = collectTShapeCandidates(topology->getTopoArcs());
+    if (initial.empty())
         return false;
     const double tolerance = topology->getFuzzyTolerance();
     auto chainLength = [&](TopoArc* arc) { return cacDangleChainLength(arc, true, triangulation, tolerance); };
     auto touchesPseudo = [](const TopoArc* arc) {
         return spokeCount(arc->getStartNode()) == 2 || spokeCount(arc->getEndNode()) == 2;
     };
+    TShapeCandidateQueue candidates;
     // Measures that depend only on the arcs and on the spokes at the nodes
     // they name, kept until a removal touches one of those nodes.
     TShapeNodeValues effectiveLengths;
     TShapeNodeValues chainLengths;
-    auto effective = [&](const SkeletonArcLength& c) {
-        if (c.second != 0.0)
-            return c.second;
-        auto known = effectiveLengths.find(c.first);
+    auto effective = [&](TopoArc* arc) {
+        const double second = candidates.second(arc);
+        if (second != 0.0)
+            return second;
+        auto known = effectiveLengths.find(arc);
         if (known != effectiveLengths.end())
             return known->second.value;
         TShapeNodeValue entry;
-        entry.value = cacDangleArcLength(c.first, true, triangulation, tolerance, false);
-        entry.nodes = {c.first->getStartNode(), c.first->getEndNode()};
-        effectiveLengths.emplace(c.first, entry);
+        entry.value = cacDangleArcLength(arc, true, triangulation, tolerance, false);
+        entry.nodes = {arc->getStartNode(), arc->getEndNode()};
+        effectiveLengths.emplace(arc, entry);
         return entry.value;
     };
-    auto order = [&]() {
-        std::vector<std::pair<SkeletonArcLength, std::pair<bool, double>>> keyed;
-        for (const SkeletonArcLength& c : candidates)
-            keyed.emplace_back(c, std::make_pair(touchesPseudo(c.first), effective(c)));
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            candidates[i] = keyed[i].first;
-    };
-    for (SkeletonArcLength& c : candidates)
-        c.second = chainLength(c.first);
-    order();
+    auto keyOf = [&](TopoArc* arc) { return TShapeCandidateQueue::SortKey(touchesPseudo(arc), effective(arc)); };
+    for (const SkeletonArcLength& c : initial)
+        candidates.add(c.first, chainLength(c.first));
+    candidates.reorder({}, keyOf);
 
     RestrictDangleGroups groups;
     RestrictGroupCounts counts;
     collectRestrictDangles(topology->getTopoArcs(), groups);
     countGroupedArcs(groups, counts);
-    auto isCandidate = [&](const TopoArc* arc) {
-        for (const SkeletonArcLength& c : candidates) {
-            if (c.first == arc)
-                return true;
-        }
-        return false;
-    };
-    auto unprotectedLengths = [&]() {
-        DangleLengthMap out;
-        for (const SkeletonArcLength& c : candidates) {
-            auto count = counts.find(c.first);
-            if (count == counts.end() || count->second != 1)
-                out[c.first] = c.second;
-        }
-        return out;
+    auto forEachCandidate = [&candidates](auto visit) { candidates.forEach(visit); };
+    // The length of a candidate that no group of one protects.
+    auto unprotectedLength = [&](const TopoArc* arc, double& out) {
+        if (!candidates.contains(arc))
+            return false;
+        auto count = counts.find(const_cast<TopoArc*>(arc));
+        if (count != counts.end() && count->second == 1)
+            return false;
+        out = candidates.second(arc);
+        return true;
     };
 
     Algorithm::Topology::ListEditScope edits(topology);
     TShapeWidthCache widths;
+    // The first reorder after a removal measures every candidate touching a
+    // pseudo node afresh; later ones only those a removal may have changed.
+    bool everyCandidate = true;
     // Every round removes at least one arc.
     std::size_t rounds = topology->getTopoArcsSize() + 1;
     while (rounds-- > 0) {
-        const SkeletonArcLength chosen =
-            selectTShapeDangleCached(candidates, counts, triangulation, unprotectedLengths(), length, scale, mode,
-                                     &widths);
+        const SkeletonArcLength chosen = selectTShapeDangleCached(forEachCandidate, counts, triangulation,
+                                                                  unprotectedLength, length, scale, mode, &widths);
         TopoArc* d = chosen.first;
         if (!d)
             break;
@@ -700,6 +866,16 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         }
         removeArcsFromGroups(removal, groups);
         const TShapeNodeSet touched = tShapeEndNodes(removal);
+        // The candidates whose key the removal may change: those at the
+        // removal's end nodes (their pseudo-node test), those it merges or
+        // re-measures, and those whose kept measures it drops.
+        std::unordered_set<const TopoArc*> changed;
+        for (const TopoNode* node : touched) {
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke && candidates.contains(spoke))
+                    changed.insert(spoke);
+            }
+        }
         Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removal, false);
         const TShapeArcList& removedArcs = *info.removedArcs;
         auto isRemoved = [&](const TopoArc* arc) {
@@ -711,11 +887,9 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             if (!arc || isRemoved(arc))
                 continue;
             merged.push_back(arc);
-            if (isCandidate(arc)) {
-                for (SkeletonArcLength& c : candidates) {
-                    if (c.first == arc)
-                        c.second = chainLength(arc);
-                }
+            if (candidates.contains(arc)) {
+                candidates.second(arc) = chainLength(arc);
+                changed.insert(arc);
             } else {
                 aside.push_back(arc);
             }
@@ -726,18 +900,19 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             if (!arc || isRemoved(arc))
                 continue;
             linkedLeft.push_back(arc);
-            for (SkeletonArcLength& c : candidates) {
-                if (c.first == arc)
-                    c.second = chainLength(arc);
+            if (candidates.contains(arc)) {
+                candidates.second(arc) = chainLength(arc);
+                changed.insert(arc);
             }
         }
         regroupArcs(linkedLeft, groups);
         countGroupedArcs(groups, counts);
         for (const SkeletonArcLength& c : collectTShapeCandidates(aside))
-            candidates.emplace_back(c.first, chainLength(c.first));
-        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [&](const SkeletonArcLength& c) { return isRemoved(c.first); }),
-                         candidates.end());
+            candidates.add(c.first, chainLength(c.first));
+        for (TopoArc* arc : removedArcs) {
+            candidates.erase(arc);
+            changed.erase(arc);
+        }
         for (auto& group : groups) {
             for (TopoArc* arc : removedArcs)
                 group.second.erase(arc);
@@ -747,33 +922,45 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         std::vector<TriTopoPolygon*> unflagged;
         unflagDangleTrianglesTraced(removedArcs, triangulation, &unflagged);
         dropTouchedWidths(widths, removedArcs, touched, unflagged);
-        dropTouchedValues(effectiveLengths, removedArcs, touched);
-        dropTouchedValues(chainLengths, removedArcs, touched);
+        std::unordered_set<const TopoArc*> dropped;
+        dropTouchedValues(effectiveLengths, removedArcs, touched, dropped);
+        dropTouchedValues(chainLengths, removedArcs, touched, dropped);
         topology->updateArcPostProcess(info);
         if (!hasJunctionNode(topology))
             break;
-        for (SkeletonArcLength& c : candidates) {
-            if (!touchesPseudo(c.first))
+        for (const TopoArc* arc : dropped) {
+            if (candidates.contains(arc))
+                changed.insert(arc);
+        }
+        std::vector<TopoArc*> review;
+        if (everyCandidate) {
+            candidates.forEachArc([&review](TopoArc* arc) { review.push_back(arc); });
+            everyCandidate = false;
+        } else {
+            for (const TopoArc* arc : changed)
+                review.push_back(const_cast<TopoArc*>(arc));
+        }
+        for (TopoArc* arc : review) {
+            if (!candidates.contains(arc) || !touchesPseudo(arc))
                 continue;
-            const TopoNode* through =
-                spokeCount(c.first->getStartNode()) == 2 ? c.first->getStartNode() : c.first->getEndNode();
-            auto known = chainLengths.find(c.first);
+            const TopoNode* through = spokeCount(arc->getStartNode()) == 2 ? arc->getStartNode() : arc->getEndNode();
+            auto known = chainLengths.find(arc);
             if (known != chainLengths.end()) {
-                c.second = known->second.value;
+                candidates.second(arc) = known->second.value;
                 continue;
             }
             TShapeArcList chain;
-            TopoArcDelete::getFalseDangleArc(c.first, const_cast<TopoNode*>(through), chain);
+            TopoArcDelete::getFalseDangleArc(arc, const_cast<TopoNode*>(through), chain);
             TShapeNodeValue entry;
             entry.value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
-            for (const TopoArc* arc : chain) {
-                entry.nodes.push_back(arc->getStartNode());
-                entry.nodes.push_back(arc->getEndNode());
+            for (const TopoArc* link : chain) {
+                entry.nodes.push_back(link->getStartNode());
+                entry.nodes.push_back(link->getEndNode());
             }
-            chainLengths.emplace(c.first, entry);
-            c.second = entry.value;
+            chainLengths.emplace(arc, entry);
+            candidates.second(arc) = entry.value;
         }
-        order();
+        candidates.reorder(review, keyOf);
     }
     return true;
 }
