@@ -4,6 +4,7 @@
 // (CODE and NAME fields in a SQLite store, rows from WKT) and the written
 // geometries read back with their CODE and NAME.
 
+#include "../OperatorTestSupport.h"
 #include "../settlement/SettlementTestSupport.h"
 
 #include <Geometries/Envelope.h>
@@ -17,6 +18,7 @@
 namespace SymbolTests {
 
 using namespace SettlementTests;
+using CartoOperatorTests::ogrFeatureCount;
 
 // One written feature: a copy of its geometry, its envelope and its values.
 struct SymbolWritten {
