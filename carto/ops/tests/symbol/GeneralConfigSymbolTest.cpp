@@ -11,6 +11,7 @@
 #include <OrnamentKernel/stream/PolylineGraphicsKitStream.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <type_traits>
@@ -211,9 +212,12 @@ TEST_F(GeneralConfigSymbolTest, RecordsPairAndSymbolizeTheirOwnFeatures)
     }
 }
 
-// No library: nothing is written; records are the operator's.
+// No library: nothing is written; the reader's note of the missing file
+// lands in the working folder, the test's own here.
 TEST_F(GeneralConfigSymbolTest, WithoutALibraryNothingIsWritten)
 {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder);
     SettlementRow row(0, 0, 1, "A");
     row.wkt = lineWkt(0, 0, 100, 0);
     DataStore* source = rowsLayer("nolib", Geometries::GeometryType_LineString, {row});
@@ -230,7 +234,9 @@ TEST_F(GeneralConfigSymbolTest, WithoutALibraryNothingIsWritten)
     op.initSymbolLib();
     EXPECT_FALSE(op.hasSymbolLib());
     op.symbolize();
+    std::filesystem::current_path(previous);
     EXPECT_TRUE(geometriesOf(lines).empty());
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/GraphicsKitError.text"));
 }
 
 } // namespace
