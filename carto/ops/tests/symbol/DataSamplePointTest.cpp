@@ -158,6 +158,23 @@ TEST_F(DataSamplePointTest, AnglesSelectionsAndRefusals)
         }
     }
 
+    {
+        // A symbol of width 0 clips no piece of the line around a sample:
+        // its direction is not found and the sample has no angle.
+        DataStore* lines = sampleLines("unclipped", {"LINESTRING(0 0,30 0)"});
+        DataStore* result = pointResult("unangled");
+        DataSamplePoint op;
+        op.setSymbolWidth(0);
+        op.setIsCalculateDirection(true);
+        op.setAngleField("ANGLE");
+        op.addLineLayer(lines);
+        op.addResultLayer(result);
+        ASSERT_TRUE(op.process()) << LastError::text();
+        const std::vector<SymbolWritten> written = geometriesOf(op.getResultLayer()[0], "ANGLE");
+        ASSERT_EQ(written.size(), 2u);
+        for (const SymbolWritten& entry : written)
+            EXPECT_EQ(entry.extra, "") << "no direction, no angle";
+    }
     DataStore* lines = sampleLines("chosen", {"LINESTRING(0 0,30 0)", "LINESTRING(0 100,30 100)"});
     {
         DataStore* result = pointResult("chosenSamples");
