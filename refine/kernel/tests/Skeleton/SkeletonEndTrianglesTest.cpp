@@ -230,9 +230,9 @@ namespace {
 // edit of Z and of P), A's by the single-triangle repair (into Z's copy).
 // Special first triangles are on because the extraction found one (type
 // 0x04 apart). P's move takes its other spoke's end along and P stays one
-// node of two spokes at its new point. Each end of a pseudo node is placed
-// on its own, so A, whose two spokes are placed apart (Z's by the repair,
-// the other one's left where it was), parts into two dangling ends.
+// node of two spokes at its new point. A's end is written into Z's copy
+// alone; A goes there with it and takes its other spoke's end along, so the
+// centre line through A stays one line of two joined spokes.
 TEST(SkeletonEndTriangles, PseudoNodeEndsPlacedByBothKindsOfEdit)
 {
     SkeletonTest::HandTriangulation hand;
@@ -274,19 +274,28 @@ TEST(SkeletonEndTriangles, PseudoNodeEndsPlacedByBothKindsOfEdit)
             }
         }
     }
-    // P keeps its two spokes at (5, 0); the index finds it there.
+    // P keeps its two spokes at (5, 0), A at the repaired point (105, -1.5);
+    // the index finds each there and nothing at the old points.
     const SkeletonLinesOptimize::NodeList pseudo = net.nodesOver(2, true);
-    ASSERT_EQ(pseudo.size(), 1u);
-    EXPECT_EQ(pseudo[0]->getPoint(), Point(5, 0));
-    const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> atP = net.topology().searchTopoNodes(Point(5, 0).getEnvelope());
-    ASSERT_EQ(atP.size(), 1u);
-    EXPECT_EQ(atP[0], pseudo[0]);
-    EXPECT_TRUE(net.topology().searchTopoNodes(Point(0, 0).getEnvelope()).empty());
-    // A parts: Z ends at the repaired point, the other spoke where it was.
-    EXPECT_EQ(net.nodesOver(1, true).size(), 4u);
-    EXPECT_EQ(net.topology().getTopoNodesSize(), 5u);
-    EXPECT_EQ(net.topology().searchTopoNodes(Point(105, -1.5).getEnvelope()).size(), 1u);
-    EXPECT_EQ(net.topology().searchTopoNodes(Point(100, 0).getEnvelope()).size(), 1u);
+    ASSERT_EQ(pseudo.size(), 2u);
+    const struct {
+        const char* name;
+        Point at;
+        Point old;
+    } joints[] = {
+        {"P, placed in place", {5, 0}, {0, 0}},
+        {"A, placed into the copy", {105, -1.5}, {100, 0}},
+    };
+    for (const auto& j : joints) {
+        SCOPED_TRACE(j.name);
+        const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> at = net.topology().searchTopoNodes(j.at.getEnvelope());
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(at[0]->getArcSpokeSize(), 2u);
+        EXPECT_TRUE(at[0] == pseudo[0] || at[0] == pseudo[1]);
+        EXPECT_TRUE(net.topology().searchTopoNodes(j.old.getEnvelope()).empty());
+    }
+    EXPECT_EQ(net.nodesOver(1, true).size(), 2u);
+    EXPECT_EQ(net.topology().getTopoNodesSize(), 4u);
 }
 
 } // namespace

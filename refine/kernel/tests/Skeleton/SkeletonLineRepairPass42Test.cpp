@@ -650,9 +650,23 @@ TEST(SkeletonLineRepairPass42, ArmNoLineReachesGetsAJoinedLineWithTheInputIds)
         ASSERT_NE(arm, nullptr) << int(mode);
         if (mode != 0x4)
             continue;
-        // Alone, the pass gives just that line, from the top of the arm to
-        // the input line below it.
-        EXPECT_EQ(repair.getResLineCount(), 1u);
+        // Alone, the pass gives that line, from the top of the arm to the
+        // input line below it, and the skeleton of the bar's right end past
+        // the input line's end: one line from corner to corner whose two
+        // spokes stay joined, parted only where it crosses the input line.
+        std::vector<const Geometries::LineString*> cap;
+        for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+            const Geometries::LineString* line = repair.getResLine(i);
+            if (line == arm)
+                continue;
+            for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+                EXPECT_GT(line->getPoint(k).getX(), 95.0) << i;
+            cap.push_back(line);
+        }
+        ASSERT_EQ(cap.size(), 2u);
+        const Geometries::Point& join = cap[0]->getPoint(cap[0]->getPointsCount() - 1);
+        EXPECT_NEAR(join.getY(), 5.0, 1e-9);
+        EXPECT_TRUE(join == cap[1]->getPoint(0) || join == cap[1]->getPoint(cap[1]->getPointsCount() - 1));
         const Geometries::Point& a = arm->getPoint(0);
         const Geometries::Point& b = arm->getPoint(arm->getPointsCount() - 1);
         const Geometries::Point& low = a.getY() < b.getY() ? a : b;

@@ -238,6 +238,15 @@ void SkeletonLinesOptimize::placeEndsInPolygon(double angle)
         modifyEnd2(node, arc, angle, kEndRestoreFactor, line);
         if (line)
             replacements.emplace(arc, line);
+        // An end placed into the copy alone leaves the node and its other
+        // spoke behind; the node goes to the placed end so that both spokes
+        // stay joined there and the centre line does not break.
+        if (node && line && line->getPointsCount() > 0 && node->getPoint() == before) {
+            const Point& placed = arc->getEndNode() == node ? line->getPoint(line->getPointsCount() - 1)
+                                                            : line->getPoint(0);
+            if (!(placed == before))
+                node->setPoint(placed);
+        }
         if (node && !(node->getPoint() == before))
             followNodeMove(node, replacements);
     }
