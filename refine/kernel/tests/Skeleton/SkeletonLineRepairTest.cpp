@@ -436,6 +436,50 @@ TEST(SkeletonLineRepair, TurningBackLineStaysWhenTheProbeLeavesThePolygon)
     EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(hook), line));
 }
 
+// A T standing on its bar (the bar 0-100 by 0-10, the arm 45-55 up to 60)
+// with a line along the bar ending near the arm. The second-stage line leaves
+// the end through the fan of triangles round it: drawn straight from the end
+// to where it leaves the fan, so it crosses the bar into the arm (or goes on
+// along the bar) instead of winding round the end beside its own line.
+TEST(SkeletonLineRepair, SecondStageLineCrossesTheFanRoundItsEnd)
+{
+    OwnedGeometry t = SkeletonTest::makeDensePolygon(
+        {{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    const struct {
+        const char* name;
+        Corners line;
+        Geometries::Point next;
+        bool upTheArm;
+    } cases[] = {
+        {"from the right, the end under the arm: across into the arm", {{100, 5}, {52, 5}}, {50, 10}, true},
+        {"from the left, past the arm: on along the bar", {{0, 5}, {54, 5}}, {59.4565, 5}, false},
+        {"from the left, before the arm: straight on already", {{0, 5}, {44, 5}}, {50, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLineRepair repair;
+        repair.setProcessMode(1);
+        repair.setSourcePolygon(lineRepairPolygon(t), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, c.line, 5);
+        const SkeletonLineRepair::LineList lines = Access::innerPass(repair, Access::prepare(repair));
+        ASSERT_EQ(lines.size(), 1u);
+        const Geometries::LineString* line = lines[0];
+        ASSERT_GE(line->getPointsCount(), 3u);
+        EXPECT_TRUE(lineRepairSamePoint(line->getPoint(0), c.line.back().first, c.line.back().second, 0.0));
+        EXPECT_TRUE(lineRepairSamePoint(line->getPoint(1), c.next.getX(), c.next.getY(), 1e-4));
+        // Never back beside its own line: near the end every point lies on
+        // or above the bar's middle line.
+        for (std::size_t i = 1; i < line->getPointsCount(); ++i) {
+            if (Algorithm::GeometryAlgorithm::cacPtDist(line->getPoint(0), line->getPoint(i), true) < 10.0) {
+                EXPECT_GE(line->getPoint(i).getY(), 5.0) << i;
+            }
+        }
+        const Geometries::Point& far = line->getPoint(line->getPointsCount() - 1);
+        EXPECT_EQ(far.getY() > 55.0, c.upTheArm) << far.getX() << " " << far.getY();
+        EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(t), line));
+    }
+}
+
 // ---- Tree paths ------------------------------------------------------------------
 
 // The repair triangulation of a polygon with one dangling skeleton line.
