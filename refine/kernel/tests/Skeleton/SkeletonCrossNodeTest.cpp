@@ -457,3 +457,36 @@ TEST(SkeletonCrossNode, ShortSpokesAreJoinedByTheStemsStraightRun)
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// Stage 3 with a stem that runs straight on past its direction point over
+// two vertices, (0.5, 12) and (0.5, 14): both feet on the first arm would
+// pass every test, and the farthest vertex of the run is tried first and
+// wins, the stem's nearer vertices erased.
+TEST(SkeletonCrossNode, StraightRunIsTriedFromItsFarthestVertex)
+{
+    CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}},
+                         {{0, 0}, {-10, 0.5}, {-14, 0}},
+                         {{0, 0}, {0.5, 10}, {0.5, 12}, {0.5, 14}}},
+                        true);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    EXPECT_TRUE(retry.empty());
+    const double rate = (0.5 * 10.0 + 14.0 * 0.5) / 100.25;
+    EXPECT_NEAR(node->getPoint().getX(), 10.0 * rate, 1e-9);
+    EXPECT_NEAR(node->getPoint().getY(), 0.5 * rate, 1e-9);
+    const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
+    ASSERT_EQ(spokes.size(), 3u);
+    EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
+    EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), Point(0.5, 14)}));
+    EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
