@@ -480,6 +480,49 @@ TEST(SkeletonLineRepair, SecondStageLineCrossesTheFanRoundItsEnd)
     }
 }
 
+// A bar with a leg leaning back up-left from its right end; the arc ends at
+// (85,10) under the leg. The longest path beyond the end climbs the leg and
+// so turns back (below 1.57 rad at the end), and the straight probe from the
+// leg's top to the end stays inside: the shortest tree line, to the bar's
+// right end, is strictly shorter and replaces it.
+TEST(SkeletonLineRepair, TurningBackLineIsReplacedByTheShorterLineWhenTheProbeIsInside)
+{
+    OwnedGeometry leg = SkeletonTest::makeDensePolygon(
+        {{0, 0}, {100, 0}, {100, 20}, {50, 100}, {30, 100}, {75, 20}, {0, 20}});
+    const Geometries::Point end(85, 10);
+    const Geometries::Point f(84, 10);
+    auto make = [&](SkeletonLineRepair& repair) {
+        repair.setProcessMode(1);
+        repair.setSourcePolygon(lineRepairPolygon(leg), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{0, 10}, {85, 10}}, 4);
+        return Access::prepare(repair);
+    };
+    {
+        SkeletonLineRepair probe;
+        make(probe);
+        Algorithm::DelaunayTopology* triangulation = probe.getDelaunayTopology();
+        Algorithm::TriTopoPolygon* start = Paths::findStartTriangle(triangulation, true, end, f);
+        ASSERT_NE(start, nullptr);
+        Paths::TriangleList path;
+        OwnedGeometry longest(Paths::extractLongestTreeLine(triangulation, start, end, path, f, nullptr));
+        ASSERT_TRUE(longest);
+        const auto* l = static_cast<const Geometries::LineString*>(longest.get());
+        const Geometries::Point h = l->getPoint(l->getPointsCount() - 1);
+        EXPECT_GT(h.getY(), 95.0) << "the longest path climbs the leg";
+        EXPECT_LT(Algorithm::GeometryAlgorithm::cacAngle(end, f, h, Algorithm::GeometryAlgorithm::GeoALG_ZERO), 1.57);
+    }
+    SkeletonLineRepair repair;
+    const SkeletonLineRepair::LineList lines = Access::innerPass(repair, make(repair));
+    ASSERT_EQ(lines.size(), 1u);
+    const Geometries::LineString* line = lines[0];
+    EXPECT_TRUE(lineRepairSamePoint(line->getPoint(0), 85, 10, 0.0));
+    const Geometries::Point far = line->getPoint(line->getPointsCount() - 1);
+    EXPECT_GT(far.getX(), 95.0) << far.getY();
+    EXPECT_LT(far.getY(), 25.0) << far.getX();
+    EXPECT_LT(line->getLength(), 30.0);
+    EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(leg), line));
+}
+
 // ---- Tree paths ------------------------------------------------------------------
 
 // The repair triangulation of a polygon with one dangling skeleton line.
