@@ -283,6 +283,49 @@ TEST(SkeletonLineRepair, PairedShortOutlineBranchesLoseTheLongerOne)
     }
 }
 
+// A repaired arc from the junction (50,50) to the outline whose last
+// segment hooks down to (100,46): the clean-up's end adjustment, run only
+// when both 0x8 and 0x4 are set, lays the end straight on to (100,50).
+TEST(SkeletonLineRepair, EndAdjustmentStraightensAHookedEndOnlyWithBothModeBits)
+{
+    OwnedGeometry square = lineRepairSquare();
+    const Corners hooked = {{50, 50}, {70, 50}, {90, 50}, {97, 50}, {100, 46}};
+    const Corners straight = {{50, 50}, {70, 50}, {90, 50}, {97, 50}, {100, 50}};
+    const struct {
+        const char* name;
+        unsigned char mode;
+        const Corners& result;
+    } cases[] = {
+        {"the default 7", 7, hooked},
+        {"0x8 without 0x4", 0x8 | 0x3, hooked},
+        {"0x8 and 0x4", 0x8 | 0x4, straight},
+        {"15", 15, straight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLineRepair repair;
+        repair.setProcessMode(c.mode);
+        repair.setBranchLength(10);
+        repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{0, 50}, {50, 50}}, 1, false);
+        lineRepairAdd(repair, hooked, 2, false);
+        lineRepairAdd(repair, {{50, 50}, {50, 100}}, 3, false);
+        SkeletonRepairFrame& frame = Access::frame(repair);
+        ASSERT_TRUE(frame.buildTopology(nullptr, nullptr));
+        for (Algorithm::TopoArc* arc : frame.topology->getTopoArcs())
+            if (arc && arc->getLayerID() == kLineRepairLineLayer && arc->getID() == 2)
+                arc->setNameID(1);
+        Access::markGrown(repair);
+        Access::cleanUp(repair);
+        ASSERT_EQ(repair.getResLineCount(), 1u);
+        EXPECT_EQ(repair.getResLineFID(0), 2);
+        Corners got;
+        for (const Geometries::Point& p : repair.getResLine(0)->getPoints())
+            got.emplace_back(p.getX(), p.getY());
+        EXPECT_EQ(got, c.result);
+    }
+}
+
 TEST(SkeletonLineRepair, PassLoopsStopAtTheirCapAndTheLastLinesReachTheResult)
 {
     OwnedGeometry square = lineRepairSquare();
