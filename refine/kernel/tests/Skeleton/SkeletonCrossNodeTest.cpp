@@ -530,7 +530,9 @@ void crossNodeForkTriangle(SkeletonTest::HandTriangulation& hand, const CrossNod
     const double h = s.halfWidth;
     // In the spoke's frame (along, across): (2, h), (2, -h), (42, -h); the
     // straight piece runs from the first edge to the middle of the third.
-    auto at = [&](double along, double across) { return hand.node(along * dx - across * dy, along * dy + across * dx); };
+    auto at = [&](double along, double across) {
+        return hand.node(along * dx - across * dy, along * dy + across * dx);
+    };
     hand.triangle(at(2, h), at(2, -h), at(42, -h), true, 0);
 }
 
