@@ -442,58 +442,36 @@ TEST(SkeletonCrossNode, CollinearPairTakesTheThirdSpokesFoot)
 
 TEST(SkeletonCrossNode, ShortSpokesAreJoinedByTheStemsStraightRun)
 {
-    // Three-vertex spokes get no cut segment: the direction points decide.
-    // The stem runs straight on to (0.2,14), whose foot on the first arm
-    // becomes the junction; the stem's bend is erased.
-    CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}}, {{0, 0}, {-10, 0.5}, {-14, 0}}, {{0, 0}, {0.5, 10}, {0.2, 14}}},
-                        true);
-    Algorithm::TopoNode* node = t.junction();
-    ASSERT_NE(node, nullptr);
-    SkeletonLinesOptimize::NodeList retry;
-    t.optimize.processCrossNode(node, retry);
-    EXPECT_TRUE(retry.empty());
-    const double rate = 9.0 / 100.25;
-    const Point foot(10.0 * rate, 0.5 * rate);
-    EXPECT_NEAR(node->getPoint().getX(), foot.getX(), 1e-9);
-    EXPECT_NEAR(node->getPoint().getY(), foot.getY(), 1e-9);
-    const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
-    ASSERT_EQ(spokes.size(), 3u);
-    EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
-    EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), Point(0.2, 14)}));
-    EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
-}
-
-} // namespace
-} // namespace RefineKernel
-} // namespace Vel
-
-namespace Vel {
-namespace RefineKernel {
-namespace {
-
-// Stage 3 with a stem that runs straight on past its direction point over
-// two vertices, (0.5, 12) and (0.5, 14): both feet on the first arm would
-// pass every test, and the farthest vertex of the run is tried first and
-// wins, the stem's nearer vertices erased.
-TEST(SkeletonCrossNode, StraightRunIsTriedFromItsFarthestVertex)
-{
-    CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}},
-                         {{0, 0}, {-10, 0.5}, {-14, 0}},
-                         {{0, 0}, {0.5, 10}, {0.5, 12}, {0.5, 14}}},
-                        true);
-    Algorithm::TopoNode* node = t.junction();
-    ASSERT_NE(node, nullptr);
-    SkeletonLinesOptimize::NodeList retry;
-    t.optimize.processCrossNode(node, retry);
-    EXPECT_TRUE(retry.empty());
-    const double rate = (0.5 * 10.0 + 14.0 * 0.5) / 100.25;
-    EXPECT_NEAR(node->getPoint().getX(), 10.0 * rate, 1e-9);
-    EXPECT_NEAR(node->getPoint().getY(), 0.5 * rate, 1e-9);
-    const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
-    ASSERT_EQ(spokes.size(), 3u);
-    EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
-    EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), Point(0.5, 14)}));
-    EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+    // Three-vertex arms get no cut segment: the direction points decide.
+    // The stem runs straight on past its direction point (0.5,10); the foot
+    // on the first arm of the run's farthest vertex becomes the junction and
+    // the stem's vertices before it are erased. With two run vertices both
+    // feet would pass every test: the farthest is tried first and wins.
+    const struct {
+        const char* name;
+        SkeletonTest::Corners stem;
+        Point kept;
+    } cases[] = {
+        {"a run of one vertex", {{0, 0}, {0.5, 10}, {0.2, 14}}, {0.2, 14}},
+        {"a run of two vertices: the farthest", {{0, 0}, {0.5, 10}, {0.5, 12}, {0.5, 14}}, {0.5, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}}, {{0, 0}, {-10, 0.5}, {-14, 0}}, c.stem}, true);
+        Algorithm::TopoNode* node = t.junction();
+        ASSERT_NE(node, nullptr);
+        SkeletonLinesOptimize::NodeList retry;
+        t.optimize.processCrossNode(node, retry);
+        EXPECT_TRUE(retry.empty());
+        const double rate = (10.0 * c.kept.getX() + 0.5 * c.kept.getY()) / 100.25;
+        EXPECT_NEAR(node->getPoint().getX(), 10.0 * rate, 1e-9);
+        EXPECT_NEAR(node->getPoint().getY(), 0.5 * rate, 1e-9);
+        const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
+        ASSERT_EQ(spokes.size(), 3u);
+        EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
+        EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), c.kept}));
+        EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+    }
 }
 
 } // namespace
