@@ -474,13 +474,6 @@ TEST(SkeletonCrossNode, ShortSpokesAreJoinedByTheStemsStraightRun)
     }
 }
 
-} // namespace
-} // namespace RefineKernel
-} // namespace Vel
-
-namespace Vel {
-namespace RefineKernel {
-namespace {
 
 // A fork: spoke A runs left, P and Q leave right at 15 and -25 degrees, each
 // ragged at its first vertex, straight from 2 to 22 from the node. Each

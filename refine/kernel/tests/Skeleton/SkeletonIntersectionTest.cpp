@@ -294,13 +294,6 @@ TEST(SkeletonIntersection, RebuildRoundsEndAndFuzzyToleranceIsRestored)
     EXPECT_EQ(net.spokesAt(Point(0, 0)), 3u);
 }
 
-} // namespace
-} // namespace RefineKernel
-} // namespace Vel
-
-namespace Vel {
-namespace RefineKernel {
-namespace {
 
 // A three-spoke node at (0,0) whose third spoke is the 12-gon loop (or an
 // open arm to (-30,0)), a two-point connector to (3,0) going on up to
