@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -299,16 +301,23 @@ TEST(SkeletonCrossNode, ReachableFootNeedsEveryDirectionPointInside)
 }
 
 // Three spokes from (0,0) in a topology, over a square (-50,-50)-(50,50) of
-// two triangles flagged or not.
+// two triangles flagged or not, or over the triangles the caller lays.
 struct CrossNodeJunction {
     CrossNodeJunction(const std::vector<SkeletonTest::Corners>& spokes, bool inside)
+        : CrossNodeJunction(spokes, [inside](SkeletonTest::HandTriangulation& hand) {
+              const int a = hand.node(-50, -50);
+              const int b = hand.node(50, -50);
+              const int c = hand.node(50, 50);
+              const int d = hand.node(-50, 50);
+              hand.triangle(a, b, c, inside, 0);
+              hand.triangle(a, c, d, inside, 0);
+          })
     {
-        const int a = hand.node(-50, -50);
-        const int b = hand.node(50, -50);
-        const int c = hand.node(50, 50);
-        const int d = hand.node(-50, 50);
-        hand.triangle(a, b, c, inside, 0);
-        hand.triangle(a, c, d, inside, 0);
+    }
+    CrossNodeJunction(const std::vector<SkeletonTest::Corners>& spokes,
+                      const std::function<void(SkeletonTest::HandTriangulation&)>& triangles)
+    {
+        triangles(hand);
         // A flagged triangle away from the junction keeps the triangulation
         // from being empty of the inside.
         const int e = hand.node(100, 100);
@@ -433,25 +442,111 @@ TEST(SkeletonCrossNode, CollinearPairTakesTheThirdSpokesFoot)
 
 TEST(SkeletonCrossNode, ShortSpokesAreJoinedByTheStemsStraightRun)
 {
-    // Three-vertex spokes get no cut segment: the direction points decide.
-    // The stem runs straight on to (0.2,14), whose foot on the first arm
-    // becomes the junction; the stem's bend is erased.
-    CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}}, {{0, 0}, {-10, 0.5}, {-14, 0}}, {{0, 0}, {0.5, 10}, {0.2, 14}}},
-                        true);
-    Algorithm::TopoNode* node = t.junction();
-    ASSERT_NE(node, nullptr);
-    SkeletonLinesOptimize::NodeList retry;
-    t.optimize.processCrossNode(node, retry);
-    EXPECT_TRUE(retry.empty());
-    const double rate = 9.0 / 100.25;
-    const Point foot(10.0 * rate, 0.5 * rate);
-    EXPECT_NEAR(node->getPoint().getX(), foot.getX(), 1e-9);
-    EXPECT_NEAR(node->getPoint().getY(), foot.getY(), 1e-9);
-    const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
-    ASSERT_EQ(spokes.size(), 3u);
-    EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
-    EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), Point(0.2, 14)}));
-    EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+    // Three-vertex arms get no cut segment: the direction points decide.
+    // The stem runs straight on past its direction point (0.5,10); the foot
+    // on the first arm of the run's farthest vertex becomes the junction and
+    // the stem's vertices before it are erased. With two run vertices both
+    // feet would pass every test: the farthest is tried first and wins.
+    const struct {
+        const char* name;
+        SkeletonTest::Corners stem;
+        Point kept;
+    } cases[] = {
+        {"a run of one vertex", {{0, 0}, {0.5, 10}, {0.2, 14}}, {0.2, 14}},
+        {"a run of two vertices: the farthest", {{0, 0}, {0.5, 10}, {0.5, 12}, {0.5, 14}}, {0.5, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}}, {{0, 0}, {-10, 0.5}, {-14, 0}}, c.stem}, true);
+        Algorithm::TopoNode* node = t.junction();
+        ASSERT_NE(node, nullptr);
+        SkeletonLinesOptimize::NodeList retry;
+        t.optimize.processCrossNode(node, retry);
+        EXPECT_TRUE(retry.empty());
+        const double rate = (10.0 * c.kept.getX() + 0.5 * c.kept.getY()) / 100.25;
+        EXPECT_NEAR(node->getPoint().getX(), 10.0 * rate, 1e-9);
+        EXPECT_NEAR(node->getPoint().getY(), 0.5 * rate, 1e-9);
+        const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
+        ASSERT_EQ(spokes.size(), 3u);
+        EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
+        EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), c.kept}));
+        EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+    }
+}
+
+
+// A fork: spoke A runs left, P and Q leave right at 15 and -25 degrees, each
+// ragged at its first vertex, straight from 2 to 22 from the node. Each
+// straight piece lies across one flagged triangle of half-width h, so the
+// polygon there is (2h)^2 wide squared. The largest angle is A-P, so Q is the
+// first candidate branch and P the second. The branch keeps its first vertex;
+// the arms are cut at 2 and all three joined on the line between the arms'.
+struct CrossNodeForkSpoke {
+    double degrees;
+    double halfWidth;
+};
+
+SkeletonTest::Corners crossNodeForkSpoke(const CrossNodeForkSpoke& s)
+{
+    const double a = s.degrees * 3.14159265358979323846 / 180.0;
+    const double dx = std::cos(a), dy = std::sin(a);
+    // The first vertex 0.3 off to the left of the spoke's way.
+    return {{0, 0}, {dx - 0.3 * dy, dy + 0.3 * dx}, {2 * dx, 2 * dy}, {22 * dx, 22 * dy}};
+}
+
+void crossNodeForkTriangle(SkeletonTest::HandTriangulation& hand, const CrossNodeForkSpoke& s)
+{
+    const double a = s.degrees * 3.14159265358979323846 / 180.0;
+    const double dx = std::cos(a), dy = std::sin(a);
+    const double h = s.halfWidth;
+    // In the spoke's frame (along, across): (2, h), (2, -h), (42, -h); the
+    // straight piece runs from the first edge to the middle of the third.
+    auto at = [&](double along, double across) {
+        return hand.node(along * dx - across * dy, along * dy + across * dx);
+    };
+    hand.triangle(at(2, h), at(2, -h), at(42, -h), true, 0);
+}
+
+TEST(SkeletonCrossNode, ForkBranchIsChosenByTheWidths)
+{
+    const struct {
+        const char* name;
+        double a, p, q;  // half-widths
+        bool branchIsP;
+    } cases[] = {
+        {"both wider than A, within 1.1: the first", 0.5, 1.02, 1.0, false},
+        {"both wider than A, P much wider: the wider", 0.5, 1.3, 1.0, true},
+        {"both narrower than A, within 1.1: the first", 2.0, 1.02, 1.0, false},
+        {"both narrower than A, P much narrower: the narrower", 2.0, 1.0, 1.3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CrossNodeForkSpoke spokes[3] = {{180, c.a}, {15, c.p}, {-25, c.q}};
+        CrossNodeJunction t({crossNodeForkSpoke(spokes[0]), crossNodeForkSpoke(spokes[1]),
+                             crossNodeForkSpoke(spokes[2])},
+                            [&](SkeletonTest::HandTriangulation& hand) {
+                                for (const CrossNodeForkSpoke& s : spokes)
+                                    crossNodeForkTriangle(hand, s);
+                            });
+        Algorithm::TopoNode* node = t.junction();
+        ASSERT_NE(node, nullptr);
+        SkeletonLinesOptimize::NodeList retry;
+        t.optimize.processCrossNode(node, retry);
+        EXPECT_TRUE(retry.empty());
+        EXPECT_EQ(node->getPoint(), Point(0, 0)) << "only the arcs' node vertices move";
+        // Sorted by far end: A, Q, P.
+        const std::vector<std::vector<Point>> got = t.spokesFromJunction();
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].size(), 3u) << "A is an arm";
+        EXPECT_EQ(got[1].size(), c.branchIsP ? 3u : 4u) << "Q";
+        EXPECT_EQ(got[2].size(), c.branchIsP ? 4u : 3u) << "P";
+        // The junction on the arms' line, shared by all three.
+        const Point& j = got[0].front();
+        EXPECT_TRUE(got[1].front() == j && got[2].front() == j);
+        const SkeletonTest::Corners arm = crossNodeForkSpoke(spokes[c.branchIsP ? 2 : 1]);
+        const double across = (arm[2].first + 2.0) * (j.getY() - 0.0) - arm[2].second * (j.getX() + 2.0);
+        EXPECT_NEAR(across, 0.0, 1e-9);
+    }
 }
 
 } // namespace

@@ -230,63 +230,82 @@ namespace {
 // edit of Z and of P), A's by the single-triangle repair (into Z's copy).
 // Special first triangles are on because the extraction found one (type
 // 0x04 apart). P's move takes its other spoke's end along and P stays one
-// node of two spokes at its new point. Each end of a pseudo node is placed
-// on its own, so A, whose two spokes are placed apart (Z's by the repair,
-// the other one's left where it was), parts into two dangling ends.
+// node of two spokes at its new point. A's end is written into Z's copy
+// alone; A goes there with it and takes its other spoke's end along, so the
+// centre line through A stays one line of two joined spokes.
 TEST(SkeletonEndTriangles, PseudoNodeEndsPlacedByBothKindsOfEdit)
 {
-    SkeletonTest::HandTriangulation hand;
-    const int p = hand.node(0, 0);
-    const int e = hand.node(10, 0);
-    const int f = hand.node(7, 7);
-    const int g = hand.node(0, 10);
-    const int h = hand.node(-7, 7);
-    hand.triangle(p, e, f, true, 0);
-    hand.triangle(p, f, g, true, 0);
-    hand.triangle(p, g, h, true, 0);
-    hand.triangle(g, hand.node(-5, 15), h, true, 0);
-    const int a = hand.node(100, 0);
-    const int x = hand.node(110, 3);
-    const int y = hand.node(110, -3);
-    const int z = hand.node(120, 0);
-    hand.triangle(a, x, y, true, 0);
-    hand.triangle(x, z, y, true, 0);
-    hand.triangle(x, hand.node(120, 6), z, true, 0);
-    hand.triangle(hand.node(500, 500), hand.node(510, 500), hand.node(505, 510), true, 0x04);
+    // blocked: an unflagged triangle lies across the way from A's other
+    // spoke to the repaired point, so A cannot go there: Z's end goes back
+    // to A and A stays where it was, joined.
+    for (bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "the other spoke blocked" : "the other spoke free");
+        SkeletonTest::HandTriangulation hand;
+        const int p = hand.node(0, 0);
+        const int e = hand.node(10, 0);
+        const int f = hand.node(7, 7);
+        const int g = hand.node(0, 10);
+        const int h = hand.node(-7, 7);
+        hand.triangle(p, e, f, true, 0);
+        hand.triangle(p, f, g, true, 0);
+        hand.triangle(p, g, h, true, 0);
+        hand.triangle(g, hand.node(-5, 15), h, true, 0);
+        const int a = hand.node(100, 0);
+        const int x = hand.node(110, 3);
+        const int y = hand.node(110, -3);
+        const int z = hand.node(120, 0);
+        hand.triangle(a, x, y, true, 0);
+        hand.triangle(x, z, y, true, 0);
+        hand.triangle(x, hand.node(120, 6), z, true, 0);
+        hand.triangle(hand.node(500, 500), hand.node(510, 500), hand.node(505, 510), true, 0x04);
+        if (blocked)
+            hand.triangle(hand.node(102, -20), hand.node(106, -20), hand.node(104, -15), false, 0);
 
-    BurrNetwork net(0);
-    net.optimize().setDelaunayTopology(hand.topology());
-    net.optimize().extractSkeletonLines();
-    ASSERT_TRUE(net.optimize().getHasSpecialFirstTriangles());
-    net.line({{0, 0}, {3, 6}, {60, 6}, {105.05, 1.5}, {100, 0}});
-    net.line({{0, 0}, {-40, -20}});
-    net.line({{100, 0}, {100, -40}});
-    net.optimize().processEndTriangleInPolygon(0.2);
-    for (const Algorithm::TopoArc* arc : net.topology().getTopoArcs()) {
-        EXPECT_EQ(arc->getStartPoint(), arc->getStartNode()->getPoint());
-        EXPECT_EQ(arc->getEndPoint(), arc->getEndNode()->getPoint());
-    }
-    const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes = net.topology().getTopoNodes();
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
-            if (nodes[i] && nodes[j]) {
-                EXPECT_FALSE(nodes[i]->getPoint() == nodes[j]->getPoint()) << "two nodes at one point";
+        BurrNetwork net(0);
+        net.optimize().setDelaunayTopology(hand.topology());
+        net.optimize().extractSkeletonLines();
+        ASSERT_TRUE(net.optimize().getHasSpecialFirstTriangles());
+        net.line({{0, 0}, {3, 6}, {60, 6}, {105.05, 1.5}, {100, 0}});
+        net.line({{0, 0}, {-40, -20}});
+        net.line({{100, 0}, {100, -40}});
+        net.optimize().processEndTriangleInPolygon(0.2);
+        for (const Algorithm::TopoArc* arc : net.topology().getTopoArcs()) {
+            EXPECT_EQ(arc->getStartPoint(), arc->getStartNode()->getPoint());
+            EXPECT_EQ(arc->getEndPoint(), arc->getEndNode()->getPoint());
+        }
+        const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes = net.topology().getTopoNodes();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+                if (nodes[i] && nodes[j]) {
+                    EXPECT_FALSE(nodes[i]->getPoint() == nodes[j]->getPoint()) << "two nodes at one point";
+                }
             }
         }
+        // P keeps its two spokes at (5, 0), A at the repaired point (105, -1.5)
+        // unless blocked; the index finds each there and nothing elsewhere.
+        const SkeletonLinesOptimize::NodeList pseudo = net.nodesOver(2, true);
+        ASSERT_EQ(pseudo.size(), 2u);
+        const struct {
+            const char* name;
+            Point at;
+            Point old;
+        } joints[] = {
+            {"P, placed in place", {5, 0}, {0, 0}},
+            {"A, placed into the copy", blocked ? Point(100, 0) : Point(105, -1.5),
+             blocked ? Point(105, -1.5) : Point(100, 0)},
+        };
+        for (const auto& j : joints) {
+            SCOPED_TRACE(j.name);
+            const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> at =
+                net.topology().searchTopoNodes(j.at.getEnvelope());
+            ASSERT_EQ(at.size(), 1u);
+            EXPECT_EQ(at[0]->getArcSpokeSize(), 2u);
+            EXPECT_TRUE(at[0] == pseudo[0] || at[0] == pseudo[1]);
+            EXPECT_TRUE(net.topology().searchTopoNodes(j.old.getEnvelope()).empty());
+        }
+        EXPECT_EQ(net.nodesOver(1, true).size(), 2u);
+        EXPECT_EQ(net.topology().getTopoNodesSize(), 4u);
     }
-    // P keeps its two spokes at (5, 0); the index finds it there.
-    const SkeletonLinesOptimize::NodeList pseudo = net.nodesOver(2, true);
-    ASSERT_EQ(pseudo.size(), 1u);
-    EXPECT_EQ(pseudo[0]->getPoint(), Point(5, 0));
-    const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> atP = net.topology().searchTopoNodes(Point(5, 0).getEnvelope());
-    ASSERT_EQ(atP.size(), 1u);
-    EXPECT_EQ(atP[0], pseudo[0]);
-    EXPECT_TRUE(net.topology().searchTopoNodes(Point(0, 0).getEnvelope()).empty());
-    // A parts: Z ends at the repaired point, the other spoke where it was.
-    EXPECT_EQ(net.nodesOver(1, true).size(), 4u);
-    EXPECT_EQ(net.topology().getTopoNodesSize(), 5u);
-    EXPECT_EQ(net.topology().searchTopoNodes(Point(105, -1.5).getEnvelope()).size(), 1u);
-    EXPECT_EQ(net.topology().searchTopoNodes(Point(100, 0).getEnvelope()).size(), 1u);
 }
 
 } // namespace

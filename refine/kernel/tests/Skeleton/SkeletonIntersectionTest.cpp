@@ -294,6 +294,50 @@ TEST(SkeletonIntersection, RebuildRoundsEndAndFuzzyToleranceIsRestored)
     EXPECT_EQ(net.spokesAt(Point(0, 0)), 3u);
 }
 
+
+// A three-spoke node at (0,0) whose third spoke is the 12-gon loop (or an
+// open arm to (-30,0)), a two-point connector to (3,0) going on up to
+// (3,30), and a dangle down to (0,-6). The cross-burr step of the pass takes
+// the dangle beside the short connector at the loop's node too, and the loop
+// stays one closed arc at its node, its vertices as they were.
+TEST(SkeletonIntersection, CrossBurrGoesAtANodeWithAClosedSpoke)
+{
+    const struct {
+        const char* name;
+        bool closed;
+        double crossLength;
+        bool dangleGoes;
+    } cases[] = {
+        {"closed spoke, short connector", true, 5, true},
+        {"open spoke, short connector", false, 5, true},
+        {"closed spoke, the connector not short", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SkeletonTest::Corners third = c.closed ? intersectionLoop() : SkeletonTest::Corners{{0, 0}, {-30, 0}};
+        IntersectionNetwork net({third, {{0, 0}, {3, 0}}, {{3, 0}, {3, 30}}, {{0, 0}, {0, -6}}});
+        net.optimize.setTShapeLength(10);
+        net.optimize.setCrossLength(c.crossLength);
+        ASSERT_EQ(net.spokesAt(Point(0, 0)), 3u);
+        net.optimize.dealIntersection();
+        EXPECT_EQ(net.arcBetween(Point(0, 0), Point(0, -6)).empty(), c.dangleGoes);
+        EXPECT_EQ(net.closedArcs(), c.closed ? 1u : 0u);
+        if (!c.closed)
+            continue;
+        std::vector<Point> loop;
+        for (const auto& corner : intersectionLoop())
+            loop.emplace_back(corner.first, corner.second);
+        bool kept = false;
+        for (const Algorithm::TopoArc* arc : net.topology().getTopoArcs()) {
+            const Geometries::LineString* line = arc->getLineString();
+            if (arc->getStartNode() == arc->getEndNode())
+                kept = std::vector<Point>(line->getPoints().begin(), line->getPoints().end()) == loop;
+        }
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(net.arcBetween(Point(0, 0), Point(3, 0)), (std::vector<Point>{{0, 0}, {3, 0}}));
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel

@@ -168,6 +168,32 @@ public:
         return out;
     }
 
+    // The given optimiser lines through the pass's last steps on a prepared
+    // repair: their join topology, the free ends snapped, into the repair's
+    // topology and through the clean-up; the result lines.
+    static std::vector<Corners> afterCleanUp(SkeletonLineRepair& r, const std::vector<Corners>& optimized)
+    {
+        SkeletonLineRepair::LineList kept, none;
+        for (const Corners& c : optimized)
+            kept.push_back(SkeletonTest::makeLine(c));
+        Algorithm::Topology* joined = r.buildJoinTopology(kept, none);
+        SkeletonLineRepair::LineList lines;
+        SkeletonLineRepair::IdPairList ids;
+        for (const Algorithm::TopoArc* arc : joined->getTopoArcs()) {
+            if (!arc || !arc->getLineString())
+                continue;
+            Geometries::LineString* line = arc->getLineString()->clone();
+            r.snapFreeEndsToOutline(*arc, *line);
+            r.addExtractLines(line, nullptr, lines, ids);
+        }
+        r.updateTriTopology(lines, ids, r.m_inArcs, r.m_outArcs, r.m_outlineArcs, true, false);
+        r.simplifyRepairLine();
+        for (Geometries::LineString*& line : kept)
+            Geometries::GeometryFactory::destoryGeometry(line);
+        Algorithm::Topology::destroyTopology(joined);
+        return cornersOf(r.m_resLines);
+    }
+
     static bool joinPoint(SkeletonLineRepair& r, const Geometries::Point& g, const Geometries::Point& direction,
                           const SkeletonLineRepair::TopoArcList& arcs, const Algorithm::TriTopoPolygon* triangle,
                           Geometries::Point& e)
@@ -650,9 +676,26 @@ TEST(SkeletonLineRepairPass42, ArmNoLineReachesGetsAJoinedLineWithTheInputIds)
         ASSERT_NE(arm, nullptr) << int(mode);
         if (mode != 0x4)
             continue;
-        // Alone, the pass gives just that line, from the top of the arm to
-        // the input line below it.
-        EXPECT_EQ(repair.getResLineCount(), 1u);
+        // Alone, the pass gives that line, from the top of the arm to the
+        // input line below it, and the skeleton of the bar's right end past
+        // the input line's end: one line from corner to corner whose two
+        // spokes stay joined, parted only where it meets another line or
+        // the outline.
+        std::vector<const Geometries::LineString*> cap;
+        for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+            const Geometries::LineString* line = repair.getResLine(i);
+            if (line == arm)
+                continue;
+            for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+                EXPECT_GT(line->getPoint(k).getX(), 95.0) << i;
+            cap.push_back(line);
+        }
+        ASSERT_EQ(cap.size(), 2u);
+        const Geometries::Point& a0 = cap[0]->getPoint(0);
+        const Geometries::Point& a1 = cap[0]->getPoint(cap[0]->getPointsCount() - 1);
+        const Geometries::Point& b0 = cap[1]->getPoint(0);
+        const Geometries::Point& b1 = cap[1]->getPoint(cap[1]->getPointsCount() - 1);
+        EXPECT_TRUE(a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) << "the cap's two pieces meet";
         const Geometries::Point& a = arm->getPoint(0);
         const Geometries::Point& b = arm->getPoint(arm->getPointsCount() - 1);
         const Geometries::Point& low = a.getY() < b.getY() ? a : b;
@@ -662,6 +705,43 @@ TEST(SkeletonLineRepairPass42, ArmNoLineReachesGetsAJoinedLineWithTheInputIds)
         EXPECT_LT(low.getX(), 55.0);
         EXPECT_GT(high.getY(), 55.0);
         EXPECT_TRUE(repair.getMessages().empty());
+    }
+}
+
+// An arm's line from the bar's line up the arm of a T, its tip left by the
+// optimiser just short of the arm's top (y 60): the clean-up drops any line
+// with a free end, so the tip must reach the outline or the arm is lost.
+TEST(SkeletonLineRepairPass42, FreeEndsNearTheOutlineGoOntoIt)
+{
+    OwnedGeometry t = pass42DensePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    const struct {
+        const char* name;
+        std::vector<Pass42Corners> optimized;
+        std::vector<Pass42Corners> result;
+    } cases[] = {
+        {"a tip 1 cm short, between outline vertices", {{{50, 5}, {50, 30}, {50, 59.99}}},
+         {{{50, 5}, {50, 30}, {50, 60}}}},
+        {"a tip 1 cm short beside a corner: onto the nearer side", {{{50, 5}, {50, 30}, {54.98, 59.99}}},
+         {{{50, 5}, {50, 30}, {54.98, 60}}}},
+        {"a tip 1 m short: beyond the buffer, the arm goes", {{{50, 5}, {50, 30}, {50, 59}}}, {}},
+        {"a bend 1 cm short, its tip on the outline: the bend stays",
+         {{{50, 5}, {50, 30}, {50, 59.99}}, {{50, 59.99}, {53, 60}}},
+         {{{50, 5}, {50, 30}, {50, 59.99}, {53, 60}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLineRepair repair;
+        repair.setBranchIterator(false);
+        repair.setBranchLength(5.0);
+        repair.setProcessMode(0x4);
+        repair.setSourcePolygon(pass42Polygon(t), kPass42PolygonLayer, 1);
+        pass42AddLine(repair, {{2, 5}, {98, 5}}, 3);
+        ASSERT_TRUE(Pass42Access::prepare(repair));
+        std::vector<Pass42Corners> result = Pass42Access::afterCleanUp(repair, c.optimized);
+        for (Pass42Corners& line : result)
+            if (line.back() < line.front())
+                std::reverse(line.begin(), line.end());
+        EXPECT_EQ(result, c.result);
     }
 }
 

@@ -283,6 +283,49 @@ TEST(SkeletonLineRepair, PairedShortOutlineBranchesLoseTheLongerOne)
     }
 }
 
+// A repaired arc from the junction (50,50) to the outline whose last
+// segment hooks down to (100,46): the clean-up's end adjustment, run only
+// when both 0x8 and 0x4 are set, lays the end straight on to (100,50).
+TEST(SkeletonLineRepair, EndAdjustmentStraightensAHookedEndOnlyWithBothModeBits)
+{
+    OwnedGeometry square = lineRepairSquare();
+    const Corners hooked = {{50, 50}, {70, 50}, {90, 50}, {97, 50}, {100, 46}};
+    const Corners straight = {{50, 50}, {70, 50}, {90, 50}, {97, 50}, {100, 50}};
+    const struct {
+        const char* name;
+        unsigned char mode;
+        const Corners& result;
+    } cases[] = {
+        {"the default 7", 7, hooked},
+        {"0x8 without 0x4", 0x8 | 0x3, hooked},
+        {"0x8 and 0x4", 0x8 | 0x4, straight},
+        {"15", 15, straight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLineRepair repair;
+        repair.setProcessMode(c.mode);
+        repair.setBranchLength(10);
+        repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{0, 50}, {50, 50}}, 1, false);
+        lineRepairAdd(repair, hooked, 2, false);
+        lineRepairAdd(repair, {{50, 50}, {50, 100}}, 3, false);
+        SkeletonRepairFrame& frame = Access::frame(repair);
+        ASSERT_TRUE(frame.buildTopology(nullptr, nullptr));
+        for (Algorithm::TopoArc* arc : frame.topology->getTopoArcs())
+            if (arc && arc->getLayerID() == kLineRepairLineLayer && arc->getID() == 2)
+                arc->setNameID(1);
+        Access::markGrown(repair);
+        Access::cleanUp(repair);
+        ASSERT_EQ(repair.getResLineCount(), 1u);
+        EXPECT_EQ(repair.getResLineFID(0), 2);
+        Corners got;
+        for (const Geometries::Point& p : repair.getResLine(0)->getPoints())
+            got.emplace_back(p.getX(), p.getY());
+        EXPECT_EQ(got, c.result);
+    }
+}
+
 TEST(SkeletonLineRepair, PassLoopsStopAtTheirCapAndTheLastLinesReachTheResult)
 {
     OwnedGeometry square = lineRepairSquare();
@@ -434,6 +477,93 @@ TEST(SkeletonLineRepair, TurningBackLineStaysWhenTheProbeLeavesThePolygon)
     EXPECT_GE(far.getY(), 40.0) << far.getX();
     EXPECT_LT(far.getX(), 50.0) << far.getY();
     EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(hook), line));
+}
+
+// A T standing on its bar (the bar 0-100 by 0-10, the arm 45-55 up to 60)
+// with a line along the bar ending near the arm. The second-stage line leaves
+// the end through the fan of triangles round it: drawn straight from the end
+// to where it leaves the fan, so it crosses the bar into the arm (or goes on
+// along the bar) instead of winding round the end beside its own line.
+TEST(SkeletonLineRepair, SecondStageLineCrossesTheFanRoundItsEnd)
+{
+    OwnedGeometry t = SkeletonTest::makeDensePolygon(
+        {{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    const struct {
+        const char* name;
+        Corners line;
+        Geometries::Point next;
+        bool upTheArm;
+    } cases[] = {
+        {"from the right, the end under the arm: across into the arm", {{100, 5}, {52, 5}}, {50, 10}, true},
+        {"from the left, past the arm: on along the bar", {{0, 5}, {54, 5}}, {59.4565, 5}, false},
+        {"from the left, before the arm: straight on already", {{0, 5}, {44, 5}}, {50, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLineRepair repair;
+        repair.setProcessMode(1);
+        repair.setSourcePolygon(lineRepairPolygon(t), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, c.line, 5);
+        const SkeletonLineRepair::LineList lines = Access::innerPass(repair, Access::prepare(repair));
+        ASSERT_EQ(lines.size(), 1u);
+        const Geometries::LineString* line = lines[0];
+        ASSERT_GE(line->getPointsCount(), 3u);
+        EXPECT_TRUE(lineRepairSamePoint(line->getPoint(0), c.line.back().first, c.line.back().second, 0.0));
+        EXPECT_TRUE(lineRepairSamePoint(line->getPoint(1), c.next.getX(), c.next.getY(), 1e-4));
+        // Never back beside its own line: near the end every point lies on
+        // or above the bar's middle line.
+        for (std::size_t i = 1; i < line->getPointsCount(); ++i) {
+            if (Algorithm::GeometryAlgorithm::cacPtDist(line->getPoint(0), line->getPoint(i), true) < 10.0) {
+                EXPECT_GE(line->getPoint(i).getY(), 5.0) << i;
+            }
+        }
+        const Geometries::Point& far = line->getPoint(line->getPointsCount() - 1);
+        EXPECT_EQ(far.getY() > 55.0, c.upTheArm) << far.getX() << " " << far.getY();
+        EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(t), line));
+    }
+}
+
+// A bar with a leg leaning back up-left from its right end; the arc ends at
+// (85,10) under the leg. The longest path beyond the end climbs the leg and
+// so turns back (below 1.57 rad at the end), and the straight probe from the
+// leg's top to the end stays inside: the shortest tree line, to the bar's
+// right end, is strictly shorter and replaces it.
+TEST(SkeletonLineRepair, TurningBackLineIsReplacedByTheShorterLineWhenTheProbeIsInside)
+{
+    OwnedGeometry leg = SkeletonTest::makeDensePolygon(
+        {{0, 0}, {100, 0}, {100, 20}, {50, 100}, {30, 100}, {75, 20}, {0, 20}});
+    const Geometries::Point end(85, 10);
+    const Geometries::Point f(84, 10);
+    auto make = [&](SkeletonLineRepair& repair) {
+        repair.setProcessMode(1);
+        repair.setSourcePolygon(lineRepairPolygon(leg), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{0, 10}, {85, 10}}, 4);
+        return Access::prepare(repair);
+    };
+    {
+        SkeletonLineRepair probe;
+        make(probe);
+        Algorithm::DelaunayTopology* triangulation = probe.getDelaunayTopology();
+        Algorithm::TriTopoPolygon* start = Paths::findStartTriangle(triangulation, true, end, f);
+        ASSERT_NE(start, nullptr);
+        Paths::TriangleList path;
+        OwnedGeometry longest(Paths::extractLongestTreeLine(triangulation, start, end, path, f, nullptr));
+        ASSERT_TRUE(longest);
+        const auto* l = static_cast<const Geometries::LineString*>(longest.get());
+        const Geometries::Point h = l->getPoint(l->getPointsCount() - 1);
+        EXPECT_GT(h.getY(), 95.0) << "the longest path climbs the leg";
+        EXPECT_LT(Algorithm::GeometryAlgorithm::cacAngle(end, f, h, Algorithm::GeometryAlgorithm::GeoALG_ZERO), 1.57);
+    }
+    SkeletonLineRepair repair;
+    const SkeletonLineRepair::LineList lines = Access::innerPass(repair, make(repair));
+    ASSERT_EQ(lines.size(), 1u);
+    const Geometries::LineString* line = lines[0];
+    EXPECT_TRUE(lineRepairSamePoint(line->getPoint(0), 85, 10, 0.0));
+    const Geometries::Point far = line->getPoint(line->getPointsCount() - 1);
+    EXPECT_GT(far.getX(), 95.0) << far.getY();
+    EXPECT_LT(far.getY(), 25.0) << far.getX();
+    EXPECT_LT(line->getLength(), 30.0);
+    EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(leg), line));
 }
 
 // ---- Tree paths ------------------------------------------------------------------

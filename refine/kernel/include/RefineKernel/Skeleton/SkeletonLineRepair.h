@@ -287,6 +287,10 @@ private:
     // Kept line i has FID i, join line j FID kept.size() + j; split at their
     // crossings. The caller destroys it.
     Algorithm::Topology* buildJoinTopology(const LineList& kept, const LineList& joins) const;
+    // A free end of the arc (its node has no other spoke) lying within the
+    // optimiser's outline buffer of the source polygon's outline goes onto
+    // the outline, in the arc's line copy.
+    void snapFreeEndsToOutline(const Algorithm::TopoArc& arc, Geometries::LineString& line) const;
     // The dangles and joins of the joined topology that do not go on.
     static void cacPrunedArcs(Algorithm::Topology& joined, std::size_t keptCount, double branchLength,
                               PrunedArcSet& removal);

@@ -20,7 +20,9 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -94,6 +96,36 @@ bool pass1TriangleHasVertexAt(const TriTopoPolygon* t, const Point& p)
         if (pass1SamePosition(t->getNode(v)->getPoint(), p))
             return true;
     return false;
+}
+
+// How many leading points after the end a second-stage line spends in the
+// fan of triangles round the end: points that are midpoints of edges from the
+// end to the fan's other corners. A line that never leaves the fan has none.
+std::size_t pass1FanPointCount(const Algorithm::DelaunayTopology* triangulation, const Point& end,
+                               const Geometries::LineString& line)
+{
+    // Midpoints as the path lines make them, within rounding at map sizes.
+    constexpr double kSameMidpoint = 1e-7;
+    std::vector<Point> midpoints;
+    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(end.getEnvelope())) {
+        if (!t || !pass1TriangleHasVertexAt(t, end))
+            continue;
+        for (unsigned long long v = 0; v < t->getNodesSize(); ++v) {
+            const Point& corner = t->getNode(v)->getPoint();
+            if (!pass1SamePosition(corner, end))
+                midpoints.emplace_back((corner.getX() + end.getX()) / 2.0, (corner.getY() + end.getY()) / 2.0);
+        }
+    }
+    auto inFan = [&](const Point& p) {
+        for (const Point& m : midpoints)
+            if (std::fabs(m.getX() - p.getX()) <= kSameMidpoint && std::fabs(m.getY() - p.getY()) <= kSameMidpoint)
+                return true;
+        return false;
+    };
+    std::size_t count = 0;
+    while (count + 1 < line.getPointsCount() && inFan(line.getPoint(count + 1)))
+        ++count;
+    return count + 1 < line.getPointsCount() ? count : 0;
 }
 
 typedef Algorithm::RTree<TopoNode*> Pass1EndNodeIndex;
@@ -374,6 +406,26 @@ bool SkeletonLineRepair::process1(const TopoArcList& inArcs, LineList& lines, Id
                         Geometries::GeometryFactory::destoryGeometry(shorter);
                     }
                 }
+            }
+        }
+
+        // A line that winds round its end through the fan there, along the
+        // bar of a T before it climbs the arm, is drawn straight across from
+        // the end to where it leaves the fan, when that stays inside.
+        if (const std::size_t fan = pass1FanPointCount(triangulation, end, *line)) {
+            Geometries::GeoVectorT<Point> across;
+            across.push_back(end);
+            across.push_back(line->getPoint(fan + 1));
+            Geometries::LineString* probe = Geometries::GeometryFactory::createLineString(std::move(across));
+            const bool inside = m_frame->polygonContains(probe);
+            Geometries::GeometryFactory::destoryGeometry(probe);
+            if (inside) {
+                Geometries::GeoVectorT<Point> points;
+                points.push_back(line->getPoint(0));
+                for (std::size_t i = fan + 1; i < line->getPointsCount(); ++i)
+                    points.push_back(line->getPoint(i));
+                Geometries::GeometryFactory::destoryGeometry(line);
+                line = Geometries::GeometryFactory::createLineString(std::move(points));
             }
         }
 

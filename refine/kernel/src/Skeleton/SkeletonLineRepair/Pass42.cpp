@@ -58,6 +58,9 @@ constexpr double kPass42BackAngleDegrees = 15.0;
 constexpr double kPass42ExtendFactor = 5.0;
 // A two-spoke junction's rule compares with this share of the dangle.
 constexpr double kPass42DangleShare = 0.9;
+// The branch optimiser's outline buffer (its default, which the pass keeps):
+// an end it leaves this close to the outline was meant to lie on it.
+constexpr double kPass42OutlineSnap = 0.2;
 
 struct GeometryRelease42 {
     void operator()(Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
@@ -703,9 +706,14 @@ bool SkeletonLineRepair::process4_2(LineList& lines, IdPairList& lineIDs, TopoAr
 
     // 15. The rest goes to the result with the dominant arc's ids.
     const std::size_t firstNew = lines.size();
-    for (const TopoArc* arc : work.joined->getTopoArcs())
-        if (arc && arc->getLineString() && !removal.count(arc))
-            addExtractLines(arc->getLineString()->clone(), labelArc, lines, lineIDs);
+    for (const TopoArc* arc : work.joined->getTopoArcs()) {
+        if (!arc || !arc->getLineString() || removal.count(arc))
+            continue;
+        LineString* line = arc->getLineString()->clone();
+        if (arc->getID() < static_cast<long long>(work.kept.size()))
+            snapFreeEndsToOutline(*arc, *line);
+        addExtractLines(line, labelArc, lines, lineIDs);
+    }
     for (std::size_t i = firstNew; i < lines.size(); ++i) {
         m_resLines.push_back(lines[i]);
         m_resLineIDs.push_back(lineIDs[i]);
@@ -714,6 +722,31 @@ bool SkeletonLineRepair::process4_2(LineList& lines, IdPairList& lineIDs, TopoAr
     // 16. The new lines into the topology, the usual triangulation again.
     updateTriTopology(lines, lineIDs, inArcs, outArcs, outlineArcs, true, false);
     return false;
+}
+
+void SkeletonLineRepair::snapFreeEndsToOutline(const TopoArc& arc, LineString& line) const
+{
+    // The clean-up drops every line with a free end: an arm's line whose tip
+    // the optimiser's cut-back left just inside the outline would go whole.
+    const Geometries::Polygon* outline = m_frame->sourcePolygon;
+    const std::size_t n = line.getPointsCount();
+    if (!outline || n < 2)
+        return;
+    auto snap = [&](const TopoNode* node, std::size_t at) {
+        if (!node || node->getArcSpokeSize() != 1)
+            return;
+        Point& end = line.getPoint(at);
+        Point onOutline;
+        if (!CartoKernel::LineStringDistance::cacNearestPoint(end, outline, onOutline, false))
+            return;
+        if (Algorithm::GeometryAlgorithm::cacPtDist(end, onOutline, true) > kPass42OutlineSnap)
+            return;
+        end.setX(onOutline.getX());
+        end.setY(onOutline.getY());
+    };
+    snap(arc.getStartNode(), 0);
+    if (arc.getEndNode() != arc.getStartNode())
+        snap(arc.getEndNode(), n - 1);
 }
 
 void SkeletonLineRepair::optimizeBranchSkeleton(std::map<std::uint64_t, LineString*>& result,

@@ -141,6 +141,32 @@ void followNodeMove(TopoNode* node, ReplacementMap& replacements)
     }
 }
 
+// Whether every spoke of the node but the arc reaches the point from its
+// vertex next to the node (read in its copy when it has one) inside the
+// flagged triangles.
+bool otherSpokesReach(const TopoNode* node, const TopoArc* arc, const Point& point,
+                      const ReplacementMap& replacements, const Algorithm::DelaunayTopology* triangulation)
+{
+    for (const TopoArc* spoke : node->getArcSpokes()) {
+        if (!spoke || spoke == arc)
+            continue;
+        auto found = replacements.find(const_cast<TopoArc*>(spoke));
+        const Geometries::LineString* line =
+            found != replacements.end() && found->second ? found->second : spoke->getLineString();
+        const std::size_t n = line ? line->getPointsCount() : 0;
+        if (n < 2)
+            return false;
+        const auto reaches = [&](std::size_t next) {
+            return isSegmentInFlagTriangles(triangulation, line->getPoint(next), point);
+        };
+        if (spoke->getStartNode() == node && !reaches(1))
+            return false;
+        if (spoke->getEndNode() == node && !reaches(n - 2))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void SkeletonLinesOptimize::dealEnd()
@@ -238,6 +264,22 @@ void SkeletonLinesOptimize::placeEndsInPolygon(double angle)
         modifyEnd2(node, arc, angle, kEndRestoreFactor, line);
         if (line)
             replacements.emplace(arc, line);
+        // An end placed into the copy alone leaves the node and its other
+        // spoke behind. The node goes to the placed end, so that both spokes
+        // stay joined there and the centre line does not break, when the
+        // other spokes reach it inside the flagged triangles; else the end
+        // goes back to the node.
+        if (node && line && line->getPointsCount() > 0 && node->getPoint() == before) {
+            Point& placed = arc->getEndNode() == node ? line->getPoint(line->getPointsCount() - 1) : line->getPoint(0);
+            if (!(placed == before)) {
+                if (otherSpokesReach(node, arc, placed, replacements, m_delaunayTopology)) {
+                    node->setPoint(placed);
+                } else {
+                    placed.setX(before.getX());
+                    placed.setY(before.getY());
+                }
+            }
+        }
         if (node && !(node->getPoint() == before))
             followNodeMove(node, replacements);
     }
