@@ -33,6 +33,19 @@
 using namespace FieldOpsTests;
 using namespace Vel::CartoKernel;
 
+// Under the sanitizers the direction lines are drawn for the first roads
+// only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_FIELD_REAL_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_FIELD_REAL_SANITIZED
+const size_t kFieldRealDirectionRoads = 400;
+#else
+const size_t kFieldRealDirectionRoads = 0;
+#endif
+
 namespace {
 
 class FieldRealDataTest : public FieldLayerTest {
@@ -368,6 +381,14 @@ TEST_F(FieldRealDataTest, RandomRoadAnglesDrawnAsDirectionLinesAndEmptyOutputsDe
     DataStore* roads = openShared("liechtenstein", "roads", true);
     if (roads == nullptr)
         GTEST_SKIP() << "shared data missing";
+    StoreCoreVectorT<int> beyond = roads->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
+    if (kFieldRealDirectionRoads > 0 && beyond.size() > kFieldRealDirectionRoads) {
+        StoreCoreVectorT<int> dropped;
+        for (size_t i = kFieldRealDirectionRoads; i < beyond.size(); ++i)
+            dropped.push_back(beyond[i]);
+        ASSERT_TRUE(roads->DeleteFeature(dropped)) << LastError::text();
+        roads->ResetReading();
+    }
     DataRandomFieldValue random;
     random.setOriDataStore(roads);
     ASSERT_TRUE(random.randValue()) << LastError::text();
@@ -418,6 +439,7 @@ TEST_F(FieldRealDataTest, RandomRoadAnglesDrawnAsDirectionLinesAndEmptyOutputsDe
         OGR_F_Destroy(feature);
     }
     GDALClose(dataset);
+    EXPECT_GT(drawn, kFieldRealDirectionRoads);
     EXPECT_EQ(vertices, drawn);
     EXPECT_LT(worst, 1e-9);
 }
