@@ -110,10 +110,10 @@ double LevelSimplify::findMax(int fieldIndex)
     return largest;
 }
 
-bool LevelSimplify::countFits(size_t count)
+bool LevelSimplify::countFits(size_t count, long& largest)
 {
-    const double largest = std::trunc(findMax(fieldIndex()));
-    if (largest < static_cast<double>(count))
+    largest = static_cast<long>(std::trunc(findMax(fieldIndex())));
+    if (largest < 0 || static_cast<size_t>(largest) < count)
         return StoreCore::LastError::fail(kLevelSubject, kLevelTooMany);
     return true;
 }
@@ -122,9 +122,9 @@ bool LevelSimplify::simplifyLevelProcess(int method, int count)
 {
     if (count < 1)
         return StoreCore::LastError::fail(kLevelSubject, "the number of levels must be at least 1");
-    const long largest = static_cast<long>(std::trunc(findMax(fieldIndex())));
-    if (largest < count)
-        return StoreCore::LastError::fail(kLevelSubject, kLevelTooMany);
+    long largest = 0;
+    if (!countFits(static_cast<size_t>(count), largest))
+        return false;
     if (method != 1)
         return StoreCore::LastError::fail(kLevelSubject, "equal intervals are method 1");
     m_breaks.clear();
@@ -135,7 +135,8 @@ bool LevelSimplify::simplifyLevelProcess(int method, int count)
 
 bool LevelSimplify::simplifyLevelProcess(int method, std::vector<double> breaks)
 {
-    if (!countFits(breaks.size()))
+    long largest = 0;
+    if (!countFits(breaks.size(), largest))
         return false;
     if (method != 2)
         return StoreCore::LastError::fail(kLevelSubject, "given breaks are method 2");

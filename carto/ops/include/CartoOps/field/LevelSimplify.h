@@ -9,9 +9,8 @@
 // in StoreCore::LastError before anything is written; the source layer is
 // never changed.
 
-#include <vector>
-
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace StoreCore {
@@ -48,7 +47,8 @@ public:
 
 private:
     int fieldIndex() const;
-    bool countFits(size_t count);
+    // The truncated maximum in largest; false when it is below count.
+    bool countFits(size_t count, long& largest);
 
     StoreCore::DataStore* m_source = nullptr;
     StoreCore::DataStore* m_destination = nullptr;
