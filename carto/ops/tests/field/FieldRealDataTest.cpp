@@ -1,24 +1,50 @@
 // The field operators over real data: copies of the Liechtenstein roads
 // (UTF-8 names with umlauts) upper-cased, their OSM ids copied into an Int64
 // field, graded by highway class and mapped class by class in place, and
-// the Czech parcel areas cut to whole numbers; every output read back with
-// OGR and opened with ogrinfo.
+// the Czech parcel areas cut to whole numbers, their land-type codes
+// regrouped into three levels, a text inserted into the road names, random
+// angles written into the roads and drawn as direction lines, and the
+// empty outputs of a run deleted; every output read back with OGR and
+// opened with ogrinfo.
 
 #include <CartoOps/field/AttributeValueMap.h>
+#include <CartoOps/field/DataRandomFieldValue.h>
+#include <CartoOps/field/FieldFeatureChange.h>
 #include <CartoOps/field/FieldValueCopy.h>
 #include <CartoOps/field/FieldValueFilter.h>
 #include <CartoOps/field/FieldValueGrade.h>
+#include <CartoOps/field/LevelSimplify.h>
+#include <CartoOps/layer/DeleteShpFile.h>
+#include <CartoOps/symbol/DataDirectionLine.h>
+
+#include <Geometries/LineString.h>
+
+#include <cpl_string.h>
 
 #include "FieldTestSupport.h"
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 using namespace FieldOpsTests;
 using namespace Vel::CartoKernel;
+
+// Under the sanitizers the direction lines are drawn for the first roads
+// only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_FIELD_REAL_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_FIELD_REAL_SANITIZED
+const size_t kFieldRealDirectionRoads = 400;
+#else
+const size_t kFieldRealDirectionRoads = 0;
+#endif
 
 namespace {
 
@@ -99,6 +125,34 @@ std::map<std::string, long long> fieldRealGroupCounts(const std::string& path, c
             OGR_F_Destroy(feature);
         }
         GDALDatasetReleaseResultSet(dataset, result);
+    }
+    GDALClose(dataset);
+    return counts;
+}
+
+// The characters of a UTF-8 text.
+size_t fieldRealCharacters(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The vertex count of every feature of the first layer of the file.
+std::vector<int> fieldRealVertexCounts(const std::string& path)
+{
+    std::vector<int> counts;
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (dataset == nullptr)
+        return counts;
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        counts.push_back(geometry != nullptr ? OGR_G_GetPointCount(geometry) : 0);
+        OGR_F_Destroy(feature);
     }
     GDALClose(dataset);
     return counts;
@@ -247,4 +301,145 @@ TEST_F(FieldRealDataTest, ParcelAreasCutToWholeNumbers)
     for (size_t i = 0; i < before.values.at("VymeraParc").size(); ++i)
         EXPECT_EQ(std::trunc(std::stod(before.values.at("VymeraParc")[i])),
             std::stod(after.values.at("VymeraParc")[i])) << i;
+}
+
+TEST_F(FieldRealDataTest, ParcelLandTypesRegroupedIntoThreeRisingLevels)
+{
+    DataStore* parcels = openShared("cadastre-cz", "parcely", false);
+    if (parcels == nullptr)
+        GTEST_SKIP() << "shared data missing";
+    DataStore* levels = resultLike(parcels, "levels");
+    ASSERT_NE(nullptr, levels);
+    LevelSimplify op;
+    op.setSrcDataStore(parcels);
+    op.setDstDataStore(levels);
+    op.setFieldName("DruhPozemk");
+    ASSERT_TRUE(op.simplifyLevelProcess(1, 3)) << LastError::text();
+    ASSERT_TRUE(op.classifyLevel()) << LastError::text();
+    releaseAll();
+    EXPECT_TRUE(opensInOgrinfo(file("levels")));
+    const OgrLayerRead before = readOgrLayer(file("parcely"));
+    const OgrLayerRead after = readOgrLayer(file("levels"));
+    ASSERT_EQ(644, after.features);
+    std::map<long, std::set<long>> levelsOfCode;
+    for (size_t i = 0; i < after.values.at("DruhPozemk").size(); ++i) {
+        const long level = std::stol(after.values.at("DruhPozemk")[i]);
+        EXPECT_GE(level, 0) << i;
+        EXPECT_LE(level, 2) << i;
+        levelsOfCode[std::stol(before.values.at("DruhPozemk")[i])].insert(level);
+        EXPECT_EQ(std::stod(before.values.at("VymeraParc")[i]), std::stod(after.values.at("VymeraParc")[i])) << i;
+    }
+    long previous = 0;
+    for (const auto& code : levelsOfCode) {
+        ASSERT_EQ(1u, code.second.size()) << code.first;
+        EXPECT_GE(*code.second.begin(), previous) << code.first;
+        previous = *code.second.begin();
+    }
+    EXPECT_EQ(2, previous);
+}
+
+TEST_F(FieldRealDataTest, RoadNamesTakeATextAtTheirThirdCharacter)
+{
+    DataStore* roads = openShared("liechtenstein", "roads", false);
+    if (roads == nullptr)
+        GTEST_SKIP() << "shared data missing";
+    DataStore* named = resultLike(roads, "named");
+    ASSERT_NE(nullptr, named);
+    FieldFeatureChange op;
+    op.addSrcDataStore(roads);
+    op.addDstDataStore(named);
+    op.setChangeField("name");
+    op.setChangeType(0x04);
+    op.setStringIndex(3);
+    op.setInsertString("X");
+    op.setFieldSize(120);
+    ASSERT_TRUE(op.process()) << LastError::text();
+    releaseAll();
+    EXPECT_TRUE(opensInOgrinfo(file("named")));
+    const OgrLayerRead before = readOgrLayer(file("roads"));
+    const OgrLayerRead after = readOgrLayer(file("named"));
+    ASSERT_EQ(before.features, after.features);
+    size_t multiByte = 0;
+    for (size_t i = 0; i < after.values.at("name").size(); ++i) {
+        const std::string old = before.values.at("name")[i] == "-" ? "" : before.values.at("name")[i];
+        const std::string text = after.values.at("name")[i];
+        EXPECT_TRUE(CPLIsUTF8(text.c_str(), -1)) << i << " " << text;
+        EXPECT_EQ(fieldRealCharacters(old) + 1, fieldRealCharacters(text)) << i << " " << text;
+        size_t offset = 0;
+        for (size_t chars = 0; offset < old.size() && chars < 3; ++chars)
+            do
+                ++offset;
+            while (offset < old.size() && (static_cast<unsigned char>(old[offset]) & 0xC0) == 0x80);
+        EXPECT_EQ(old.substr(0, offset) + "X" + old.substr(offset), text) << i;
+        multiByte += fieldRealHasUmlaut(old.substr(0, offset + 2)) ? 1 : 0;
+    }
+    EXPECT_GT(multiByte, 0u);
+}
+
+TEST_F(FieldRealDataTest, RandomRoadAnglesDrawnAsDirectionLinesAndEmptyOutputsDeleted)
+{
+    DataStore* roads = openShared("liechtenstein", "roads", true);
+    if (roads == nullptr)
+        GTEST_SKIP() << "shared data missing";
+    StoreCoreVectorT<int> beyond = roads->CriteriaQuery(nullptr, nullptr, SpatialOperations_Intersects);
+    if (kFieldRealDirectionRoads > 0 && beyond.size() > kFieldRealDirectionRoads) {
+        StoreCoreVectorT<int> dropped;
+        for (size_t i = kFieldRealDirectionRoads; i < beyond.size(); ++i)
+            dropped.push_back(beyond[i]);
+        ASSERT_TRUE(roads->DeleteFeature(dropped)) << LastError::text();
+        roads->ResetReading();
+    }
+    DataRandomFieldValue random;
+    random.setOriDataStore(roads);
+    ASSERT_TRUE(random.randValue()) << LastError::text();
+    roads = random.getOriDataStore();
+    m_stores[0] = roads;
+    DataStore* lines = resultLike(roads, "lines");
+    DataStore* unused = resultLike(roads, "unused");
+    ASSERT_NE(nullptr, unused);
+    DataDirectionLine draw;
+    draw.addSourceDataStore(roads);
+    draw.addOutputDataStore(lines);
+    draw.setAngleField("RanVal");
+    draw.setDistanceEpsilon(5);
+    ASSERT_TRUE(draw.process()) << LastError::text();
+    DeleteShpFile deletion;
+    deletion.addSourceDataStore(lines);
+    deletion.addSourceDataStore(unused);
+    ASSERT_TRUE(deletion.deleteFile()) << LastError::text();
+    releaseAll();
+    EXPECT_FALSE(std::filesystem::exists(file("unused")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/unused.dbf"));
+    EXPECT_TRUE(opensInOgrinfo(file("lines")));
+    size_t vertices = 0;
+    for (const int count : fieldRealVertexCounts(file("roads")))
+        vertices += static_cast<size_t>(count);
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpenEx(file("lines").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(nullptr, dataset);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    const int angleField = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "RanVal");
+    ASSERT_GE(angleField, 0);
+    size_t drawn = 0;
+    double worst = 0;
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRGeometryH line = OGR_F_GetGeometryRef(feature);
+        ++drawn;
+        if (line != nullptr && OGR_G_GetPointCount(line) == 2) {
+            const double degrees = OGR_F_GetFieldAsDouble(feature, angleField);
+            const double a = 2 * M_PI - degrees * M_PI / 180.0;
+            const double dx = OGR_G_GetX(line, 1) - OGR_G_GetX(line, 0);
+            const double dy = OGR_G_GetY(line, 1) - OGR_G_GetY(line, 0);
+            worst = std::max(worst, std::fabs(std::hypot(dx, dy) - 5));
+            worst = std::max(worst, std::hypot(dx - 5 * std::cos(a), dy - 5 * std::sin(a)));
+        } else {
+            ADD_FAILURE() << "feature " << drawn << " is no two-point line";
+        }
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+    EXPECT_GT(drawn, kFieldRealDirectionRoads);
+    EXPECT_EQ(vertices, drawn);
+    EXPECT_LT(worst, 1e-9);
 }
