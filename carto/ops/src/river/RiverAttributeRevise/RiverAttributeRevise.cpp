@@ -21,6 +21,7 @@
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreStream.h>
 
+#include <algorithm>
 #include <new>
 
 namespace Vel {
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kRiverRevise = "river attribute revision";
 // Self-intersections, arc intersections, redundant vertices, node fitting
-// and pseudo nodes.
+// and duplicate arcs.
 constexpr std::uint64_t kReviseProcessType = 31;
 // Pseudo nodes join only arcs of equal layer id, name id and id, so every
 // arc keeps the FID of its line as its id.
@@ -62,6 +63,17 @@ std::string reviseLikeClause(const std::string& field, const std::string& value)
             text += '\'';
     }
     return "\"" + name + "\" like '" + text + "%'";
+}
+
+// The line features an arc belongs to: its own and those whose lines run
+// along it, each of which gets the revised arc as part of its line.
+std::vector<int> reviseArcOwners(const Algorithm::TopoArc* arc)
+{
+    std::vector<int> owners{arc->getID()};
+    for (int fid : arc->getCommonFIDs())
+        if (std::find(owners.begin(), owners.end(), fid) == owners.end())
+            owners.push_back(fid);
+    return owners;
 }
 
 std::string reviseSchemaName(DataStore* layer, const std::string& name)
@@ -465,8 +477,9 @@ bool RiverAttributeRevise::writeRevisedGroups()
         StoreCore::StoreCoreVectorT<int> ids;
         std::set<int> unique;
         for (Algorithm::TopoArc* arc : group.second)
-            if (unique.insert(arc->getID()).second)
-                ids.push_back(arc->getID());
+            for (int owner : reviseArcOwners(arc))
+                if (unique.insert(owner).second)
+                    ids.push_back(owner);
         StoreCore::StoreCoreVectorT<Feature*> fetched;
         m_lineLayer->GetFeature(ids, fetched);
         std::map<int, Feature*> byFid;
@@ -475,14 +488,16 @@ bool RiverAttributeRevise::writeRevisedGroups()
                 Feature::DestroyFeature(feature);
         StoreCore::StoreCoreVectorT<Feature*> features;
         for (Algorithm::TopoArc* arc : group.second) {
-            auto source = byFid.find(arc->getID());
-            if (source == byFid.end())
-                continue;
-            Feature* feature = source->second->CloneWithoutGeometry();
-            feature->SetFID(-1);
-            feature->SetGeometry(arc->getLineString(), false);
-            feature->ChangeAttribute(field, StoreCore::Variant(text.c_str()));
-            features.push_back(feature);
+            for (int owner : reviseArcOwners(arc)) {
+                auto source = byFid.find(owner);
+                if (source == byFid.end())
+                    continue;
+                Feature* feature = source->second->CloneWithoutGeometry();
+                feature->SetFID(-1);
+                feature->SetGeometry(arc->getLineString(), false);
+                feature->ChangeAttribute(field, StoreCore::Variant(text.c_str()));
+                features.push_back(feature);
+            }
         }
         if (!features.empty() && !m_resultLayer->InsertFeature(features))
             written = false;
