@@ -492,8 +492,11 @@ void PolygonSplitAggregation::splitAggregate()
     for (int layerId : sorted)
         kernel.addSplitLayerID(layerId);
 
+    // Only the area-sharing run hands its parts to neighbours; the polyline
+    // split writes the processed arcs and flags.
+    const bool mergeOrphans = m_runRemovesSourceArcs && !m_polylineSplit;
     SplitFacePoints facePoints;
-    if (m_runRemovesSourceArcs) {
+    if (mergeOrphans) {
         std::set<std::pair<int, int>> selected;
         for (std::size_t s = 0; s < m_selections.size(); ++s)
             for (int fid : m_selections[s].second)
@@ -535,7 +538,7 @@ void PolygonSplitAggregation::splitAggregate()
         Algorithm::TopoUpdateInfo inserted = topology.updateInsertArc(linkArcs, false, 0.2);
         topology.updateArcPostProcess(inserted);
     }
-    if (m_runRemovesSourceArcs && !facePoints.owners.empty())
+    if (mergeOrphans && !facePoints.owners.empty())
         splitMergeOrphanParts(topology, facePoints);
     if (m_splitResult != nullptr) {
         m_splitResult->SetUpdateSpatialIndex(true);
