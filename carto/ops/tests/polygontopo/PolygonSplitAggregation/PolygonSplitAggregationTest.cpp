@@ -241,6 +241,56 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitFlagsEveryProcessedPart)
 
 // A part of a selected multipolygon whose interior point lies in no face of
 // the (reloaded) topology is skipped; the part that has its face is split.
+// With the neighbours in a layer of their own, the strip's corners are split
+// nodes: the strip is split (flag 2) and the export writes the neighbours
+// with their shares; the square without a neighbour is neither (flag 0).
+TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFlagsTwo)
+{
+    DataStore* selected = layerOf("flag2_selected", Geometries::GeometryType_Polygon,
+                                  {kSplitParcels[0], kSplitParcels[3]});
+    DataStore* neighbours = layerOf("flag2_neighbours", Geometries::GeometryType_Polygon,
+                                    {kSplitParcels[1], kSplitParcels[2]});
+    DataStore* flags = resultLayer("flag2_flags", Geometries::GeometryType_Polygon);
+    DataStore* selectedResult = resultLayer("flag2_selected_result", Geometries::GeometryType_Polygon);
+    DataStore* neighbourResult = resultLayer("flag2_neighbour_result", Geometries::GeometryType_Polygon);
+    PolygonSplitAggregation op;
+    op.addOriginDataStore(selected);
+    op.addOriginDataStore(neighbours);
+    op.addResultDataStore(selectedResult);
+    op.addResultDataStore(neighbourResult);
+    const std::vector<int> selectedFids = featureIdsOf(selected);
+    op.addSplitSelections(selected, topoOpsFids({selectedFids[0], selectedFids[1]}));
+    op.setPolylineSplitPolygon(true);
+    op.setIsOnlyArcBuilder(false);
+    op.addFlagSplitDataStore(selected, flags);
+    op.setSplitFlagField("SPLITFLAG");
+    op.buildTopology();
+    op.splitAggregate();
+    StoreCoreVectorT<DataStore*> flagStores;
+    op.getFlagSplitDataStores(flagStores);
+    ASSERT_EQ(flagStores.size(), 1u);
+    const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
+    ASSERT_GE(key, 0);
+    std::vector<std::pair<double, int>> flagged;
+    flagStores[0]->ResetReading();
+    while (Feature* feature = flagStores[0]->GetNextFeature()) {
+        flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
+        Feature::DestroyFeature(feature);
+    }
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(flagged, (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
+    LastError::clear();
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+    const std::vector<std::pair<int, double>> written = areasByFid(neighbourResult);
+    ASSERT_EQ(written.size(), 2u);
+    double total = 0.0;
+    for (const auto& entry : written) {
+        EXPECT_GT(entry.second, 1000.0) << "each neighbour takes a share of the strip";
+        total += entry.second;
+    }
+    EXPECT_LT(total, 4000.0 + 1e-6);
+}
+
 TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
 {
     DataStore* saved = layerOf("part_saved", Geometries::GeometryType_Polygon, kSplitParcels);
