@@ -162,11 +162,8 @@ TEST_F(PolygonTopoRealDataTest, SmallParcelsSplitAmongTheirNeighboursKeepTheCove
     RecordProperty("split", op.getSplitCount());
 #ifdef VEL_TEST_HAVE_GEOS
     EXPECT_EQ(op.getSplitCount(), selectedWithNeighbour(selection)) << "every selected parcel with a neighbour is split";
-    // Known shortfall, reported with the operator: about a tenth of the
-    // cover is lost, faces of split parcels that the part builder gives to
-    // no feature. Held here at that level so that a larger loss or any
-    // overlap still fails.
-    EXPECT_EQ(expectSameCoverWithoutOverlap({m_parcels}, {result}, "split aggregation", 0.15), 0);
+    EXPECT_EQ(expectSameCoverWithoutOverlap({m_parcels}, {result}, "split aggregation", 1e-9), 0);
+    EXPECT_EQ(unselectedUncovered(m_parcels, selection, result), 0) << "every unselected parcel is written";
 #endif
 }
 

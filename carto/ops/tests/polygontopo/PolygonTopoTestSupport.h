@@ -9,6 +9,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
@@ -64,5 +65,37 @@ inline std::pair<int, int> entityAt(Algorithm::Topology* topology, double x, dou
     }
     return {-1, -1};
 }
+
+#ifdef VEL_TEST_HAVE_GEOS
+// How many features of the source outside the selection have an interior
+// point that no polygon of the result holds.
+inline int unselectedUncovered(DataStore* source, const StoreCoreVectorT<int>& selection, DataStore* result)
+{
+    TopoOpsGeos geos;
+    const std::vector<int> selected = topoOpsFidVector(selection);
+    const std::vector<GEOSGeometry*> written = geos.read(result);
+    GEOSGeometry* cover = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(written)));
+    int uncovered = 0;
+    source->ResetReading();
+    while (Feature* feature = source->GetNextFeature()) {
+        if (feature->GetGeometry() != nullptr
+            && std::find(selected.begin(), selected.end(), feature->FID()) == selected.end()) {
+            Geometries::Geometry* point = GeosBridge::GeometryAlgo::getInteriorPoint(feature->GetGeometry());
+            char* text = point != nullptr ? GeosBridge::GeometryAlgo::geometryToWKT(point) : nullptr;
+            GEOSGeometry* at = text != nullptr ? GEOSWKTReader_read_r(geos.handle, geos.reader, text) : nullptr;
+            if (at == nullptr || GEOSCovers_r(geos.handle, cover, at) != 1)
+                ++uncovered;
+            if (at != nullptr)
+                GEOSGeom_destroy_r(geos.handle, at);
+            GeosBridge::GeometryAlgo::freeBuffer(text);
+            if (point != nullptr)
+                Geometries::GeometryFactory::destoryGeometry(point);
+        }
+        Feature::DestroyFeature(feature);
+    }
+    source->ResetReading();
+    return uncovered;
+}
+#endif
 
 } // namespace PolygonTopoTests

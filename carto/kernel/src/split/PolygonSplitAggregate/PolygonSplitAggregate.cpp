@@ -53,6 +53,17 @@ bool isSharedArc(const TopoArc* arc)
            !arc->getCommonFIDs().empty();
 }
 
+// The arcs of the coverage's outer edge (a face on one side only) are kept
+// even when every arc of the polygon goes: removing one opens the polygon to
+// the outside, and with the polygon's other arcs gone its neighbours' faces
+// would open to the outside too and vanish with their area.
+void appendInnerArcs(const PolygonSplitAggregate::ArcList& arcs, PolygonSplitAggregate::ArcList& out)
+{
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr)
+            out.push_back(arc);
+}
+
 // Removes the arcs and hands the record to the post-process at once.
 void removeArcs(Topology* topology, PolygonSplitAggregate::ArcList& arcs, bool mergePseudoNodes)
 {
@@ -212,7 +223,8 @@ bool PolygonSplitAggregate::removeSourceTopoPolygonArcs(bool mergePseudoNodes, b
     if (!m_removeSourceArc)
         return true;
     if (removeAll) {
-        ArcList arcs = m_sourceArcs;
+        ArcList arcs;
+        appendInnerArcs(m_sourceArcs, arcs);
         removeArcs(m_topology, arcs, mergePseudoNodes);
         return true;
     }
@@ -380,8 +392,7 @@ bool PolygonSplitAggregate::preSplitAggregate(bool removeAll)
     if (!m_removeSourceArc)
         return true;
     if (removeAll) {
-        for (TopoArc* arc : m_sourceArcs)
-            m_removeArcs.push_back(arc);
+        appendInnerArcs(m_sourceArcs, m_removeArcs);
     } else {
         ArcList others;
         cacBoundaryTopoArcs(m_sourceArcs, m_removeArcs, others);

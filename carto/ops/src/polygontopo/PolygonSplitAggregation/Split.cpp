@@ -12,13 +12,16 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyEntityBuild.h>
 #include <CartoKernel/split/PolygonSplitAggregate.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 #include <StoreCore/DataStore.h>
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <map>
 #include <set>
 
 namespace Vel {
@@ -92,6 +96,145 @@ std::vector<TopoNode*> splitJunctionNodes(NetPolygon& face)
         }
     }
     return nodes;
+}
+
+// Interior points of the faces before the split: of those that carry a
+// feature not selected for the split (owners), and of the gaps that carry
+// none (where a feature not read into the topology lies). After the split a
+// face holding neither is made of parts of selected features only, and no
+// unselected feature would take it.
+struct SplitFacePoints {
+    std::vector<Geometries::Point> owners;
+    // (layer id, feature id) of each owner point.
+    std::vector<std::pair<int, int>> ownerKeys;
+    std::vector<Geometries::Point> gaps;
+};
+
+SplitFacePoints splitFacePoints(Topology& topology, const std::set<std::pair<int, int>>& selected,
+                                const std::set<const NetPolygon*>& selectedFaces)
+{
+    SplitFacePoints points;
+    for (NetPolygon* face : topology.getNetPolygons()) {
+        // A selected feature's face may name a neighbour as its entity (one
+        // that every one of its arcs also carries).
+        if (face == nullptr || selectedFaces.count(face) != 0)
+            continue;
+        int featureId = -1;
+        int layerId = -1;
+        const bool carries = Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(face, featureId, layerId);
+        if (carries && selected.count({layerId, featureId}) != 0)
+            continue;
+        const Geometries::Polygon* shape = face->getPolygonWithIsland();
+        if (shape == nullptr || shape->getAera() == 0.0)
+            continue;
+        Geometries::Geometry* point = GeosBridge::GeometryAlgo::getInteriorPoint(shape);
+        if (point != nullptr && point->getGeometryType() == Geometries::GeometryType_Point) {
+            (carries ? points.owners : points.gaps).push_back(*static_cast<Geometries::Point*>(point));
+            if (carries)
+                points.ownerKeys.emplace_back(layerId, featureId);
+        }
+        if (point != nullptr)
+            Geometries::GeometryFactory::destoryGeometry(point);
+    }
+    return points;
+}
+
+// The faces holding one of the points, each with the first point it holds.
+// The faces are walked directly: the topology's face index is not brought up
+// to date by every edit of the split.
+std::map<const NetPolygon*, std::size_t> splitFacesHolding(Topology& topology,
+                                                           const std::vector<Geometries::Point>& points)
+{
+    std::map<const NetPolygon*, std::size_t> holding;
+    std::vector<bool> placed(points.size(), false);
+    for (NetPolygon* face : topology.getNetPolygons()) {
+        const Geometries::Polygon* shape = face != nullptr ? face->getPolygonWithIsland() : nullptr;
+        if (shape == nullptr)
+            continue;
+        const Geometries::Envelope& box = shape->getEnvelope();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Geometries::Point& point = points[i];
+            if (placed[i] || point.getX() < box.getMinX() || point.getX() > box.getMaxX()
+                || point.getY() < box.getMinY() || point.getY() > box.getMaxY() || !shape->containPoint(point))
+                continue;
+            placed[i] = true;
+            holding.emplace(face, i);
+        }
+    }
+    return holding;
+}
+
+void splitCarryEntity(TopoArc& arc, int layerId, int featureId)
+{
+    if (arc.getLayerID() == layerId && arc.getID() == featureId)
+        return;
+    auto& common = arc.getCommonFIDs();
+    for (std::size_t k = 0; k + 1 < common.size(); k += 2)
+        if (common[k] == layerId && common[k + 1] == featureId)
+            return;
+    common.push_back(layerId);
+    common.push_back(featureId);
+}
+
+// Faces that hold no unselected feature (parts of selected features between
+// split arcs, or selected features among selected neighbours only) join the
+// face of an unselected feature across their longest arc with it. Only when
+// no such face borders any of them do they join each other (across their
+// longest arc), so that a group of them reaches such a face in a later
+// round as one face. Gaps neither join nor take faces.
+void splitMergeOrphanParts(Topology& topology, const SplitFacePoints& points)
+{
+    for (int round = 0; round < 256; ++round) {
+        const std::map<const NetPolygon*, std::size_t> owned = splitFacesHolding(topology, points.owners);
+        const std::map<const NetPolygon*, std::size_t> gaps = splitFacesHolding(topology, points.gaps);
+        for (const bool intoOwner : {true, false}) {
+            Algorithm::AlgorithmVectorT<TopoArc*> removals;
+            std::set<const TopoArc*> chosen;
+            for (NetPolygon* face : topology.getNetPolygons()) {
+                if (face == nullptr || owned.count(face) != 0 || gaps.count(face) != 0)
+                    continue;
+                TopoArc* best = nullptr;
+                double bestLength = -1.0;
+                for (TopoArc* arc : face->getTopoArcs()) {
+                    if (arc == nullptr || arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr
+                        || arc->getLeftPolygon() == arc->getRightPolygon() || arc->getLineString() == nullptr)
+                        continue;
+                    const NetPolygon* other =
+                        arc->getLeftPolygon() == face ? arc->getRightPolygon() : arc->getLeftPolygon();
+                    if (gaps.count(other) != 0 || (owned.count(other) != 0) != intoOwner)
+                        continue;
+                    const double length = arc->getLineString()->getLength();
+                    if (length > bestLength) {
+                        best = arc;
+                        bestLength = length;
+                    }
+                }
+                if (best == nullptr)
+                    continue;
+                if (intoOwner) {
+                    const NetPolygon* owner =
+                        best->getLeftPolygon() == face ? best->getRightPolygon() : best->getLeftPolygon();
+                    const std::pair<int, int>& key = points.ownerKeys[owned.at(owner)];
+                    // The face's other arcs come to bound the owner's face:
+                    // they carry its feature, so that the owner takes the
+                    // merged face.
+                    for (TopoArc* arc : face->getTopoArcs())
+                        if (arc != nullptr && arc != best)
+                            splitCarryEntity(*arc, key.first, key.second);
+                }
+                if (chosen.insert(best).second)
+                    removals.push_back(best);
+            }
+            if (removals.empty()) {
+                if (intoOwner)
+                    continue;
+                return;
+            }
+            Algorithm::TopoUpdateInfo removed = topology.updateRemoveArc(removals, false);
+            topology.updateArcPostProcess(removed);
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -349,6 +492,25 @@ void PolygonSplitAggregation::splitAggregate()
     for (int layerId : sorted)
         kernel.addSplitLayerID(layerId);
 
+    // Only the area-sharing run hands its parts to neighbours; the polyline
+    // split writes the processed arcs and flags.
+    const bool mergeOrphans = m_runRemovesSourceArcs && !m_polylineSplit;
+    SplitFacePoints facePoints;
+    if (mergeOrphans) {
+        std::set<std::pair<int, int>> selected;
+        for (std::size_t s = 0; s < m_selections.size(); ++s)
+            for (int fid : m_selections[s].second)
+                selected.emplace(layerIds[s], fid);
+        std::set<const NetPolygon*> selectedFaces;
+        for (std::size_t s = 0; s < m_selections.size(); ++s)
+            visitSelectedFaces(topology, m_selections[s].first, m_selections[s].second, layerIds[s],
+                               [&selectedFaces](const SelectedFace& visited) {
+                                   selectedFaces.insert(visited.face);
+                                   return true;
+                               });
+        facePoints = splitFacePoints(topology, selected, selectedFaces);
+    }
+
     std::vector<const NetPolygon*> handled;
     ArcList linkArcs;
     bool written = true;
@@ -376,6 +538,8 @@ void PolygonSplitAggregation::splitAggregate()
         Algorithm::TopoUpdateInfo inserted = topology.updateInsertArc(linkArcs, false, 0.2);
         topology.updateArcPostProcess(inserted);
     }
+    if (mergeOrphans && !facePoints.owners.empty())
+        splitMergeOrphanParts(topology, facePoints);
     if (m_splitResult != nullptr) {
         m_splitResult->SetUpdateSpatialIndex(true);
         m_splitResult->ResetReading();

@@ -24,6 +24,41 @@ const std::vector<std::string> kSplitParcels = {
     "POLYGON((500 0,510 0,510 10,500 10,500 0))", // far
 };
 
+// Two windows of cadastral parcels (shifted to the origin). In the first,
+// small parcels lie on the edge of the coverage between larger ones; in the
+// second most parcels are small, so that parts of them lie between split
+// arcs and other small parcels only (its parcels without a neighbour are
+// left out).
+const std::vector<std::string> kSplitEdgeWindow = {
+    "POLYGON((52.73 108.32,55.15 100.64,58.87 87.41,67.06 82.73,75.77 84.26,87.64 95.16,121.18 55.07,"
+    "102.38 48.4,79.16 49.82,56.76 49.82,38.45 59.97,23.2 66.74,40.8 78.94,34.62 83.24,36.89 86.39,"
+    "21.3 97.44,19.15 98.88,17.36 96.23,12.51 99.41,15.2 105.21,17.18 109.42,27.59 127.29,38.44 136.21,"
+    "40.26 133.84,51.57 119.54,55.86 114.11,51.95 111.02,52.73 108.32))",
+    "POLYGON((56.76 49.82,79.16 49.82,79.3 46.39,56.77 45.46,51.54 47.65,56.76 49.82))",
+    "POLYGON((121.18 55.07,121.79 48.25,102.59 45.14,102.38 48.4,121.18 55.07))",
+    "POLYGON((21.3 97.44,36.89 86.39,34.62 83.24,40.8 78.94,23.2 66.74,3.17 77.17,8.63 92.7,12.51 99.41,"
+    "17.36 96.23,19.15 98.88,21.3 97.44))",
+    "POLYGON((58.87 87.41,74.06 90.62,91.09 106.07,87.64 95.16,75.77 84.26,67.06 82.73,58.87 87.41))",
+    "POLYGON((33.95 51.77,38.45 59.97,56.76 49.82,51.54 47.65,33.95 51.77))",
+    "POLYGON((55.86 114.11,51.57 119.54,65.03 140.92,70.25 130,88.14 119.17,91.76 112.1,91.09 106.07,"
+    "74.06 90.62,58.87 87.41,55.15 100.64,52.73 108.32,51.95 111.02,55.86 114.11))",
+    "POLYGON((121.79 48.25,117.85 7.42,105.67 15.07,71.54 15.28,64.1 14.47,56.53 12.51,51.54 47.65,"
+    "56.77 45.46,79.3 46.39,79.16 49.82,102.38 48.4,102.59 45.14,121.79 48.25))",
+    "POLYGON((64.1 14.47,71.54 15.28,105.67 15.07,99.54 3.13,64.1 14.47))",
+};
+const std::vector<std::string> kSplitSmallClusterWindow = {
+    "POLYGON((96.82 13.59,108.12 51.47,111.53 47.47,106.31 30.14,103.4 19.92,101.58 13.38,96.82 13.59))",
+    "POLYGON((102.68 58.59,108.12 51.47,96.82 13.59,66.12 17.54,102.68 58.59))",
+    "POLYGON((104.41 61.21,115.03 53.02,121.82 46.09,125.95 40.62,129.76 32.42,121.47 43.05,113.21 52.84,"
+    "109.52 56.44,104.41 61.21))",
+    "POLYGON((39.4 51.12,52.35 69.3,73.15 69.13,73.58 75.69,64.61 82.55,58.5 87.27,69.85 86,78.23 77.51,"
+    "78.21 67.19,56.43 61.72,44.61 41.79,6.06 23.61,26.07 43.91,39.4 51.12))",
+    "POLYGON((64.61 82.55,73.58 75.69,73.15 69.13,52.35 69.3,64.61 82.55))",
+    "POLYGON((63.35 18.02,102.68 58.59,66.12 17.54,63.35 18.02))",
+    "POLYGON((108.12 51.47,109.52 56.44,113.21 52.84,111.53 47.47,108.12 51.47))",
+};
+
+
 class PolygonSplitAggregationTest : public TopoOpsTest {
 protected:
     struct Outcome {
@@ -206,6 +241,56 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitFlagsEveryProcessedPart)
 
 // A part of a selected multipolygon whose interior point lies in no face of
 // the (reloaded) topology is skipped; the part that has its face is split.
+// With the neighbours in a layer of their own, the strip's corners are split
+// nodes: the strip is split (flag 2) and the export writes the neighbours
+// with their shares; the square without a neighbour is neither (flag 0).
+TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFlagsTwo)
+{
+    DataStore* selected = layerOf("flag2_selected", Geometries::GeometryType_Polygon,
+                                  {kSplitParcels[0], kSplitParcels[3]});
+    DataStore* neighbours = layerOf("flag2_neighbours", Geometries::GeometryType_Polygon,
+                                    {kSplitParcels[1], kSplitParcels[2]});
+    DataStore* flags = resultLayer("flag2_flags", Geometries::GeometryType_Polygon);
+    DataStore* selectedResult = resultLayer("flag2_selected_result", Geometries::GeometryType_Polygon);
+    DataStore* neighbourResult = resultLayer("flag2_neighbour_result", Geometries::GeometryType_Polygon);
+    PolygonSplitAggregation op;
+    op.addOriginDataStore(selected);
+    op.addOriginDataStore(neighbours);
+    op.addResultDataStore(selectedResult);
+    op.addResultDataStore(neighbourResult);
+    const std::vector<int> selectedFids = featureIdsOf(selected);
+    op.addSplitSelections(selected, topoOpsFids({selectedFids[0], selectedFids[1]}));
+    op.setPolylineSplitPolygon(true);
+    op.setIsOnlyArcBuilder(false);
+    op.addFlagSplitDataStore(selected, flags);
+    op.setSplitFlagField("SPLITFLAG");
+    op.buildTopology();
+    op.splitAggregate();
+    StoreCoreVectorT<DataStore*> flagStores;
+    op.getFlagSplitDataStores(flagStores);
+    ASSERT_EQ(flagStores.size(), 1u);
+    const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
+    ASSERT_GE(key, 0);
+    std::vector<std::pair<double, int>> flagged;
+    flagStores[0]->ResetReading();
+    while (Feature* feature = flagStores[0]->GetNextFeature()) {
+        flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
+        Feature::DestroyFeature(feature);
+    }
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(flagged, (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
+    LastError::clear();
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+    const std::vector<std::pair<int, double>> written = areasByFid(neighbourResult);
+    ASSERT_EQ(written.size(), 2u);
+    double total = 0.0;
+    for (const auto& entry : written) {
+        EXPECT_GT(entry.second, 1000.0) << "each neighbour takes a share of the strip";
+        total += entry.second;
+    }
+    EXPECT_LT(total, 4000.0 + 1e-6);
+}
+
 TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
 {
     DataStore* saved = layerOf("part_saved", Geometries::GeometryType_Polygon, kSplitParcels);
@@ -229,6 +314,47 @@ TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
     op.splitAggregate();
     EXPECT_EQ(featureIdsOf(flags).size(), 1u) << "one flag: the far member was skipped";
 }
+
+#ifdef VEL_TEST_HAVE_GEOS
+// The parcels under 500 m² split among their neighbours: the cover keeps its
+// area without gaps or overlaps, and every larger parcel is written.
+TEST_F(PolygonSplitAggregationTest, SmallParcelsOfCadastralWindowsKeepTheCover)
+{
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* parcels;
+        std::size_t selected;
+    };
+    const Case cases[] = {
+        {"small parcels on the edge of the coverage", &kSplitEdgeWindow, 5},
+        {"small parcels among small parcels", &kSplitSmallClusterWindow, 5},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "window" + std::to_string(n++);
+        DataStore* parcels = layerOf((name + "_parcels").c_str(), Geometries::GeometryType_Polygon, *c.parcels);
+        DataStore* result = resultLayer((name + "_result").c_str(), Geometries::GeometryType_Polygon);
+        StoreCoreVectorT<int> small;
+        for (const auto& entry : areasByFid(parcels))
+            if (entry.second < 500.0)
+                small.push_back(entry.first);
+        ASSERT_EQ(small.size(), c.selected);
+        PolygonSplitAggregation op;
+        op.setFuzzyTolerance(0.001);
+        op.setIsOnlyArcBuilder(false);
+        op.addOriginDataStore(parcels);
+        op.addResultDataStore(result);
+        op.addSplitSelections(parcels, small);
+        op.buildTopology();
+        op.splitAggregate();
+        expectTopologyConsistent(op.getTopology(), c.what);
+        ASSERT_TRUE(op.exportResultData()) << LastError::text();
+        EXPECT_EQ(expectSameCoverWithoutOverlap({parcels}, {result}, c.what, 1e-9), 0);
+        EXPECT_EQ(unselectedUncovered(parcels, small, result), 0);
+    }
+}
+#endif
 
 } // namespace
 } // namespace PolygonTopoTests
