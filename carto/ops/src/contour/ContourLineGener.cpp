@@ -1,5 +1,6 @@
 #include <CartoOps/contour/ContourLineGener.h>
 
+#include "ContourClasses.h"
 #include "../common/SchemaText.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -10,7 +11,6 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
-#include <OverlayOps/DataStoreExtract.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -83,25 +83,6 @@ StoreCore::Variant generCodeValue(const std::string& code, StoreCore::DataType t
     default:
         return StoreCore::Variant(code.c_str());
     }
-}
-
-std::vector<int> generParseFids(const char* text)
-{
-    std::vector<int> fids;
-    if (text == nullptr)
-        return fids;
-    const char* at = text;
-    while (*at != '\0') {
-        char* end = nullptr;
-        const long value = std::strtol(at, &end, 10);
-        if (end == at) {
-            ++at;
-            continue;
-        }
-        fids.push_back(static_cast<int>(value));
-        at = end;
-    }
-    return fids;
 }
 
 double generDistance(const Point& a, const Point& b)
@@ -243,25 +224,10 @@ bool ContourLineGener::arrayContours()
     const StoreCore::Field* field = schema->GetField(static_cast<std::uint64_t>(codeField));
     const StoreCore::DataType type = field != nullptr ? field->Datatype() : StoreCore::DataType_String;
 
-    const std::string elevationName = toSchemaText(m_elevationField, schema->GetStringEncoding());
-    StoreCoreVectorT<int> counts;
-    StoreCoreVectorT<char*> fidTexts;
-    StoreCoreVectorT<char*> values =
-        OverlayOps::DataStoreExtract::classifyField(m_source, elevationName.c_str(), counts, fidTexts, -1);
-    std::vector<std::pair<double, std::vector<int>>> sorted;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i] != nullptr)
-            sorted.emplace_back(std::strtod(values[i], nullptr),
-                generParseFids(i < fidTexts.size() ? fidTexts[i] : nullptr));
-    }
-    for (char* text : values)
-        OverlayOps::DataStoreExtract::freeString(text);
-    for (char* text : fidTexts)
-        OverlayOps::DataStoreExtract::freeString(text);
+    const std::vector<ContourClass> sorted =
+        readContourClasses(m_source, toSchemaText(m_elevationField, schema->GetStringEncoding()));
     if (sorted.empty())
         return LastError::fail(layer, "holds no values in " + m_elevationField);
-    std::stable_sort(sorted.begin(), sorted.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
 
     m_source->SetUpdateSpatialIndex(false);
     StoreCoreVectorT<int> all = m_source->CriteriaQuery(nullptr, nullptr, StoreCore::SpatialOperations_Intersects);
@@ -276,7 +242,7 @@ bool ContourLineGener::arrayContours()
     const StoreCore::Variant intermediateCode = generCodeValue(m_intermediateCode, type);
     std::set<int> changedFids;
     auto code = [&](std::size_t position, const StoreCore::Variant& value) {
-        for (int fid : sorted[position].second) {
+        for (int fid : sorted[position].fids) {
             const auto it = byFid.find(fid);
             if (it == byFid.end())
                 continue;

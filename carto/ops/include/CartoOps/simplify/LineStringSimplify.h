@@ -73,6 +73,24 @@ public:
     static bool simplifyLineString(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
         StoreCore::DataStore* result, double length, int type);
 
+    // Bit of the interval flags: the grid starts at the lowest elevation.
+    static const unsigned char kIntervalFromLowest = 2;
+
+    // Copies to the destination (as new features) the contours whose
+    // elevation class lies in the range from lowest to highest (narrowed to
+    // the classes present), not below the base and, for an interval above
+    // 0, on the grid base + k * interval; after each selected class the
+    // absolute skip count of classes is passed over. The field name is
+    // UTF-8. False without source, field or destination, when the source
+    // holds no classes, or when the destination refused a contour.
+    static bool extractIntervalContours(StoreCore::DataStore* source, const char* field,
+        StoreCore::DataStore* destination, double lowest, double highest, int skip, double interval, double base,
+        unsigned char flags);
+    // The same from the shapefile at the source path into a new shapefile
+    // at the destination path, written in full before it is put in place.
+    static bool extractIntervalContours(const char* sourcePath, const char* field, const char* destinationPath,
+        double lowest, double highest, int skip, double interval, double base, unsigned char flags);
+
     LineStringSimplify() = delete;
 };
 
