@@ -43,6 +43,17 @@ public:
         bool removeShortRing, bool removeShortLine, double fuzzyTolerance, double intersectionEpsilon, int stepCount,
         double acuteAngle);
 
+    // The same into a new shapefile at the result path (with the source's
+    // schema), and from the shapefile at the source path, without an acute
+    // angle; the result is put in place only once written in full, and
+    // nothing is left when the run fails. A path may use either separator.
+    static bool simplifyGeneral(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* resultPath, double sourceScale, double targetScale, double sov, int method, bool removeShortRing,
+        bool removeShortLine, double fuzzyTolerance, double intersectionEpsilon, int stepCount);
+    static bool simplifyGeneral(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* resultPath, double sourceScale, double targetScale, double sov, int method, bool removeShortRing,
+        bool removeShortLine, double fuzzyTolerance, double intersectionEpsilon, int stepCount);
+
     // simplifyGeneral with method 0, 1, 2, 3 or 4 and the fixed settings:
     // short rings removed, short lines kept, fuzzy tolerance 1e-9,
     // intersection epsilon 1e-10, step count 0, acute angle 0.
@@ -56,6 +67,27 @@ public:
         StoreCore::DataStore* result, double sourceScale, double targetScale, double sov);
     static bool simplifyUsingLiOpenShaw(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids,
         StoreCore::DataStore* result, double sourceScale, double targetScale, double sov);
+    // The facades in the store-to-path and path-to-path forms.
+    static bool simplify(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplify(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingCircle(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingCircle(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingGradual(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingGradual(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyDouglasPeucker(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyDouglasPeucker(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingLiOpenShaw(StoreCore::DataStore* source, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
+    static bool simplifyUsingLiOpenShaw(const char* sourcePath, StoreCore::StoreCoreVectorT<int>& fids, const char* resultPath,
+        double sourceScale, double targetScale, double sov);
 
     // The FIDs of the lines at least length long (a multi-line when one of
     // its parts is), in reading order; empty without a source or for a
