@@ -123,6 +123,24 @@ public:
     static bool extractIntervalContours(const char* sourcePath, const char* field, const char* destinationPath,
         double lowest, double highest, int skip, double interval, double base, unsigned char flags);
 
+    // The steps of the contour generalization chain, one contour kernel
+    // call each, answering what the kernel answered (a refused call leaves
+    // the kernel's reason). The frame step adds the four sides of the
+    // layer's extent to the layer at the path in place and releases it, so
+    // the next step reads them; its four values are not read.
+    static bool simplifyContours_StepInsertFrame(const char* path, double left, double bottom, double right,
+        double top);
+    static bool simplifyContours_StepMulti2Single(const char* inputPath, const char* outputPath);
+    static bool simplifyContours_StepConnectContour(const char* inputPath, const char* outputPath);
+    static bool simplifyContours_StepAdjustOrientation(const char* inputPath, const char* outputPath);
+    static bool simplifyContours_StepValleyOrRidgePoints(const char* inputPath, const char* outputPath, bool valley);
+    static bool simplifyContours_StepValleyOrRidgeLines(const char* inputPath, const char* outputPath, bool valley);
+    static bool simplifyContours_StepConnectTerrainLines(const char* inputPath, const char* outputPath);
+    static bool simplifyContours_StepSelectTerrainLines(const char* inputPath, const char* outputPath,
+        bool firstVariant);
+    static bool simplifyContours_StepGeneralizeContours(const char* firstPath, const char* secondPath,
+        const char* outputPath, bool firstVariant);
+
     LineStringSimplify() = delete;
 };
 
