@@ -95,15 +95,28 @@ double generCross(const Point& o, const Point& a, const Point& b)
     return (a.getX() - o.getX()) * (b.getY() - o.getY()) - (a.getY() - o.getY()) * (b.getX() - o.getX());
 }
 
-// Whether the segments cross at a point inside both; touching at an end
-// does not count.
+// Whether c lies inside the segment a-b, its ends left out.
+bool generInsideSegment(const Point& a, const Point& b, const Point& c)
+{
+    if (c == a || c == b)
+        return false;
+    return std::min(a.getX(), b.getX()) <= c.getX() && c.getX() <= std::max(a.getX(), b.getX())
+        && std::min(a.getY(), b.getY()) <= c.getY() && c.getY() <= std::max(a.getY(), b.getY());
+}
+
+// Whether the link a-b crosses the contour segment c-d: at a point inside
+// both, or through a vertex of the contour inside the link (contour
+// vertices lie on the grid lines the links run along). Touching at the
+// link's ends does not count.
 bool generProperlyCross(const Point& a, const Point& b, const Point& c, const Point& d)
 {
     const double d1 = generCross(c, d, a);
     const double d2 = generCross(c, d, b);
     const double d3 = generCross(a, b, c);
     const double d4 = generCross(a, b, d);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return (d3 == 0 && generInsideSegment(a, b, c)) || (d4 == 0 && generInsideSegment(a, b, d));
 }
 
 using GenerPointKey = std::pair<double, double>;
