@@ -2,6 +2,7 @@
 
 #include <CartoOps/contour/GetContourFromDem.h>
 
+#include "../common/LayerName.h"
 #include "../common/SchemaText.h"
 
 #include <Algorithm/geom/GeometryUtil.h>
@@ -41,12 +42,6 @@ constexpr const char* kDownhillOperation = "lines turned downhill";
 struct DownhillFeatureRelease {
     void operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
 };
-
-std::string downhillLayerName(DataStore* store)
-{
-    const char* name = store->GetLayerName();
-    return name != nullptr ? name : "";
-}
 
 // A height text as a number; false for a text that is not one.
 bool downhillParse(const char* text, double& value)
@@ -96,7 +91,7 @@ public:
             ? schema->GetFieldIndex(toSchemaText(fieldName, schema->GetStringEncoding()).c_str())
             : -1;
         if (field < 0)
-            return LastError::fail("height-point layer " + downhillLayerName(points), "has no field " + fieldName);
+            return LastError::fail("height-point layer " + storeLayerName(points), "has no field " + fieldName);
         m_tin.reset(TriangleGenerate::create());
         StoreTools::DataStoreRead reader;
         reader.reset();
@@ -214,7 +209,7 @@ bool downhillCopy(DataStore* source, DataStore* result, DownhillHeights& heights
     result->ResetReading();
     source->ResetReading();
     if (!written)
-        return LastError::fail("result layer " + downhillLayerName(result), "refused a turned line");
+        return LastError::fail("result layer " + storeLayerName(result), "refused a turned line");
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <CartoOps/contour/ContourLineGener.h>
 
+#include "../common/LayerName.h"
 #include "ContourClasses.h"
 #include "../common/SchemaText.h"
 
@@ -58,12 +59,6 @@ struct GenerFeatureRelease {
     void operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
 };
 using GenerFeaturePtr = std::unique_ptr<Feature, GenerFeatureRelease>;
-
-std::string generLayerName(DataStore* store)
-{
-    const char* name = store->GetLayerName();
-    return name != nullptr ? name : "";
-}
 
 // A code text as a value of the code field's type.
 StoreCore::Variant generCodeValue(const std::string& code, StoreCore::DataType type)
@@ -230,7 +225,7 @@ bool ContourLineGener::arrayContours()
     if (m_arrayInterval < 0.0)
         return LastError::fail(kGenerCoding, "the interval must not be negative");
     const StoreCore::FeatureSchema* schema = m_source->GetFeatureSchema();
-    const std::string layer = "contour layer " + generLayerName(m_source);
+    const std::string layer = "contour layer " + storeLayerName(m_source);
     const int codeField = schema->GetFieldIndex(toSchemaText(m_codeField, schema->GetStringEncoding()).c_str());
     if (codeField < 0)
         return LastError::fail(layer, "has no field " + m_codeField);
@@ -363,7 +358,7 @@ void ContourLineGener::insertContourLine()
     }
     m_source->SetUpdateSpatialIndex(false);
     if (!made.empty() && !m_source->InsertFeature(made))
-        LastError::fail("contour layer " + generLayerName(m_source), "refused the gap links");
+        LastError::fail("contour layer " + storeLayerName(m_source), "refused the gap links");
     m_source->SetUpdateSpatialIndex(true);
     m_source->ResetReading();
     for (Feature* feature : made)

@@ -1,5 +1,6 @@
 #include <CartoOps/contour/DataVIPContourPoint.h>
 
+#include "../common/LayerName.h"
 #include "../common/SchemaText.h"
 
 #include <Algorithm/geom/GeometryUtil.h>
@@ -24,12 +25,6 @@ using StoreCore::LastError;
 namespace {
 
 constexpr const char* kVipOperation = "important contour points";
-
-std::string vipLayerName(DataStore* store)
-{
-    const char* name = store->GetLayerName();
-    return name != nullptr ? name : "";
-}
 
 } // namespace
 
@@ -153,7 +148,7 @@ bool DataVIPContourPoint::processSource(DataStore* source, int field, DataStore*
     for (Feature* feature : features)
         Feature::DestroyFeature(feature);
     if (!written)
-        return LastError::fail("output layer " + vipLayerName(output), "refused the important contours");
+        return LastError::fail("output layer " + storeLayerName(output), "refused the important contours");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "ContourTestSupport.h"
 
 #include <CartoOps/contour/ContourLineGener.h>
+#include <CartoOps/contour/DataVIPContourPoint.h>
 #include <CartoOps/contour/GetContourFromDem.h>
 #include <CartoOps/simplify/LineStringSimplify.h>
 
@@ -27,6 +28,7 @@ namespace CartoOpsTests {
 namespace {
 
 using Vel::CartoKernel::ContourLineGener;
+using Vel::CartoKernel::DataVIPContourPoint;
 using Vel::CartoKernel::GetContourFromDem;
 using Vel::CartoKernel::LineStringSimplify;
 
@@ -35,26 +37,25 @@ constexpr double kCodingLinkMaxDis = 0.002;
 class ContourCodingRealDataTest : public ContourFolderTest {
 protected:
     // The DEM to trace: the whole of srtm1.tif, or a 200 x 200 cell window
-    // of it in the sanitizer build.
-    std::string dem()
+    // of it when asked and in the sanitizer build.
+    std::string dem(bool window = false)
     {
         const std::string full = copyDem("srtm1.tif");
 #ifdef VEL_CONTOUR_CODING_SANITIZED
-        if (full.empty())
+        window = true;
+#endif
+        if (full.empty() || !window)
             return full;
-        const std::string window = path("window.tif");
+        const std::string cut = path("window.tif");
         char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"),
             const_cast<char*>("200"), const_cast<char*>("200"), nullptr};
         GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
         GDALDatasetH source = GDALOpen(full.c_str(), GA_ReadOnly);
-        GDALDatasetH cut = GDALTranslate(window.c_str(), source, options, nullptr);
+        GDALDatasetH made = GDALTranslate(cut.c_str(), source, options, nullptr);
         GDALTranslateOptionsFree(options);
-        GDALClose(cut);
+        GDALClose(made);
         GDALClose(source);
-        return window;
-#else
-        return full;
-#endif
+        return cut;
     }
 
     // Traces every 10 m into "traced.shp" and copies the lines into
@@ -266,6 +267,43 @@ TEST_F(ContourCodingRealDataTest, CodesLinksAndIntervalContoursOfTracedContours)
             expected.insert(level);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(countsByLevel(path("fifty.shp"), "fifty"), expected);
+}
+
+TEST_F(ContourCodingRealDataTest, ImportantPointsKeepEachOwningContourOnce)
+{
+    // A window keeps the run short; the benchmark thins the whole sheet.
+    const std::string demPath = dem(true);
+    SKIP_WITHOUT(demPath);
+    traceAndCopy(demPath);
+    const std::vector<ReadLine> traced = readLines(path("traced.shp"));
+    size_t vertices = 0;
+    for (const ReadLine& read : traced)
+        vertices += read.points.size();
+    {
+        StorePtr source(OverlayOps::DataStoreImport::importDataStore(path("traced.shp").c_str(), "traced",
+            Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_ASCII, false));
+        ASSERT_NE(source, nullptr);
+        StorePtr output = createLayer("important", source->GetFeatureSchema());
+        ASSERT_NE(output, nullptr);
+        DataVIPContourPoint* vip = DataVIPContourPoint::create();
+        vip->addSourceDataStore(source.get());
+        vip->addOutputDataStore(output.get());
+        vip->setHeightField("height");
+        vip->setExtremalDeltaHeight(1.0);
+        EXPECT_TRUE(vip->process());
+        DataVIPContourPoint::destroy(vip);
+    }
+    const std::vector<ReadLine> kept = readLines(path("important.shp"));
+    // Every contour holds a point off the plane of its neighbours at 1 m,
+    // but none is written twice.
+    std::set<std::vector<std::pair<double, double>>> distinct;
+    for (const ReadLine& read : kept)
+        distinct.insert(read.points);
+    EXPECT_EQ(distinct.size(), kept.size());
+    EXPECT_LE(kept.size(), traced.size());
+    EXPECT_GT(kept.size(), 0u);
+    std::printf("%zu contour vertices: %zu of %zu contours own an important point at 1 m\n", vertices,
+        kept.size(), traced.size());
 }
 
 } // namespace

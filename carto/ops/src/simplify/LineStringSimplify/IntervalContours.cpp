@@ -1,5 +1,6 @@
 #include <CartoOps/simplify/LineStringSimplify.h>
 
+#include "../../common/LayerName.h"
 #include "../../common/PathFormRun.h"
 #include "../../common/SchemaText.h"
 #include "../../contour/ContourClasses.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr const char* kIntervalOperation = "interval contours";
 constexpr double kIntervalNoLowest = 99999999.0;
-
-std::string intervalLayerName(StoreCore::DataStore* store)
-{
-    const char* name = store->GetLayerName();
-    return name != nullptr ? name : "";
-}
 
 // Copies the features as new ones; false when the destination refused one.
 bool intervalCopy(StoreCore::DataStore* source, StoreCore::DataStore* destination, const std::vector<int>& fids)
@@ -59,7 +54,7 @@ bool LineStringSimplify::extractIntervalContours(StoreCore::DataStore* source, c
     const std::vector<ContourClass> classes =
         readContourClasses(source, toSchemaText(field, source->GetFeatureSchema()->GetStringEncoding()));
     if (classes.empty())
-        return StoreCore::LastError::fail("contour layer " + intervalLayerName(source),
+        return StoreCore::LastError::fail("contour layer " + storeLayerName(source),
             std::string("holds no elevation classes in ") + field);
     const double lowestClass = std::min(kIntervalNoLowest, classes.front().value);
     const double highestClass = std::max(-kIntervalNoLowest, classes.back().value);
@@ -83,7 +78,7 @@ bool LineStringSimplify::extractIntervalContours(StoreCore::DataStore* source, c
     destination->SetUpdateSpatialIndex(true);
     destination->ResetReading();
     if (!written)
-        return StoreCore::LastError::fail("contour layer " + intervalLayerName(destination),
+        return StoreCore::LastError::fail("contour layer " + storeLayerName(destination),
             "refused a selected contour");
     return true;
 }
