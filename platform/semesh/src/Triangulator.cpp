@@ -26,6 +26,9 @@ struct Triangulator::Mesh {
     std::size_t next = 0;
     // The face of the latest locate, for the insert that follows it.
     mutable Delaunay::Face_handle located;
+    // Where the next locate starts walking: points come in along their
+    // lines, so the last place touched is near the next one.
+    mutable Delaunay::Face_handle hint;
 };
 
 Triangulator::Triangulator(const VmDtManager& manager, double tolerance)
@@ -62,7 +65,8 @@ Location Triangulator::locate(double x, double y) const
     Delaunay::Locate_type type;
     int index = 0;
     const Kernel::Point_2 point(x, y);
-    Delaunay::Face_handle face = m_mesh->triangulation.locate(point, type, index);
+    Delaunay::Face_handle face = m_mesh->triangulation.locate(point, type, index, m_mesh->hint);
+    m_mesh->hint = face;
     if (type == Delaunay::OUTSIDE_CONVEX_HULL || type == Delaunay::OUTSIDE_AFFINE_HULL || face == nullptr)
         return result;
     // A point within the tolerance of a corner of its face is on it.
@@ -95,6 +99,7 @@ long long Triangulator::insert(double x, double y, const Location& at)
         return -1;
     handle->info() = m_mesh->next;
     m_mesh->vertices[m_mesh->next] = handle;
+    m_mesh->hint = handle->face();
     return static_cast<long long>(m_mesh->next++);
 }
 
@@ -103,9 +108,22 @@ bool Triangulator::removeVertex(std::size_t vertex)
     const auto found = m_mesh->vertices.find(vertex);
     if (found == m_mesh->vertices.end())
         return false;
+    // A neighbour survives the removal and keeps the next walk short.
+    Delaunay::Vertex_handle neighbour;
+    Delaunay::Vertex_circulator around = m_mesh->triangulation.incident_vertices(found->second);
+    Delaunay::Vertex_circulator first = around;
+    if (around != nullptr) {
+        do {
+            if (!m_mesh->triangulation.is_infinite(around)) {
+                neighbour = around;
+                break;
+            }
+        } while (++around != first);
+    }
     m_mesh->triangulation.remove(found->second);
     m_mesh->vertices.erase(found);
     m_mesh->located = Delaunay::Face_handle();
+    m_mesh->hint = neighbour != nullptr ? neighbour->face() : Delaunay::Face_handle();
     return true;
 }
 

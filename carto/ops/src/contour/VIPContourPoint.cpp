@@ -58,8 +58,11 @@ bool VIPContourPoint::lookup(const Point& point, std::size_t& index) const
     const double reach = 2.0 * std::max(m_epsilon, 0.0);
     const auto centre = cellOf(point.getX(), point.getY());
     bool found = false;
-    for (long long dx = -1; dx <= 1; ++dx) {
-        for (long long dy = -1; dy <= 1; ++dy) {
+    // Without an epsilon only an equal point matches, and it lies in the
+    // same cell.
+    const long long span = reach > 0.0 ? 1 : 0;
+    for (long long dx = -span; dx <= span; ++dx) {
+        for (long long dy = -span; dy <= span; ++dy) {
             const auto cell = m_cells.find({centre.first + dx, centre.second + dy});
             if (cell == m_cells.end())
                 continue;

@@ -4,7 +4,8 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,22 @@ private:
     std::vector<std::uint64_t> m_ids;
     bool m_haveIds = false;
     // Input points by grid cell of side 2 epsilon.
-    std::map<std::pair<long long, long long>, std::vector<std::size_t>> m_cells;
+    struct CellHash {
+        std::size_t operator()(const std::pair<long long, long long>& cell) const
+        {
+            // A full mix of both numbers: cells of neighbouring points
+            // differ in their low bits only.
+            std::uint64_t h = static_cast<std::uint64_t>(cell.first) * 0x9E3779B97F4A7C15ULL
+                ^ (static_cast<std::uint64_t>(cell.second) + 0x632BE59BD9B4E019ULL);
+            h ^= h >> 30;
+            h *= 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 27;
+            h *= 0x94D049BB133111EBULL;
+            h ^= h >> 31;
+            return static_cast<std::size_t>(h);
+        }
+    };
+    std::unordered_map<std::pair<long long, long long>, std::vector<std::size_t>, CellHash> m_cells;
     double m_cellSide = 0.0;
     Geometries::GeoVectorT<Geometries::Point> m_resultPoints;
     Geometries::GeoVectorT<double> m_resultHeights;
