@@ -36,19 +36,21 @@ constexpr double kCodingLinkMaxDis = 0.002;
 
 class ContourCodingRealDataTest : public ContourFolderTest {
 protected:
-    // The DEM to trace: the whole of srtm1.tif, or a 200 x 200 cell window
-    // of it when asked and in the sanitizer build.
-    std::string dem(bool window = false)
+    // The DEM to trace: the whole of srtm1.tif, or a window of cells of it
+    // (side cells, 200 at least in the sanitizer build).
+    std::string dem(int side = 0)
     {
         const std::string full = copyDem("srtm1.tif");
 #ifdef VEL_CONTOUR_CODING_SANITIZED
-        window = true;
+        if (side == 0)
+            side = 200;
 #endif
-        if (full.empty() || !window)
+        if (full.empty() || side == 0)
             return full;
         const std::string cut = path("window.tif");
-        char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"),
-            const_cast<char*>("200"), const_cast<char*>("200"), nullptr};
+        std::string size = std::to_string(side);
+        char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"), &size[0],
+            &size[0], nullptr};
         GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
         GDALDatasetH source = GDALOpen(full.c_str(), GA_ReadOnly);
         GDALDatasetH made = GDALTranslate(cut.c_str(), source, options, nullptr);
@@ -271,8 +273,14 @@ TEST_F(ContourCodingRealDataTest, CodesLinksAndIntervalContoursOfTracedContours)
 
 TEST_F(ContourCodingRealDataTest, ImportantPointsKeepEachOwningContourOnce)
 {
-    // A window keeps the run short; the benchmark thins the whole sheet.
-    const std::string demPath = dem(true);
+    // A window keeps the run short (a smaller one under the sanitizers,
+    // where the triangulation checks itself at every step); the benchmark
+    // thins the whole sheet.
+#ifdef VEL_CONTOUR_CODING_SANITIZED
+    const std::string demPath = dem(80);
+#else
+    const std::string demPath = dem(200);
+#endif
     SKIP_WITHOUT(demPath);
     traceAndCopy(demPath);
     const std::vector<ReadLine> traced = readLines(path("traced.shp"));
