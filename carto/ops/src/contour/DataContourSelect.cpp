@@ -1,5 +1,6 @@
 #include <CartoOps/contour/DataContourSelect.h>
 
+#include "ContourClasses.h"
 #include "../common/SchemaText.h"
 
 #include <OverlayOps/DataStoreExtract.h>
@@ -184,9 +185,7 @@ bool DataContourSelect::selectByIds(const StoreCoreVectorT<int>& fids)
             double v = intervalFor(u);
             if (!(v > 0))
                 v = m_interval;
-            const double k = static_cast<double>(static_cast<int64_t>((u + 0.1 - datum) / v));
-            const double r = u - k * v - datum;
-            if (static_cast<int64_t>(r + 0.5) != 0)
+            if (!onContourGrid(u, datum, v))
                 continue;
         }
         StoreCoreVectorT<int> wanted;

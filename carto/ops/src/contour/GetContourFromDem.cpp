@@ -302,21 +302,35 @@ bool GetContourFromDem::preReadDem()
 
 double GetContourFromDem::getSpecifyPointHeight(const Geometries::Point& point)
 {
-    if (!m_imageRead || m_dem == nullptr)
+    double value = -1.0;
+    if (!readPointSample(point, value))
         return -1.0;
+    return value;
+}
+
+bool GetContourFromDem::getPointHeight(const Geometries::Point& point, double& height)
+{
+    double value = 0.0;
+    if (!readPointSample(point, value) || (m_hasNoData && value == m_noData))
+        return false;
+    height = value;
+    return true;
+}
+
+bool GetContourFromDem::readPointSample(const Geometries::Point& point, double& value)
+{
+    if (!m_imageRead || m_dem == nullptr)
+        return false;
     const int column = static_cast<int>((point.getX() - m_originX) / m_cellWidth);
     const int row = static_cast<int>((point.getY() - m_originY) / m_cellHeight);
     if (column < 0 || column > m_gridColumns - 1 || row < 0 || row > m_gridRows - 1)
-        return -1.0;
+        return false;
     const int columnOffset = static_cast<int>((m_windowEnvelope.getMinX() - m_rasterEnvelope.getMinX()) / m_xStep);
     const int rowOffset = static_cast<int>((m_rasterEnvelope.getMaxY() - m_windowEnvelope.getMaxY()) / m_yStep);
     BandPtr band(m_dem->GetRasterBand(1));
-    double value = -1.0;
-    if (band == nullptr
-        || !band->RasterIO(StoreCore::ReadWriteFlag_Read, column + columnOffset, row + rowOffset, 1, 1, &value, 1,
-            1, StoreCore::DataType_Double, 0, 0))
-        return -1.0;
-    return value;
+    return band != nullptr
+        && band->RasterIO(StoreCore::ReadWriteFlag_Read, column + columnOffset, row + rowOffset, 1, 1, &value, 1, 1,
+            StoreCore::DataType_Double, 0, 0);
 }
 
 int GetContourFromDem::heightFieldIndex() const

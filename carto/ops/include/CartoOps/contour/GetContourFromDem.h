@@ -108,6 +108,9 @@ public:
     // The sample of band 1 at the point (no-data included), or -1 when the
     // point lies outside the grid.
     double getSpecifyPointHeight(const Geometries::Point& point);
+    // The sample at the point into height; false when the point lies
+    // outside the grid, the sample cannot be read or is the no-data value.
+    bool getPointHeight(const Geometries::Point& point, double& height);
 
     // The low and high end of the level range: the band's exact minimum and
     // maximum, its no-data cells left out.
@@ -119,6 +122,7 @@ public:
 
 private:
     bool preProcess();
+    bool readPointSample(const Geometries::Point& point, double& value);
     bool openImage();
     bool getImageBuffer();
     bool scanLine();

@@ -2,7 +2,7 @@
 
 #include <CartoOps/simplify/LineSimplifyMethods.h>
 
-#include "../support/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <Geometries/GeometryFactory.h>
