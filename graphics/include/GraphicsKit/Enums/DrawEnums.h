@@ -6,12 +6,13 @@
 namespace Vel {
 namespace GraphicsKit {
 
-// The drawing enumerations. Their numbers are what drawing documents and
+// The drawing enumerations, each a 32-bit integer (a value read from outside
+// may hold any number). Their numbers are what drawing documents and
 // other libraries hold; the enumerators carry the names that documents
 // write, misspellings included. The classes that own an enumeration
 // (drawing objects, tools, align actions) take these under their own scope.
 
-enum DrawProperty {
+enum DrawProperty : int {
     DrawProperty_Self = 0,
     DrawProperty_Shadow = 1,
     DrawProperty_ShadowSelf = 2,
@@ -19,7 +20,7 @@ enum DrawProperty {
     DrawProperty_TextAdvance = 4
 };
 
-enum FontFigure {
+enum FontFigure : int {
     FontFigure_Regular = 0,
     FontFigure_LeftSlant = 1,
     FontFigure_RightSlant = 2,
@@ -27,7 +28,7 @@ enum FontFigure {
     FontFigure_RightShrug = 4
 };
 
-enum FontStyle {
+enum FontStyle : int {
     FontStyle_Regular = 0,
     FontStyle_BOLD = 1,
     FontStyle_SLANT_ITALIC = 2,
@@ -36,7 +37,7 @@ enum FontStyle {
     FontStyle_SLANT_OBLIQUE_BOLD = 5
 };
 
-enum LabelAlignment {
+enum LabelAlignment : int {
     LabelAlignment_Left = 0,
     LabelAlignment_Center = 1,
     LabelAlignment_Right = 2,
@@ -48,13 +49,13 @@ enum LabelAlignment {
     LabelAlignment_DownRight = 8
 };
 
-enum FillStyle { FillStyle_Soild = 0, FillStyle_LinerGradual = 1, FillStyle_RadiaGradual = 2, FillStyle_Texture = 3 };
+enum FillStyle : int { FillStyle_Soild = 0, FillStyle_LinerGradual = 1, FillStyle_RadiaGradual = 2, FillStyle_Texture = 3 };
 
-enum PatternStyle { PatternStyle_None = 0, PatternStyle_Point = 1, PatternStyle_Line = 2, PatternStyle_Grid = 3 };
+enum PatternStyle : int { PatternStyle_None = 0, PatternStyle_Point = 1, PatternStyle_Line = 2, PatternStyle_Grid = 3 };
 
-enum LineCap { LineCap_Flat = 0, LineCap_Round = 1, LineCap_Square = 2, LineCap_Arrow = 3 };
+enum LineCap : int { LineCap_Flat = 0, LineCap_Round = 1, LineCap_Square = 2, LineCap_Arrow = 3 };
 
-enum CustomLineCap {
+enum CustomLineCap : int {
     CustomLineCap_None = 0,
     CustomLineCap_Arrow1 = 1,
     CustomLineCap_Arrow2 = 2,
@@ -64,11 +65,11 @@ enum CustomLineCap {
     CustomLineCap_Custom = 100
 };
 
-enum LineJoin { LineJoin_Miter = 0, LineJoin_Round = 1, LineJoin_Bevel = 2 };
+enum LineJoin : int { LineJoin_Miter = 0, LineJoin_Round = 1, LineJoin_Bevel = 2 };
 
-enum LineStyle { LineStyle_Solid = 0, LineStyle_Dash = 1, LineStyle_SolidCap = 2, LineStyle_DashCap = 3 };
+enum LineStyle : int { LineStyle_Solid = 0, LineStyle_Dash = 1, LineStyle_SolidCap = 2, LineStyle_DashCap = 3 };
 
-enum DrawObjectType {
+enum DrawObjectType : int {
     DrawObjectType_Unknown = 0,
     DrawObjectType_Rectangle = 1,
     DrawObjectType_Circle = 2,
@@ -93,7 +94,7 @@ enum DrawObjectType {
 };
 
 // 14 (label point) and 21 (symbolizer) have no name in documents.
-enum DrawToolType {
+enum DrawToolType : int {
     DrawToolType_Pointer = 0,
     DrawToolType_Rectangle = 1,
     DrawToolType_Circle = 2,
@@ -121,7 +122,7 @@ enum DrawToolType {
 };
 
 // 0 to 6 are spelt "Uint", 7 to 9 "Unit".
-enum UnitType {
+enum UnitType : int {
     UintType_Uknown = 0,
     UintType_Pixel = 1,
     UintType_Point = 2,
@@ -134,7 +135,7 @@ enum UnitType {
     UnitType_Degree = 9
 };
 
-enum DrawPointType {
+enum DrawPointType : int {
     DrawPointType_Square = 1,
     DrawPointType_Circle = 2,
     DrawPointType_Cross = 3,
@@ -142,7 +143,7 @@ enum DrawPointType {
     DrawPointType_Diamond = 5
 };
 
-enum AlignStyle {
+enum AlignStyle : int {
     AlignStyle_Left = 0,
     AlignStyle_Right = 1,
     AlignStyle_Up = 2,
@@ -154,7 +155,7 @@ enum AlignStyle {
     AlignStyle_PanelVerticalMidlle = 8
 };
 
-enum ArrayDiretionStyle {
+enum ArrayDiretionStyle : int {
     ArrayDiretionStyle_Horizon = 0,
     ArrayDiretionStyle_Vertical = 1,
     ArrayDiretionStyle_NorthWest2SouthEast = 2,
@@ -162,7 +163,7 @@ enum ArrayDiretionStyle {
     ArrayDiretionStyle_None = 4
 };
 
-enum ArrayDistanceStyle {
+enum ArrayDistanceStyle : int {
     ArrayDistanceStyle_Left = 0,
     ArrayDistanceStyle_HorizonMid = 1,
     ArrayDistanceStyle_Right = 2,
@@ -174,11 +175,11 @@ enum ArrayDistanceStyle {
     ArrayDistanceStyle_None = 8
 };
 
-enum BalloonType { BalloonType_Unknown = -1, BalloonType_Rect = 0, BalloonType_Ellipse = 1, BalloonType_Cloud = 2 };
+enum BalloonType : int { BalloonType_Unknown = -1, BalloonType_Rect = 0, BalloonType_Ellipse = 1, BalloonType_Cloud = 2 };
 
-enum DrawLayerType { DrawLayerType_Unknow = 0, DrawLayerType_Single = 1, DrawLayerType_Group = 2 };
+enum DrawLayerType : int { DrawLayerType_Unknow = 0, DrawLayerType_Single = 1, DrawLayerType_Group = 2 };
 
-enum SurfaceType {
+enum SurfaceType : int {
     SurfaceType_Uknown = 0,
     SurfaceType_Image = 1,
     SurfaceType_PNG = 2,

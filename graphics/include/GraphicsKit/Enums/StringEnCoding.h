@@ -5,7 +5,7 @@ namespace Vel {
 namespace GraphicsKit {
 
 // The code page of a text: the local 8-bit code page, UTF-8 or wide text.
-enum StringEnCoding {
+enum StringEnCoding : int {
     StringCode_ASCII = 1,
     StringCode_UTF8 = 2,
     StringCode_WString = 3
