@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,30 @@ inline int inkCount(Context_Vel* context, int x0, int y0, int x1, int y1, int mi
             if (pixel(context, x, y).alpha() >= minAlpha)
                 ++count;
     return count;
+}
+
+// The pixel box [x0, x1) x [y0, y1) holding every inked pixel; empty
+// (x0 >= x1) without ink.
+struct InkBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+inline InkBox inkBox(Context_Vel* context, int minAlpha = 128)
+{
+    const int w = cairo_image_surface_get_width(context->surface);
+    const int h = cairo_image_surface_get_height(context->surface);
+    InkBox box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixel(context, x, y).alpha() >= minAlpha) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1);
+                box.y1 = std::max(box.y1, y + 1);
+            }
+    return box;
 }
 
 // Pixels of the box equal to the colour.

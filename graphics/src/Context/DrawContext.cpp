@@ -1,5 +1,7 @@
 #include <GraphicsKit/Context/DrawContext.h>
 
+#include <GraphicsKit/TrueType/TrueTypeFaceCache.h>
+
 #include <DisplayHost/DeviceSurface.h>
 
 #include <cairo-pdf.h>
@@ -145,6 +147,7 @@ void releaseContextSurface(Context_Vel* context)
 {
     if (!context)
         return;
+    releaseTrueTypeFaceCache(context);
     if (context->cairo) {
         if (context->surface)
             cairo_surface_destroy(context->surface);
