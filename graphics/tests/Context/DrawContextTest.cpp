@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <rapidxml/rapidxml.hpp>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -96,9 +98,14 @@ TEST_F(DrawContextTest, FileAndMemoryKindsSaveWhatTheyDraw)
             cairo_surface_destroy(read);
         }
         if (c.type == SurfaceType_SVG) {
-            EXPECT_NE(std::string::npos, text.find("<svg"));
-            EXPECT_NE(std::string::npos, text.find("width=\"595pt\""));
-            EXPECT_NE(std::string::npos, text.rfind("</svg>"));
+            std::vector<char> xml(text.begin(), text.end());
+            xml.push_back('\0');
+            rapidxml::xml_document<> document;
+            EXPECT_NO_THROW(document.parse<0>(xml.data()));
+            const rapidxml::xml_node<>* svg = document.first_node("svg");
+            ASSERT_NE(nullptr, svg);
+            ASSERT_NE(nullptr, svg->first_attribute("width"));
+            EXPECT_STREQ("595pt", svg->first_attribute("width")->value());
         }
     }
 }
