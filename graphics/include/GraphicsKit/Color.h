@@ -21,6 +21,29 @@ public:
     {
     }
 
+    // From one packed value: alpha in bits 24 to 31, then red, green, blue.
+    explicit constexpr Color(int argb)
+        : m_alpha(static_cast<unsigned char>((static_cast<unsigned int>(argb) >> 24) & 0xFFu)),
+          m_red(static_cast<unsigned char>((static_cast<unsigned int>(argb) >> 16) & 0xFFu)),
+          m_green(static_cast<unsigned char>((static_cast<unsigned int>(argb) >> 8) & 0xFFu)),
+          m_blue(static_cast<unsigned char>(static_cast<unsigned int>(argb) & 0xFFu))
+    {
+    }
+
+    // The packed form, alpha in the top byte (negative from alpha 128 on),
+    // as drawing documents write a colour.
+    constexpr int ToArgb() const
+    {
+        return static_cast<int>((static_cast<unsigned int>(m_alpha) << 24) | (static_cast<unsigned int>(m_red) << 16)
+                                | (static_cast<unsigned int>(m_green) << 8) | static_cast<unsigned int>(m_blue));
+    }
+
+    // Channels from 0.0 to 1.0, the form cairo takes.
+    constexpr double getAlpha() const { return m_alpha / 255.0; }
+    constexpr double getRed() const { return m_red / 255.0; }
+    constexpr double getGreen() const { return m_green / 255.0; }
+    constexpr double getBlue() const { return m_blue / 255.0; }
+
     constexpr unsigned char alpha() const { return m_alpha; }
     constexpr unsigned char red() const { return m_red; }
     constexpr unsigned char green() const { return m_green; }
