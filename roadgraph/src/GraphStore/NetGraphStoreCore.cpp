@@ -4,6 +4,7 @@
 
 #include <RoadGraphOps/GraphStore/NetGraphLayout.h>
 
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Geometry.h>
 #include <Network/NetGraph.h>
 #include <OverlayOps/DataStoreImport.h>
@@ -367,6 +368,60 @@ bool NetGraphStoreCore::netGraphImport(Network::NetGraph* graph, Algorithm::Topo
     if (!NetGraphLayout::rebuildGraph(nodes, arcs, topology, *graph, why))
         return LastError::fail(kGraphStoreSubject, why);
     return true;
+}
+
+void NetGraphStoreCore::destroy(NetGraphStoreCore*& store)
+{
+    delete store;
+    store = nullptr;
+}
+
+bool NetGraphStoreCore::createNetGraphDataStore()
+{
+    if (m_created)
+        return true;
+    releaseStores(m_stores, m_openShared);
+    m_opened = false;
+    unsigned char layers = 3;
+    if (m_topology != nullptr && m_topology->getNetPolygonsSize() != 0)
+        layers |= 12;
+    m_created = createNetGraphDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType, m_encoding,
+                                        m_updateAccess, m_openShared, m_spatialRef.c_str(), m_spatialRefType,
+                                        m_stores, layers);
+    return m_created;
+}
+
+bool NetGraphStoreCore::importNetGraphDataStore()
+{
+    if (m_opened)
+        return true;
+    releaseStores(m_stores, m_openShared);
+    m_created = false;
+    m_opened = importNetGraphDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType, m_encoding,
+                                       m_updateAccess, m_openShared, m_stores);
+    return m_opened;
+}
+
+bool NetGraphStoreCore::exportNetGraph()
+{
+    if (m_graph == nullptr)
+        return LastError::fail(kGraphStoreSubject, "no graph to export");
+    return createNetGraphDataStore() && netGraphExport(m_graph, m_topology, m_stores, true, false);
+}
+
+bool NetGraphStoreCore::importNetGraph()
+{
+    if (m_graph == nullptr)
+        return LastError::fail(kGraphStoreSubject, "no graph to import into");
+    return importNetGraphDataStore() && netGraphImport(m_graph, m_topology, m_stores);
+}
+
+void NetGraphStoreCore::reset()
+{
+    m_graph = nullptr;
+    m_created = false;
+    m_opened = false;
+    releaseStores(m_stores, m_openShared);
 }
 
 } // namespace RoadGraphOps

@@ -145,6 +145,39 @@ TEST_F(NetGraphStoreCoreTest, RefusalsAreReportedAndReleaseTheStores)
     NetGraphStoreCore::releaseStores(stores, false);
 }
 
+TEST_F(NetGraphStoreCoreTest, ObjectCreatesOnceAndWritesEachExport)
+{
+    GraphStoreTopologyPtr topology = graphStoreRoads();
+    Network::TopologyToNetGraph converter;
+    converter.setTopology(topology.get());
+    ASSERT_TRUE(converter.buildNetGraph());
+    NetGraphStoreCore* store = NetGraphStoreCore::create();
+    EXPECT_EQ(store->getDatastoreType(), StoreCore::DatastoreType_SHP);
+    EXPECT_TRUE(store->getUpdateAccess());
+    store->setConnectionString((m_data + "/roads.shp").c_str());
+    store->setLayerName("roads");
+    store->setEncoding(StoreCore::Encoding_UTF8);
+    store->setSpatialRef(nullptr);
+    EXPECT_STREQ(store->getSpatialRef(), "");
+    EXPECT_FALSE(store->exportNetGraph()) << "no graph yet";
+    store->setNetGraph(converter.getNetGraph());
+    store->setTopology(topology.get());
+    ASSERT_TRUE(store->exportNetGraph()) << StoreCore::LastError::text();
+    StoreCore::DataStore* node = store->getNodeDataStore();
+    ASSERT_TRUE(store->exportNetGraph()) << StoreCore::LastError::text();
+    EXPECT_EQ(store->getNodeDataStore(), node) << "created once";
+    store->reset();
+    EXPECT_EQ(store->getNodeDataStore(), nullptr);
+    EXPECT_EQ(store->getNetGraph(), nullptr);
+    NetGraphStoreCore::destroy(store);
+    EXPECT_EQ(store, nullptr);
+    const std::string info = RefineOpsTestSupport::commandOutput("ogrinfo -so -al '" + m_data +
+                                                                 "/roads_net_node_vel.shp' 2>&1");
+    EXPECT_NE(info.find("Feature Count: " + std::to_string(2 * converter.getNetGraph()->getNodeCount())),
+              std::string::npos)
+        << info;
+}
+
 } // namespace
 } // namespace RoadGraphOps
 } // namespace Vel
