@@ -4,6 +4,8 @@
 
 #include <RoadGraphOps/GraphStore/NetGraphLayout.h>
 
+#include "support/RoadGraphTestTopology.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -34,30 +36,15 @@ using Network::NetGraph;
 using Network::NetNode;
 using Network::TopologyToNetGraph;
 
-struct LayoutTopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, LayoutTopologyRelease> LayoutTopologyPtr;
+typedef RoadGraphTest::TopologyPtr LayoutTopologyPtr;
 
 // A path A-B-C, a closed arc at C and a spur B-D; arcs named 1, 1, 2, none.
 LayoutTopologyPtr layoutRoads()
 {
-    const std::vector<std::pair<std::vector<std::pair<double, double> >, int> > roads = {
-        {{{0, 0}, {1, 0}}, 1},
-        {{{1, 0}, {2, 0}}, 1},
-        {{{2, 0}, {3, 0}, {3, 1}, {2, 0}}, 2},
-        {{{1, 0}, {1, -1}}, -1},
-    };
-    LayoutTopologyPtr topology(Topology::createTopology());
-    int id = 0;
-    for (const auto& road : roads) {
-        Geometries::GeoVectorT<Geometries::Point> points;
-        for (const auto& xy : road.first)
-            points.push_back(Geometries::Point(xy.first, xy.second));
-        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id++, 0, 0,
-                                road.second);
-    }
-    return topology;
+    return RoadGraphTest::topologyOf({{{{0, 0}, {1, 0}}, 1},
+                                      {{{1, 0}, {2, 0}}, 1},
+                                      {{{2, 0}, {3, 0}, {3, 1}, {2, 0}}, 2},
+                                      {{{1, 0}, {1, -1}}, -1}});
 }
 
 TEST(NetGraphLayout, LayerLocations)

@@ -4,6 +4,7 @@
 #include <RoadGraphOps/GraphStore/NetGraphStoreCore.h>
 
 #include "RefineOpsTestSupport.h"
+#include "support/RoadGraphTestTopology.h"
 
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -23,10 +24,7 @@ namespace Vel {
 namespace RoadGraphOps {
 namespace {
 
-struct GraphStoreTopologyRelease {
-    void operator()(Algorithm::Topology* t) const { Algorithm::Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Algorithm::Topology, GraphStoreTopologyRelease> GraphStoreTopologyPtr;
+typedef RoadGraphTest::TopologyPtr GraphStoreTopologyPtr;
 
 class NetGraphStoreCoreTest : public RefineOpsTestSupport::RefineOpsFolderTest {
 public:
@@ -35,16 +33,8 @@ public:
 
 GraphStoreTopologyPtr graphStoreRoads()
 {
-    GraphStoreTopologyPtr topology(Algorithm::Topology::createTopology());
-    const std::vector<std::vector<std::pair<double, double> > > roads = {
-        {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{1, 0}, {1.5, 1}, {2, 0}}, {{2, 0}, {3, 0}, {3, 1}, {2, 0}}};
-    int id = 0;
-    for (const auto& road : roads) {
-        Geometries::GeoVectorT<Geometries::Point> points;
-        for (const auto& xy : road)
-            points.push_back(Geometries::Point(xy.first, xy.second));
-        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
-    }
+    GraphStoreTopologyPtr topology = RoadGraphTest::topologyOf(
+        {{{{0, 0}, {1, 0}}}, {{{1, 0}, {2, 0}}}, {{{1, 0}, {1.5, 1}, {2, 0}}}, {{{2, 0}, {3, 0}, {3, 1}, {2, 0}}}});
     // A node no arc reaches.
     topology->addTopoNodeDirectly(new Algorithm::TopoNode(Geometries::Point(9, 9), 0));
     return topology;
