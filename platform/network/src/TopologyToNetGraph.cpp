@@ -1,5 +1,5 @@
-// Dual graphs of a topology's arcs: over the arcs themselves and over the
-// name ids they carry.
+// Graphs of a topology's arcs: the primal graph of its nodes and arcs, and
+// the dual graphs over the arcs themselves and over the name ids they carry.
 
 #include <Network/TopologyToNetGraph.h>
 
@@ -114,15 +114,18 @@ std::vector<const TopoNode*> endNodes(const TopologyToNetGraph::TopoArcVector& a
     return nodes;
 }
 
-// Links each two distinct members of a node's list; the list is a scratch
-// buffer of node positions.
-void linkAll(const std::vector<std::int64_t>& members, std::vector<std::int64_t>& edges)
+// Links each two distinct members of a topology node's list by an arc that
+// takes the node's address as its id; the list is a scratch buffer of graph
+// node positions.
+void linkAll(const TopoNode* node, const std::vector<std::int64_t>& members, std::vector<std::int64_t>& edges,
+             std::vector<std::uint64_t>& arcIds)
 {
     for (std::size_t i = 0; i < members.size(); ++i)
         for (std::size_t j = i + 1; j < members.size(); ++j)
             if (members[i] != members[j]) {
                 edges.push_back(members[i]);
                 edges.push_back(members[j]);
+                arcIds.push_back(reinterpret_cast<std::uint64_t>(node));
             }
 }
 
@@ -167,8 +170,49 @@ bool TopologyToNetGraph::buildNetGraph()
 {
     m_graph.reset();
     if (!m_dualGraph)
-        return false;
+        return buildPrimalGraph();
     return m_useNameID ? buildNameGraph() : buildArcGraph();
+}
+
+bool TopologyToNetGraph::buildPrimalGraph()
+{
+    const TopoArcVector& arcs = getTopoArcs();
+    // Over a whole topology its node list comes first, so that nodes that
+    // no arc reaches are kept; then the ends of the arcs, in the order the
+    // arcs meet them, that the list lacks.
+    std::vector<const TopoNode*> nodes;
+    if (m_arcs.empty() && m_topology != nullptr)
+        for (const TopoNode* node : m_topology->getTopoNodes())
+            if (node != nullptr)
+                nodes.push_back(node);
+    const std::vector<const TopoNode*> ends = endNodes(arcs);
+    nodes.insert(nodes.end(), ends.begin(), ends.end());
+    SerialPositions nodeAt;
+    nodeAt.prepare(nodes);
+    std::vector<std::uint64_t> ids;
+    ids.reserve(nodes.size());
+    for (const TopoNode* node : nodes)
+        if (nodeAt.insert(node->getSerial(), static_cast<std::int64_t>(ids.size())))
+            ids.push_back(node->getSerial());
+    if (ids.empty())
+        return false;
+
+    std::vector<std::int64_t> edges;
+    std::vector<std::uint64_t> arcIds;
+    edges.reserve(2 * arcs.size());
+    arcIds.reserve(arcs.size());
+    SerialPositions seen;
+    seen.prepare(arcs);
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+            !seen.insert(arc->getSerial(), 0))
+            continue;
+        edges.push_back(nodeAt.find(arc->getStartNode()->getSerial()));
+        edges.push_back(nodeAt.find(arc->getEndNode()->getSerial()));
+        arcIds.push_back(arc->getSerial());
+    }
+    m_graph = NetGraph::build(ids, edges, arcIds);
+    return m_graph != nullptr;
 }
 
 bool TopologyToNetGraph::buildArcGraph()
@@ -186,7 +230,9 @@ bool TopologyToNetGraph::buildArcGraph()
 
     // Spokes outside the arcs given take no part.
     std::vector<std::int64_t> edges;
+    std::vector<std::uint64_t> arcIds;
     edges.reserve(4 * ids.size());
+    arcIds.reserve(2 * ids.size());
     std::vector<std::int64_t> members;
     for (const TopoNode* node : endNodes(arcs)) {
         members.clear();
@@ -195,9 +241,9 @@ bool TopologyToNetGraph::buildArcGraph()
             if (at >= 0)
                 members.push_back(at);
         }
-        linkAll(members, edges);
+        linkAll(node, members, edges, arcIds);
     }
-    m_graph = NetGraph::build(ids, edges);
+    m_graph = NetGraph::build(ids, edges, arcIds);
     return m_graph != nullptr;
 }
 
@@ -226,6 +272,7 @@ bool TopologyToNetGraph::buildNameGraph()
 
     // The names met at each topology node, each once, linked pairwise.
     std::vector<std::int64_t> edges;
+    std::vector<std::uint64_t> arcIds;
     std::vector<std::int64_t> members;
     for (const TopoNode* node : endNodes(arcs)) {
         members.clear();
@@ -234,9 +281,9 @@ bool TopologyToNetGraph::buildNameGraph()
                 forEachName(spoke, [&](int name) { members.push_back(positionOf(name)); });
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
-        linkAll(members, edges);
+        linkAll(node, members, edges, arcIds);
     }
-    m_graph = NetGraph::build(ids, edges);
+    m_graph = NetGraph::build(ids, edges, arcIds);
     return m_graph != nullptr;
 }
 

@@ -210,8 +210,8 @@ TEST(TopologyToNetGraph, RefusesWhatItCannotBuild)
         bool names;
     };
     const Case cases[] = {
-        {"dual flag off", topology.get(), false, false},
-        {"dual flag off over names", topology.get(), false, true},
+        {"primal with neither topology nor arcs", nullptr, false, false},
+        {"primal over an empty topology", empty.get(), false, false},
         {"neither topology nor arcs", nullptr, true, false},
         {"empty topology", empty.get(), true, false},
         {"no name over names", unnamed.get(), true, true},
@@ -237,7 +237,8 @@ TEST(TopologyToNetGraph, ResetDropsGraphArcsAndFlags)
     EXPECT_EQ(converter->getNetGraph(), nullptr);
     EXPECT_TRUE(converter->getTopoArcs().empty());
     converter->setTopology(topology.get());
-    EXPECT_FALSE(converter->buildNetGraph()) << "the dual flag is off again";
+    ASSERT_TRUE(converter->buildNetGraph());
+    EXPECT_EQ(converter->getNetGraph()->getNodeCount(), 5u) << "the dual flag is off again: the star's nodes";
 }
 
 TEST(NetGraph, UnknownNeighbourModeGivesFalse)

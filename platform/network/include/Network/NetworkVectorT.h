@@ -15,6 +15,7 @@
 namespace Vel {
 namespace Network {
 
+class NetArc;
 class NetNode;
 
 // The iterators are the Geometries library's pointer iterators, typed by
@@ -47,7 +48,7 @@ public:
 } // namespace Network
 
 // The closed list of element types compiled into the library.
-#define VEL_NETWORK_VECTOR_TYPES(X) X(double) X(Network::NetNode*)
+#define VEL_NETWORK_VECTOR_TYPES(X) X(double) X(Network::NetNode*) X(Network::NetArc*)
 
 #define VEL_NETWORK_VECTOR_EXTERN(T) \
     extern template class Geometries::HeapVectorT<T, Network::NetworkVectorT<T>, Network::NetworkVectorPolicy>; \

@@ -2,6 +2,14 @@
 
 // Builds network graphs from the arcs of a planar topology.
 //
+// The primal graph (the default) has one node per topology node, its id the
+// node's creation serial, and one arc per distinct arc from its start to its
+// end node, its id the arc's serial. Over a whole topology the nodes are
+// the topology's node list in order, those no arc reaches included, then
+// any arc end the list lacks; over added arcs they are the arcs' end nodes
+// in the order the arcs meet them. A closed arc is an arc from its node to
+// itself.
+//
 // The dual graph over arcs has one node per distinct arc, in the order the
 // arcs are given, its id the arc's address; at every topology node each two
 // distinct arcs among its spokes are linked. A closed arc is one spoke of
@@ -13,9 +21,11 @@
 // ascending order, its id the name id; at every topology node each two
 // distinct names carried by its spokes are linked once.
 //
+// An arc of either dual graph takes as its id the address of the topology
+// node where it links its two ends.
+//
 // The arcs are those added by addTopoArc, else those of the topology set by
-// setTopology. Only dual graphs are built so far: without setDualGraph(true)
-// buildNetGraph gives false. The converter never owns the topology or the
+// setTopology. The converter never owns the topology or the
 // arcs; the graph belongs to it until the next build or reset.
 
 #include <Network/NetGraph.h>
@@ -50,13 +60,14 @@ public:
     virtual void reset();
 
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    Algorithm::Topology* getTopology() const { return m_topology; }
     // Appends the arcs; nulls are kept in the list and left out of graphs.
     void addTopoArc(const TopoArcVector& arcs);
     void setDualGraph(bool value) { m_dualGraph = value; }
     void setUseNameID(bool value) { m_useNameID = value; }
 
-    // Replaces the graph. False, with no graph, when the dual flag is off or
-    // the graph would have no node (no arcs; over name ids, no name).
+    // Replaces the graph. False, with no graph, when the graph would have no
+    // node (no topology node or arc; over name ids, no name).
     bool buildNetGraph();
 
     // The added arcs when there are any, else the topology's arc list, else
@@ -65,6 +76,7 @@ public:
     NetGraph* getNetGraph() const { return m_graph.get(); }
 
 private:
+    bool buildPrimalGraph();
     bool buildArcGraph();
     bool buildNameGraph();
 

@@ -1,0 +1,173 @@
+// Graphs and their topology written to shapefiles and to a SQLite database
+// and read back.
+
+#include <RoadGraphOps/GraphStore/NetGraphStoreCore.h>
+
+#include "RefineOpsTestSupport.h"
+#include "support/RoadGraphTestTopology.h"
+
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Network/NetArc.h>
+#include <Network/NetGraph.h>
+#include <Network/NetNode.h>
+#include <Network/TopologyToNetGraph.h>
+#include <StoreCore/LastError.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RoadGraphOps {
+namespace {
+
+typedef RoadGraphTest::TopologyPtr GraphStoreTopologyPtr;
+
+class NetGraphStoreCoreTest : public RefineOpsTestSupport::RefineOpsFolderTest {
+public:
+    NetGraphStoreCoreTest() : RefineOpsFolderTest("vel-netgraphstore") {}
+};
+
+GraphStoreTopologyPtr graphStoreRoads()
+{
+    GraphStoreTopologyPtr topology = RoadGraphTest::topologyOf(
+        {{{{0, 0}, {1, 0}}}, {{{1, 0}, {2, 0}}}, {{{1, 0}, {1.5, 1}, {2, 0}}}, {{{2, 0}, {3, 0}, {3, 1}, {2, 0}}}});
+    // A node no arc reaches.
+    topology->addTopoNodeDirectly(new Algorithm::TopoNode(Geometries::Point(9, 9), 0));
+    return topology;
+}
+
+TEST_F(NetGraphStoreCoreTest, GraphAndTopologyRoundTrip)
+{
+    struct Case {
+        const char* name;
+        StoreCore::DatastoreType type;
+        std::string connection;
+        std::string nodeLayerFile;
+        const char* listColumn;
+    };
+    const Case cases[] = {
+        {"shapefiles", StoreCore::DatastoreType_SHP, m_data + "/roads.shp", m_data + "/roads_net_node_vel.shp", "VL_ADJAID: String"},
+        {"database", StoreCore::DatastoreType_Sqlite, m_data + "/roads.sqlite", m_data + "/roads.sqlite", "VL_ADJAID: Binary"},
+    };
+    for (const Case& c : cases) {
+        GraphStoreTopologyPtr topology = graphStoreRoads();
+        Network::TopologyToNetGraph converter;
+        converter.setTopology(topology.get());
+        ASSERT_TRUE(converter.buildNetGraph()) << c.name;
+        Network::NetGraph& graph = *converter.getNetGraph();
+        for (std::size_t i = 0; i < graph.getArcCount(); ++i)
+            graph.getArcs()[i]->setWeight(0.5 + static_cast<double>(i));
+        graph.getNode(1)->setWeight(2.25);
+
+        NetGraphStoreCore::Stores stores{};
+        ASSERT_TRUE(NetGraphStoreCore::createNetGraphDataStore(c.connection.c_str(), "roads", c.type,
+                                                               StoreCore::Encoding_UTF8, true, false, "",
+                                                               StoreCore::SpatialReferenceType_Uknown, stores, 3))
+            << c.name << ": " << StoreCore::LastError::text();
+        ASSERT_TRUE(NetGraphStoreCore::netGraphExport(&graph, topology.get(), stores, true, false))
+            << c.name << ": " << StoreCore::LastError::text();
+        NetGraphStoreCore::releaseStores(stores, false);
+        const std::string info =
+            RefineOpsTestSupport::commandOutput("ogrinfo -so '" + c.nodeLayerFile + "' roads_net_node_vel 2>&1");
+        for (const char* column : {c.listColumn, "VL_WEIGHT: Real", "VL_ID: Integer"})
+            EXPECT_NE(info.find(column), std::string::npos) << c.name << ": " << info;
+
+        ASSERT_TRUE(NetGraphStoreCore::importNetGraphDataStore(c.connection.c_str(), "roads", c.type,
+                                                               StoreCore::Encoding_UTF8, false, false, stores))
+            << c.name << ": " << StoreCore::LastError::text();
+        GraphStoreTopologyPtr read(Algorithm::Topology::createTopology());
+        Network::NetGraph back;
+        ASSERT_TRUE(NetGraphStoreCore::netGraphImport(&back, read.get(), stores))
+            << c.name << ": " << StoreCore::LastError::text();
+        NetGraphStoreCore::releaseStores(stores, false);
+
+        ASSERT_EQ(back.getNodeCount(), graph.getNodeCount()) << c.name;
+        ASSERT_EQ(back.getArcCount(), graph.getArcCount()) << c.name;
+        ASSERT_EQ(read->getTopoNodesSize(), back.getNodeCount()) << c.name;
+        std::size_t position = 0;
+        for (const Algorithm::TopoNode* node : read->getTopoNodes())
+            if (node != nullptr) {
+                EXPECT_EQ(back.getNode(position)->getID(), node->getSerial()) << c.name;
+                EXPECT_EQ(back.getNode(position)->getDegree(), graph.getNode(position)->getDegree()) << c.name;
+                ++position;
+            }
+        EXPECT_EQ(back.getNode(1)->getWeight(), 2.25) << c.name;
+        for (std::size_t i = 0; i < back.getArcCount(); ++i)
+            EXPECT_EQ(back.getArcs()[i]->getWeight(), 0.5 + static_cast<double>(i)) << c.name;
+    }
+}
+
+TEST_F(NetGraphStoreCoreTest, RefusalsAreReportedAndReleaseTheStores)
+{
+    GraphStoreTopologyPtr topology = graphStoreRoads();
+    Network::TopologyToNetGraph converter;
+    converter.setTopology(topology.get());
+    ASSERT_TRUE(converter.buildNetGraph());
+    NetGraphStoreCore::Stores stores{};
+    EXPECT_FALSE(NetGraphStoreCore::createNetGraphDataStore("roads.shp", "roads", StoreCore::DatastoreType_SHP,
+                                                            StoreCore::Encoding_UTF8, true, false, "",
+                                                            StoreCore::SpatialReferenceType_Uknown, stores, 3));
+    for (StoreCore::DataStore* store : stores)
+        EXPECT_EQ(store, nullptr);
+    EXPECT_FALSE(NetGraphStoreCore::importNetGraphDataStore((m_data + "/none.shp").c_str(), "none",
+                                                            StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8,
+                                                            false, false, stores));
+    for (StoreCore::DataStore* store : stores)
+        EXPECT_EQ(store, nullptr);
+    EXPECT_FALSE(NetGraphStoreCore::netGraphExport(converter.getNetGraph(), topology.get(), stores, true, false));
+    EXPECT_FALSE(NetGraphStoreCore::netGraphImport(nullptr, topology.get(), stores));
+
+    // Layers opened read-only take no rows, and the export says so.
+    const std::string connection = m_data + "/roads.shp";
+    ASSERT_TRUE(NetGraphStoreCore::createNetGraphDataStore(connection.c_str(), "roads", StoreCore::DatastoreType_SHP,
+                                                           StoreCore::Encoding_UTF8, true, false, "",
+                                                           StoreCore::SpatialReferenceType_Uknown, stores, 3));
+    NetGraphStoreCore::releaseStores(stores, false);
+    ASSERT_TRUE(NetGraphStoreCore::importNetGraphDataStore(connection.c_str(), "roads", StoreCore::DatastoreType_SHP,
+                                                           StoreCore::Encoding_UTF8, false, false, stores));
+    EXPECT_FALSE(NetGraphStoreCore::netGraphExport(converter.getNetGraph(), topology.get(), stores, true, false));
+    EXPECT_NE(StoreCore::LastError::text().find("not open for update"), std::string::npos)
+        << StoreCore::LastError::text();
+    NetGraphStoreCore::releaseStores(stores, false);
+}
+
+TEST_F(NetGraphStoreCoreTest, ObjectCreatesOnceAndWritesEachExport)
+{
+    GraphStoreTopologyPtr topology = graphStoreRoads();
+    Network::TopologyToNetGraph converter;
+    converter.setTopology(topology.get());
+    ASSERT_TRUE(converter.buildNetGraph());
+    NetGraphStoreCore* store = NetGraphStoreCore::create();
+    EXPECT_EQ(store->getDatastoreType(), StoreCore::DatastoreType_SHP);
+    EXPECT_TRUE(store->getUpdateAccess());
+    store->setConnectionString((m_data + "/roads.shp").c_str());
+    store->setLayerName("roads");
+    store->setEncoding(StoreCore::Encoding_UTF8);
+    store->setSpatialRef(nullptr);
+    EXPECT_STREQ(store->getSpatialRef(), "");
+    EXPECT_FALSE(store->exportNetGraph()) << "no graph yet";
+    store->setNetGraph(converter.getNetGraph());
+    store->setTopology(topology.get());
+    ASSERT_TRUE(store->exportNetGraph()) << StoreCore::LastError::text();
+    StoreCore::DataStore* node = store->getNodeDataStore();
+    ASSERT_TRUE(store->exportNetGraph()) << StoreCore::LastError::text();
+    EXPECT_EQ(store->getNodeDataStore(), node) << "created once";
+    store->reset();
+    EXPECT_EQ(store->getNodeDataStore(), nullptr);
+    EXPECT_EQ(store->getNetGraph(), nullptr);
+    NetGraphStoreCore::destroy(store);
+    EXPECT_EQ(store, nullptr);
+    const std::string info = RefineOpsTestSupport::commandOutput("ogrinfo -so -al '" + m_data +
+                                                                 "/roads_net_node_vel.shp' 2>&1");
+    EXPECT_NE(info.find("Feature Count: " + std::to_string(2 * converter.getNetGraph()->getNodeCount())),
+              std::string::npos)
+        << info;
+}
+
+} // namespace
+} // namespace RoadGraphOps
+} // namespace Vel
