@@ -7,7 +7,7 @@ vel_install_dependencies() {
     googletest libgtest-dev libbenchmark-dev
     libgeos-dev libgeos++-dev libgdal-dev gdal-bin libcairo2-dev libfreetype-dev
     libsqlite3-dev libpolyclipping-dev libshp-dev librapidxml-dev libeigen3-dev
-    libproj-dev libcgal-dev libgmp-dev libssl-dev python3-gdal libigraph-dev
+    libproj-dev libcgal-dev libgmp-dev libssl-dev python3-gdal libigraph-dev libpcre2-dev
     fonts-dejavu-core
   )
   [[ "${1:-}" == --with-fuzzer ]] && packages+=(clang libclang-rt-dev)

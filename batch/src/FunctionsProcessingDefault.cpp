@@ -32,6 +32,15 @@ constexpr int kPolygonMergeMission = 56;
 constexpr int kBuildingSimplifyMission = 62;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
+constexpr int kFirstSelectMission = 11;
+constexpr int kLastSelectMission = 14;
+
+// The ids whose body this handler holds.
+constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14,
+    kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
+    kShortContourMission};
+
+bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 
 // The kind of the input's geometry for mission 20's method 2: point,
 // line string or polygon, 0 for anything else.
@@ -142,9 +151,11 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
 
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
 {
-    return id == kFieldClassMission || id == kShortContourMission || id == kLineSimplifyMission
-        || id == kPolygonSimplifyMission || id == kBuildingOutlineMission || id == kPolygonMergeMission
-        || id == kBuildingSimplifyMission;
+    for (int body : kDefaultMissionBodies) {
+        if (body == id)
+            return true;
+    }
+    return false;
 }
 
 bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)
@@ -215,6 +226,8 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         } else {
             StoreCore::LastError::clear();
             bool succeeded = false;
+            if (isSelectMission(id))
+                succeeded = selectFeaturesIntoOutput(id, paraIn, input, stores.outputs()[i], base);
             switch (id) {
             case kFieldClassMission:
                 succeeded = selectFeaturesByFieldClass(paraIn, input, output);

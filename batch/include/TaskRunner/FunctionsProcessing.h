@@ -123,6 +123,14 @@ private:
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The bodies of missions 11-14: the input's features selected by the
+    // id's rule (SQL and part count, geometry filter, spatial search with
+    // SQL, buffers around other layers), or their complement,
+    // copied into output, and a flag field written on the output's features
+    // (added to it when nothing was selected). A flag field may replace the
+    // output store, which output then names.
+    static bool selectFeaturesIntoOutput(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore*& output, const std::string& base);
     // Mission 5: contour lines selected by interval, datum and elevation
     // range (per landform and district) copied from input to output.
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);

@@ -32,6 +32,22 @@ const MissionDescription kReferenceDescriptions[] = {
         "Simplifies every polygon outline and hole of input i into output i, as mission 6 does for lines; "
         "method 5 removes small bends over a triangulation of each ring.",
         kAtParaIn},
+    {11, "stores", "selection by SQL and part count",
+        "Copies the features of input i that meet `SQL` (and, with `GeometryMultiPart`, have more than one part or "
+        "one only) into output i.",
+        kAtParaIn},
+    {12, "stores", "selection by geometry filter",
+        "Copies the features of input i that stand in the `Method` relation to the regions of `GeometryFilter` "
+        "into output i.",
+        kAtParaIn},
+    {13, "stores", "selection by SQL and spatial search",
+        "Copies the features of input i that meet `SQL`, joined with or narrowed to those the `SpatialSearch` finds, "
+        "into output i.",
+        kAtParaIn},
+    {14, "stores", "selection by buffers around other layers",
+        "Copies the features of input i within the distance of the features of each `BufferFilePath` layer into "
+        "output i, each once.",
+        kAtParaIn},
     {16, "topology", "planar topology build and export",
         "Builds a planar topology (lines split where they cross, nodes, arcs and, when asked, polygons) from every "
         "layer of `ParaIn/Layers` and writes it as the layers `<name>_node_vel`, `_arc_vel`, `_netPolygon_vel` and "
@@ -231,6 +247,11 @@ const MissionTable* referenceTable(int id)
         return table;
     static const std::vector<const MissionTable*> kLegacy = legacyMissionTables();
     for (const MissionTable* table : kLegacy) {
+        if (table->id == id)
+            return table;
+    }
+    static const std::vector<const MissionTable*> kDefault = defaultMissionTables();
+    for (const MissionTable* table : kDefault) {
         if (table->id == id)
             return table;
     }

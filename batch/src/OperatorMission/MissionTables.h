@@ -17,6 +17,9 @@ std::vector<const MissionTable*> overlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
+// The default handler's selection, conversion, linking and attribute
+// missions: read by the mission reference only.
+std::vector<const MissionTable*> defaultMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner

@@ -58,6 +58,11 @@ public:
     static StoreCore::StoreCoreVectorT<int> filterQuery(StoreCore::DataStore* store, const char* condition,
         const Geometries::Geometry* geometry, StoreCore::SpatialOperations op);
 
+    // The features whose geometry has more than one part (members of a
+    // multi-geometry or collection) with multiPart, else those with exactly
+    // one; features without a geometry are in neither list. Ascending.
+    static StoreCore::StoreCoreVectorT<int> geometryMultiQuery(StoreCore::DataStore* store, bool multiPart);
+
     // out becomes the combination of a and b, each id once, in the order of
     // a (then b); a, b and out may be the same list. False for an unknown
     // type.
@@ -131,6 +136,36 @@ public:
     // "_" in the name; a feature lacking any of them goes into none.
     static bool layeredLayer(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<const char*>& fieldNames,
         bool keepLayerName, bool dropWithoutGeometry, bool replace);
+
+    // ---- Regular-expression edits of one field (PCRE2 syntax) ----
+    //
+    // The pattern, the replacement and the field name are UTF-8; a layer in
+    // a local code page is matched in that code page. A match counts only
+    // where matchStyle lets it stand (a bit set: kRegexAtStart, the match
+    // begins the value; kRegexInside, it neither begins nor ends it;
+    // kRegexAtEnd, it ends it; 7 everywhere). Every value is matched under
+    // kRegexMatchLimit steps, so that a pattern which backtracks without end
+    // fails instead of hanging. All new values are worked out before the
+    // first is written: a failure (no store, field or valid pattern, a limit
+    // reached, a write refused) writes nothing and leaves its reason, naming
+    // the pattern or the field, in LastError. An empty selection changes
+    // nothing. Only changed features are written.
+    static const int kRegexAtStart = 1;
+    static const int kRegexInside = 2;
+    static const int kRegexAtEnd = 4;
+    static const uint32_t kRegexMatchLimit = 1000000;
+
+    // Replaces every counted match by the replacement, in which "$n" and
+    // "${n}" stand for group n of the match and "$$" for "$" (null counts
+    // as ""). After an empty match the search goes on one character later.
+    static bool regexMinusAtrribute(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* fieldName, const char* pattern, const char* replacement, int matchStyle);
+    // Keeps of each value the text of group (0: the whole match) of its
+    // counted match number matchIndex (from 0; a negative index: the first).
+    // A value without that match, or whose group took no part in it, stays
+    // as it is. A group the pattern does not have fails.
+    static bool regexSelectAtrribute(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<int>& fids,
+        const char* fieldName, const char* pattern, int group, int matchIndex, int matchStyle);
 
     // Releases a text of this class; null is ignored.
     static void freeString(char* text);
