@@ -205,5 +205,56 @@ TEST_F(RiverAttributeReviseTest, ArcsTakePolygonNeighbourOrSwagCodes)
     }
 }
 
+// A revised arc along several lines is written for each line that runs
+// along it and for no other: in a shapefile, whose first line has FID 0.
+TEST_F(RiverAttributeReviseTest, SharedArcWrittenForItsLinesOnly)
+{
+    const std::string path = namedShapefile("rarShared", Geometries::GeometryType_LineString,
+                                            {{"LINESTRING(100 100,110 100)", 0, "K"},
+                                             {"LINESTRING(-10 0,0 0,10 0,20 0)", 1, "s1"},
+                                             {"LINESTRING(-10 5,0 0,10 0,20 5)", 2, "s2"}});
+    DataStore* lines = openShapefile(path);
+    DataStore* polygons = namedLayer("rarSharedPolygons", Geometries::GeometryType_Polygon,
+                                     {{"POLYGON((2 -2,8 -2,8 2,2 2,2 -2))", 0, "7101"}});
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(polygons, nullptr);
+    DataStore* result = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        lines, (m_folder + "/rarSharedResult.shp").c_str(), "rarSharedResult", DatastoreType_SHP, true, false, nullptr);
+    ASSERT_NE(result, nullptr);
+    m_stores.push_back(result);
+    RiverAttributeRevise* op = RiverAttributeRevise::create();
+    op->setRiverLineLayer(lines);
+    op->setRiverPolygonLayer(polygons);
+    op->setRevisedRiverLineLayer(result);
+    op->setRivLineCodeFieldName("NAME");
+    op->setRivPolygonCodeFieldName("NAME");
+    op->setRivLineCodeRevisedValue("s");
+    op->addRiverPolygonCodeValues("7101", false);
+    op->setRiverLineBuffer(0.5);
+    op->reviseProcess();
+    EXPECT_TRUE(op->outPutResult());
+    RiverAttributeRevise::destroy(op);
+    const int name = result->GetFeatureSchema()->GetFieldIndex("NAME");
+    ASSERT_GE(name, 0);
+    std::vector<std::string> records;
+    result->ResetReading();
+    while (Feature* feature = result->GetNextFeature()) {
+        const AttributeMap& values = feature->Attributemap();
+        std::ostringstream text;
+        text << (values.find(name) && values.at(name).toString() != nullptr ? values.at(name).toString() : "") << "|";
+        if (feature->GetGeometry() != nullptr) {
+            const Geometries::Envelope box = feature->GetGeometry()->getEnvelope();
+            text << std::lround(box.getMinX()) << " " << std::lround(box.getMinY()) << " "
+                 << std::lround(box.getMaxX()) << " " << std::lround(box.getMaxY());
+        }
+        records.push_back(text.str());
+        Feature::DestroyFeature(feature);
+    }
+    result->ResetReading();
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, (std::vector<std::string>{"7101|0 0 10 0", "7101|0 0 10 0", "K|100 100 110 100",
+                                                 "s1|-10 0 20 0", "s2|-10 0 20 5"}));
+}
+
 } // namespace
 } // namespace CartoOperatorTests

@@ -117,8 +117,10 @@ TEST_F(WaterSurfaceRealDataTest, ChannelsCutOutsideAndInsideTheLakes)
 // The waterways' codes revised in the water, beside the same run with a
 // polygon code that matches nothing: the topology's own rebuild of the
 // lines. Every line is covered by its revised features as by its rebuilt
-// ones. (The rebuild itself leaves out a few hundred metres of four
-// self-crossing lines, riverbanks and streams among them.)
+// ones, and its rebuilt features cover all of its ground. A line running
+// back over its own segment (the 22.4 m spur of osm_id 2552) keeps that
+// segment once: coincident arcs are one arc, whoever owns them. So the
+// rebuilt length of a line is the length of its own union.
 TEST_F(WaterSurfaceRealDataTest, StreamCodesRevisedInTheWaterKeepEveryLine)
 {
     TopoOpsGeos geos;
@@ -163,7 +165,8 @@ TEST_F(WaterSurfaceRealDataTest, StreamCodesRevisedInTheWaterKeepEveryLine)
     double sourceTotal = 0.0;
     double totals[2] = {0.0, 0.0};
     for (const auto& entry : sources) {
-        sourceTotal += geos.length(geos.collect(entry.second));
+        GEOSGeometry* sourceLines = geos.collect(entry.second);
+        sourceTotal += geos.length(sourceLines);
         ASSERT_EQ(runs[0].count(entry.first), 1u) << entry.first;
         ASSERT_EQ(runs[1].count(entry.first), 1u) << entry.first;
         GEOSGeometry* revisedLines = geos.collect(runs[0][entry.first]);
@@ -175,6 +178,11 @@ TEST_F(WaterSurfaceRealDataTest, StreamCodesRevisedInTheWaterKeepEveryLine)
         GEOSGeometry* missing = geos.keep(
             GEOSDifference_r(geos.handle, rebuiltLines, geos.keep(GEOSBuffer_r(geos.handle, revisedLines, 1e-3, 4))));
         EXPECT_LT(geos.length(missing), 1e-6 * rebuilt + 1e-6) << entry.first;
+        GEOSGeometry* lost = geos.keep(
+            GEOSDifference_r(geos.handle, sourceLines, geos.keep(GEOSBuffer_r(geos.handle, rebuiltLines, 1e-3, 4))));
+        EXPECT_LT(geos.length(lost), 1e-6 * rebuilt + 1e-6) << entry.first;
+        const double ground = geos.length(geos.keep(GEOSUnaryUnion_r(geos.handle, sourceLines)));
+        EXPECT_NEAR(rebuilt, ground, 1e-6 * ground) << entry.first;
     }
     EXPECT_NEAR(totals[0], totals[1], 1e-6 * totals[1]);
     EXPECT_NEAR(totals[0], sourceTotal, 1e-3 * sourceTotal);

@@ -66,13 +66,18 @@ std::string reviseLikeClause(const std::string& field, const std::string& value)
 }
 
 // The line features an arc belongs to: its own and those whose lines run
-// along it, each of which gets the revised arc as part of its line.
+// along it, each of which gets the revised arc as part of its line. The
+// common list holds (layer id, feature id) pairs; only the line layer's
+// features are owners here, never the layer id read as a FID.
 std::vector<int> reviseArcOwners(const Algorithm::TopoArc* arc)
 {
     std::vector<int> owners{arc->getID()};
-    for (int fid : arc->getCommonFIDs())
-        if (std::find(owners.begin(), owners.end(), fid) == owners.end())
+    const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
+    for (std::size_t k = 0; k + 1 < common.size(); k += 2) {
+        const int fid = common[k + 1];
+        if (common[k] == arc->getLayerID() && std::find(owners.begin(), owners.end(), fid) == owners.end())
             owners.push_back(fid);
+    }
     return owners;
 }
 
