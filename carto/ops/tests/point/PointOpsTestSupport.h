@@ -8,6 +8,7 @@
 #include "../geometry/GeometryOpsTestSupport.h"
 
 #include <GeosBridge/GeometryAlgo.h>
+#include <StoreCore/LastError.h>
 
 #include <string>
 #include <vector>
