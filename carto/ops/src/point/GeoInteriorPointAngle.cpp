@@ -27,6 +27,7 @@ namespace {
 
 const char* const kInteriorAngleSubject = "interior point angle";
 constexpr int kAngleFieldWidth = 32;
+constexpr double kInteriorAnglePi = 3.14159265358979323846;
 
 } // namespace
 
@@ -88,6 +89,10 @@ bool GeoInteriorPointAngle::outputResult()
                     polygon, angle, m_areaRatio, m_convexRatio);
                 if (point == nullptr)
                     continue;
+                // The direction is that of an axis: one below 0 names the same
+                // axis as the angle a half turn on, in the range 0 to pi.
+                if (angle < 0.0)
+                    angle += kInteriorAnglePi;
                 if (angleKey < 0) {
                     // The field insertion may replace the result layer: the
                     // bulk insert moves to the new one.
