@@ -2,6 +2,7 @@
 
 #include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
+#include "../support/ValueNumbers.h"
 
 #include <CartoKernel/index/GeometryRTree.h>
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
@@ -9,14 +10,12 @@
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <OverlayOps/DataStoreSetup.h>
-#include <OverlayOps/fusion/FusionValues.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,34 +54,6 @@ public:
             Geometries::GeometryFactory::destoryGeometry(record.geometry);
     }
 };
-
-// Whether the text starts (after white space) with something a number can
-// begin with: a text that does not is a missing value, not 0.
-bool multiFilterStartsWithNumber(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i < text.size() && text[i] == '.')
-        ++i;
-    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-}
-
-bool multiFilterValue(const StoreCore::Feature& feature, int key, double& value)
-{
-    if (key < 0)
-        return false;
-    const StoreCore::AttributeMap& values = feature.Attributemap();
-    if (!values.find(key))
-        return false;
-    const std::string text = OverlayOps::variantToString(values.at(key));
-    if (!multiFilterStartsWithNumber(text))
-        return false;
-    value = OverlayOps::numberFromText(text.c_str());
-    return true;
-}
 
 // Missing values rank after every value whichever the direction; values
 // compare by the direction asked.
@@ -148,8 +119,8 @@ bool MultiFieldValueFilter::collectRecords(int sourceIndex, std::vector<SortFiel
             SortFieldValueInfo record;
             record.sourceIndex = sourceIndex;
             record.fid = feature.FID();
-            record.hasMain = multiFilterValue(feature, mainKey, record.mainValue);
-            record.hasSub = multiFilterValue(feature, subKey, record.subValue);
+            record.hasMain = leadingNumberOfField(feature, mainKey, record.mainValue);
+            record.hasSub = leadingNumberOfField(feature, subKey, record.subValue);
             for (size_t i = 0; i < parts.size(); ++i) {
                 if (parts[i] == nullptr)
                     continue;

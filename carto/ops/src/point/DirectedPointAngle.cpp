@@ -2,6 +2,7 @@
 
 #include "../support/FeatureBlocks.h"
 #include "../support/FieldNames.h"
+#include "../support/ValueNumbers.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -10,7 +11,6 @@
 #include <Geometries/Geometry.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
-#include <OverlayOps/fusion/FusionValues.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
@@ -18,7 +18,6 @@
 #include <StoreTools/DataStoreStream.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -106,25 +105,6 @@ bool directedAngleHit(const Geometries::LineString* line, const Geometries::Poin
     return Algo::hitOutline(line, p, r, &hit.snapped, &hit.index, &hit.distance, false, false, true, Algo::GeoALG_ZERO);
 }
 
-bool directedAngleElevation(const StoreCore::Feature& feature, int key, double& value)
-{
-    const StoreCore::AttributeMap& values = feature.Attributemap();
-    if (key < 0 || !values.find(key))
-        return false;
-    const std::string text = OverlayOps::variantToString(values.at(key));
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i < text.size() && text[i] == '.')
-        ++i;
-    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
-        return false;
-    value = OverlayOps::numberFromText(text.c_str());
-    return true;
-}
-
 } // namespace
 
 DirectedPointAngle* DirectedPointAngle::create()
@@ -198,7 +178,7 @@ void DirectedPointAngle::calcAngle(int mode)
                     double elevation = 0.0;
                     // A line without a readable elevation cannot tell up from
                     // down.
-                    if (mode == 1 && !directedAngleElevation(*line, elevationKey, elevation))
+                    if (mode == 1 && !leadingNumberOfField(*line, elevationKey, elevation))
                         continue;
                     Geometries::GeoVectorT<const Geometries::LineString*> strings;
                     if (line->GetGeometry() != nullptr)
