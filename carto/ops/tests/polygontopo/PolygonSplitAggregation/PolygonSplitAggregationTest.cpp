@@ -291,6 +291,73 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFl
     EXPECT_LT(total, 4000.0 + 1e-6);
 }
 
+// Selected parts that meet the rest of the coverage at a single point: a
+// triangle touching its neighbour of another layer at one vertex, and a
+// square whose hole touches its shell at one corner. With only single links
+// split, the triangle (one junction) gets a link and flag 1, where the face
+// used to lose its cached outline to the link builder and have it freed a
+// second time by the insertion; the hole's square has no junction left.
+TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
+{
+    struct Case {
+        const char* name;
+        std::string selected;
+        std::string neighbour;
+        bool singleLink;
+        int flag;
+    };
+    const std::string triangle = "POLYGON((300 50,320 40,320 60,300 50))";
+    const std::string holed = "POLYGON((200 0,300 0,300 100,200 100,200 0),(200 0,240 20,220 40,200 0))";
+    const std::string square = "POLYGON((200 0,300 0,300 100,200 100,200 0))";
+    const std::string left = "POLYGON((100 0,200 0,200 100,100 100,100 0))";
+    const Case cases[] = {
+        {"triangle, any link", triangle, square, false, 0},
+        {"triangle, single link", triangle, square, true, 1},
+        {"touching hole, any link", holed, left, false, 2},
+        {"touching hole, single link", holed, left, true, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "touch" + std::to_string(index++);
+        DataStore* selected = layerOf((name + "_selected").c_str(), Geometries::GeometryType_Polygon,
+                                      std::vector<std::string>{c.selected});
+        DataStore* neighbours = layerOf((name + "_neighbours").c_str(), Geometries::GeometryType_Polygon,
+                                        std::vector<std::string>{c.neighbour});
+        DataStore* flags = resultLayer((name + "_flags").c_str(), Geometries::GeometryType_Polygon);
+        DataStore* neighbourResult =
+            resultLayer((name + "_neighbour_result").c_str(), Geometries::GeometryType_Polygon);
+        PolygonSplitAggregation op;
+        op.addOriginDataStore(selected);
+        op.addOriginDataStore(neighbours);
+        op.addResultDataStore(resultLayer((name + "_selected_result").c_str(), Geometries::GeometryType_Polygon));
+        op.addResultDataStore(neighbourResult);
+        op.addSplitSelections(selected, topoOpsFids({featureIdsOf(selected)[0]}));
+        op.setPolylineSplitPolygon(true);
+        op.setIsOnlyArcBuilder(false);
+        op.setSplitOnlySingleArcLink(c.singleLink);
+        op.addFlagSplitDataStore(selected, flags);
+        op.setSplitFlagField("SPLITFLAG");
+        op.buildTopology();
+        op.splitAggregate();
+        StoreCoreVectorT<DataStore*> flagStores;
+        op.getFlagSplitDataStores(flagStores);
+        ASSERT_EQ(flagStores.size(), 1u);
+        const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
+        ASSERT_GE(key, 0);
+        std::vector<int> values;
+        flagStores[0]->ResetReading();
+        while (Feature* feature = flagStores[0]->GetNextFeature()) {
+            values.push_back(feature->Attributemap().at(key).toInt32());
+            Feature::DestroyFeature(feature);
+        }
+        EXPECT_EQ(values, std::vector<int>{c.flag});
+        LastError::clear();
+        EXPECT_TRUE(op.exportResultData()) << LastError::text();
+        EXPECT_FALSE(areasByFid(neighbourResult).empty());
+    }
+}
+
 TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
 {
     DataStore* saved = layerOf("part_saved", Geometries::GeometryType_Polygon, kSplitParcels);
