@@ -294,9 +294,9 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFl
 // Selected parts that meet the rest of the coverage at a single point: a
 // triangle touching its neighbour of another layer at one vertex, and a
 // square whose hole touches its shell at one corner. With only single links
-// split, the triangle (one junction) gets a link and flag 1, where the face
-// used to lose its cached outline to the link builder and have it freed a
-// second time by the insertion; the hole's square has no junction left.
+// split the triangle gets a link arc (flag 1) built over the face's cached
+// outline, which the face still owns and frees when the insertion replaces
+// its arcs (the sanitizer build reports a second free otherwise).
 TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
 {
     struct Case {
