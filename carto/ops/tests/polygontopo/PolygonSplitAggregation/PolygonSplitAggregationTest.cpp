@@ -78,6 +78,28 @@ protected:
         int resultLayers = 1;
     };
 
+    // The (area, flag) of every feature of the run's one flag store, sorted.
+    static std::vector<std::pair<double, int>> flaggedAreas(PolygonSplitAggregation& op)
+    {
+        std::vector<std::pair<double, int>> flagged;
+        StoreCoreVectorT<DataStore*> flagStores;
+        op.getFlagSplitDataStores(flagStores);
+        EXPECT_EQ(flagStores.size(), 1u);
+        if (flagStores.size() != 1)
+            return flagged;
+        const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
+        EXPECT_GE(key, 0);
+        if (key < 0)
+            return flagged;
+        flagStores[0]->ResetReading();
+        while (Feature* feature = flagStores[0]->GetNextFeature()) {
+            flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
+            Feature::DestroyFeature(feature);
+        }
+        std::sort(flagged.begin(), flagged.end());
+        return flagged;
+    }
+
     Outcome run(const std::string& name, const Setup& setup)
     {
         Outcome outcome;
@@ -266,19 +288,7 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFl
     op.setSplitFlagField("SPLITFLAG");
     op.buildTopology();
     op.splitAggregate();
-    StoreCoreVectorT<DataStore*> flagStores;
-    op.getFlagSplitDataStores(flagStores);
-    ASSERT_EQ(flagStores.size(), 1u);
-    const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
-    ASSERT_GE(key, 0);
-    std::vector<std::pair<double, int>> flagged;
-    flagStores[0]->ResetReading();
-    while (Feature* feature = flagStores[0]->GetNextFeature()) {
-        flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
-        Feature::DestroyFeature(feature);
-    }
-    std::sort(flagged.begin(), flagged.end());
-    EXPECT_EQ(flagged, (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
+    EXPECT_EQ(flaggedAreas(op), (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
     LastError::clear();
     ASSERT_TRUE(op.exportResultData()) << LastError::text();
     const std::vector<std::pair<int, double>> written = areasByFid(neighbourResult);
@@ -304,6 +314,7 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
         std::string selected;
         std::string neighbour;
         bool singleLink;
+        double area;
         int flag;
     };
     const std::string triangle = "POLYGON((300 50,320 40,320 60,300 50))";
@@ -311,10 +322,10 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
     const std::string square = "POLYGON((200 0,300 0,300 100,200 100,200 0))";
     const std::string left = "POLYGON((100 0,200 0,200 100,100 100,100 0))";
     const Case cases[] = {
-        {"triangle, any link", triangle, square, false, 0},
-        {"triangle, single link", triangle, square, true, 1},
-        {"touching hole, any link", holed, left, false, 2},
-        {"touching hole, single link", holed, left, true, 0},
+        {"triangle, any link", triangle, square, false, 200.0, 0},
+        {"triangle, single link", triangle, square, true, 200.0, 1},
+        {"touching hole, any link", holed, left, false, 9400.0, 2},
+        {"touching hole, single link", holed, left, true, 9400.0, 0},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -340,18 +351,7 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
         op.setSplitFlagField("SPLITFLAG");
         op.buildTopology();
         op.splitAggregate();
-        StoreCoreVectorT<DataStore*> flagStores;
-        op.getFlagSplitDataStores(flagStores);
-        ASSERT_EQ(flagStores.size(), 1u);
-        const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
-        ASSERT_GE(key, 0);
-        std::vector<int> values;
-        flagStores[0]->ResetReading();
-        while (Feature* feature = flagStores[0]->GetNextFeature()) {
-            values.push_back(feature->Attributemap().at(key).toInt32());
-            Feature::DestroyFeature(feature);
-        }
-        EXPECT_EQ(values, std::vector<int>{c.flag});
+        EXPECT_EQ(flaggedAreas(op), (std::vector<std::pair<double, int>>{{c.area, c.flag}}));
         LastError::clear();
         EXPECT_TRUE(op.exportResultData()) << LastError::text();
         EXPECT_FALSE(areasByFid(neighbourResult).empty());
