@@ -256,12 +256,13 @@ PolygonSplitAggregation::ArcList PolygonSplitAggregation::makeLinkArcs(NetPolygo
                 break;
             }
     }
-    std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> outline(face.getPolygonWithIsland());
+    // The face keeps and frees its own outline: it is only borrowed here.
+    const Geometries::Polygon* outline = face.getPolygonWithIsland();
     if (outline == nullptr)
         return links;
     TriangleGenerate triangles;
     triangles.setCollinearAngleEpsilon(M_PI / 36.0);
-    triangles.addSourceGeometry(outline.get(), -1);
+    triangles.addSourceGeometry(outline, -1);
     triangles.buildDelaunayTopo(false, true, false, 2, false, true);
     RefineKernel::SkeletonLinesOptimize optimize;
     Geometries::Point restrict;

@@ -78,6 +78,28 @@ protected:
         int resultLayers = 1;
     };
 
+    // The (area, flag) of every feature of the run's one flag store, sorted.
+    static std::vector<std::pair<double, int>> flaggedAreas(PolygonSplitAggregation& op)
+    {
+        std::vector<std::pair<double, int>> flagged;
+        StoreCoreVectorT<DataStore*> flagStores;
+        op.getFlagSplitDataStores(flagStores);
+        EXPECT_EQ(flagStores.size(), 1u);
+        if (flagStores.size() != 1)
+            return flagged;
+        const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
+        EXPECT_GE(key, 0);
+        if (key < 0)
+            return flagged;
+        flagStores[0]->ResetReading();
+        while (Feature* feature = flagStores[0]->GetNextFeature()) {
+            flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
+            Feature::DestroyFeature(feature);
+        }
+        std::sort(flagged.begin(), flagged.end());
+        return flagged;
+    }
+
     Outcome run(const std::string& name, const Setup& setup)
     {
         Outcome outcome;
@@ -266,19 +288,7 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFl
     op.setSplitFlagField("SPLITFLAG");
     op.buildTopology();
     op.splitAggregate();
-    StoreCoreVectorT<DataStore*> flagStores;
-    op.getFlagSplitDataStores(flagStores);
-    ASSERT_EQ(flagStores.size(), 1u);
-    const int key = Vel::CartoKernel::findFieldByName(flagStores[0], "SPLITFLAG");
-    ASSERT_GE(key, 0);
-    std::vector<std::pair<double, int>> flagged;
-    flagStores[0]->ResetReading();
-    while (Feature* feature = flagStores[0]->GetNextFeature()) {
-        flagged.emplace_back(polygonAreaOf(feature->GetGeometry()), feature->Attributemap().at(key).toInt32());
-        Feature::DestroyFeature(feature);
-    }
-    std::sort(flagged.begin(), flagged.end());
-    EXPECT_EQ(flagged, (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
+    EXPECT_EQ(flaggedAreas(op), (std::vector<std::pair<double, int>>{{100.0, 0}, {1000.0, 2}}));
     LastError::clear();
     ASSERT_TRUE(op.exportResultData()) << LastError::text();
     const std::vector<std::pair<int, double>> written = areasByFid(neighbourResult);
@@ -289,6 +299,63 @@ TEST_F(PolygonSplitAggregationTest, PolylineSplitAmongNeighboursOfAnotherLayerFl
         total += entry.second;
     }
     EXPECT_LT(total, 4000.0 + 1e-6);
+}
+
+// Selected parts that meet the rest of the coverage at a single point: a
+// triangle touching its neighbour of another layer at one vertex, and a
+// square whose hole touches its shell at one corner. With only single links
+// split the triangle gets a link arc (flag 1) built over the face's cached
+// outline, which the face still owns and frees when the insertion replaces
+// its arcs (the sanitizer build reports a second free otherwise).
+TEST_F(PolygonSplitAggregationTest, PolylineSplitOfPartsTouchingAtOnePoint)
+{
+    struct Case {
+        const char* name;
+        std::string selected;
+        std::string neighbour;
+        bool singleLink;
+        double area;
+        int flag;
+    };
+    const std::string triangle = "POLYGON((300 50,320 40,320 60,300 50))";
+    const std::string holed = "POLYGON((200 0,300 0,300 100,200 100,200 0),(200 0,240 20,220 40,200 0))";
+    const std::string square = "POLYGON((200 0,300 0,300 100,200 100,200 0))";
+    const std::string left = "POLYGON((100 0,200 0,200 100,100 100,100 0))";
+    const Case cases[] = {
+        {"triangle, any link", triangle, square, false, 200.0, 0},
+        {"triangle, single link", triangle, square, true, 200.0, 1},
+        {"touching hole, any link", holed, left, false, 9400.0, 2},
+        {"touching hole, single link", holed, left, true, 9400.0, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "touch" + std::to_string(index++);
+        DataStore* selected = layerOf((name + "_selected").c_str(), Geometries::GeometryType_Polygon,
+                                      std::vector<std::string>{c.selected});
+        DataStore* neighbours = layerOf((name + "_neighbours").c_str(), Geometries::GeometryType_Polygon,
+                                        std::vector<std::string>{c.neighbour});
+        DataStore* flags = resultLayer((name + "_flags").c_str(), Geometries::GeometryType_Polygon);
+        DataStore* neighbourResult =
+            resultLayer((name + "_neighbour_result").c_str(), Geometries::GeometryType_Polygon);
+        PolygonSplitAggregation op;
+        op.addOriginDataStore(selected);
+        op.addOriginDataStore(neighbours);
+        op.addResultDataStore(resultLayer((name + "_selected_result").c_str(), Geometries::GeometryType_Polygon));
+        op.addResultDataStore(neighbourResult);
+        op.addSplitSelections(selected, topoOpsFids({featureIdsOf(selected)[0]}));
+        op.setPolylineSplitPolygon(true);
+        op.setIsOnlyArcBuilder(false);
+        op.setSplitOnlySingleArcLink(c.singleLink);
+        op.addFlagSplitDataStore(selected, flags);
+        op.setSplitFlagField("SPLITFLAG");
+        op.buildTopology();
+        op.splitAggregate();
+        EXPECT_EQ(flaggedAreas(op), (std::vector<std::pair<double, int>>{{c.area, c.flag}}));
+        LastError::clear();
+        EXPECT_TRUE(op.exportResultData()) << LastError::text();
+        EXPECT_FALSE(areasByFid(neighbourResult).empty());
+    }
 }
 
 TEST_F(PolygonSplitAggregationTest, APartOutsideEveryFaceIsSkipped)
