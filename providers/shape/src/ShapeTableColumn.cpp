@@ -41,10 +41,18 @@ bool ShapeTableColumn::of(const Field& field, ShapeTableColumn& column)
     case DataType_Decimal:
     case DataType_Double:
     case DataType_Single:
-        if (length > 0)
-            column = {'N', std::min(length, 24), std::min(precision, std::max(0, std::min(length, 24) - 2))};
-        else
+        // A real field given a width but no decimals still keeps fractions:
+        // a column of 0 decimals would keep only the whole part of every
+        // value written into it. Ten characters stay for the sign and the
+        // whole part (areas to 9,999,999,999), the rest take decimals.
+        if (length > 0) {
+            const int width = std::min(length, 24);
+            const int decimals = precision > 0 ? std::min(precision, std::max(0, width - 2))
+                                               : std::min(15, std::max(0, width - 11));
+            column = {'N', width, decimals};
+        } else {
             column = {'N', 24, precision > 0 ? std::min(precision, 15) : 15};
+        }
         return true;
     case DataType_DateTime:
         column = {'D', 8, 0};

@@ -104,6 +104,42 @@ TEST_F(ShpCreateLayerTest, FieldsBecomeColumnsOfTheirTypes)
     EXPECT_EQ(vertices(*polygon.getInteriorRing(0)), square(2, 2, 3));
 }
 
+// A real column added with a width but no decimals (as operators add their
+// measure and angle fields) keeps fractions beside ten characters for the
+// whole part; one with decimals keeps its own.
+TEST_F(ShpCreateLayerTest, AddedRealColumnsWithoutDecimalsKeepFractions)
+{
+    SchemaPtr schema = makeSchema(GeometryType_Point, {Field("ID", "", DataType_Int32)});
+    ASSERT_TRUE(ShpDataStore::CreateLayer(path("angles.shp").c_str(), schema.get(), "", SpatialReferenceType_Wkt));
+    ShpDataStore* store = open(path("angles.shp"), true);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->AddField(Field("ANGLE", "", DataType_Double, 64, 0)));
+    ASSERT_TRUE(store->AddField(Field("AREA", "", DataType_Double, 0, 0)));
+    ASSERT_TRUE(store->AddField(Field("VALUE", "", DataType_Double, 16, 0)));
+    ASSERT_TRUE(store->AddField(Field("NARROW", "", DataType_Double, 10, 0)));
+    ASSERT_TRUE(store->AddField(Field("W", "", DataType_Double, 10, 3)));
+    closeAll();
+
+    DBFHandle dbf = DBFOpen(path("angles.dbf").c_str(), "rb");
+    ASSERT_NE(dbf, nullptr);
+    const struct {
+        const char* name;
+        int width;
+        int decimals;
+    } expected[] = {{"ANGLE", 24, 13}, {"AREA", 24, 15}, {"VALUE", 16, 5}, {"NARROW", 10, 0}, {"W", 10, 3}};
+    for (const auto& column : expected) {
+        SCOPED_TRACE(column.name);
+        const int index = DBFGetFieldIndex(dbf, column.name);
+        ASSERT_GE(index, 0);
+        int width = 0;
+        int decimals = 0;
+        EXPECT_EQ(DBFGetFieldInfo(dbf, index, nullptr, &width, &decimals), FTDouble);
+        EXPECT_EQ(width, column.width);
+        EXPECT_EQ(decimals, column.decimals);
+    }
+    DBFClose(dbf);
+}
+
 // Integers in number columns wider than 31 characters (made by other
 // software) keep their digits; they were once written as blanks.
 TEST_F(ShpCreateLayerTest, WideNumberColumnsKeepTheirIntegers)
