@@ -45,7 +45,11 @@ void* loadLibrary(const std::string& path)
     // An empty path would make dlopen hand back the main program.
     if (path.empty())
         return nullptr;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Providers stay mapped once loaded: they register state with libraries
+    // that outlive them (SQLite keeps a provider's file-system layer in its
+    // own list), and an unmapped provider would leave those entries pointing
+    // into nothing. Freeing a provider forgets its handle only.
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 } // namespace
