@@ -16,6 +16,7 @@
 #include <geos_c.h>
 #include <ogr_api.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,33 @@ inline void release(Vel::StoreCore::DataStore* store)
 {
     Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
 }
+
+// A shapefile read through the provider as the path forms read it (local
+// text) and a new shapefile after its schema and reference system, both
+// released at the end of the scope; the run stops when either cannot be made.
+struct CopyStores {
+    Vel::StoreCore::DataStore* from = nullptr;
+    Vel::StoreCore::DataStore* to = nullptr;
+
+    CopyStores(const std::string& source, const std::string& output, const char* outputName)
+    {
+        from = Vel::OverlayOps::DataStoreImport::importDataStore(source.c_str(),
+            std::filesystem::path(source).stem().c_str(), Vel::StoreCore::DatastoreType_SHP,
+            Vel::StoreCore::Encoding_ASCII, false);
+        to = from == nullptr ? nullptr
+            : Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+                  from, output.c_str(), outputName, Vel::StoreCore::DatastoreType_SHP, true, false, nullptr);
+        if (to == nullptr)
+            std::abort();
+    }
+    ~CopyStores()
+    {
+        release(to);
+        release(from);
+    }
+    CopyStores(const CopyStores&) = delete;
+    CopyStores& operator=(const CopyStores&) = delete;
+};
 
 // The first layer of the file read with OGR (under the attribute filter
 // when one is given): its features with a geometry, kept open, and their

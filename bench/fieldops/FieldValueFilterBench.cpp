@@ -10,6 +10,7 @@
 // Layer: Liechtenstein's roads tiled 16 times (44,016 lines).
 
 #include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/TiledShapefile.h"
 
 #include <CartoOps/field/FieldValueFilter.h>
@@ -67,14 +68,9 @@ void Filter_Ours(benchmark::State& state)
     const std::string output = filterFolder().path + "/ours.shp";
     long written = 0;
     for (auto _ : state) {
-        Vel::StoreCore::DataStore* from = Vel::OverlayOps::DataStoreImport::importDataStore(source.c_str(),
-            std::filesystem::path(source).stem().c_str(), Vel::StoreCore::DatastoreType_SHP,
-            Vel::StoreCore::Encoding_ASCII, false);
-        Vel::StoreCore::DataStore* to = from == nullptr ? nullptr
-            : Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-                  from, output.c_str(), "ours", Vel::StoreCore::DatastoreType_SHP, true, false, nullptr);
-        if (to == nullptr)
-            std::abort();
+        BenchShapefiles::CopyStores stores(source, output, "ours");
+        Vel::StoreCore::DataStore* from = stores.from;
+        Vel::StoreCore::DataStore* to = stores.to;
         Vel::CartoKernel::FieldValueFilter op;
         op.addSrcDataStore(from);
         op.addResultDataStore(to);
@@ -85,8 +81,6 @@ void Filter_Ours(benchmark::State& state)
         if (!op.process())
             std::abort();
         written = to->GetFeatureCount(true);
-        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(to, true);
-        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(from, true);
     }
     state.counters["features"] = static_cast<double>(written);
 }

@@ -12,6 +12,7 @@
 
 #include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/TiledShapefile.h"
 
 #include <CartoOps/field/MultiFieldValueFilter.h>
@@ -54,14 +55,9 @@ void Thin_Ours(benchmark::State& state)
     const std::string output = thinFolder().path + "/ours.shp";
     long written = 0;
     for (auto _ : state) {
-        Vel::StoreCore::DataStore* from = Vel::OverlayOps::DataStoreImport::importDataStore(source.c_str(),
-            std::filesystem::path(source).stem().c_str(), Vel::StoreCore::DatastoreType_SHP,
-            Vel::StoreCore::Encoding_ASCII, false);
-        Vel::StoreCore::DataStore* to = from == nullptr ? nullptr
-            : Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-                  from, output.c_str(), "ours", Vel::StoreCore::DatastoreType_SHP, true, false, nullptr);
-        if (to == nullptr)
-            std::abort();
+        BenchShapefiles::CopyStores stores(source, output, "ours");
+        Vel::StoreCore::DataStore* from = stores.from;
+        Vel::StoreCore::DataStore* to = stores.to;
         Vel::CartoKernel::MultiFieldValueFilter op;
         op.addOriginDataStore(from);
         op.addResultDataStore(to);
@@ -71,8 +67,6 @@ void Thin_Ours(benchmark::State& state)
         if (!op.process())
             std::abort();
         written = to->GetFeatureCount(true);
-        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(to, true);
-        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(from, true);
     }
     state.counters["kept"] = static_cast<double>(written);
 }
