@@ -5,6 +5,7 @@
 // outside the timing) and on one 100,000-segment line. Then Douglas-Peucker
 // on 20 m contours of an SRTM tile beside GEOSSimplify.
 
+#include "../common/GeosPolygon.h"
 #include "../common/SrtmContours.h"
 #include "RealLines.h"
 
@@ -43,8 +44,7 @@ typedef std::unique_ptr<Geometry, Release> GeometryPtr;
 
 GEOSContextHandle_t geos()
 {
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
+    return BenchGeos::context();
 }
 
 GEOSGeometry* geosLine(const Points& points)

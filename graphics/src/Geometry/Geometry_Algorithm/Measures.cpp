@@ -1,5 +1,6 @@
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Mathematics/MathT.h>
 
 #include <cmath>
@@ -12,37 +13,31 @@ double Geometry_Algorithm::SGA_MAXZERO = 0.001;
 double Geometry_Algorithm::SGA_M_PI = 3.141592653589793;
 double Geometry_Algorithm::SGA_MINVALUE = -999999.0;
 
+// The measures shared with the operators' geometry algorithms, at this
+// class's zero tolerance.
+using GeometryAlgorithmShared = Algorithm::GeometryAlgorithm;
+
 double Geometry_Algorithm::cacPtDist(double x1, double y1, double x2, double y2, bool root)
 {
-    const double d = (x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1);
-    return root ? std::sqrt(d) : d;
+    return GeometryAlgorithmShared::cacPtDist(x1, y1, x2, y2, root);
 }
 
 double Geometry_Algorithm::cacPtDist(const Point& p1, const Point& p2, bool root)
 {
-    return cacPtDist(p1.getX(), p1.getY(), p2.getX(), p2.getY(), root);
+    return GeometryAlgorithmShared::cacPtDist(p1, p2, root);
 }
 
+// A coincident p1 and p2 give the plain distance to p1 whatever the flags
+// ask; with absolute, values just below zero stay: they count as on the line.
 double Geometry_Algorithm::cacPtDistToLine(double x1, double y1, double x2, double y2, double x, double y,
                                            bool absolute, bool root)
 {
-    const double dx = x2 - x1;
-    const double dy = y2 - y1;
-    const double length2 = dx * dx + dy * dy;
-    // A point for a line: the plain distance, whatever the flags ask.
-    if (length2 == 0.0)
-        return std::sqrt((x - x1) * (x - x1) + (y - y1) * (y - y1));
-    const double c = (y - y1) * dx - (x - x1) * dy;
-    double result = root ? c / std::sqrt(length2) : c * c / length2;
-    // Values just below zero stay as they are: they count as on the line.
-    if (absolute && result < -SGA_ZERO)
-        result = -result;
-    return result;
+    return GeometryAlgorithmShared::cacPtDistToLine(x1, y1, x2, y2, x, y, absolute, root, SGA_ZERO);
 }
 
 double Geometry_Algorithm::cacPtDistToLine(const Point& p1, const Point& p2, const Point& p, bool absolute, bool root)
 {
-    return cacPtDistToLine(p1.getX(), p1.getY(), p2.getX(), p2.getY(), p.getX(), p.getY(), absolute, root);
+    return GeometryAlgorithmShared::cacPtDistToLine(p1, p2, p, absolute, root, SGA_ZERO);
 }
 
 void Geometry_Algorithm::cacPrjPoint2Line(double x1, double y1, double x2, double y2, double x, double y, double& ox,
@@ -92,15 +87,12 @@ void Geometry_Algorithm::cacSymmetryP2L(const Point& p1, const Point& p2, const 
 
 void Geometry_Algorithm::cacSymmetryP2P(double x, double y, double cx, double cy, double& ox, double& oy)
 {
-    ox = 2.0 * cx - x;
-    oy = 2.0 * cy - y;
+    GeometryAlgorithmShared::cacSymmetryP2P(x, y, cx, cy, ox, oy);
 }
 
 void Geometry_Algorithm::cacSymmetryP2P(const Point& p, const Point& c, Point& out)
 {
-    double ox = 0.0, oy = 0.0;
-    cacSymmetryP2P(p.getX(), p.getY(), c.getX(), c.getY(), ox, oy);
-    out = Point(ox, oy);
+    GeometryAlgorithmShared::cacSymmetryP2P(p, c, out);
 }
 
 double Geometry_Algorithm::cacOrientationAngle(double x1, double y1, double x2, double y2)

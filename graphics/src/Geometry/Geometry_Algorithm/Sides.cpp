@@ -1,5 +1,7 @@
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,77 +36,41 @@ int Geometry_Algorithm::cacLeftRightOn(const Point& p1, const Point& p2, const P
     return cacLeftRightOn(p1.getX(), p1.getY(), p2.getX(), p2.getY(), p.getX(), p.getY());
 }
 
-namespace {
-
-// Where e lies against the step d along one axis: 1 before, 2 beyond, 3 on.
-int geometryAlgorithmAxisPlace(double d, double e)
-{
-    if (d > 0.0)
-        return e > d ? 2 : (e < 0.0 ? 1 : 3);
-    if (d < 0.0)
-        return e < d ? 2 : (e > 0.0 ? 1 : 3);
-    return 3;
-}
-
-} // namespace
+// The placements shared with the operators' geometry algorithms, at this
+// class's zero tolerance: on-line points before, beyond or between the ends
+// (the axis of a vertical or horizontal segment compared exactly), one-axis
+// betweenness, and inside, border or outside of a box (a flat box widened
+// twice on its flat side).
+using GeometryAlgorithmSides = Algorithm::GeometryAlgorithm;
 
 int Geometry_Algorithm::cacPointLeftRightOnLine(double x1, double y1, double x2, double y2, double x, double y)
 {
-    const double dx = x2 - x1, dy = y2 - y1, ex = x - x1, ey = y - y1;
-    if (std::fabs(dx) < SGA_ZERO)
-        return geometryAlgorithmAxisPlace(dy, ey);
-    if (std::fabs(dy) < SGA_ZERO)
-        return geometryAlgorithmAxisPlace(dx, ex);
-    const double tx = ex / dx, ty = ey / dy;
-    if (tx > 1.0 && ty > 1.0)
-        return 2;
-    if (tx < -SGA_ZERO && ty < -SGA_ZERO)
-        return 1;
-    return 3;
+    return GeometryAlgorithmSides::cacPointLeftRightOnLine(x1, y1, x2, y2, x, y, SGA_ZERO);
 }
 
 int Geometry_Algorithm::cacPointLeftRightOnLine(const Point& p1, const Point& p2, const Point& p)
 {
-    return cacPointLeftRightOnLine(p1.getX(), p1.getY(), p2.getX(), p2.getY(), p.getX(), p.getY());
+    return GeometryAlgorithmSides::cacPointLeftRightOnLine(p1, p2, p, SGA_ZERO);
 }
 
 bool Geometry_Algorithm::checkPointOnLine(double x1, double y1, double x2, double y2, double x, double y)
 {
-    if (std::fabs(x1 - x2) > 0.0)
-        return std::fabs(x - x1) + std::fabs(x - x2) - std::fabs(x1 - x2) <= SGA_ZERO;
-    return std::fabs(y - y1) + std::fabs(y - y2) - std::fabs(y1 - y2) <= SGA_ZERO;
+    return GeometryAlgorithmSides::checkPointOnLine(x1, y1, x2, y2, x, y, SGA_ZERO);
 }
 
 bool Geometry_Algorithm::checkPointOnLine(const Point& p1, const Point& p2, const Point& p)
 {
-    return checkPointOnLine(p1.getX(), p1.getY(), p2.getX(), p2.getY(), p.getX(), p.getY());
+    return GeometryAlgorithmSides::checkPointOnLine(p1, p2, p, SGA_ZERO);
 }
 
 int Geometry_Algorithm::cacPointInRectangle(const Envelope& envelope, const Point& p)
 {
-    if (!envelope.contain(p))
-        return -1;
-    const double x = p.getX(), y = p.getY();
-    if (envelope.getMinX() < x && x < envelope.getMaxX() && envelope.getMinY() < y && y < envelope.getMaxY())
-        return 1;
-    return 0;
+    return GeometryAlgorithmSides::cacPointInRectangle(envelope, p);
 }
 
 int Geometry_Algorithm::cacPointInRectangle(const Point& p1, const Point& p2, const Point& p, double tolerance)
 {
-    Envelope box(p1, p1);
-    box.expandToInclude(p2);
-    // A degenerate side is widened twice: once here, once with the rest.
-    if (box.getMinX() == box.getMaxX()) {
-        box.setMinX(box.getMinX() - tolerance);
-        box.setMaxX(box.getMaxX() + tolerance);
-    }
-    if (box.getMinY() == box.getMaxY()) {
-        box.setMinY(box.getMinY() - tolerance);
-        box.setMaxY(box.getMaxY() + tolerance);
-    }
-    box.expandBy(tolerance);
-    return cacPointInRectangle(box, p);
+    return GeometryAlgorithmSides::cacPointInRectangle(p1, p2, p, tolerance);
 }
 
 } // namespace GraphicsKit
