@@ -77,6 +77,15 @@ TEST(MapViewerTest, FitsTheRequestByEachMode)
 
 TEST(MapViewerTest, DegenerateExtentsAndDevices)
 {
+    // A transform without an extent leaves its outputs alone.
+    std::unique_ptr<Vel::GraphicsKit::MapTransform, void (*)(Vel::GraphicsKit::MapTransform*)> bare(
+        Vel::GraphicsKit::MapTransform::create(), &Vel::GraphicsKit::MapTransform::destroy);
+    double ux = 3, uy = 4;
+    bare->transMapToClient(1, 2, ux, uy);
+    bare->transClientToMap(1, 2, ux, uy);
+    EXPECT_EQ(3, ux);
+    EXPECT_EQ(4, uy);
+
     std::unique_ptr<MapViewer> fresh(MapViewer::create());
     fresh->cacMapTransform(Envelope(0, 0, 1, 1), false);
     EXPECT_EQ(nullptr, fresh->getMapTransform());
