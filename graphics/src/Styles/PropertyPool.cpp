@@ -24,30 +24,64 @@ T* PropertyPool<T>::add(T* style)
 {
     if (!style)
         return nullptr;
-    if (m_positions.count(style) != 0)
-        return style;
     const std::size_t key = styleHash(*style);
-    // The newest equal member, as the walk from the newest down finds it.
+    // The newest equal member, as the walk from the newest down finds it;
+    // the style itself when it is a member.
     int found = -1;
-    const auto range = m_byHash.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second > found && m_members[it->second]->equal(style))
-            found = it->second;
+    if (!m_slots.empty()) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = key & mask; m_slots[i].position >= 0; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.hash != key || slot.position <= found)
+                continue;
+            T* member = m_members[slot.position];
+            if (member == style)
+                return style;
+            if (member->equal(style))
+                found = slot.position;
+        }
+    }
     if (found >= 0) {
         delete style;
         return m_members[found];
     }
+    // A member changed in place since it was added sits under its old hash.
+    if (m_positions.count(style) != 0)
+        return style;
     const int position = static_cast<int>(m_members.size());
     m_members.push_back(style);
     try {
         m_positions.emplace(style, position);
-        m_byHash.emplace(key, position);
+        indexMember(key, position);
     } catch (...) {
         m_positions.erase(style);
         m_members.pop_back();
         throw;
     }
     return style;
+}
+
+template <typename T>
+void PropertyPool<T>::indexMember(std::size_t hash, int position)
+{
+    if (2 * (m_members.size()) > m_slots.size()) {
+        std::vector<Slot> grown(m_slots.empty() ? 16 : 2 * m_slots.size(), Slot{0, -1});
+        const std::size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.position < 0)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (grown[i].position >= 0)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_slots.swap(grown);
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].position >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, position};
 }
 
 template <typename T>

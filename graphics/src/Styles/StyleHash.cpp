@@ -72,13 +72,27 @@ void styleHashCap(StyleHasher& h, const LineCapProperties& cap)
 
 std::size_t styleHash(const LineProperties& line)
 {
+    // By the kind first: a plain line (the common case) needs no cast, and
+    // equality reads the fields of the kind's class only.
     StyleHasher h;
-    if (const auto* whole = dynamic_cast<const DashLineCapProperties*>(&line)) {
+    const DashLineCapProperties* whole = nullptr;
+    const DashLineProperties* dash = nullptr;
+    const LineCapProperties* cap = nullptr;
+    switch (line.getLineStyle()) {
+    case LineStyle_Solid: break;
+    case LineStyle_Dash: dash = dynamic_cast<const DashLineProperties*>(&line); break;
+    case LineStyle_SolidCap: cap = dynamic_cast<const LineCapProperties*>(&line); break;
+    default:
+        whole = dynamic_cast<const DashLineCapProperties*>(&line);
+        cap = whole ? nullptr : dynamic_cast<const LineCapProperties*>(&line);
+        break;
+    }
+    if (whole) {
         styleHashDash(h, *whole->dashPart());
         styleHashCap(h, *whole->capPart());
-    } else if (const auto* dash = dynamic_cast<const DashLineProperties*>(&line)) {
+    } else if (dash) {
         styleHashDash(h, *dash);
-    } else if (const auto* cap = dynamic_cast<const LineCapProperties*>(&line)) {
+    } else if (cap) {
         styleHashCap(h, *cap);
     } else {
         styleHashLineFields(h, line);

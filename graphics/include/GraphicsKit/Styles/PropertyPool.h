@@ -42,8 +42,16 @@ public:
     const std::vector<T*>& members() const { return m_members; }
 
 private:
+    // An open-addressed table of (hash, position), several positions per
+    // hash allowed, at most half full.
+    struct Slot {
+        std::size_t hash;
+        int position; // -1 for an empty slot
+    };
+    void indexMember(std::size_t hash, int position);
+
     std::vector<T*> m_members;
-    std::unordered_multimap<std::size_t, int> m_byHash;
+    std::vector<Slot> m_slots;
     std::unordered_map<const T*, int> m_positions;
 };
 
