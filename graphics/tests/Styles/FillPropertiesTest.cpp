@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-using namespace StyleTest;
+using namespace StyleCheck;
 
 namespace {
 
-class FillPropertiesTest : public StyleTest::StyleTest {};
+class FillPropertiesTest : public StyleCheck::StyleFixture {};
 
 // A gradient whose middle stops are the pairs (colour, percent).
 GradientFillProperties* fillTestGradient(const std::vector<std::pair<Color, double>>& stops, bool radial = false)

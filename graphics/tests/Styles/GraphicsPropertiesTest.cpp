@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-using namespace StyleTest;
+using namespace StyleCheck;
 
 namespace {
 
-class GraphicsPropertiesTest : public StyleTest::StyleTest {};
+class GraphicsPropertiesTest : public StyleCheck::StyleFixture {};
 
 // Owned sub-properties throughout: the switch is off in these tests.
 GraphicsProperties* graphicsTestWith(bool line, bool fill)

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-using namespace StyleTest;
+using namespace StyleCheck;
 
 namespace {
 
-class LinePropertiesTest : public StyleTest::StyleTest {};
+class LinePropertiesTest : public StyleCheck::StyleFixture {};
 
 // Both sides made by the same maker, then each changed by its own edit.
 struct LineEqualityCase {

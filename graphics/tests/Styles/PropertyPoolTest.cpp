@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace StyleTest;
+using namespace StyleCheck;
 
 namespace {
 
-class PropertyPoolTest : public StyleTest::StyleTest {};
+class PropertyPoolTest : public StyleCheck::StyleFixture {};
 
 LineProperties* poolTestLine(double width)
 {

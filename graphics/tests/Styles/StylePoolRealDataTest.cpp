@@ -10,11 +10,11 @@
 #include "support/ShapeLayerReader.h"
 #endif
 
-using namespace StyleTest;
+using namespace StyleCheck;
 
 namespace {
 
-class StylePoolRealDataTest : public StyleTest::StyleTest {};
+class StylePoolRealDataTest : public StyleCheck::StyleFixture {};
 
 #ifdef VEL_TEST_HAVE_SHAPELIB
 

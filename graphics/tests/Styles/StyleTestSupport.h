@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-namespace StyleTest {
+namespace StyleCheck {
 
 using namespace Vel::GraphicsKit;
 
 inline PropertyPoolManage& pools() { return *Context_Vel_Underground::getPropertyPoolManager(); }
 
-class StyleTest : public ::testing::Test {
+class StyleFixture : public ::testing::Test {
 protected:
     void SetUp() override { Context_Vel_Underground::destroyAll(); }
     void TearDown() override { Context_Vel_Underground::destroyAll(); }
@@ -67,4 +67,4 @@ inline std::vector<double> dashValues(const DashLineProperties& dash)
     return values ? std::vector<double>(values, values + dash.heldDashValues()) : std::vector<double>();
 }
 
-} // namespace StyleTest
+} // namespace StyleCheck
