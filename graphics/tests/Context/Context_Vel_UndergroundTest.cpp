@@ -121,7 +121,7 @@ TEST_F(Context_Vel_UndergroundTest, BackgroundContextIsMadeOnceAtWholePixelsAndG
     cairo_line_to(background->cairo, 60, 40);
     RenderCheck::keepRender(background, "background");
     RenderCheck::keepRender(owner, "owner");
-    EXPECT_EQ(Color(255, 0, 0), RenderCheck::pixel(background, 20, 20));
+    EXPECT_EQ(30 * 20, RenderCheck::colourCount(background, Color(255, 0, 0), 0, 0, 100, 50));
     EXPECT_EQ(100 * 50, RenderCheck::colourCount(owner, blue, 0, 0, 100, 50));
 
     EXPECT_EQ(background, Context_Vel_Underground::getImageContextFromBackgroud(owner));

@@ -182,9 +182,14 @@ TEST_F(FillPropertiesTest, GradientAndTextureCopiesOwnTheirValues)
 
     TextureFillProperties* texture = fillTestTexture("forest.png");
     TextureFillProperties textureCopy(*texture);
+    FillPtr<TextureFillProperties> textureAssigned(fillTestTexture("meadow.png"));
+    *textureAssigned = *texture;
     FillPtr<> textureClone(texture->clone());
+    const char* sourceImage = texture->getImage();
     PropertyFactory::destroyProperties(texture);
     EXPECT_STREQ("forest.png", textureCopy.getImage());
+    EXPECT_STREQ("forest.png", textureAssigned->getImage());
+    EXPECT_NE(sourceImage, textureAssigned->getImage());
     EXPECT_STREQ("forest.png", static_cast<TextureFillProperties*>(textureClone.get())->getImage());
 }
 

@@ -160,3 +160,31 @@ TEST_F(GraphicsPropertiesTest, SwitchOffSettersKeepCopiesAndReleaseWhatTheyRepla
     EXPECT_STREQ("Rhein", static_cast<LabelProperties*>(copy.get())->getContent());
     EXPECT_TRUE(copy->equal(label.get()));
 }
+
+TEST_F(GraphicsPropertiesTest, SwitchOnCopiesTakeThePooledSubPropertiesAndOwnTheirTexts)
+{
+    LabelAdvanceProperties* label = PropertyFactory::createLabelAdvanceProperties();
+    label->setContent("Balzers");
+    label->setFontName("DejaVu Sans");
+    label->setOutline(true);
+    label->setLineProperties(PropertyFactory::createLineProperties(), true, true);
+    label->setFillProperties(PropertyFactory::createSolidFillProperties(), true, true);
+    LabelAdvanceProperties* copy = PropertyFactory::createLabelAdvanceProperties(*label);
+    EXPECT_EQ(label->getLineProperties(), copy->getLineProperties());
+    EXPECT_EQ(label->getFillProperties(), copy->getFillProperties());
+    const char* sourceContent = label->getContent();
+    PropertyFactory::destroyProperties(label, true);
+    EXPECT_NE(sourceContent, copy->getContent());
+    EXPECT_STREQ("Balzers", copy->getContent());
+    EXPECT_STREQ("DejaVu Sans", copy->getFontName());
+    EXPECT_TRUE(copy->getOutline());
+    EXPECT_EQ(1, pools().getLinePropertiesPool()->getCount());
+    EXPECT_EQ(1, pools().getFillPropertiesPool()->getCount());
+
+    // Without the pool flag the copy owns clones.
+    GraphicsProperties* owned = copy->clone(false);
+    EXPECT_NE(copy->getLineProperties(), owned->getLineProperties());
+    EXPECT_TRUE(owned->equal(copy));
+    PropertyFactory::destroyProperties(owned, false);
+    PropertyFactory::destroyProperties(copy, true);
+}

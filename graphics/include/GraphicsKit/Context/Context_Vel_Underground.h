@@ -27,7 +27,8 @@ public:
     // Releases the arrow caps and the pool manager with every pooled style.
     static void destroyAll();
     static void destroy(PropertyPoolManage* manager);
-    // Frees a block the library allocated, with no destructor run.
+    // Frees one object the library allocated (an extent, say), with no
+    // destructor run; null is ignored.
     static void destroy(void* block);
 
     static double initialScreenCartoDpi();
