@@ -65,7 +65,9 @@ public:
     double getDashOffset() const { return m_dashOffset; }
     void setDashOffset(double dashOffset) { m_dashOffset = dashOffset; }
     int getDashPatternLength() const { return m_dashPatternLength; }
-    int& getDashPatternLength() { return m_dashPatternLength; }
+    // By value: the count changes only through setDashPatternLength, which
+    // keeps the array at least that long.
+    int getDashPatternLength() { return m_dashPatternLength; }
     // A count beyond the values held grows the array with zeros; a negative
     // count stands for no values.
     void setDashPatternLength(int length);
