@@ -1,5 +1,6 @@
 #include <GraphicsKit/Context/DrawContext.h>
 
+#include <GraphicsKit/Styles/PropertyFactory.h>
 #include <GraphicsKit/TrueType/TrueTypeFaceCache.h>
 
 #include <DisplayHost/DeviceSurface.h>
@@ -163,6 +164,8 @@ void releaseContextSurface(Context_Vel* context)
         cairo_font_options_destroy(context->fontOptions);
         context->fontOptions = nullptr;
     }
+    PropertyFactory::destroyProperties(context->labelAdvanceProperties, false);
+    context->labelAdvanceProperties = nullptr;
     if (context->backgroundContext) {
         releaseContextSurface(context->backgroundContext);
         delete context->backgroundContext;

@@ -1,5 +1,6 @@
 #include <GraphicsKit/Context/LibraryObjects.h>
 
+#include <GraphicsKit/Context/Context_Vel_Underground.h>
 #include <GraphicsKit/Enums/EnumNames.h>
 #include <GraphicsKit/Symbols/SymbolResource.h>
 #include <GraphicsKit/TrueType/TrueTypeFaceCache.h>
@@ -9,6 +10,7 @@ namespace GraphicsKit {
 
 void releaseLibraryObjects()
 {
+    Context_Vel_Underground::destroyAll();
     releaseAllTrueTypeFaceCaches();
     SymbolResource::destroySimpleSymbolGeometry();
     releaseEnumNameMaps();

@@ -12,6 +12,8 @@ typedef struct _cairo_font_options cairo_font_options_t;
 namespace Vel {
 namespace GraphicsKit {
 
+class LabelAdvanceProperties;
+
 // A drawing context: one cairo surface of a kind, the cairo context drawing
 // on it and what belongs to that context. Made, saved and released only
 // through DrawContext; other libraries hold it as an opaque pointer.
@@ -24,6 +26,8 @@ struct Context_Vel {
     // File name with its extension; empty for image and device kinds.
     char name[256];
     cairo_font_options_t* fontOptions;
+    // Made with the background context, with its own line and fill; owned.
+    LabelAdvanceProperties* labelAdvanceProperties;
     // Image context of the same size, made on first use; owned.
     Context_Vel* backgroundContext;
 };

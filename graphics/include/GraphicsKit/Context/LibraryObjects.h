@@ -5,7 +5,8 @@ namespace Vel {
 namespace GraphicsKit {
 
 // Releases what the library made for the process, in the reverse order of
-// its making: the symbol-font caches and font folder, the point-marker
+// its making: the arrow caps and the style pools with every pooled style,
+// the symbol-font caches and font folder, the point-marker
 // shapes, then the name maps. Each is made again on its next use, so the
 // library stays usable afterwards.
 void releaseLibraryObjects();
