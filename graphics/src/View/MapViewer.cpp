@@ -1,38 +1,9 @@
 #include <GraphicsKit/View/MapViewer.h>
 
+#include <GraphicsKit/Context/Context_Vel_Underground.h>
+
 namespace Vel {
 namespace GraphicsKit {
-
-namespace {
-
-// Display pixels per map unit at the screen resolution (3.7795296 pixels
-// a millimetre, 96 an inch); unknown kinds convert as inches.
-double mapViewerScreenWorld2Display(UnitType unit)
-{
-    const double screen = 3.7795296;
-    switch (unit) {
-    case UintType_Pixel:
-        return 1.0;
-    case UintType_Point:
-        return 0.3527777777777778 * screen;
-    case UintType_Document:
-        return 0.08466666666666667 * screen;
-    case UintType_Millimeter:
-        return screen;
-    case UintType_Centimeter:
-        return 10.0 * screen;
-    case UnitType_Meter:
-        return 1000.0 * screen;
-    case UnitType_Kilometer:
-        return 1000000.0 * screen;
-    case UnitType_Degree:
-        return 111319490.79 * screen;
-    default:
-        return 25.4 * screen;
-    }
-}
-
-} // namespace
 
 MapViewer::MapViewer(const MapViewer& other)
 {
@@ -175,7 +146,7 @@ double MapViewer::cacMapScale(const Geometries::Envelope& extent, double /*width
     const double h = extent.getHeight();
     if (h < 0.0)
         return 0.0;
-    double k = height == 0.0 ? 0.0 : mapViewerScreenWorld2Display(m_unitType) / height;
+    double k = height == 0.0 ? 0.0 : Context_Vel_Underground::getWorld2Display(m_unitType, false) / height;
     if (k == 0.0)
         k = 1e-6;
     m_mapScale = h * k < 0.0 ? -(h * k) : h * k;
@@ -200,7 +171,7 @@ void MapViewer::rescaleAbout(double scale)
     const Geometries::Envelope& v = *m_viewExtent;
     const double cx = (v.getMinX() + v.getMaxX()) / 2.0;
     const double cy = (v.getMinY() + v.getMaxY()) / 2.0;
-    const double k = mapViewerScreenWorld2Display(m_unitType);
+    const double k = Context_Vel_Underground::getWorld2Display(m_unitType, false);
     double kx = k / m_mapWidth, ky = k / m_mapHeight;
     if (kx == 0.0)
         kx = 1e-6;
