@@ -531,6 +531,9 @@ bool NetGraphStoreCore::netGraphImport(Network::NetGraph* graph, Algorithm::Topo
                                                        OverlayOps::TopologyStoreCore::lastError());
     if (!NetGraphLayout::rebuildGraph(nodes, arcs, topology, *graph, why))
         return LastError::fail(kGraphStoreSubject, why);
+    // Without node rows no kind is known, and nothing is translated.
+    if (topology != nullptr && !nodes.empty() && nodes[0].kind == 2)
+        NetGraphLayout::addNameArcs(*graph, *topology);
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include "RefineOpsTestSupport.h"
 #include "support/RoadGraphTestTopology.h"
 
+#include <RoadGraphOps/GraphStore/NetGraphLayout.h>
+
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Network/NetArc.h>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -168,6 +172,86 @@ TEST_F(NetGraphStoreCoreTest, ObjectCreatesOnceAndWritesEachExport)
     EXPECT_NE(info.find("Feature Count: " + std::to_string(2 * converter.getNetGraph()->getNodeCount())),
               std::string::npos)
         << info;
+}
+
+// A graph over name ids read back: the same nodes (their name ids) and arcs,
+// and each node, after its graph arcs, the topology arcs of its name, found
+// in the imported topology; the reference arcs have no rows, so the graph
+// writes the rows it was read from. Names 1 and 2 meet at two nodes (two
+// parallel graph arcs); name 3 comes from a second layer.
+TEST_F(NetGraphStoreCoreTest, NameGraphNodesFindTheirTopologyArcs)
+{
+    struct Case {
+        const char* name;
+        StoreCore::DatastoreType type;
+        std::string connection;
+    };
+    const Case cases[] = {
+        {"shapefiles", StoreCore::DatastoreType_SHP, m_data + "/names.shp"},
+        {"geopackage", StoreCore::DatastoreType_Sqlite, m_data + "/names.gpkg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphStoreTopologyPtr topology = RoadGraphTest::topologyOf({{{{0, 0}, {1, 0}}, 1},
+                                                                    {{{1, 0}, {2, 0}}, 1},
+                                                                    {{{1, 0}, {1, 1}, {2, 0}}, 2},
+                                                                    {{{2, 0}, {3, 0}}, 3}});
+        for (Algorithm::TopoArc* arc : topology->getTopoArcs())
+            if (arc->getNameID() == 3)
+                arc->setLayerID(1);
+        Network::TopologyToNetGraph converter;
+        converter.setTopology(topology.get());
+        converter.setDualGraph(true);
+        converter.setUseNameID(true);
+        ASSERT_TRUE(converter.buildNetGraph());
+        const Network::NetGraph& graph = *converter.getNetGraph();
+        ASSERT_EQ(graph.getNodeCount(), 3u);
+        ASSERT_TRUE(NetGraphStoreCore::netGraphExport(&graph, topology.get(), c.connection.c_str(), "names", c.type,
+                                                      StoreCore::Encoding_UTF8, "",
+                                                      StoreCore::SpatialReferenceType_Uknown, true, false))
+            << StoreCore::LastError::text();
+
+        NetGraphStoreCore store;
+        store.setConnectionString(c.connection.c_str());
+        store.setLayerName("names");
+        store.setDatastoreType(c.type);
+        store.setUpdateAccess(false);
+        GraphStoreTopologyPtr read(Algorithm::Topology::createTopology());
+        Network::NetGraph back;
+        store.setNetGraph(&back);
+        store.setTopology(read.get());
+        ASSERT_TRUE(store.importNetGraph()) << StoreCore::LastError::text();
+        ASSERT_EQ(back.getNodeCount(), graph.getNodeCount());
+        ASSERT_EQ(back.getArcCount(), graph.getArcCount());
+        for (std::size_t i = 0; i < back.getNodeCount(); ++i) {
+            const Network::NetNode* node = back.getNode(i);
+            EXPECT_EQ(node->getID(), graph.getNode(i)->getID());
+            const std::size_t own = graph.getNode(i)->getAdjacentArcs().size();
+            std::vector<std::uint64_t> named, found;
+            for (const Algorithm::TopoArc* arc : read->getTopoArcs())
+                if (arc->getNameID() == static_cast<int>(node->getID()))
+                    named.push_back(arc->getSerial());
+            ASSERT_EQ(node->getAdjacentArcs().size(), own + named.size()) << "name " << node->getID();
+            for (std::size_t k = own; k < node->getAdjacentArcs().size(); ++k)
+                found.push_back(node->getAdjacentArcs()[k]->getID());
+            std::sort(found.begin(), found.end());
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(found, named) << "name " << node->getID();
+            EXPECT_EQ(node->getDegree(), graph.getNode(i)->getDegree());
+        }
+        std::vector<NetGraphNodeRow> rows, rowsBack;
+        std::vector<NetGraphArcRow> arcs, arcsBack;
+        std::string why;
+        ASSERT_TRUE(NetGraphLayout::graphRows(graph, topology.get(), rows, arcs, why)) << why;
+        ASSERT_TRUE(NetGraphLayout::graphRows(back, read.get(), rowsBack, arcsBack, why)) << why;
+        ASSERT_EQ(rowsBack.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rowsBack[i].kind, 2);
+            EXPECT_EQ(rowsBack[i].adjacentArcs, rows[i].adjacentArcs);
+            EXPECT_EQ(rowsBack[i].adjacentNodes, rows[i].adjacentNodes);
+        }
+        EXPECT_TRUE(store.reset());
+    }
 }
 
 // A graph of two nodes whose ids need more than 32 bits: its rows cannot be
