@@ -13,7 +13,12 @@
 //    geometries: the graph layers carry none.
 // Shapefiles and a GeoPackage. Each round writes fresh outputs (untimed
 // clean-up); rounds alternate which side goes first ("--rounds=N", 3 by
-// default); the medians are reported, with ours over OGR as vsPeer.
+// default); the medians are reported, with ours over OGR as writeVsPeer and
+// readVsPeer. One run (3 rounds, n = 707: 701k nodes, 1.0M arcs): shapefiles
+// write 0.50x, read 1.67x; GeoPackage write 0.95x, read 2.30x. The reads
+// miss 1.5x: a profile puts the difference in the store front's feature per
+// row (an attribute map of variants made and destroyed for each row, about a
+// third of the import) where OGR fills one feature's flat fields.
 
 #include <RoadGraphOps/GraphStore/NetGraphLayout.h>
 #include <RoadGraphOps/GraphStore/NetGraphStoreCore.h>
@@ -107,6 +112,27 @@ void graphStoreBenchField(OGRLayerH layer, const char* name, OGRFieldType type, 
     OGR_Fld_Destroy(field);
 }
 
+// Writes count rows filled by fill into the layer, a GeoPackage in
+// transactions of 100k rows as ogr2ogr groups them.
+template <class Fill>
+bool graphStoreWriteRows(GDALDatasetH dataset, OGRLayerH layer, std::size_t count, bool gpkg, Fill fill)
+{
+    const std::size_t group = 100000;
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    bool ok = true;
+    for (std::size_t i = 0; i < count && ok; ++i) {
+        if (gpkg && i % group == 0)
+            GDALDatasetStartTransaction(dataset, FALSE);
+        fill(feature, i);
+        OGR_F_SetFID(feature, OGRNullFID);
+        ok = OGR_L_CreateFeature(layer, feature) == OGRERR_NONE;
+        if (gpkg && (!ok || i % group == group - 1 || i + 1 == count))
+            GDALDatasetCommitTransaction(dataset);
+    }
+    OGR_F_Destroy(feature);
+    return ok;
+}
+
 bool graphStorePeerWrite(const std::string& folder, bool gpkg)
 {
     const GraphStoreBenchInput& input = graphStoreBenchInput();
@@ -129,55 +155,32 @@ bool graphStorePeerWrite(const std::string& folder, bool gpkg)
     graphStoreBenchField(arcs, "VL_WEIGHT", OFTReal, 24);
     graphStoreBenchField(arcs, "VL_TYPE", OFTInteger, 10);
 
-    const std::size_t group = 100000;
-    bool ok = true;
-    {
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(nodes));
-        for (std::size_t i = 0; i < input.nodes.size() && ok; ++i) {
-            if (gpkg && i % group == 0)
-                GDALDatasetStartTransaction(dataset, FALSE);
-            const NetGraphNodeRow& row = input.nodes[i];
-            OGR_F_SetFieldInteger(feature, 0, row.id);
-            OGR_F_SetFieldInteger(feature, 1, row.degree);
-            OGR_F_SetFieldInteger(feature, 2, row.inDegree);
-            OGR_F_SetFieldInteger(feature, 3, row.outDegree);
-            OGR_F_SetFieldDouble(feature, 4, row.weight);
-            const std::vector<std::int32_t>* lists[] = {&row.adjacentNodes, &row.adjacentArcs, &row.inArcs,
-                                                        &row.outArcs};
-            for (int k = 0; k < 4; ++k) {
-                if (gpkg) {
-                    std::vector<unsigned char> blob = NetGraphLayout::idBlob(*lists[k]);
-                    OGR_F_SetFieldBinary(feature, 5 + k, static_cast<int>(blob.size()), blob.data());
-                } else {
-                    OGR_F_SetFieldString(feature, 5 + k, NetGraphLayout::joinIds(*lists[k]).c_str());
-                }
+    bool ok = graphStoreWriteRows(dataset, nodes, input.nodes.size(), gpkg, [&](OGRFeatureH feature, std::size_t i) {
+        const NetGraphNodeRow& row = input.nodes[i];
+        OGR_F_SetFieldInteger(feature, 0, row.id);
+        OGR_F_SetFieldInteger(feature, 1, row.degree);
+        OGR_F_SetFieldInteger(feature, 2, row.inDegree);
+        OGR_F_SetFieldInteger(feature, 3, row.outDegree);
+        OGR_F_SetFieldDouble(feature, 4, row.weight);
+        const std::vector<std::int32_t>* lists[] = {&row.adjacentNodes, &row.adjacentArcs, &row.inArcs, &row.outArcs};
+        for (int k = 0; k < 4; ++k) {
+            if (gpkg) {
+                std::vector<unsigned char> blob = NetGraphLayout::idBlob(*lists[k]);
+                OGR_F_SetFieldBinary(feature, 5 + k, static_cast<int>(blob.size()), blob.data());
+            } else {
+                OGR_F_SetFieldString(feature, 5 + k, NetGraphLayout::joinIds(*lists[k]).c_str());
             }
-            OGR_F_SetFieldInteger(feature, 9, row.kind);
-            OGR_F_SetFID(feature, OGRNullFID);
-            ok = OGR_L_CreateFeature(nodes, feature) == OGRERR_NONE;
-            if (gpkg && (i % group == group - 1 || i + 1 == input.nodes.size()))
-                GDALDatasetCommitTransaction(dataset);
         }
-        OGR_F_Destroy(feature);
-    }
-    {
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(arcs));
-        for (std::size_t i = 0; i < input.arcs.size() && ok; ++i) {
-            if (gpkg && i % group == 0)
-                GDALDatasetStartTransaction(dataset, FALSE);
-            const NetGraphArcRow& row = input.arcs[i];
-            OGR_F_SetFieldInteger(feature, 0, row.id);
-            OGR_F_SetFieldInteger(feature, 1, row.startNode);
-            OGR_F_SetFieldInteger(feature, 2, row.endNode);
-            OGR_F_SetFieldDouble(feature, 3, row.weight);
-            OGR_F_SetFieldInteger(feature, 4, row.kind);
-            OGR_F_SetFID(feature, OGRNullFID);
-            ok = OGR_L_CreateFeature(arcs, feature) == OGRERR_NONE;
-            if (gpkg && (i % group == group - 1 || i + 1 == input.arcs.size()))
-                GDALDatasetCommitTransaction(dataset);
-        }
-        OGR_F_Destroy(feature);
-    }
+        OGR_F_SetFieldInteger(feature, 9, row.kind);
+    });
+    ok = ok && graphStoreWriteRows(dataset, arcs, input.arcs.size(), gpkg, [&](OGRFeatureH feature, std::size_t i) {
+        const NetGraphArcRow& row = input.arcs[i];
+        OGR_F_SetFieldInteger(feature, 0, row.id);
+        OGR_F_SetFieldInteger(feature, 1, row.startNode);
+        OGR_F_SetFieldInteger(feature, 2, row.endNode);
+        OGR_F_SetFieldDouble(feature, 3, row.weight);
+        OGR_F_SetFieldInteger(feature, 4, row.kind);
+    });
     GDALClose(dataset);
     return ok;
 }
