@@ -200,6 +200,17 @@ void graphStoreSplit(const char* text, std::vector<std::int32_t>& ids)
     }
 }
 
+// Hands every feature of the layer to read, then destroys it.
+template <class Read>
+void graphStoreReadRows(OGRLayerH layer, Read read)
+{
+    OGR_L_ResetReading(layer);
+    for (OGRFeatureH feature = OGR_L_GetNextFeature(layer); feature != nullptr; feature = OGR_L_GetNextFeature(layer)) {
+        read(feature);
+        OGR_F_Destroy(feature);
+    }
+}
+
 std::size_t graphStorePeerRead(const std::string& folder, bool gpkg)
 {
     const std::string source = gpkg ? folder + "/peer.gpkg" : folder;
@@ -211,9 +222,7 @@ std::size_t graphStorePeerRead(const std::string& folder, bool gpkg)
     OGRLayerH nodeLayer = GDALDatasetGetLayerByName(dataset, "grid_net_node_vel");
     OGRLayerH arcLayer = GDALDatasetGetLayerByName(dataset, "grid_net_arc_vel");
     if (nodeLayer != nullptr && arcLayer != nullptr) {
-        OGR_L_ResetReading(nodeLayer);
-        for (OGRFeatureH feature = OGR_L_GetNextFeature(nodeLayer); feature != nullptr;
-             feature = OGR_L_GetNextFeature(nodeLayer)) {
+        graphStoreReadRows(nodeLayer, [&](OGRFeatureH feature) {
             NetGraphNodeRow row;
             row.id = OGR_F_GetFieldAsInteger(feature, 0);
             row.degree = OGR_F_GetFieldAsInteger(feature, 1);
@@ -236,11 +245,8 @@ std::size_t graphStorePeerRead(const std::string& folder, bool gpkg)
             }
             row.kind = OGR_F_GetFieldAsInteger(feature, 9);
             nodes.push_back(std::move(row));
-            OGR_F_Destroy(feature);
-        }
-        OGR_L_ResetReading(arcLayer);
-        for (OGRFeatureH feature = OGR_L_GetNextFeature(arcLayer); feature != nullptr;
-             feature = OGR_L_GetNextFeature(arcLayer)) {
+        });
+        graphStoreReadRows(arcLayer, [&](OGRFeatureH feature) {
             NetGraphArcRow row;
             row.id = OGR_F_GetFieldAsInteger(feature, 0);
             row.startNode = OGR_F_GetFieldAsInteger(feature, 1);
@@ -248,8 +254,7 @@ std::size_t graphStorePeerRead(const std::string& folder, bool gpkg)
             row.weight = OGR_F_GetFieldAsDouble(feature, 3);
             row.kind = OGR_F_GetFieldAsInteger(feature, 4);
             arcs.push_back(row);
-            OGR_F_Destroy(feature);
-        }
+        });
     }
     GDALClose(dataset);
     return nodes.empty() ? 0 : arcs.size();
