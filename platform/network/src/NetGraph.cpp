@@ -132,6 +132,8 @@ NetGraph::~NetGraph()
 {
     for (NetArc* arc : m_arcs)
         delete arc;
+    for (NetArc* arc : m_referenceArcs)
+        delete arc;
     for (NetNode* node : m_nodes)
         delete node;
 }
@@ -175,6 +177,16 @@ bool NetGraph::addArc(NetArc* arc)
         end->addAdjacentNode(start);
     }
     m_graphStale = true;
+    return true;
+}
+
+bool NetGraph::addReferenceArc(NetNode* node, NetArc* arc)
+{
+    if (node == nullptr || arc == nullptr || node->m_owner != this || arc->m_owner != nullptr)
+        return false;
+    arc->m_owner = this;
+    m_referenceArcs.push_back(arc);
+    node->addAdjacentArc(arc);
     return true;
 }
 

@@ -331,6 +331,32 @@ TEST(NetGraphModel, EditsReachTheNextCentralityCall)
     EXPECT_EQ(hand.graph.getArcs()[0]->getEndNode(), hand.b);
 }
 
+// Reference arcs follow a node's graph arcs, belong to the graph (freed with
+// it) and change neither the arcs, the degrees nor the centralities.
+TEST(NetGraphModel, ReferenceArcsStayOutsideTheGraph)
+{
+    ModelHandGraph hand;
+    ASSERT_TRUE(hand.graph.addArc(modelArc(hand.a, hand.b, 1)));
+    NetArc* reference = NetArc::create();
+    reference->setID(77);
+    NetGraph other;
+    NetNode* stranger = NetNode::create();
+    ASSERT_TRUE(other.addNode(stranger));
+    EXPECT_FALSE(hand.graph.addReferenceArc(stranger, reference)) << "node of another graph";
+    EXPECT_FALSE(hand.graph.addReferenceArc(hand.a, nullptr));
+    EXPECT_FALSE(hand.graph.addReferenceArc(hand.a, hand.graph.getArcs()[0])) << "arc of the graph";
+    ASSERT_TRUE(hand.graph.addReferenceArc(hand.a, reference));
+    EXPECT_FALSE(hand.graph.addReferenceArc(hand.b, reference)) << "held already";
+    EXPECT_EQ(hand.graph.getArcCount(), 1u);
+    ASSERT_EQ(hand.a->getAdjacentArcs().size(), 2u);
+    EXPECT_EQ(hand.a->getAdjacentArcs()[0], hand.graph.getArcs()[0]);
+    EXPECT_EQ(hand.a->getAdjacentArcs()[1]->getID(), 77u);
+    EXPECT_EQ(hand.a->getDegree(), 1u);
+    NetworkVectorT<double> degree;
+    ASSERT_TRUE(hand.graph.getCentralizationDegree(degree, NetGraph::kNeiModeAll));
+    EXPECT_EQ(std::vector<double>(degree.begin(), degree.end()), std::vector<double>({1, 1}));
+}
+
 TEST(NetGraphModel, PrimalGraphKeepsNodesNoArcReaches)
 {
     ModelTopologyPtr topology = modelSixArcs();

@@ -8,6 +8,7 @@
 #include <Network/NetArc.h>
 #include <Network/NetGraph.h>
 #include <Network/NetNode.h>
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -250,13 +251,18 @@ bool NetGraphLayout::graphRows(const NetGraph& graph, const Algorithm::Topology*
         row.inDegree = static_cast<std::int32_t>(node->getInDegree());
         row.outDegree = static_cast<std::int32_t>(node->getOutDegree());
         for (const NetNode* other : node->getAdjacentNodes())
-            row.adjacentNodes.push_back(nodeId[other]);
-        for (const NetArc* arc : node->getAdjacentArcs())
-            row.adjacentArcs.push_back(arcId[arc]);
-        for (const NetArc* arc : node->getInArcs())
-            row.inArcs.push_back(arcId[arc]);
-        for (const NetArc* arc : node->getOutArcs())
-            row.outArcs.push_back(arcId[arc]);
+            if (nodeId.count(other) != 0)
+                row.adjacentNodes.push_back(nodeId[other]);
+        const std::pair<const Network::NetworkVectorT<NetArc*>*, std::vector<std::int32_t>*> lists[] = {
+            {&node->getAdjacentArcs(), &row.adjacentArcs},
+            {&node->getInArcs(), &row.inArcs},
+            {&node->getOutArcs(), &row.outArcs}};
+        for (const auto& list : lists)
+            for (const NetArc* arc : *list.first) {
+                const auto found = arcId.find(arc);
+                if (found != arcId.end())
+                    list.second->push_back(found->second);
+            }
         row.kind = nodeKind;
         nodes.push_back(std::move(row));
     }
@@ -373,6 +379,25 @@ bool NetGraphLayout::rebuildGraph(const std::vector<NetGraphNodeRow>& nodes, con
         graph.addArc(arc);
     }
     return true;
+}
+
+void NetGraphLayout::addNameArcs(NetGraph& graph, const Algorithm::Topology& topology)
+{
+    RefineKernel::TopologyArcFilter filter;
+    filter.setIdentityWithNameID(true);
+    filter.setIdentityWithNameIDRefLayerID(true);
+    filter.addTopoArc(const_cast<Algorithm::Topology&>(topology).getTopoArcs());
+    filter.buildEntityArcInfo();
+    RefineKernel::TopologyArcFilter::TopoArcVector found;
+    for (NetNode* node : graph.getNodes()) {
+        found.clear();
+        filter.searchTopoArcs(static_cast<int>(static_cast<std::int64_t>(node->getID())), 0, found);
+        for (const Algorithm::TopoArc* arc : found) {
+            NetArc* reference = NetArc::create();
+            reference->setID(arc->getSerial());
+            graph.addReferenceArc(node, reference);
+        }
+    }
 }
 
 } // namespace RoadGraphOps

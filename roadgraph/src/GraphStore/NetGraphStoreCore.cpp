@@ -10,15 +10,21 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/TopologyStoreFormat.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/StoreCoreVectorT.h>
 #include <StoreCore/Variant.h>
+#include <StoreTools/StagedOutput.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,15 +144,131 @@ bool graphStoreWritable(DataStore* store, const char* layer)
     return true;
 }
 
+// The seven layer names after the layer name, in the order of the stores,
+// each with whether an export asking for those topology layers writes it.
+std::vector<std::pair<std::string, bool> > graphStoreLayerNames(const std::string& layerName,
+                                                               unsigned char topologyLayers)
+{
+    using OverlayOps::TopologyStoreFormat;
+    const std::pair<const char*, unsigned char> topology[] = {
+        {TopologyStoreFormat::NodeSuffix, TopologyStoreFormat::Layer_Node},
+        {TopologyStoreFormat::ArcSuffix, TopologyStoreFormat::Layer_Arc},
+        {TopologyStoreFormat::NetPolygonSuffix, TopologyStoreFormat::Layer_NetPolygon},
+        {TopologyStoreFormat::IslandPolygonSuffix, TopologyStoreFormat::Layer_IslandPolygon},
+        {TopologyStoreFormat::SimpleNodeSuffix, TopologyStoreFormat::Layer_SimpleNode},
+    };
+    std::vector<std::pair<std::string, bool> > names = {{layerName + NetGraphLayout::kNodeSuffix, true},
+                                                        {layerName + NetGraphLayout::kArcSuffix, true}};
+    for (const auto& layer : topology)
+        names.emplace_back(layerName + layer.first, (topologyLayers & layer.second) != 0);
+    return names;
+}
+
+bool graphStoreEndsWithShp(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".shp";
+}
+
+// Adds the seven layers to the staging group and gives the connection and
+// the layer name to create them under: the temporary name of the layer name
+// in the same folder or database, or, for a database that does not exist
+// yet, a temporary database file that takes the layers under their final
+// names and moves into place whole.
+bool graphStoreStage(StoreTools::StagedOutput& staging, const std::string& connection, const std::string& layerName,
+                     StoreCore::DatastoreType type, unsigned char topologyLayers, std::string& writeConnection,
+                     std::string& writeName, std::string& why)
+{
+    const auto names = graphStoreLayerNames(layerName, topologyLayers);
+    writeConnection = connection;
+    writeName = staging.temporaryName(layerName);
+    if (NetGraphLayout::isFileKind(type)) {
+        if (!graphStoreEndsWithShp(connection)) {
+            why = "\"" + connection + "\" is no shapefile: only shapefile layers are replaced as a whole";
+            return false;
+        }
+        for (const auto& name : names) {
+            const std::string path = NetGraphLayout::layerLocation(connection, name.first, "", type);
+            if (path.empty() || (name.second ? staging.stageShapefile(path).empty()
+                                             : !staging.removeShapefileOnCommit(path))) {
+                why = path.empty() ? "\"" + connection + "\" names no folder" : staging.lastError();
+                return false;
+            }
+        }
+        return true;
+    }
+    if (type != StoreCore::DatastoreType_Sqlite) {
+        why = "store type " + std::to_string(static_cast<int>(type)) + " cannot be replaced as a whole";
+        return false;
+    }
+    // Whether the database exists is decided while no other export of these
+    // layers can make it.
+    for (const auto& name : names)
+        if (!staging.lockSqliteLayer(connection, name.first)) {
+            why = staging.lastError();
+            return false;
+        }
+    std::error_code missing;
+    if (!std::filesystem::exists(connection, missing) && !missing) {
+        const std::string whole = staging.stageSqliteDatabase(connection);
+        if (!whole.empty()) {
+            writeConnection = whole;
+            writeName = layerName;
+            return true;
+        }
+        if (!std::filesystem::exists(connection, missing) || missing) {
+            why = staging.lastError();
+            return false;
+        }
+    }
+    for (const auto& name : names)
+        if (name.second ? staging.stageSqliteLayer(connection, name.first).empty()
+                        : !staging.removeSqliteLayerOnCommit(connection, name.first)) {
+            why = staging.lastError();
+            return false;
+        }
+    return true;
+}
+
+// What the staging's clean-ups did (a replacement a killed run left half
+// done, finished or undone) goes to the notes on every way out.
+struct GraphStoreNotes {
+    StoreTools::StagedOutput& staging;
+    ~GraphStoreNotes()
+    {
+        for (const std::string& line : staging.takeMessages())
+            StoreCore::Notes::add(line);
+    }
+};
+
+unsigned char graphStoreTopologyLayers(const Algorithm::Topology* topology)
+{
+    unsigned char layers = 3;
+    if (topology != nullptr && const_cast<Algorithm::Topology*>(topology)->getNetPolygonsSize() != 0)
+        layers |= 12;
+    return layers;
+}
+
 } // namespace
 
-void NetGraphStoreCore::releaseStores(Stores& stores, bool shared)
+bool NetGraphStoreCore::releaseStores(Stores& stores, bool shared)
 {
+    bool saved = true;
+    std::string why;
     for (DataStore*& store : stores)
-        if (store != nullptr)
-            OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, !shared);
+        if (store != nullptr && !OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, !shared) &&
+            saved) {
+            saved = false;
+            why = LastError::text();
+        }
     for (DataStore*& store : stores)
         store = nullptr;
+    if (!saved)
+        LastError::set(why);
+    return saved;
 }
 
 bool NetGraphStoreCore::createNetGraphDataStore(const char* connection, const char* layerName,
@@ -299,6 +421,48 @@ bool NetGraphStoreCore::netGraphExport(const Network::NetGraph* graph, const Alg
     return true;
 }
 
+bool NetGraphStoreCore::netGraphExport(const Network::NetGraph* graph, const Algorithm::Topology* topology,
+                                       const char* connection, const char* layerName, StoreCore::DatastoreType type,
+                                       StoreCore::Encoding encoding, const char* spatialRef,
+                                       StoreCore::SpatialReferenceType spatialRefType,
+                                       bool exportNetPolygonWithIsland, bool exportZeroPolygon)
+{
+    if (graph == nullptr)
+        return LastError::fail(kGraphStoreSubject, "no graph to export");
+    const std::string text = connection == nullptr ? "" : connection;
+    const std::string name = layerName == nullptr ? "" : layerName;
+    if (text.empty() || name.empty())
+        return LastError::fail(kGraphStoreSubject, "no connection string or layer name to export to");
+    const unsigned char layers = graphStoreTopologyLayers(topology);
+    StoreTools::StagedOutput staging;
+    GraphStoreNotes notes{staging};
+    std::string writeConnection, writeName, why;
+    if (!graphStoreStage(staging, text, name, type, layers, writeConnection, writeName, why))
+        return LastError::fail(kGraphStoreSubject, "\"" + text + "\", layer \"" + name + "\": " + why);
+    Stores stores{};
+    bool ok = createNetGraphDataStore(writeConnection.c_str(), writeName.c_str(), type, encoding, true, false,
+                                      spatialRef, spatialRefType, stores, layers) &&
+              netGraphExport(graph, topology, stores, exportNetPolygonWithIsland, exportZeroPolygon);
+    if (!ok)
+        why = LastError::text();
+    // The last writes happen as the stores are released (a shapefile's
+    // headers): a release that fails leaves layers that must not replace
+    // the old ones.
+    if (!releaseStores(stores, false) && ok) {
+        ok = false;
+        why = "the layers cannot be saved: " + LastError::text();
+    }
+    if (!ok) {
+        staging.abandon();
+        LastError::set(why);
+        return false;
+    }
+    if (!staging.commit())
+        return LastError::fail(kGraphStoreSubject, "the layers of \"" + text + "\" cannot be moved into place: " +
+                                                       staging.lastError());
+    return true;
+}
+
 bool NetGraphStoreCore::netGraphImport(Network::NetGraph* graph, Algorithm::Topology* topology, const Stores& stores)
 {
     if (graph == nullptr)
@@ -367,8 +531,15 @@ bool NetGraphStoreCore::netGraphImport(Network::NetGraph* graph, Algorithm::Topo
                                                        OverlayOps::TopologyStoreCore::lastError());
     if (!NetGraphLayout::rebuildGraph(nodes, arcs, topology, *graph, why))
         return LastError::fail(kGraphStoreSubject, why);
+    // Without node rows no kind is known, and nothing is translated.
+    if (topology != nullptr && !nodes.empty() && nodes[0].kind == 2)
+        NetGraphLayout::addNameArcs(*graph, *topology);
     return true;
 }
+
+NetGraphStoreCore::NetGraphStoreCore() = default;
+
+NetGraphStoreCore::~NetGraphStoreCore() { reset(); }
 
 void NetGraphStoreCore::destroy(NetGraphStoreCore*& store)
 {
@@ -376,18 +547,55 @@ void NetGraphStoreCore::destroy(NetGraphStoreCore*& store)
     store = nullptr;
 }
 
+bool NetGraphStoreCore::releaseAndPlace()
+{
+    bool ok = releaseStores(m_stores, m_openShared);
+    std::string why = ok ? std::string() : "the layers cannot be saved: " + LastError::text();
+    if (m_staging != nullptr) {
+        std::unique_ptr<StoreTools::StagedOutput> staging = std::move(m_staging);
+        GraphStoreNotes notes{*staging};
+        // Layers no export filled, or one export left incomplete, never
+        // replace the old ones.
+        if (ok && m_exported && !m_exportFailed) {
+            if (!staging->commit()) {
+                ok = false;
+                why = "the layers of \"" + m_connectionString + "\" cannot be moved into place: " +
+                      staging->lastError();
+                staging->abandon();
+            }
+        } else {
+            staging->abandon();
+        }
+    }
+    m_exported = false;
+    m_exportFailed = false;
+    if (!ok)
+        return LastError::fail(kGraphStoreSubject, why);
+    return true;
+}
+
 bool NetGraphStoreCore::createNetGraphDataStore()
 {
     if (m_created)
         return true;
-    releaseStores(m_stores, m_openShared);
+    if (!releaseAndPlace())
+        return false;
     m_opened = false;
-    unsigned char layers = 3;
-    if (m_topology != nullptr && m_topology->getNetPolygonsSize() != 0)
-        layers |= 12;
-    m_created = createNetGraphDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType, m_encoding,
+    const unsigned char layers = graphStoreTopologyLayers(m_topology);
+    std::unique_ptr<StoreTools::StagedOutput> staging(new StoreTools::StagedOutput());
+    std::string writeConnection, writeName, why;
+    {
+        GraphStoreNotes notes{*staging};
+        if (!graphStoreStage(*staging, m_connectionString, m_layerName, m_datastoreType, layers, writeConnection,
+                             writeName, why))
+            return LastError::fail(kGraphStoreSubject,
+                                   "\"" + m_connectionString + "\", layer \"" + m_layerName + "\": " + why);
+    }
+    m_created = createNetGraphDataStore(writeConnection.c_str(), writeName.c_str(), m_datastoreType, m_encoding,
                                         m_updateAccess, m_openShared, m_spatialRef.c_str(), m_spatialRefType,
                                         m_stores, layers);
+    if (m_created)
+        m_staging = std::move(staging);
     return m_created;
 }
 
@@ -395,7 +603,8 @@ bool NetGraphStoreCore::importNetGraphDataStore()
 {
     if (m_opened)
         return true;
-    releaseStores(m_stores, m_openShared);
+    if (!releaseAndPlace())
+        return false;
     m_created = false;
     m_opened = importNetGraphDataStore(m_connectionString.c_str(), m_layerName.c_str(), m_datastoreType, m_encoding,
                                        m_updateAccess, m_openShared, m_stores);
@@ -406,7 +615,11 @@ bool NetGraphStoreCore::exportNetGraph()
 {
     if (m_graph == nullptr)
         return LastError::fail(kGraphStoreSubject, "no graph to export");
-    return createNetGraphDataStore() && netGraphExport(m_graph, m_topology, m_stores, true, false);
+    if (!createNetGraphDataStore())
+        return false;
+    const bool ok = netGraphExport(m_graph, m_topology, m_stores, true, false);
+    (ok ? m_exported : m_exportFailed) = true;
+    return ok;
 }
 
 bool NetGraphStoreCore::importNetGraph()
@@ -416,12 +629,12 @@ bool NetGraphStoreCore::importNetGraph()
     return importNetGraphDataStore() && netGraphImport(m_graph, m_topology, m_stores);
 }
 
-void NetGraphStoreCore::reset()
+bool NetGraphStoreCore::reset()
 {
     m_graph = nullptr;
     m_created = false;
     m_opened = false;
-    releaseStores(m_stores, m_openShared);
+    return releaseAndPlace();
 }
 
 } // namespace RoadGraphOps

@@ -2,10 +2,13 @@
 
 #include <RoadGraphOps/Operator/TopoToGraphProcess.h>
 
+#include <RoadGraphOps/GraphStore/NetGraphStoreCore.h>
+
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Network/NetGraph.h>
 #include <Network/TopologyToNetGraph.h>
 #include <OverlayOps/DataSpatialCheck.h>
+#include <StoreCore/LastError.h>
 
 namespace Vel {
 namespace RoadGraphOps {
@@ -75,6 +78,16 @@ bool TopoToGraphProcess::topoToGraphProcess()
 }
 
 Network::NetGraph* TopoToGraphProcess::getNetGraph() const { return m_converter->getNetGraph(); }
+
+bool TopoToGraphProcess::exportGraph()
+{
+    Network::NetGraph* graph = m_converter->getNetGraph();
+    if (graph == nullptr)
+        return StoreCore::LastError::fail("topology to graph", "no graph to export: convert a topology first");
+    return NetGraphStoreCore::netGraphExport(graph, m_check->getTopology(), m_connectionString.c_str(),
+                                             m_layerName.c_str(), m_datastoreType, m_encoding, m_spatialRef.c_str(),
+                                             m_spatialRefType, true, false);
+}
 
 void TopoToGraphProcess::reset()
 {

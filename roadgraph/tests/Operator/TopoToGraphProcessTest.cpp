@@ -4,15 +4,19 @@
 #include <RoadGraphOps/Operator/TopoToGraphProcess.h>
 
 #include "RefineOpsTestSupport.h"
+#include "support/RoadGraphTestTopology.h"
 
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Network/NetGraph.h>
 #include <Network/NetNode.h>
+#include <RoadGraphOps/GraphStore/NetGraphStoreCore.h>
+#include <StoreCore/LastError.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +111,43 @@ TEST_F(TopoToGraphProcessTest, ResetKeepsSettingsAndForgetsLayers)
     ASSERT_TRUE(process->buildTopology());
     ASSERT_TRUE(process->topoToGraphProcess());
     EXPECT_EQ(process->getNetGraph()->getNodeCount(), 2u);
+}
+
+// exportGraph writes the graph of the last conversion with the topology it
+// came from under the operator's store settings; before a conversion, or
+// after reset, there is nothing to write and the earlier layers stay.
+TEST_F(TopoToGraphProcessTest, ExportGraphWritesTheLastConversion)
+{
+    StoreCore::DataStore* roads = lineLayer("roads", {"LINESTRING (0 0, 1 0)", "LINESTRING (1 0, 2 0)", "LINESTRING (1 0, 1 1)"});
+    ASSERT_NE(roads, nullptr);
+    GraphProcessPtr process(TopoToGraphProcess::create());
+    const std::string connection = m_data + "/out/t.shp";
+    std::filesystem::create_directory(m_data + "/out");
+    process->setConnectionString(connection.c_str());
+    process->setLayerName("t");
+    process->setEncoding(StoreCore::Encoding_UTF8);
+    process->addSourceLayer(roads);
+    EXPECT_FALSE(process->exportGraph()) << "nothing converted yet";
+    EXPECT_NE(StoreCore::LastError::text().find("no graph"), std::string::npos) << StoreCore::LastError::text();
+    ASSERT_TRUE(process->buildTopology());
+    ASSERT_TRUE(process->topoToGraphProcess());
+    ASSERT_TRUE(process->exportGraph()) << StoreCore::LastError::text();
+
+    NetGraphStoreCore::Stores stores{};
+    ASSERT_TRUE(NetGraphStoreCore::importNetGraphDataStore(connection.c_str(), "t", StoreCore::DatastoreType_SHP,
+                                                           StoreCore::Encoding_UTF8, false, false, stores))
+        << StoreCore::LastError::text();
+    Network::NetGraph back;
+    RoadGraphTest::TopologyPtr read(Algorithm::Topology::createTopology());
+    EXPECT_TRUE(NetGraphStoreCore::netGraphImport(&back, read.get(), stores)) << StoreCore::LastError::text();
+    NetGraphStoreCore::releaseStores(stores, false);
+    EXPECT_EQ(back.getNodeCount(), 4u);
+    EXPECT_EQ(back.getArcCount(), 3u);
+    EXPECT_EQ(read->getTopoNodesSize(), 4u);
+
+    process->reset();
+    EXPECT_FALSE(process->exportGraph()) << "reset forgets the graph";
+    EXPECT_TRUE(std::filesystem::exists(m_data + "/out/t_net_node_vel.shp"));
 }
 
 } // namespace

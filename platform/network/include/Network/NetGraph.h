@@ -63,6 +63,15 @@ public:
     // Takes a node that has no arc in this graph (an isolated node). False
     // for null or a node already in a graph.
     bool addNode(NetNode* node);
+    // Appends to a node of this graph's adjacent arcs an arc that is no arc
+    // of the graph: a reference to something the node stands for (a
+    // topology arc of a name-id node, after an import). The graph owns it;
+    // it has no ends, is in no other list and takes no part in the
+    // centralities, and it comes after the node's graph arcs, so those keep
+    // matching the adjacent nodes. False, leaving the arc to the caller,
+    // for a null arc or node, an arc already in a graph or a node of
+    // another graph.
+    bool addReferenceArc(NetNode* node, NetArc* arc);
 
     bool getCentralizationDegree(NetworkVectorT<double>& values, int neiMode) const;
     bool getCentralizationCloseness(NetworkVectorT<double>& values, int neiMode) const;
@@ -87,6 +96,7 @@ private:
 
     NetworkVectorT<NetNode*> m_nodes;
     NetworkVectorT<NetArc*> m_arcs;
+    std::vector<NetArc*> m_referenceArcs;
     mutable std::unique_ptr<Graph> m_graph;
     mutable bool m_graphStale = true;
     // Centrality calls on one graph may come from several threads.

@@ -79,7 +79,8 @@ public:
     static bool readIdBlob(const std::vector<unsigned char>& blob, std::vector<std::int32_t>& ids, std::string& why);
 
     // One row per node and per arc, in the graph's orders. An arc end that
-    // is not a node of the topology writes -1. False, with the reason, for a
+    // is not a node of the topology writes -1. The lists name only arcs of
+    // the graph: reference arcs have no row. False, with the reason, for a
     // node or arc with no position to write (an element of a primal or dual
     // graph outside the topology) or an id beyond 32 bits.
     static bool graphRows(const Network::NetGraph& graph, const Algorithm::Topology* topology,
@@ -95,6 +96,14 @@ public:
     // node rows.
     static bool rebuildGraph(const std::vector<NetGraphNodeRow>& nodes, const std::vector<NetGraphArcRow>& arcs,
                              const Algorithm::Topology* topology, Network::NetGraph& graph, std::string& why);
+
+    // For a rebuilt graph of kind 2, whose node ids are name ids: gives each
+    // node, after its graph arcs, one reference arc (NetGraph::
+    // addReferenceArc) per topology arc carrying its name id, own or shared,
+    // in the order the topology arc filter finds them; the reference arc's
+    // id is the topology arc's creation serial. Name ids of different layers
+    // are one, as in the graph over name ids.
+    static void addNameArcs(Network::NetGraph& graph, const Algorithm::Topology& topology);
 };
 
 } // namespace RoadGraphOps

@@ -12,9 +12,17 @@
 // Object form: keeps the store settings and the seven stores it created or
 // opened (released by reset and the destructor); the graph and the topology
 // stay the caller's.
+//
+// Exports that name their outputs (the one-call netGraphExport and the
+// object's exportNetGraph) write the seven layers under temporary names
+// (StoreTools::StagedOutput) and move them over an earlier export of the
+// same name only once every layer is complete; a failed export leaves the
+// earlier layers as they were. Shapefiles and SQLite databases (GeoPackages
+// included) are written so; other store types are refused.
 
 #include <StoreCore/Enumerations.h>
 
+#include <memory>
 #include <string>
 
 namespace Vel {
@@ -26,6 +34,9 @@ class NetGraph;
 }
 namespace StoreCore {
 class DataStore;
+}
+namespace StoreTools {
+class StagedOutput;
 }
 
 namespace RoadGraphOps {
@@ -52,17 +63,28 @@ public:
     // store not opened for update, or when a store refuses the rows.
     static bool netGraphExport(const Network::NetGraph* graph, const Algorithm::Topology* topology,
                                const Stores& stores, bool exportNetPolygonWithIsland, bool exportZeroPolygon);
+    // One call: creates the seven layers of the connection string and layer
+    // name under temporary names, writes the graph and the topology into
+    // them, releases them and moves them into place together (the polygon
+    // layers only when the topology has faces; those of an earlier export
+    // that this one does not write are removed with the replacement). False,
+    // with the old layers left as they were, when any step fails.
+    static bool netGraphExport(const Network::NetGraph* graph, const Algorithm::Topology* topology,
+                               const char* connection, const char* layerName, StoreCore::DatastoreType type,
+                               StoreCore::Encoding encoding, const char* spatialRef,
+                               StoreCore::SpatialReferenceType spatialRefType, bool exportNetPolygonWithIsland,
+                               bool exportZeroPolygon);
     // Reads the topology into the given one, then rebuilds the graph into
     // the given empty graph. False without a graph or either graph store, or
     // for rows that do not read (the reason names the layer and the row);
     // the graph is then left empty.
     static bool netGraphImport(Network::NetGraph* graph, Algorithm::Topology* topology, const Stores& stores);
     // Releases the stores and clears them; their connections too unless
-    // shared.
-    static void releaseStores(Stores& stores, bool shared);
+    // shared. False when a store's last writes failed (reason in LastError).
+    static bool releaseStores(Stores& stores, bool shared);
 
-    NetGraphStoreCore() = default;
-    ~NetGraphStoreCore() { reset(); }
+    NetGraphStoreCore();
+    ~NetGraphStoreCore();
     // The object owns its stores: a copy would release them twice.
     NetGraphStoreCore(const NetGraphStoreCore&) = delete;
     NetGraphStoreCore& operator=(const NetGraphStoreCore&) = delete;
@@ -97,18 +119,26 @@ public:
     StoreCore::DataStore* getArcDataStore() const { return m_stores[1]; }
 
     // Creates the layers on the first call (the topology's node and arc
-    // layers, and its polygon layers when it has net polygons), then writes
-    // the graph and the topology into them.
+    // layers, and its polygon layers when it has net polygons) under
+    // temporary names, then writes the graph and the topology into them.
+    // The layers take their names at reset (or destruction), when every
+    // export made since their creation succeeded.
     bool exportNetGraph();
     // Opens the layers on the first call, then reads them into the graph
     // and the topology set.
     bool importNetGraph();
     // Forgets the graph and releases the stores; the topology stays set.
-    void reset();
+    // Exported layers are moved into place here, or removed when an export
+    // into them failed. False when the layers could not be saved or moved
+    // (the reason in LastError; the old layers are then as they were).
+    bool reset();
 
 private:
     bool createNetGraphDataStore();
     bool importNetGraphDataStore();
+    // Releases the stores, then moves exported layers into place or drops
+    // them (see reset).
+    bool releaseAndPlace();
 
     std::string m_connectionString;
     std::string m_layerName;
@@ -124,6 +154,11 @@ private:
     Stores m_stores{};
     bool m_created = false;
     bool m_opened = false;
+    // The temporary layers the object created, until reset places or drops
+    // them; whether some export into them succeeded and whether one failed.
+    std::unique_ptr<StoreTools::StagedOutput> m_staging;
+    bool m_exported = false;
+    bool m_exportFailed = false;
 };
 
 } // namespace RoadGraphOps

@@ -90,6 +90,13 @@ public:
     // graph). False when no graph could be made.
     bool topoToGraphProcess();
     Network::NetGraph* getNetGraph() const;
+    // Writes the graph of the last conversion and the topology as the seven
+    // layers of the store settings (connection string, layer name, store
+    // type, encoding, spatial reference), replacing an earlier export of
+    // that name only once every layer is complete (see NetGraphStoreCore).
+    // False, with the reason in StoreCore::LastError and the old layers as
+    // they were, without a graph or when a layer cannot be written.
+    bool exportGraph();
 
     // Forgets the graph, the topology and the source layers; the settings
     // stay.
