@@ -245,12 +245,7 @@ void BM_LinkGeos(benchmark::State& state)
     GEOSContextHandle_t h = GEOS_init_r();
     long links = 0;
     for (auto _ : state) {
-        BenchShapefiles::removeShapefile(target);
-        for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
-            const std::filesystem::path from = std::filesystem::path(traced).replace_extension(extension);
-            if (std::filesystem::exists(from))
-                std::filesystem::copy_file(from, std::filesystem::path(target).replace_extension(extension));
-        }
+        BenchShapefiles::copyShapefile(traced, target);
         GDALDatasetH dataset = GDALOpenEx(target.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
         OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
         std::vector<OGRFeatureH> features;

@@ -11,8 +11,6 @@
 #include <CartoOps/contour/ContourExportHierachy.h>
 #include <CartoOps/contour/GetContourFromDem.h>
 
-#include <gdal_utils.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -45,17 +43,8 @@ protected:
         const std::string full = copyDem("srtm1.tif");
         if (full.empty())
             return full;
-        GDALAllRegister();
         const std::string cut = path("window.tif");
-        std::string side = std::to_string(kHierachyWindow);
-        char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"), &side[0],
-            &side[0], nullptr};
-        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-        GDALDatasetH source = GDALOpen(full.c_str(), GA_ReadOnly);
-        GDALDatasetH made = GDALTranslate(cut.c_str(), source, options, nullptr);
-        GDALTranslateOptionsFree(options);
-        GDALClose(made);
-        GDALClose(source);
+        cutDemWindow(full, cut, kHierachyWindow);
         return cut;
     }
 };

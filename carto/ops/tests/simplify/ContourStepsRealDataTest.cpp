@@ -65,15 +65,7 @@ protected:
             GDALClose(source);
         }
         const std::string cut = path("window.tif");
-        std::string side = std::to_string(kStepsWindow);
-        char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"), &side[0],
-            &side[0], nullptr};
-        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-        GDALDatasetH source = GDALOpen(utm.c_str(), GA_ReadOnly);
-        GDALDatasetH made = GDALTranslate(cut.c_str(), source, options, nullptr);
-        GDALTranslateOptionsFree(options);
-        GDALClose(made);
-        GDALClose(source);
+        cutDemWindow(utm, cut, kStepsWindow);
         return cut;
     }
 
