@@ -5,8 +5,9 @@
 // contours; the connected valley lines are then turned downhill on the same
 // DEM. Checked as a cartographer would: every layer opens with OGR, no
 // contour is lost, the elevations are those of the input, contours of
-// different elevations do not cross, and every valley line starts no lower
-// than it ends on the DEM.
+// different elevations do not cross up to the generalization (whose
+// crossings are counted), and every valley line starts no lower than it
+// ends on the DEM.
 
 #include "SimplifyTestSupport.h"
 
