@@ -45,10 +45,9 @@ inline Vel::StoreCore::DataStore* createLike(Vel::StoreCore::DataStore* source, 
         Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
 }
 
-// A fresh copy of the shapefile's files under the target path (an older
-// one removed), opened through the provider with update access; null when
-// it does not open.
-inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, const std::string& target)
+// A fresh copy of the shapefile's files under the target path (an older one
+// removed).
+inline void copyShapefile(const std::string& source, const std::string& target)
 {
     removeShapefile(target);
     for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
@@ -56,6 +55,14 @@ inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, c
         if (std::filesystem::exists(from))
             std::filesystem::copy_file(from, std::filesystem::path(target).replace_extension(extension));
     }
+}
+
+// A fresh copy of the shapefile's files under the target path (an older
+// one removed), opened through the provider with update access; null when
+// it does not open.
+inline Vel::StoreCore::DataStore* openUpdatableCopy(const std::string& source, const std::string& target)
+{
+    copyShapefile(source, target);
     return dynamic_cast<Vel::StoreCore::DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
         nullptr, target.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
 }

@@ -43,6 +43,21 @@ void ContourExtremum::getExtremumContour()
     const auto islandCount = [](const NetPolygon* polygon) {
         return polygon != nullptr ? polygon->getIslandPolygonSize() : 0;
     };
+    // The inside of a lone ring is bounded by the ring's own arcs, so a face
+    // with no arcs at all, taken literally, would never be found and the
+    // simple group would stay empty whatever the layer holds: only arcs
+    // other than the ring's disqualify it.
+    const auto onlyRingArcs = [](const NetPolygon* polygon, const IslandPolygon* ring) {
+        for (std::size_t k = 0; k < polygon->getArcsSize(); ++k) {
+            const TopoArc* own = polygon->getArc(k);
+            bool onRing = false;
+            for (std::size_t r = 0; r < ring->getArcsSize() && !onRing; ++r)
+                onRing = ring->getArc(r) == own;
+            if (!onRing)
+                return false;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < topology.getIslandPolygonsSize(); ++i) {
         const IslandPolygon* island = topology.getIslandPolygon(i);
         if (island == nullptr || island->getArcsSize() == 0)
@@ -59,9 +74,9 @@ void ContourExtremum::getExtremumContour()
             if (right != nullptr && left == outer && islandCount(right) == 0)
                 m_extremumPolygons.push_back(right);
         } else {
-            if (left != nullptr && right == nullptr && islandCount(left) == 0 && left->getArcsSize() == 0)
+            if (left != nullptr && right == nullptr && islandCount(left) == 0 && onlyRingArcs(left, island))
                 m_simplePolygons.push_back(left);
-            if (right != nullptr && left == nullptr && islandCount(right) == 0 && right->getArcsSize() == 0)
+            if (right != nullptr && left == nullptr && islandCount(right) == 0 && onlyRingArcs(right, island))
                 m_simplePolygons.push_back(right);
         }
     }

@@ -5,6 +5,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
@@ -74,14 +75,15 @@ TEST(ContourExtremum, ExtremumSimpleAndBoundaryFaces)
         std::size_t boundary;
     };
     // Two arcs from (0,0) to (10,0), one over the top and one below: a face
-    // of two arcs and no island inside anything.
+    // of two arcs, closed by a lone ring of two arcs, so also a simple face.
     const Points over{{0, 0}, {5, 5}, {10, 0}};
     const Points under{{0, 0}, {5, -5}, {10, 0}};
     const std::vector<Case> cases{
         {"ring in a ring", {square(0, 0, 100, 100), square(40, 40, 60, 60)}, {{40, 40}}, 0, 0},
         {"two rings side by side", {square(0, 0, 100, 100), square(10, 10, 30, 30), square(60, 60, 80, 80)},
          {{10, 10}, {60, 60}}, 0, 0},
-        {"two-arc face", {over, under}, {}, 0, 1},
+        {"two-arc face", {over, under}, {}, 1, 1},
+        {"lone ring", {square(0, 0, 10, 10)}, {}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +134,27 @@ TEST(ContourExtremum, StrokesFollowTheFacesArcs)
     EXPECT_EQ(shared, 2u);
     std::unique_ptr<ContourExtremum::ArcList> none(extremum->getExtrStrokeResult());
     EXPECT_TRUE(none->empty());
+}
+
+// A lone ring's inside is bounded by the ring's arcs alone: it is a simple
+// face, and its strokes give the ring, so the contour reaches its group. A
+// ring around another is in no simple face.
+TEST(ContourExtremum, SimpleStrokesGiveTheLoneRing)
+{
+    Topology topology;
+    addLines(topology, {square(0, 0, 10, 10), square(100, 0, 200, 100), square(140, 40, 160, 60)});
+    ExtremumPtr extremum(ContourExtremum::create());
+    extremum->setTopology(&topology);
+    extremum->getExtremumContour();
+    ASSERT_EQ(extremum->getSimplePolygons().size(), 1u);
+    std::unique_ptr<ContourExtremum::ArcList> strokes(extremum->getSimplStrokeResult());
+    ASSERT_EQ(strokes->size(), 1u);
+    const Geometries::Envelope box = (*strokes)[0]->getLineString()->getEnvelope();
+    EXPECT_EQ(box.getMinX(), 0.0);
+    EXPECT_EQ(box.getMaxX(), 10.0);
+    std::unique_ptr<ContourExtremum::ArcList> extrema(extremum->getExtrStrokeResult());
+    ASSERT_EQ(extrema->size(), 1u);
+    EXPECT_EQ((*extrema)[0]->getLineString()->getEnvelope().getMinX(), 140.0);
 }
 
 // Copies take the topology and the lists, clones nothing; the static

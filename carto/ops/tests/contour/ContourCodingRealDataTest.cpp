@@ -11,7 +11,6 @@
 #include <CartoOps/contour/GetContourFromDem.h>
 #include <CartoOps/simplify/LineStringSimplify.h>
 
-#include <gdal_utils.h>
 
 #include <cmath>
 #include <cstdio>
@@ -48,15 +47,7 @@ protected:
         if (full.empty() || side == 0)
             return full;
         const std::string cut = path("window.tif");
-        std::string size = std::to_string(side);
-        char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"), &size[0],
-            &size[0], nullptr};
-        GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
-        GDALDatasetH source = GDALOpen(full.c_str(), GA_ReadOnly);
-        GDALDatasetH made = GDALTranslate(cut.c_str(), source, options, nullptr);
-        GDALTranslateOptionsFree(options);
-        GDALClose(made);
-        GDALClose(source);
+        cutDemWindow(full, cut, side);
         return cut;
     }
 

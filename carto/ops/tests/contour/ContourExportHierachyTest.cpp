@@ -78,11 +78,10 @@ TEST_F(ContourExportHierachyTest, ExtremumAndSimpleContoursAreWrittenOnceEach)
 {
     const auto heights = runOn(true);
     // The innermost contours inside others are the extrema, each written
-    // once; the knoll inside none is no extremum. A simple face (the inside
-    // of a lone ring) holds its ring as an island, not as arcs, so the
-    // simple group receives no arcs to write.
+    // once; the knoll inside none is the simple group's; the rings around
+    // others are in neither.
     EXPECT_EQ(heights.at("group0"), (std::vector<double>{110, 120}));
-    EXPECT_TRUE(heights.at("group1").empty());
+    EXPECT_EQ(heights.at("group1"), (std::vector<double>{90}));
     EXPECT_TRUE(heights.at("group2").empty());
 }
 

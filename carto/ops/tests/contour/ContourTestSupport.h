@@ -16,6 +16,7 @@
 #include <StoreCore/Variant.h>
 
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <ogr_api.h>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,22 @@ inline void writeDem(const std::string& path, const DemGrid& grid)
     ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, grid.columns, grid.rows, samples.data(), grid.columns, grid.rows,
                   GDT_Float64, 0, 0),
         CE_None);
+    GDALClose(dataset);
+}
+
+// The square window of side cells from cell (200, 200) of the DEM file,
+// written as a GeoTIFF at target.
+inline void cutDemWindow(const std::string& source, const std::string& target, int side)
+{
+    GDALAllRegister();
+    std::string size = std::to_string(side);
+    char* argv[] = {const_cast<char*>("-srcwin"), const_cast<char*>("200"), const_cast<char*>("200"), &size[0],
+        &size[0], nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv, nullptr);
+    GDALDatasetH dataset = GDALOpen(source.c_str(), GA_ReadOnly);
+    GDALDatasetH made = GDALTranslate(target.c_str(), dataset, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    GDALClose(made);
     GDALClose(dataset);
 }
 

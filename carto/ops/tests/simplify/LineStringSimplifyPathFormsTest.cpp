@@ -20,8 +20,10 @@ protected:
     {
         StorePtr store = layer("source", Geometries::GeometryType_LineString);
         double code = 1;
-        for (double offset : {5.0, 12.0})
-            addFeature(store.get(), {code++}, line({{0, 10 * code}, {100, 10 * code + offset}, {200, 10 * code}}));
+        for (double offset : {5.0, 12.0}) {
+            addFeature(store.get(), {code}, line({{0, 10 * code}, {100, 10 * code + offset}, {200, 10 * code}}));
+            code += 1;
+        }
         return store;
     }
 

@@ -4,8 +4,9 @@
 // local extremes: the inside of an innermost closed contour (a peak or a
 // pit: the face on the inner side of an island ring inside an outer face,
 // holding no island of its own), the faces beside an island ring that has
-// no outer face and that have no arcs or islands (simple faces), and the
-// faces closed by exactly two arcs (a contour and a frame edge).
+// no outer face and that have no islands and no arcs but the ring's (simple
+// faces: the inside of a lone closed contour), and the faces closed by
+// exactly two arcs (a contour and a frame edge).
 //
 // The lists hold pointers into the topology, valid while it lives; the
 // topology is not owned.
