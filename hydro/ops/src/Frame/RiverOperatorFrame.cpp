@@ -18,6 +18,8 @@
 #include <StoreTools/DataStoreStream.h>
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace Vel {
 namespace HydroOps {
@@ -129,6 +131,19 @@ std::string fieldNameIn(DataStore* store, const std::string& utf8Name)
     return name;
 }
 
+bool numberFromValue(const StoreCore::Variant& value, double& number)
+{
+    char* text = StoreTools::DataStoreStream::getVariantString(value);
+    std::istringstream in(text != nullptr ? text : "");
+    StoreTools::DataStoreStream::freeString(text);
+    in.imbue(std::locale::classic());
+    double read = 0.0;
+    if (!(in >> read))
+        return false;
+    number = read;
+    return true;
+}
+
 void replaceStore(StoreList& list, DataStore* before, DataStore* after)
 {
     if (before != after)
@@ -138,7 +153,7 @@ void replaceStore(StoreList& list, DataStore* before, DataStore* after)
 namespace {
 
 struct RiverFrameFilterRelease {
-    void operator()(RefineKernel::TopologyFilter* filter) const { RefineKernel::TopologyFilter::destroy(filter); }
+    void operator()(RefineKernel::TopologyArcFilter* filter) const { RefineKernel::TopologyArcFilter::destroy(filter); }
 };
 
 const char* riverFrameLayerName(DataStore* store)
@@ -164,7 +179,12 @@ bool riverFramePrepareFields(const ArcWiseExport& job, DataStore*& result, std::
     DataType previous = StoreCore::DataType_String;
     valueType = StoreCore::DataType_String;
     for (std::size_t i = 0; i < job.fields.size(); ++i) {
-        const DataType makeAs = job.chainFieldTypes ? previous : StoreCore::DataType_String;
+        DataType makeAs = job.chainFieldTypes ? previous : StoreCore::DataType_String;
+        int makeWidth = 64;
+        if (i < job.fieldMakes.size()) {
+            makeAs = job.fieldMakes[i].first;
+            makeWidth = job.fieldMakes[i].second;
+        }
         previous = StoreCore::DataType_String;
         if (job.fields[i].empty())
             continue;
@@ -179,7 +199,7 @@ bool riverFramePrepareFields(const ArcWiseExport& job, DataStore*& result, std::
         } else {
             DataStore* before = result;
             const std::string layerName = riverFrameLayerName(result);
-            StoreCore::Field* made = StoreCore::Field::CreateField(name.c_str(), name.c_str(), makeAs, 64, 0, nullptr);
+            StoreCore::Field* made = StoreCore::Field::CreateField(name.c_str(), name.c_str(), makeAs, makeWidth, 0, nullptr);
             const bool added = StoreTools::DataStoreSchemaModify::dataInsertField(result, made);
             StoreCore::Field::DestroyField(made);
             replaceStore(*job.results, before, result);
@@ -252,7 +272,7 @@ Feature* riverFrameCopy(const Feature& source, DataStore* result, Geometries::Ge
 }
 
 // Writes the features of layer L that own arcs into result.
-bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyFilter& filter, int layer,
+bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyArcFilter& filter, int layer,
                            DataStore* source, DataStore*& result, ArcSet& written)
 {
     const Algorithm::AlgorithmVectorT<int> ids = filter.getLayerArcIDs(layer);
@@ -325,12 +345,19 @@ bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyFilte
 
 bool exportArcWise(const ArcWiseExport& job)
 {
-    if (job.topology == nullptr)
+    if (job.topology == nullptr && job.arcs == nullptr)
         return LastError::fail(job.subject, "no topology was built to export");
     if (job.results == nullptr || job.results->empty())
         return LastError::fail(job.subject, "no result layer was given");
-    std::unique_ptr<RefineKernel::TopologyFilter, RiverFrameFilterRelease> filter(RefineKernel::TopologyFilter::create());
-    filter->setTopology(job.topology);
+    std::unique_ptr<RefineKernel::TopologyArcFilter, RiverFrameFilterRelease> filter;
+    if (job.arcs != nullptr) {
+        filter.reset(RefineKernel::TopologyArcFilter::create());
+        filter->addTopoArc(*job.arcs);
+    } else {
+        RefineKernel::TopologyFilter* whole = RefineKernel::TopologyFilter::create();
+        whole->setTopology(job.topology);
+        filter.reset(whole);
+    }
     filter->setIdentityWithNameID(false);
     filter->buildEntityArcInfo();
 
@@ -349,13 +376,13 @@ bool exportArcWise(const ArcWiseExport& job)
         DataStore* source = job.sources != nullptr && at < job.sources->size() ? (*job.sources)[at] : nullptr;
         if (source == nullptr)
             continue;
-        if (several && at >= results.size()) {
+        if (several && at >= results.size() && !job.overflowToLast) {
             // The other layers are still written; the export answers false.
             complete = false;
             missing += (missing.empty() ? "" : ", ") + std::to_string(layer);
             continue;
         }
-        DataStore*& result = results[several ? at : 0];
+        DataStore*& result = results[several ? std::min(at, results.size() - 1) : 0];
         if (result == nullptr) {
             complete = false;
             missing += (missing.empty() ? "" : ", ") + std::to_string(layer);

@@ -14,6 +14,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <functional>
@@ -32,6 +33,7 @@ class Topology;
 } // namespace Algorithm
 namespace StoreCore {
 class DataStore;
+class Variant;
 }
 namespace OverlayOps {
 class DataSpatialCheck;
@@ -136,6 +138,15 @@ struct ArcWiseExport {
     std::vector<std::string> fields;
     // Whether the arcs of a feature are joined into one output feature.
     bool linkArcs = false;
+    // Only these arcs are written (indexed by their own filter) instead of
+    // every arc of the topology; the topology is then not needed.
+    const TopoArcVector* arcs = nullptr;
+    // With several result layers, a layer id past the last result layer
+    // writes into the last one instead of failing.
+    bool overflowToLast = false;
+    // How each missing field is made, by field position; a field without an
+    // entry is made as String 64 (or by chainFieldTypes).
+    std::vector<std::pair<StoreCore::DataType, int> > fieldMakes;
     // A missing field after the first is made with the type of the field
     // before it (String when that one is missing or unnamed), and every
     // value is written in the type of the last named field.
@@ -157,6 +168,11 @@ bool exportArcWise(const ArcWiseExport& job);
 // schema is UTF-8; empty for an empty name or one the code page cannot
 // hold.
 std::string fieldNameIn(StoreCore::DataStore* store, const std::string& utf8Name);
+
+// The number at the start of the value's text, read as a standard stream
+// reads it; false for a text that starts with no number (an empty text
+// too), which callers count as a value not given.
+bool numberFromValue(const StoreCore::Variant& value, double& number);
 
 // Replaces every entry of the list that held before.
 void replaceStore(StoreList& list, StoreCore::DataStore* before, StoreCore::DataStore* after);
