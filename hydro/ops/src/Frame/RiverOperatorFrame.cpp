@@ -1,6 +1,8 @@
 #include <HydroOps/Frame/RiverOperatorFrame.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -142,6 +144,97 @@ bool numberFromValue(const StoreCore::Variant& value, double& number)
         return false;
     number = read;
     return true;
+}
+
+Algorithm::TopoNode* riverFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return arc->getEndNode() == node ? arc->getStartNode() : arc->getEndNode();
+}
+
+namespace {
+
+// The arc's vertex next to the node.
+const Geometries::Point& riverVertexNextTo(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    const Geometries::LineString* line = arc->getLineString();
+    const std::size_t count = line->getPointsCount();
+    if (arc->getEndNode() == node)
+        return line->getPoint(count > 1 ? count - 2 : 0);
+    return line->getPoint(count > 1 ? 1 : 0);
+}
+
+// The first of the arcs with the largest score, and whether the runner-up
+// comes within the tie epsilon.
+Algorithm::TopoArc* riverBestScore(const std::vector<Algorithm::TopoArc*>& arcs, const std::vector<double>& scores,
+                                   bool& tied)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < arcs.size(); ++i)
+        if (scores[i] > scores[best])
+            best = i;
+    double second = -1.0;
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        if (i != best && scores[i] > second)
+            second = scores[i];
+    tied = second >= 0.0 && scores[best] - second < kRiverAngleTieEpsilon;
+    return arcs[best];
+}
+
+} // namespace
+
+Algorithm::TopoArc* riverContinuation(Algorithm::TopoNode* node, Algorithm::TopoArc* arc)
+{
+    using Algorithm::TopoArc;
+    if (node->getArcSpokeSize() == 2) {
+        TopoArc* other = node->getSpoke(0) == arc ? node->getSpoke(1) : node->getSpoke(0);
+        return other != nullptr ? other : arc;
+    }
+    std::vector<TopoArc*> others;
+    for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i) {
+        TopoArc* spoke = node->getSpoke(i);
+        if (spoke != nullptr && spoke != arc)
+            others.push_back(spoke);
+    }
+    if (others.empty())
+        return arc;
+    std::vector<TopoArc*> groups[4];
+    for (TopoArc* other : others) {
+        if (other->getLayerID() == arc->getLayerID()) {
+            if (other->getID() == arc->getID())
+                groups[0].push_back(other);
+            else if (other->getNameID() == arc->getNameID())
+                groups[1].push_back(other);
+            else
+                groups[2].push_back(other);
+        } else {
+            groups[3].push_back(other);
+        }
+    }
+    const std::vector<TopoArc*>* group = &groups[3];
+    for (const std::vector<TopoArc*>& candidate : groups)
+        if (!candidate.empty()) {
+            group = &candidate;
+            break;
+        }
+    if (group->size() == 1)
+        return group->front();
+
+    const Geometries::Point& at = node->getPoint();
+    const double zero = Algorithm::GeometryAlgorithm::GeoALG_ZERO;
+    std::vector<double> scores;
+    for (TopoArc* candidate : *group)
+        scores.push_back(Algorithm::GeometryAlgorithm::cacAngle(at, riverVertexNextTo(arc, node),
+                                                                riverVertexNextTo(candidate, node), zero));
+    bool tied = false;
+    TopoArc* best = riverBestScore(*group, scores, tied);
+    if (!tied)
+        return best;
+    const Geometries::Point& far = riverFarNode(arc, node)->getPoint();
+    scores.clear();
+    for (TopoArc* candidate : *group)
+        scores.push_back(
+            Algorithm::GeometryAlgorithm::cacAngle(at, far, riverFarNode(candidate, node)->getPoint(), zero));
+    return riverBestScore(*group, scores, tied);
 }
 
 void replaceStore(StoreList& list, DataStore* before, DataStore* after)

@@ -29,6 +29,7 @@
 namespace Vel {
 namespace Algorithm {
 class TopoArc;
+class TopoNode;
 class Topology;
 } // namespace Algorithm
 namespace StoreCore {
@@ -173,6 +174,21 @@ std::string fieldNameIn(StoreCore::DataStore* store, const std::string& utf8Name
 // reads it; false for a text that starts with no number (an empty text
 // too), which callers count as a value not given.
 bool numberFromValue(const StoreCore::Variant& value, double& number);
+
+// The end of the arc away from the node: its start node when it ends at
+// the node, else its end node.
+Algorithm::TopoNode* riverFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node);
+
+// Two continuations whose angles at a confluence differ by less than this
+// (radians) are decided by the directions to their far nodes.
+constexpr double kRiverAngleTieEpsilon = 0.174;
+
+// The arc that continues a river arriving at the node by arc: the other arc
+// at a node of two; else, among the other arcs of the first class that
+// holds any (the same feature, the same name, the same layer, the rest),
+// the straightest at the node, the far nodes deciding a near tie; the
+// arriving arc itself when the node offers no other.
+Algorithm::TopoArc* riverContinuation(Algorithm::TopoNode* node, Algorithm::TopoArc* arc);
 
 // Replaces every entry of the list that held before.
 void replaceStore(StoreList& list, StoreCore::DataStore* before, StoreCore::DataStore* after);
