@@ -7,6 +7,7 @@
 // of the same layer alone (DataSpatialCheck) plus an ogr2ogr copy of its
 // features. Target: each operator at most twice that sum.
 
+#include "../common/RiverReachLayers.h"
 #include "../common/RiverTrees.h"
 #include "../common/ScratchFolder.h"
 #include "../common/ShapefileRuns.h"
@@ -53,27 +54,13 @@ std::string riverLevelsBenchNetwork(int arcs)
     const std::string path = BenchScratch::scratchFolder("riverlevels-bench") + "/net" + std::to_string(arcs) + ".shp";
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "rivers", nullptr, wkbLineString, nullptr);
-    OGRFieldDefnH id = OGR_Fld_Create("ID", OFTInteger);
-    OGR_L_CreateField(layer, id, TRUE);
-    OGR_Fld_Destroy(id);
-    OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-    OGR_Fld_SetWidth(name, 32);
-    OGR_L_CreateField(layer, name, TRUE);
-    OGR_Fld_Destroy(name);
+    OGRLayerH layer = BenchRivers::createReachLayer(dataset, "rivers");
+    if (layer == nullptr)
+        riverLevelsBenchFail("writing the network");
     int written = 0;
     auto add = [&](const BenchRivers::RiverPath& path) {
-        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGR_F_SetFieldInteger(feature, 0, written);
-        OGR_F_SetFieldString(feature, 1, ("reach " + std::to_string(written % 1000)).c_str());
-        OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
-        for (const Vel::Geometries::Point& p : path)
-            OGR_G_AddPoint_2D(line, p.getX(), p.getY());
-        OGR_F_SetGeometryDirectly(feature, line);
-        if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
+        if (!BenchRivers::addReach(layer, path, written++))
             riverLevelsBenchFail("writing the network");
-        OGR_F_Destroy(feature);
-        ++written;
     };
     for (std::size_t i = 0; i < tree.reaches.size(); ++i) {
         const BenchRivers::RiverPath& reach = tree.reaches[i];

@@ -43,7 +43,7 @@ protected:
         for (Algorithm::TopoArc* arc : topology->getTopoArcs())
             if (arc != nullptr && arc->getLayerID() == 0 && arc->getCommonFIDs().empty() && arc->getLinkFIDs().empty())
                 fids.insert(arc->getID());
-        return osmIds(m_waterways, &fids);
+        return osmIdsOf(m_waterways, &fids);
     }
     // The features an arc stands for: its own and those of the arcs joined
     // into it or lying on it.
@@ -53,19 +53,6 @@ protected:
         for (const Algorithm::AlgorithmVectorT<int>* pairs : {&arc->getLinkFIDs(), &arc->getCommonFIDs()})
             for (std::size_t i = 0; i + 1 < pairs->size(); i += 2)
                 fids.insert((*pairs)[i + 1]);
-    }
-    static std::set<std::string> osmIds(DataStore* store, const std::set<int>* fids = nullptr)
-    {
-        std::set<std::string> ids;
-        const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
-        store->ResetReading();
-        while (Feature* feature = store->GetNextFeature()) {
-            if (fids == nullptr || fids->count(feature->FID()) != 0)
-                ids.insert(valueText(*feature, osm));
-            Feature::DestroyFeature(feature);
-        }
-        store->ResetReading();
-        return ids;
     }
     DataStore* m_waterways = nullptr;
     DataStore* m_vaduz = nullptr;
@@ -101,7 +88,7 @@ TEST_F(RiverLevelsRealDataTest, LevelsOfTheWaterways)
     ASSERT_TRUE(op->exportResultData()) << StoreCore::LastError::text();
     out = adoptReplacedIn(m_stores, out, op->getResultDataStores()[0]);
 
-    const std::set<std::string> written = osmIds(out);
+    const std::set<std::string> written = osmIdsOf(out);
     for (const std::string& id : owners(op->getResultTopology()))
         EXPECT_EQ(written.count(id), 1u) << "waterway " << id << " is not written";
     ASSERT_FALSE(op->getArcLevels().empty());
@@ -140,7 +127,7 @@ TEST_F(RiverLevelsRealDataTest, SourceCheckOfTheWaterways)
         ASSERT_TRUE(op->process()) << StoreCore::LastError::text();
         out = adoptReplacedIn(m_stores, out, op->getResultDataStores()[0]);
         Algorithm::Topology* topology = op->getResultTopology();
-        const std::set<std::string> written = osmIds(out);
+        const std::set<std::string> written = osmIdsOf(out);
         for (const std::string& id : owners(topology))
             EXPECT_EQ(written.count(id), 1u) << "waterway " << id << " is not written";
         std::map<std::string, int> counts;
@@ -240,8 +227,8 @@ TEST_F(RiverLevelsRealDataTest, SelectionByVaduzWritesTheArcsMeetingIt)
     // (which feature carries an arc joined from several is the arc
     // builder's choice).
     EXPECT_EQ(keptFids, meetingFids);
-    const std::set<std::string> allowed = osmIds(m_waterways, &meetingFids);
-    for (const std::string& id : osmIds(out))
+    const std::set<std::string> allowed = osmIdsOf(m_waterways, &meetingFids);
+    for (const std::string& id : osmIdsOf(out))
         EXPECT_EQ(allowed.count(id), 1u) << "waterway " << id << " does not meet Vaduz";
     EXPECT_GE(totalLength(out), kept * (1 - 1e-9));
     RecordProperty("vaduz_arcs", static_cast<int>(op->getResultTopology()->getTopoArcs().size()));

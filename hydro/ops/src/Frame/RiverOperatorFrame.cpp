@@ -91,6 +91,30 @@ void RiverTopologyBuilder::setRedundancyVertexTolerance(double value)
         m_check->setRedundancyVertexTolerance(value);
 }
 
+void RiverTopologyBuilder::setTopoProcessType(int value)
+{
+    if (m_check != nullptr)
+        m_check->setTopoProcessType(static_cast<std::uint64_t>(static_cast<unsigned>(value)));
+}
+
+void RiverTopologyBuilder::setLinkArcStyle(unsigned char value)
+{
+    if (m_check != nullptr)
+        m_check->setLinkArcStyle(value);
+}
+
+void RiverTopologyBuilder::setMemeoryLinkFIDs(bool value)
+{
+    if (m_check != nullptr)
+        m_check->setMemeoryLinkFIDs(value);
+}
+
+void RiverTopologyBuilder::addNameField(const char* name)
+{
+    if (m_check != nullptr && name != nullptr && *name != '\0')
+        m_check->addNameFields(name);
+}
+
 bool RiverTopologyBuilder::build()
 {
     if (m_check == nullptr)

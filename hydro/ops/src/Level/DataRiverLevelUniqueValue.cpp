@@ -92,12 +92,6 @@ void DataRiverLevelUniqueValue::setResultLayers(const StoreList& stores)
         addResultLayer(store);
 }
 
-void DataRiverLevelUniqueValue::addNameFields(const char* name)
-{
-    if (m_builder.get() != nullptr && name != nullptr && *name != '\0')
-        m_builder.get()->addNameFields(name);
-}
-
 void DataRiverLevelUniqueValue::applyKernelSetting(std::function<void(RiverLevelUniqueValue&)> setting, bool added)
 {
     if (m_kernel != nullptr)

@@ -89,12 +89,6 @@ void DataRiverLevely::setResultLayers(const StoreList& stores)
         addResultLayer(store);
 }
 
-void DataRiverLevely::setNameField(const char* name)
-{
-    if (m_builder.get() != nullptr && name != nullptr && *name != '\0')
-        m_builder.get()->addNameFields(name);
-}
-
 void DataRiverLevely::applyKernelSetting(std::function<void(RiverLevel&)> setting)
 {
     if (m_kernel != nullptr)

@@ -124,24 +124,6 @@ void DataRiverSelectByPolygon::setResultErrorLayers(const StoreList& stores)
         addResultErrorLayer(store);
 }
 
-void DataRiverSelectByPolygon::setLinkArcStyle(unsigned char value)
-{
-    if (m_builder.get() != nullptr)
-        m_builder.get()->setLinkArcStyle(value);
-}
-
-void DataRiverSelectByPolygon::setMemeoryLinkFIDs(bool value)
-{
-    if (m_builder.get() != nullptr)
-        m_builder.get()->setMemeoryLinkFIDs(value);
-}
-
-void DataRiverSelectByPolygon::setNameField(const char* name)
-{
-    if (m_builder.get() != nullptr && name != nullptr && *name != '\0')
-        m_builder.get()->addNameFields(name);
-}
-
 void DataRiverSelectByPolygon::buildTopology()
 {
     // The sets name arcs of the topology the build replaces.

@@ -121,30 +121,6 @@ void DataRiverSourceCheck::setResultLayers(const StoreList& stores)
         addResultLayer(store);
 }
 
-void DataRiverSourceCheck::setTopoProcessType(int value)
-{
-    if (m_builder.get() != nullptr)
-        m_builder.get()->setTopoProcessType(static_cast<std::uint64_t>(static_cast<unsigned>(value)));
-}
-
-void DataRiverSourceCheck::setLinkArcStyle(unsigned char value)
-{
-    if (m_builder.get() != nullptr)
-        m_builder.get()->setLinkArcStyle(value);
-}
-
-void DataRiverSourceCheck::setMemeoryLinkFIDs(bool value)
-{
-    if (m_builder.get() != nullptr)
-        m_builder.get()->setMemeoryLinkFIDs(value);
-}
-
-void DataRiverSourceCheck::addNameFields(const char* name)
-{
-    if (m_builder.get() != nullptr && name != nullptr && *name != '\0')
-        m_builder.get()->addNameFields(name);
-}
-
 void DataRiverSourceCheck::buildTopology()
 {
     // The sets name arcs of the topology the build replaces.

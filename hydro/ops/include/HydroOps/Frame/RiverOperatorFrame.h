@@ -101,6 +101,13 @@ public:
     void setFuzzyTolerance(double value);
     void setIntersectionEpsilon(double value);
     void setRedundancyVertexTolerance(double value);
+    // Switches that reach the builder at once where it exists (the
+    // operators made with their builder): before it they are dropped.
+    void setTopoProcessType(int value);
+    void setLinkArcStyle(unsigned char value);
+    void setMemeoryLinkFIDs(bool value);
+    // A null or empty name is ignored.
+    void addNameField(const char* name);
 
     // The builder's build over every origin store (no clip geometry); false
     // without a builder or an origin store.

@@ -75,7 +75,7 @@ public:
     void setFuzzyTolerance(double value) { m_builder.setFuzzyTolerance(value); }
     void setIntersectionEpsilon(double value) { m_builder.setIntersectionEpsilon(value); }
     void setRedundancyVertexTolerance(double value) { m_builder.setRedundancyVertexTolerance(value); }
-    void addNameFields(const char* name);
+    void addNameFields(const char* name) { m_builder.addNameField(name); }
 
     // Kernel settings.
     void addUniqueValue(double value);

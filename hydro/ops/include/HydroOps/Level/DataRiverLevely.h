@@ -81,7 +81,7 @@ public:
     void setFuzzyTolerance(double value) { m_builder.setFuzzyTolerance(value); }
     void setIntersectionEpsilon(double value) { m_builder.setIntersectionEpsilon(value); }
     void setRedundancyVertexTolerance(double value) { m_builder.setRedundancyVertexTolerance(value); }
-    void setNameField(const char* name);
+    void setNameField(const char* name) { m_builder.addNameField(name); }
 
     // Kernel settings.
     void setRiverStandardLength(double value);

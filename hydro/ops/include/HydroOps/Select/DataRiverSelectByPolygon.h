@@ -67,9 +67,9 @@ public:
     void setFuzzyTolerance(double value) { m_builder.setFuzzyTolerance(value); }
     void setIntersectionEpsilon(double value) { m_builder.setIntersectionEpsilon(value); }
     void setRedundancyVertexTolerance(double value) { m_builder.setRedundancyVertexTolerance(value); }
-    void setLinkArcStyle(unsigned char value);
-    void setMemeoryLinkFIDs(bool value);
-    void setNameField(const char* name);
+    void setLinkArcStyle(unsigned char value) { m_builder.setLinkArcStyle(value); }
+    void setMemeoryLinkFIDs(bool value) { m_builder.setMemeoryLinkFIDs(value); }
+    void setNameField(const char* name) { m_builder.addNameField(name); }
     void setSelectType(int value) { m_selectType = value; }
     void setSelectLength(double value) { m_selectLength = value; }
 

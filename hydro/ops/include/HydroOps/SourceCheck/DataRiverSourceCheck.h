@@ -61,10 +61,10 @@ public:
     void setFuzzyTolerance(double value) { m_builder.setFuzzyTolerance(value); }
     void setIntersectionEpsilon(double value) { m_builder.setIntersectionEpsilon(value); }
     void setRedundancyVertexTolerance(double value) { m_builder.setRedundancyVertexTolerance(value); }
-    void setTopoProcessType(int value);
-    void setLinkArcStyle(unsigned char value);
-    void setMemeoryLinkFIDs(bool value);
-    void addNameFields(const char* name);
+    void setTopoProcessType(int value) { m_builder.setTopoProcessType(value); }
+    void setLinkArcStyle(unsigned char value) { m_builder.setLinkArcStyle(value); }
+    void setMemeoryLinkFIDs(bool value) { m_builder.setMemeoryLinkFIDs(value); }
+    void addNameFields(const char* name) { m_builder.addNameField(name); }
     // UTF-8; null means empty, and an empty name writes no field.
     void setCheckField(const char* name) { m_checkField = name != nullptr ? name : ""; }
     void setCheckType(unsigned char value) { m_checkType = value; }
