@@ -9,6 +9,7 @@
 #include <HydroOps/Level/DataRiverLevely.h>
 
 #include <Algorithm/topology/TopoNode.h>
+#include <HydroKernel/Level/RiverLevel.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
 #include <OverlayOps/DataSpatialCheck.h>
@@ -263,6 +264,41 @@ TEST_F(DataRiverLevelyTest, GradedNetworkWritesEveryArcWithLevelsAndWidthsGrowin
         EXPECT_GE(std::stoi(row.substr(c + 1)), 1);
     }
     DataRiverLevely::destroy(op);
+}
+
+TEST_F(DataRiverLevelyTest, ArcsTheSelectionRemovedGoIntoTheRemoveLayers)
+{
+    // A trunk with a comb of short tributaries, thinned to a third.
+    std::vector<std::string> wkts = {"LINESTRING (0 0, 100 0, 200 0, 300 0, 400 0, 500 0, 600 0)"};
+    for (int i = 1; i <= 5; ++i)
+        wkts.push_back("LINESTRING (" + std::to_string(i * 100) + " " + std::to_string(10 * i) + ", " +
+                       std::to_string(i * 100) + " 0)");
+    DataStore* source = graded("net", wkts, {});
+    long removedWritten = -1;
+    std::multiset<std::string> keptRows[2];
+    for (int withRemoveLayer = 0; withRemoveLayer < 2; ++withRemoveLayer) {
+        SCOPED_TRACE(withRemoveLayer ? "remove layer given" : "no remove layer");
+        DataRiverLevely* op = DataRiverLevely::create();
+        configure(*op);
+        op->setNameField("NAME");
+        op->setIsSelect(true);
+        op->setRecordRemoveArc(true);
+        op->setSelectRate(0.3);
+        DataStore* removed = emptyLike(source, m_data + "/removed" + std::to_string(withRemoveLayer) + ".shp");
+        if (withRemoveLayer)
+            op->addRemoveLayer(removed);
+        keptRows[withRemoveLayer] = levelRows(*op, source);
+        ASSERT_FALSE(op->getKernel()->getRemoveArcs().empty());
+        if (withRemoveLayer) {
+            removed = adoptReplacedIn(m_stores, removed, op->getRemoveDataStores()[0]);
+            removedWritten = featureCount(removed);
+            EXPECT_EQ(removedWritten, static_cast<long>(op->getKernel()->getRemoveArcs().size()));
+            EXPECT_GE(removed->GetFeatureSchema()->GetFieldIndex("LEVEL"), 0);
+        }
+        DataRiverLevely::destroy(op);
+    }
+    EXPECT_GT(removedWritten, 0);
+    EXPECT_EQ(keptRows[0], keptRows[1]);
 }
 
 TEST_F(DataRiverLevelyTest, SixSourcesOfWhichThreeOwnArcsWriteLayerFiveIntoTheThirdResult)
