@@ -9,6 +9,7 @@
 // build plus export at most 1.5 times build plus copy.
 
 #include "../common/PeakMemory.h"
+#include "../common/RiverReachLayers.h"
 #include "../common/RiverTrees.h"
 #include "../common/ScratchFolder.h"
 
@@ -87,27 +88,12 @@ HydroOpsBenchInput hydroOpsBenchNetwork(int n, bool geoPackage)
             geoPackage && std::filesystem::exists(file)
                 ? GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr)
                 : GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH layer = GDALDatasetCreateLayer(dataset, layerName, nullptr, wkbLineString, nullptr);
-        OGRFieldDefnH id = OGR_Fld_Create("ID", OFTInteger);
-        OGR_L_CreateField(layer, id, TRUE);
-        OGR_Fld_Destroy(id);
-        OGRFieldDefnH name = OGR_Fld_Create("NAME", OFTString);
-        OGR_Fld_SetWidth(name, 32);
-        OGR_L_CreateField(layer, name, TRUE);
-        OGR_Fld_Destroy(name);
-        if (OGR_L_StartTransaction(layer) != OGRERR_NONE)
+        OGRLayerH layer = BenchRivers::createReachLayer(dataset, layerName);
+        if (layer == nullptr || OGR_L_StartTransaction(layer) != OGRERR_NONE)
             hydroOpsBenchFail("writing the network");
         auto add = [&](const BenchRivers::RiverPath& path, int index) {
-            OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-            OGR_F_SetFieldInteger(feature, 0, index);
-            OGR_F_SetFieldString(feature, 1, ("reach " + std::to_string(index % 1000)).c_str());
-            OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
-            for (const Vel::Geometries::Point& p : path)
-                OGR_G_AddPoint_2D(line, p.getX(), p.getY());
-            OGR_F_SetGeometryDirectly(feature, line);
-            if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
+            if (!BenchRivers::addReach(layer, path, index))
                 hydroOpsBenchFail("writing the network");
-            OGR_F_Destroy(feature);
         };
         if (main) {
             const Vel::Geometries::Point& o = tree.outlet;

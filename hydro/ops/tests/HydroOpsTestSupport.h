@@ -77,6 +77,22 @@ inline double totalLength(DataStore* store)
     return length;
 }
 
+// The osm_id texts of the store's features (of those FIDs only, when
+// given).
+inline std::set<std::string> osmIdsOf(DataStore* store, const std::set<int>* fids = nullptr)
+{
+    std::set<std::string> ids;
+    const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        if (fids == nullptr || fids->count(feature->FID()) != 0)
+            ids.insert(valueText(*feature, osm));
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return ids;
+}
+
 // A private folder for one test, with layers of any geometry type.
 class HydroOpsFolderTest : public RefineOpsFolderTest {
 public:

@@ -62,19 +62,6 @@ protected:
         store->ResetReading();
         return rows;
     }
-    static std::set<std::string> osmIdsOf(DataStore* store, const std::set<int>* fids = nullptr)
-    {
-        std::set<std::string> ids;
-        const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
-        store->ResetReading();
-        while (Feature* feature = store->GetNextFeature()) {
-            if (fids == nullptr || fids->count(feature->FID()) != 0)
-                ids.insert(valueText(*feature, osm));
-            Feature::DestroyFeature(feature);
-        }
-        store->ResetReading();
-        return ids;
-    }
     static double topologyLength(Algorithm::Topology* topology)
     {
         double length = 0;

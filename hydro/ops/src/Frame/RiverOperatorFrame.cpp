@@ -1,6 +1,8 @@
 #include <HydroOps/Frame/RiverOperatorFrame.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -18,6 +20,8 @@
 #include <StoreTools/DataStoreStream.h>
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace Vel {
 namespace HydroOps {
@@ -87,6 +91,30 @@ void RiverTopologyBuilder::setRedundancyVertexTolerance(double value)
         m_check->setRedundancyVertexTolerance(value);
 }
 
+void RiverTopologyBuilder::setTopoProcessType(int value)
+{
+    if (m_check != nullptr)
+        m_check->setTopoProcessType(static_cast<std::uint64_t>(static_cast<unsigned>(value)));
+}
+
+void RiverTopologyBuilder::setLinkArcStyle(unsigned char value)
+{
+    if (m_check != nullptr)
+        m_check->setLinkArcStyle(value);
+}
+
+void RiverTopologyBuilder::setMemeoryLinkFIDs(bool value)
+{
+    if (m_check != nullptr)
+        m_check->setMemeoryLinkFIDs(value);
+}
+
+void RiverTopologyBuilder::addNameField(const char* name)
+{
+    if (m_check != nullptr && name != nullptr && *name != '\0')
+        m_check->addNameFields(name);
+}
+
 bool RiverTopologyBuilder::build()
 {
     if (m_check == nullptr)
@@ -129,6 +157,110 @@ std::string fieldNameIn(DataStore* store, const std::string& utf8Name)
     return name;
 }
 
+bool numberFromValue(const StoreCore::Variant& value, double& number)
+{
+    char* text = StoreTools::DataStoreStream::getVariantString(value);
+    std::istringstream in(text != nullptr ? text : "");
+    StoreTools::DataStoreStream::freeString(text);
+    in.imbue(std::locale::classic());
+    double read = 0.0;
+    if (!(in >> read))
+        return false;
+    number = read;
+    return true;
+}
+
+Algorithm::TopoNode* riverFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return arc->getEndNode() == node ? arc->getStartNode() : arc->getEndNode();
+}
+
+namespace {
+
+// The arc's vertex next to the node.
+const Geometries::Point& riverVertexNextTo(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    const Geometries::LineString* line = arc->getLineString();
+    const std::size_t count = line->getPointsCount();
+    if (arc->getEndNode() == node)
+        return line->getPoint(count > 1 ? count - 2 : 0);
+    return line->getPoint(count > 1 ? 1 : 0);
+}
+
+// The first of the arcs with the largest score, and whether the runner-up
+// comes within the tie epsilon.
+Algorithm::TopoArc* riverBestScore(const std::vector<Algorithm::TopoArc*>& arcs, const std::vector<double>& scores,
+                                   bool& tied)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < arcs.size(); ++i)
+        if (scores[i] > scores[best])
+            best = i;
+    double second = -1.0;
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        if (i != best && scores[i] > second)
+            second = scores[i];
+    tied = second >= 0.0 && scores[best] - second < kRiverAngleTieEpsilon;
+    return arcs[best];
+}
+
+} // namespace
+
+Algorithm::TopoArc* riverContinuation(Algorithm::TopoNode* node, Algorithm::TopoArc* arc)
+{
+    using Algorithm::TopoArc;
+    if (node->getArcSpokeSize() == 2) {
+        TopoArc* other = node->getSpoke(0) == arc ? node->getSpoke(1) : node->getSpoke(0);
+        return other != nullptr ? other : arc;
+    }
+    std::vector<TopoArc*> others;
+    for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i) {
+        TopoArc* spoke = node->getSpoke(i);
+        if (spoke != nullptr && spoke != arc)
+            others.push_back(spoke);
+    }
+    if (others.empty())
+        return arc;
+    std::vector<TopoArc*> groups[4];
+    for (TopoArc* other : others) {
+        if (other->getLayerID() == arc->getLayerID()) {
+            if (other->getID() == arc->getID())
+                groups[0].push_back(other);
+            else if (other->getNameID() == arc->getNameID())
+                groups[1].push_back(other);
+            else
+                groups[2].push_back(other);
+        } else {
+            groups[3].push_back(other);
+        }
+    }
+    const std::vector<TopoArc*>* group = &groups[3];
+    for (const std::vector<TopoArc*>& candidate : groups)
+        if (!candidate.empty()) {
+            group = &candidate;
+            break;
+        }
+    if (group->size() == 1)
+        return group->front();
+
+    const Geometries::Point& at = node->getPoint();
+    const double zero = Algorithm::GeometryAlgorithm::GeoALG_ZERO;
+    std::vector<double> scores;
+    for (TopoArc* candidate : *group)
+        scores.push_back(Algorithm::GeometryAlgorithm::cacAngle(at, riverVertexNextTo(arc, node),
+                                                                riverVertexNextTo(candidate, node), zero));
+    bool tied = false;
+    TopoArc* best = riverBestScore(*group, scores, tied);
+    if (!tied)
+        return best;
+    const Geometries::Point& far = riverFarNode(arc, node)->getPoint();
+    scores.clear();
+    for (TopoArc* candidate : *group)
+        scores.push_back(
+            Algorithm::GeometryAlgorithm::cacAngle(at, far, riverFarNode(candidate, node)->getPoint(), zero));
+    return riverBestScore(*group, scores, tied);
+}
+
 void replaceStore(StoreList& list, DataStore* before, DataStore* after)
 {
     if (before != after)
@@ -138,7 +270,7 @@ void replaceStore(StoreList& list, DataStore* before, DataStore* after)
 namespace {
 
 struct RiverFrameFilterRelease {
-    void operator()(RefineKernel::TopologyFilter* filter) const { RefineKernel::TopologyFilter::destroy(filter); }
+    void operator()(RefineKernel::TopologyArcFilter* filter) const { RefineKernel::TopologyArcFilter::destroy(filter); }
 };
 
 const char* riverFrameLayerName(DataStore* store)
@@ -164,7 +296,12 @@ bool riverFramePrepareFields(const ArcWiseExport& job, DataStore*& result, std::
     DataType previous = StoreCore::DataType_String;
     valueType = StoreCore::DataType_String;
     for (std::size_t i = 0; i < job.fields.size(); ++i) {
-        const DataType makeAs = job.chainFieldTypes ? previous : StoreCore::DataType_String;
+        DataType makeAs = job.chainFieldTypes ? previous : StoreCore::DataType_String;
+        int makeWidth = 64;
+        if (i < job.fieldMakes.size()) {
+            makeAs = job.fieldMakes[i].first;
+            makeWidth = job.fieldMakes[i].second;
+        }
         previous = StoreCore::DataType_String;
         if (job.fields[i].empty())
             continue;
@@ -179,7 +316,7 @@ bool riverFramePrepareFields(const ArcWiseExport& job, DataStore*& result, std::
         } else {
             DataStore* before = result;
             const std::string layerName = riverFrameLayerName(result);
-            StoreCore::Field* made = StoreCore::Field::CreateField(name.c_str(), name.c_str(), makeAs, 64, 0, nullptr);
+            StoreCore::Field* made = StoreCore::Field::CreateField(name.c_str(), name.c_str(), makeAs, makeWidth, 0, nullptr);
             const bool added = StoreTools::DataStoreSchemaModify::dataInsertField(result, made);
             StoreCore::Field::DestroyField(made);
             replaceStore(*job.results, before, result);
@@ -252,7 +389,7 @@ Feature* riverFrameCopy(const Feature& source, DataStore* result, Geometries::Ge
 }
 
 // Writes the features of layer L that own arcs into result.
-bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyFilter& filter, int layer,
+bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyArcFilter& filter, int layer,
                            DataStore* source, DataStore*& result, ArcSet& written)
 {
     const Algorithm::AlgorithmVectorT<int> ids = filter.getLayerArcIDs(layer);
@@ -325,12 +462,19 @@ bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyFilte
 
 bool exportArcWise(const ArcWiseExport& job)
 {
-    if (job.topology == nullptr)
+    if (job.topology == nullptr && job.arcs == nullptr)
         return LastError::fail(job.subject, "no topology was built to export");
     if (job.results == nullptr || job.results->empty())
         return LastError::fail(job.subject, "no result layer was given");
-    std::unique_ptr<RefineKernel::TopologyFilter, RiverFrameFilterRelease> filter(RefineKernel::TopologyFilter::create());
-    filter->setTopology(job.topology);
+    std::unique_ptr<RefineKernel::TopologyArcFilter, RiverFrameFilterRelease> filter;
+    if (job.arcs != nullptr) {
+        filter.reset(RefineKernel::TopologyArcFilter::create());
+        filter->addTopoArc(*job.arcs);
+    } else {
+        RefineKernel::TopologyFilter* whole = RefineKernel::TopologyFilter::create();
+        whole->setTopology(job.topology);
+        filter.reset(whole);
+    }
     filter->setIdentityWithNameID(false);
     filter->buildEntityArcInfo();
 
@@ -349,13 +493,13 @@ bool exportArcWise(const ArcWiseExport& job)
         DataStore* source = job.sources != nullptr && at < job.sources->size() ? (*job.sources)[at] : nullptr;
         if (source == nullptr)
             continue;
-        if (several && at >= results.size()) {
+        if (several && at >= results.size() && !job.overflowToLast) {
             // The other layers are still written; the export answers false.
             complete = false;
             missing += (missing.empty() ? "" : ", ") + std::to_string(layer);
             continue;
         }
-        DataStore*& result = results[several ? at : 0];
+        DataStore*& result = results[several ? std::min(at, results.size() - 1) : 0];
         if (result == nullptr) {
             complete = false;
             missing += (missing.empty() ? "" : ", ") + std::to_string(layer);

@@ -42,38 +42,6 @@ double gradualValueOf(const Feature& feature, int field)
     return value.toDouble();
 }
 
-// The end of the arc other than the node.
-TopoNode* gradualFarNode(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
-}
-
-// The arc's vertex next to the node.
-const Geometries::Point& gradualVertexNextTo(const TopoArc* arc, const TopoNode* node)
-{
-    const Geometries::LineString* line = arc->getLineString();
-    const std::size_t count = line->getPointsCount();
-    if (arc->getStartNode() == node)
-        return line->getPoint(count > 1 ? 1 : 0);
-    return line->getPoint(count > 1 ? count - 2 : 0);
-}
-
-// The first of the arcs with the largest score, and whether the runner-up
-// comes within the tie epsilon.
-TopoArc* gradualBest(const std::vector<TopoArc*>& arcs, const std::vector<double>& scores, bool& tied)
-{
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < arcs.size(); ++i)
-        if (scores[i] > scores[best])
-            best = i;
-    double second = -1.0;
-    for (std::size_t i = 0; i < arcs.size(); ++i)
-        if (i != best && scores[i] > second)
-            second = scores[i];
-    tied = second >= 0.0 && scores[best] - second < DataRiverRedundancyGradual::kAngleTieEpsilon;
-    return arcs[best];
-}
-
 } // namespace
 
 DataRiverRedundancyGradual::DataRiverRedundancyGradual() : m_builder(RiverTopologyBuilder::Made::atConstruction) {}
@@ -204,56 +172,7 @@ bool DataRiverRedundancyGradual::largestWidthAt(double x, double y, double& widt
 
 TopoArc* DataRiverRedundancyGradual::continuation(TopoNode* node, TopoArc* arc) const
 {
-    std::vector<TopoArc*> others;
-    for (std::size_t i = 0; i < node->getArcSpokeSize(); ++i) {
-        TopoArc* spoke = node->getSpoke(i);
-        if (spoke != nullptr && spoke != arc)
-            others.push_back(spoke);
-    }
-    if (node->getArcSpokeSize() == 2)
-        return others.empty() ? arc : others.front();
-    if (others.empty())
-        return arc;
-    // The first group that is not empty: the same feature, the same name,
-    // the same layer, then the other layers.
-    std::vector<TopoArc*> groups[4];
-    for (TopoArc* other : others) {
-        if (other->getLayerID() == arc->getLayerID()) {
-            if (other->getID() == arc->getID())
-                groups[0].push_back(other);
-            else if (other->getNameID() == arc->getNameID())
-                groups[1].push_back(other);
-            else
-                groups[2].push_back(other);
-        } else {
-            groups[3].push_back(other);
-        }
-    }
-    const std::vector<TopoArc*>* group = &groups[3];
-    for (const std::vector<TopoArc*>& candidate : groups)
-        if (!candidate.empty()) {
-            group = &candidate;
-            break;
-        }
-    if (group->size() == 1)
-        return group->front();
-
-    const Geometries::Point& at = node->getPoint();
-    const double zero = Algorithm::GeometryAlgorithm::GeoALG_ZERO;
-    std::vector<double> scores;
-    for (TopoArc* candidate : *group)
-        scores.push_back(Algorithm::GeometryAlgorithm::cacAngle(at, gradualVertexNextTo(arc, node),
-                                                                gradualVertexNextTo(candidate, node), zero));
-    bool tied = false;
-    TopoArc* best = gradualBest(*group, scores, tied);
-    if (!tied)
-        return best;
-    const Geometries::Point& far = gradualFarNode(arc, node)->getPoint();
-    scores.clear();
-    for (TopoArc* candidate : *group)
-        scores.push_back(
-            Algorithm::GeometryAlgorithm::cacAngle(at, far, gradualFarNode(candidate, node)->getPoint(), zero));
-    return gradualBest(*group, scores, tied);
+    return riverContinuation(node, arc);
 }
 
 double DataRiverRedundancyGradual::tableWidth(double length, double junctionWidth) const
@@ -345,7 +264,7 @@ void DataRiverRedundancyGradual::dealArc()
             TopoArc* next = continuation(node, arc);
             if (next == nullptr || visited.count(next) != 0)
                 break;
-            node = gradualFarNode(next, node);
+            node = riverFarNode(next, node);
             arc = next;
         }
         if (!walk.empty())

@@ -18,6 +18,8 @@ bool riverArcRebuild(OverlayOps::TopologyArcBuilder& builder, const RiverArcRebu
         return true;
     builder.setSourceLayers(job.sources);
     builder.setResultLayers(job.results);
+    if (!job.errors.empty())
+        builder.setResultErrorLayers(job.errors);
     if (!job.exportLayerIDs.empty())
         builder.setExportLayerIDs(job.exportLayerIDs);
     if (job.processedArcs == nullptr)

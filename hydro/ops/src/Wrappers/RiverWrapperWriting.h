@@ -19,6 +19,8 @@ struct RiverArcRebuild {
     Algorithm::Topology* topology = nullptr;
     StoreList sources;
     StoreList results;
+    // Handed to the builder as its error layers when not empty.
+    StoreList errors;
     // Only these layer ids are written; every layer when empty.
     Algorithm::AlgorithmVectorT<int> exportLayerIDs;
     bool identityWithNameID = false;

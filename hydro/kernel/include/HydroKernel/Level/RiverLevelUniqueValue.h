@@ -93,6 +93,7 @@ public:
     void setIsNonLinearofMainRiverGradient(bool value) { m_isNonLinearofMainRiverGradient = value; }
     void setIsLinkExport(bool value) { m_isLinkExport = value; }
     void addMainRiverInfo(const std::pair<int, int>& info) { m_mainRiverInfo.insert(info); }
+    const MainRiverInfo& getMainRiverInfo() const { return m_mainRiverInfo; }
     void setModeStyle(std::uint64_t value) { m_modeStyle = value; }
     std::uint64_t getModeStyle() const { return m_modeStyle; }
     void setMinWidth(double value) { m_minWidth = value; }

@@ -14,6 +14,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <functional>
@@ -28,10 +29,12 @@
 namespace Vel {
 namespace Algorithm {
 class TopoArc;
+class TopoNode;
 class Topology;
 } // namespace Algorithm
 namespace StoreCore {
 class DataStore;
+class Variant;
 }
 namespace OverlayOps {
 class DataSpatialCheck;
@@ -98,6 +101,13 @@ public:
     void setFuzzyTolerance(double value);
     void setIntersectionEpsilon(double value);
     void setRedundancyVertexTolerance(double value);
+    // Switches that reach the builder at once where it exists (the
+    // operators made with their builder): before it they are dropped.
+    void setTopoProcessType(int value);
+    void setLinkArcStyle(unsigned char value);
+    void setMemeoryLinkFIDs(bool value);
+    // A null or empty name is ignored.
+    void addNameField(const char* name);
 
     // The builder's build over every origin store (no clip geometry); false
     // without a builder or an origin store.
@@ -136,6 +146,15 @@ struct ArcWiseExport {
     std::vector<std::string> fields;
     // Whether the arcs of a feature are joined into one output feature.
     bool linkArcs = false;
+    // Only these arcs are written (indexed by their own filter) instead of
+    // every arc of the topology; the topology is then not needed.
+    const TopoArcVector* arcs = nullptr;
+    // With several result layers, a layer id past the last result layer
+    // writes into the last one instead of failing.
+    bool overflowToLast = false;
+    // How each missing field is made, by field position; a field without an
+    // entry is made as String 64 (or by chainFieldTypes).
+    std::vector<std::pair<StoreCore::DataType, int> > fieldMakes;
     // A missing field after the first is made with the type of the field
     // before it (String when that one is missing or unnamed), and every
     // value is written in the type of the last named field.
@@ -157,6 +176,26 @@ bool exportArcWise(const ArcWiseExport& job);
 // schema is UTF-8; empty for an empty name or one the code page cannot
 // hold.
 std::string fieldNameIn(StoreCore::DataStore* store, const std::string& utf8Name);
+
+// The number at the start of the value's text, read as a standard stream
+// reads it; false for a text that starts with no number (an empty text
+// too), which callers count as a value not given.
+bool numberFromValue(const StoreCore::Variant& value, double& number);
+
+// The end of the arc away from the node: its start node when it ends at
+// the node, else its end node.
+Algorithm::TopoNode* riverFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node);
+
+// Two continuations whose angles at a confluence differ by less than this
+// (radians) are decided by the directions to their far nodes.
+constexpr double kRiverAngleTieEpsilon = 0.174;
+
+// The arc that continues a river arriving at the node by arc: the other arc
+// at a node of two; else, among the other arcs of the first class that
+// holds any (the same feature, the same name, the same layer, the rest),
+// the straightest at the node, the far nodes deciding a near tie; the
+// arriving arc itself when the node offers no other.
+Algorithm::TopoArc* riverContinuation(Algorithm::TopoNode* node, Algorithm::TopoArc* arc);
 
 // Replaces every entry of the list that held before.
 void replaceStore(StoreList& list, StoreCore::DataStore* before, StoreCore::DataStore* after);

@@ -33,7 +33,7 @@ class DataRiverRedundancyGradual {
 public:
     // Two continuations whose angles differ by less than this (radians)
     // are decided by the directions to their far nodes.
-    static constexpr double kAngleTieEpsilon = 0.174;
+    static constexpr double kAngleTieEpsilon = kRiverAngleTieEpsilon;
 
     DataRiverRedundancyGradual();
     virtual ~DataRiverRedundancyGradual();
