@@ -1,6 +1,7 @@
 #include "MissionHandlerRegistry.h"
 
 #include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/FunctionsProcessingExt.h>
 
 #include <cstring>
 
@@ -14,12 +15,14 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
-        {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
+        {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},
         {"ParseDataPolylineMosaicMission", &FunctionsProcessing::ParseDataPolylineMosaicMission},
         {"ParseDataSpatialReadjustMission", &FunctionsProcessing::ParseDataSpatialReadjustMission},
         {"ParseDataSplitArcMission", &FunctionsProcessing::ParseDataSplitArcMission},
+        {"ParseDataTopologyFilter", &FunctionsProcessingExt::ParseDataTopologyFilter},
+        {"ParseDataTopologySimplifyMission", &FunctionsProcessingExt::ParseDataTopologySimplifyMission},
         {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},

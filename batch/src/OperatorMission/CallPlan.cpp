@@ -111,6 +111,21 @@ PlannedLayer planLayer(const InputRoleRow& row, const MissionElement* element, d
     return layer;
 }
 
+// A layer of a role with a repeat count above 1 is planned once per index.
+void planRepeatedLayer(const InputRoleRow& row, const MissionElement* element, CallPlan& plan)
+{
+    const int count = row.repeatSetting != nullptr ? readChildInt(plan.parameter, row.repeatSetting, 0) : 0;
+    if (count <= 1) {
+        plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        return;
+    }
+    for (int index = 0; index < count; ++index) {
+        PlannedLayer layer = planLayer(row, element, plan.scale);
+        layer.index = index;
+        plan.inputs[row.list].push_back(layer);
+    }
+}
+
 // The role walk: the first Layers child and every element after it, whatever
 // its name; a role the table does not name is skipped with its children.
 void walkInputs(const MissionTable& table, CallPlan& plan)
@@ -129,6 +144,16 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
             plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
         return;
     }
+    if (table.walk == RoleWalk::ChildNotes) {
+        for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "Layers"))) {
+            const InputRoleRow* row = inputRole(table, getAttributeText(child, "note"));
+            if (row == nullptr)
+                row = inputRole(table, "*");
+            if (row != nullptr)
+                planRepeatedLayer(*row, child, plan);
+        }
+        return;
+    }
     std::map<std::string, bool> seen;
     for (const MissionElement* element = firstChildElement(plan.paraIn, "Layers"); element != nullptr;
          element = element->next_sibling()) {
@@ -145,7 +170,10 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         seen[row->role] = true;
         for (const MissionElement* child : childElements(element)) {
             const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
-            plan.inputs[flagged ? row->flagList : row->list].push_back(planLayer(*row, child, plan.scale));
+            if (flagged)
+                plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
+            else
+                planRepeatedLayer(*row, child, plan);
         }
     }
 }
@@ -240,6 +268,9 @@ bool convertText(const SettingRow& row, const std::string& text, const std::stri
     case SettingKind::List:
         value = listPieces(text);
         break;
+    case SettingKind::Connection:
+        value = resolveTopologyConnection(text, base);
+        break;
     }
     if (!accepted && parameter != nullptr) {
         MissionReport::noteUnreadable(parameter, row.element, text, kindWord(row.kind),
@@ -290,6 +321,24 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
 
 } // namespace
 
+bool checkDistinctOutputs(const CallPlan& plan, const std::string& base)
+{
+    std::map<std::pair<std::string, std::string>, const MissionElement*> named;
+    for (const PlannedOutput& output : plan.outputs) {
+        const OutputStoreReference reference = resolveOutputStoreReference(output.element, base, -1);
+        if (reference.layer.empty())
+            continue;
+        const auto key = std::make_pair(reference.path, reference.layer);
+        const auto found = named.find(key);
+        if (found != named.end()) {
+            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(output.element),
+                "与 " + layerElementText(found->second) + " 是同一图层，两个结果会互相覆盖");
+        }
+        named.emplace(key, output.element);
+    }
+    return true;
+}
+
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
 {
     plan = CallPlan();
@@ -307,6 +356,12 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")
             plan.scale = readChildNumber(plan.parameter, "Scale", 0.0);
+    }
+    for (const InputRoleRow& row : table.inputs) {
+        if (row.repeatSetting != nullptr
+            && !checkChildIntRange(plan.parameter, row.repeatSetting, kParameterPath + std::string(row.repeatSetting),
+                0, 1 << 16))
+            return false;
     }
     walkInputs(table, plan);
     walkOutputs(table, plan);

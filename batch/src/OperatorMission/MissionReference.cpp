@@ -81,6 +81,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {106, "topology", "topology simplification",
+        "Simplifies the arcs of one planar topology of every source layer, so that shared boundaries stay shared, "
+        "and writes each source's rebuilt features into the output made after it; per layer, `epsilon` (map "
+        "millimetres), `note` (`commonNoSimplify`, `commonSimplify`, `correctRiver`), `noSimplifySQL`, `rectSQL`, "
+        "`selfCorrectSQL` and `simplifyType` attributes refine it.",
+        kAtParameter},
+    {123, "topology", "topology filter",
+        "Builds a planar topology of the polygon layers and sorts its faces into valid, intersecting, containing, "
+        "gap and hole polygons and boundary islands, each kind written into the outputs of its role; it fails when "
+        "no face of the first five kinds was found.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
@@ -125,6 +136,7 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::RoleLists: return "`Layers` elements by their `note`; a repeated role's later element replaces the earlier";
     case RoleWalk::ListInputs: return "every child of the first `Layers` element";
     case RoleWalk::DirectElements: return "layer elements directly under `ParaIn` and `ParaOut`";
+    case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     }
     return "";
 }
@@ -279,7 +291,8 @@ std::string settingUnit(const SettingRow& row)
     case SettingKind::Text:
     case SettingKind::List: return "text";
     case SettingKind::Path:
-    case SettingKind::JoinedPath: return "path";
+    case SettingKind::JoinedPath:
+    case SettingKind::Connection: return "path";
     case SettingKind::Integer: return row.narrowing == Narrowing::Byte ? "count" : "integer";
     case SettingKind::Real: return std::string(row.element) == "Scale" ? "scale denominator" : "ground units";
     }

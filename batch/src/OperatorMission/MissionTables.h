@@ -14,6 +14,11 @@ extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
 std::vector<const MissionTable*> overlayMissionTables();
+
+// The tables of the topology missions of FunctionsProcessingExt.
+extern const MissionTable kTopologySimplifyMission; // 106
+extern const MissionTable kTopologyFilterMission;   // 123
+std::vector<const MissionTable*> topologyMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -48,7 +48,7 @@ void OperatorStores::openInputs()
         DataStoreList& stores = m_inputs[entry.first];
         for (const PlannedLayer& layer : entry.second) {
             StoreCore::DataStore* store = nullptr;
-            openMissionInputStore(layer.element, store, m_base);
+            openIndexedMissionInputStore(layer.element, store, m_base, layer.index);
             if (store != nullptr) {
                 ++operatorStoresHeld;
             } else {

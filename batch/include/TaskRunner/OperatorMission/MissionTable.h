@@ -32,6 +32,7 @@ enum class SettingKind {
     List,              // pieces between commas, empty pieces dropped
     Millimetres,       // map millimetres, in ground units by Scale
     SquareMillimetres, // square map millimetres, in ground units by Scale
+    Connection,        // a topology connection string, resolved as every mission's (resolveTopologyConnection)
 };
 
 // What the setter's argument type asks of an integer.
@@ -76,6 +77,10 @@ struct InputRoleRow {
     const char* flagAttribute = nullptr; // children with this attribute "true" go to flagList
     const char* flagList = nullptr;
     const char* areaAttribute = nullptr; // an area in square map millimetres per layer
+    // A count setting (an integer child of Parameter): above 1, each layer
+    // element of the role is opened that many times, with the indexes 0 to
+    // count-1 appended to its name; otherwise once as written.
+    const char* repeatSetting = nullptr;
 };
 
 struct OutputRoleRow {
@@ -92,6 +97,8 @@ enum class RoleWalk {
     RoleLists, // as Standard, but a repeated role's later element replaces the earlier
     ListInputs,     // every child of the first Layers element, no roles
     DirectElements, // layer elements are children of ParaIn itself
+    ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
+                    // row named "*" takes the children of every other note
 };
 
 struct MissionTable {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+// The mission handlers of ids 100-178. Each reads its mission against its
+// table (OperatorMission), opens and creates the stores the plan names, runs
+// one operator and answers whether it succeeded; outputs are staged and take
+// their place only after a successful run, every store is released before
+// the handler returns, and a failure leaves its reason in
+// StoreCore::LastError. The class holds no state and is never made.
+class FunctionsProcessingExt {
+public:
+    FunctionsProcessingExt() = delete;
+
+    // Mission 106: the arcs of a shared topology of several layers
+    // simplified, and the rebuilt features written after their sources.
+    static bool ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 123: the net polygons of a topology of polygon layers sorted
+    // into valid, intersecting, containing, gap and hole polygons and
+    // boundary islands, each kind into its own outputs.
+    static bool ParseDataTopologyFilter(const MissionElement* mission, const std::string& base);
+    // Mission 150: the data and mission files of a city made of counties.
+    static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
+};
+
+} // namespace TaskRunner
+} // namespace Vel

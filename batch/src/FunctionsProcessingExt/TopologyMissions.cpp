@@ -1,0 +1,381 @@
+// The topology missions among ids 100-178, built on the operator-mission
+// frame: 106 (topology simplification) and 123 (topology filter). Each reads
+// its plan from its table, opens what the plan names, applies the planned
+// calls and adds what its mission does beyond the table.
+
+#include <TaskRunner/FunctionsProcessingExt.h>
+
+#include "../OperatorMission/MissionTables.h"
+
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <CartoOps/simplify/DataTopologySimplify.h>
+#include <OverlayOps/topology/DataTopologyFilter.h>
+#include <StoreCore/LastError.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+template <class Operator>
+struct TopologyMissionDeleter {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using TopologyMissionPtr = std::unique_ptr<Operator, TopologyMissionDeleter<Operator>>;
+
+bool topologyNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
+{
+    StoreCore::LastError::set(stores.noneOpened(lists));
+    return false;
+}
+
+bool topologyNoOutput(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+}
+
+// The run's outcome, then the outputs put in place (or removed).
+bool topologyFinish(OperatorStores& stores, bool ran, const char* step)
+{
+    if (!ran)
+        StoreCore::LastError::setIfNone(step, "运行失败");
+    const bool placed = stores.finish(ran);
+    return ran && placed;
+}
+
+// The positions in the list of its inputs that opened, in order.
+std::vector<size_t> topologyOpenedPositions(const OperatorStores& stores, const std::string& list)
+{
+    std::vector<size_t> positions;
+    const DataStoreList& inputs = stores.list(list);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] != nullptr)
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+// The operators pair the j-th output with the j-th source they were given.
+// An output whose place would shift because an opened source before it got
+// none would take another source's result: the mission is refused naming it.
+bool topologyOutputsInPairs(const OperatorStores& stores, const std::string& sourceList, const std::string& outputList)
+{
+    const std::vector<size_t> opened = topologyOpenedPositions(stores, sourceList);
+    size_t j = 0;
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned->list != outputList)
+            continue;
+        if (j >= opened.size() || held.planned->templateIndex != opened[j]) {
+            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(held.planned->element),
+                "之前的源图层没有输出，按位置配对会写入别的源图层的结果，未运行");
+        }
+        ++j;
+    }
+    return true;
+}
+
+// The outputs of one list in the places of the opened inputs they were made
+// from (null where an input has none), so that a failed creation shifts no
+// later pair. A single output takes every input's polygons, as the operator
+// writes one layer.
+DataStoreList topologyAlignedOutputs(const OperatorStores& stores, const std::string& list)
+{
+    std::vector<const HeldOutput*> held;
+    for (const HeldOutput& output : stores.heldOutputs()) {
+        if (output.planned->list == list)
+            held.push_back(&output);
+    }
+    DataStoreList aligned;
+    if (held.size() == 1) {
+        aligned.push_back(held.front()->store);
+        return aligned;
+    }
+    const std::vector<size_t> opened = topologyOpenedPositions(stores, "source");
+    std::map<size_t, size_t> place;
+    for (size_t j = 0; j < opened.size(); ++j) {
+        place[opened[j]] = j;
+        aligned.push_back(nullptr);
+    }
+    for (const HeldOutput* output : held) {
+        auto found = place.find(output->planned->templateIndex);
+        if (found == place.end())
+            continue;
+        if (aligned[found->second] != nullptr) {
+            MissionReport::warn("输出图层 " + layerElementText(output->planned->element) + " 与同一输入的另一输出重复，未写入");
+            continue;
+        }
+        aligned[found->second] = output->store;
+    }
+    return aligned;
+}
+
+const SetterBinding<OverlayOps::DataTopologyFilter>& topologyFilterSetters()
+{
+    using Op = OverlayOps::DataTopologyFilter;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setIntersectMultiLayer", bindSetter<Op, bool>(&Op::setIntersectMultiLayer)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataTopologySimplify>& topologySimplifySetters()
+{
+    using Op = CartoKernel::DataTopologySimplify;
+    static const SetterBinding<Op> kSetters = {
+        {"setSimplifyType", bindSetter<Op, int>(&Op::setSimplifyType)},
+        {"setEpsilon", bindSetter<Op, double>(&Op::setEpsilon)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+        {"setUnCertaintyUseEnvelopeIntersectAreaRatio",
+            bindSetter<Op, double>(&Op::setUnCertaintyUseEnvelopeIntersectAreaRatio)},
+        {"setUnCertaintyLayerIDRule", bindSetter<Op, unsigned char>(&Op::setUnCertaintyLayerIDRule)},
+        {"setUnCertaintyUseDelagatePoint", bindSetter<Op, bool>(&Op::setUnCertaintyUseDelagatePoint)},
+        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
+        {"setSingleLayerSimplify", bindSetter<Op, bool>(&Op::setSingleLayerSimplify)},
+        {"setBreakFittingTolerance", bindSetter<Op, double>(&Op::setBreakFittingTolerance)},
+        {"setMinOffsetDis", bindSetter<Op, double>(&Op::setMinOffsetDis)},
+        {"setSelfCorrectMode", bindSetter<Op, unsigned char>(&Op::setSelfCorrectMode)},
+        {"setDealStyle", bindSetter<Op, std::uint64_t>(&Op::setDealStyle)},
+        {"setPolygonAreaLimit", bindSetter<Op, double>(&Op::setPolygonAreaLimit)},
+        {"setIslandAreaLimit", bindSetter<Op, double>(&Op::setIslandAreaLimit)},
+        {"setLimitAngle", bindSetter<Op, double>(&Op::setLimitAngle)},
+        {"setLimitAreaPercent", bindSetter<Op, double>(&Op::setLimitAreaPercent)},
+        {"setLimitArea", bindSetter<Op, double>(&Op::setLimitArea)},
+        {"setLimitLengthRate", bindSetter<Op, double>(&Op::setLimitLengthRate)},
+        {"setObtuseAngleLimit", bindSetter<Op, double>(&Op::setObtuseAngleLimit)},
+        {"setRedundancyVertexTolerance2", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance2)},
+        {"setSameLinePointAngle", bindSetter<Op, double>(&Op::setSameLinePointAngle)},
+        {"setLengthWidthRatio", bindSetter<Op, double>(&Op::setLengthWidthRatio)},
+        {"setUConcaveArea", bindSetter<Op, double>(&Op::setUConcaveArea)},
+        {"setUConcaveAreaAmplifyRatio", bindSetter<Op, double>(&Op::setUConcaveAreaAmplifyRatio)},
+        {"setAcuteAngleLimit", bindSetter<Op, double>(&Op::setAcuteAngleLimit)},
+        {"setAcuteArea", bindSetter<Op, double>(&Op::setAcuteArea)},
+        {"setAcuteAreaPercent", bindSetter<Op, double>(&Op::setAcuteAreaPercent)},
+        {"setLimitLengthRateAcute", bindSetter<Op, double>(&Op::setLimitLengthRateAcute)},
+        {"setFlattenAngleParallelLimit", bindSetter<Op, double>(&Op::setFlattenAngleParallelLimit)},
+        {"setFlattenAngleLimit", bindSetter<Op, double>(&Op::setFlattenAngleLimit)},
+        {"setFlattenAngleArea", bindSetter<Op, double>(&Op::setFlattenAngleArea)},
+        {"setFlattenAngleLimitMin", bindSetter<Op, double>(&Op::setFlattenAngleLimitMin)},
+        {"setFlattenAngleAreaMin", bindSetter<Op, double>(&Op::setFlattenAngleAreaMin)},
+        {"setLimitLengthZ", bindSetter<Op, double>(&Op::setLimitLengthZ)},
+        {"setLimitAreaZ", bindSetter<Op, double>(&Op::setLimitAreaZ)},
+        {"setLimitAreaZPercent", bindSetter<Op, double>(&Op::setLimitAreaZPercent)},
+        {"setLimitAngleZ", bindSetter<Op, double>(&Op::setLimitAngleZ)},
+        {"setRightAngleLimit", bindSetter<Op, double>(&Op::setRightAngleLimit)},
+        {"setRatioRightAngle", bindSetter<Op, double>(&Op::setRatioRightAngle)},
+        {"setRightAreaLimit", bindSetter<Op, double>(&Op::setRightAreaLimit)},
+        {"setArcAngleLimit", bindSetter<Op, double>(&Op::setArcAngleLimit)},
+        {"setArcSegmentRatio", bindSetter<Op, double>(&Op::setArcSegmentRatio)},
+        {"setArcAngleDifference", bindSetter<Op, double>(&Op::setArcAngleDifference)},
+        {"setManualOrNature", bindSetter<Op, bool>(&Op::setManualOrNature)},
+        {"setRectCountRatio", bindSetter<Op, double>(&Op::setRectCountRatio)},
+        {"setRectAngleLimit", bindSetter<Op, double>(&Op::setRectAngleLimit)},
+    };
+    return kSetters;
+}
+
+// A layer attribute's text, empty when it is missing.
+std::string topologyLayerAttribute(const MissionElement* element, const char* name)
+{
+    const std::string text = getAttributeText(element, name);
+    return text == kMissingText ? std::string() : text;
+}
+
+// The per-layer roles and selections of the source layers, handed over in
+// the order the operator takes them. False, naming the layer, when a
+// selection cannot be used on its layer.
+bool topologySimplifyLayers(CartoKernel::DataTopologySimplify& op, const CallPlan& plan, const OperatorStores& stores)
+{
+    using Op = CartoKernel::DataTopologySimplify;
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    std::vector<StoreCore::DataStore*> noSimplify, simplify, river;
+    struct Selection {
+        StoreCore::DataStore* store;
+        std::string condition;
+        const MissionElement* element;
+        const char* attribute;
+    };
+    std::vector<Selection> selections[3];
+    const char* kSelectionAttributes[3] = {"noSimplifySQL", "rectSQL", "selfCorrectSQL"};
+    std::vector<std::pair<StoreCore::DataStore*, int>> types;
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        StoreCore::DataStore* store = sources[i];
+        if (store == nullptr)
+            continue;
+        const MissionElement* element = layers[i].element;
+        const std::string epsilon = topologyLayerAttribute(element, "epsilon");
+        if (!epsilon.empty()) {
+            bool accepted = false;
+            const double value = stringToDouble(epsilon, &accepted);
+            if (accepted)
+                op.addSimplifyEpsilonOfDataStore(store, mapLengthToGround(value, plan.scale));
+            else
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 epsilon “" + epsilon + "”不是数字，未用");
+        }
+        const std::string note = topologyLayerAttribute(element, "note");
+        if (note == "commonNoSimplify")
+            noSimplify.push_back(store);
+        else if (note == "commonSimplify")
+            simplify.push_back(store);
+        else if (note == "correctRiver")
+            river.push_back(store);
+        for (int s = 0; s < 3; ++s) {
+            const std::string text = topologyLayerAttribute(element, kSelectionAttributes[s]);
+            if (!text.empty())
+                selections[s].push_back({store, text, element, kSelectionAttributes[s]});
+        }
+        const std::string type = topologyLayerAttribute(element, "simplifyType");
+        if (!type.empty()) {
+            bool accepted = false;
+            const int value = stringToInt(type, &accepted);
+            if (accepted)
+                types.emplace_back(store, value);
+            else
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 simplifyType “" + type + "”不是整数，未用");
+        }
+    }
+    for (StoreCore::DataStore* store : compactDataStoreList(sources))
+        op.addSourceDataStore(store);
+    for (StoreCore::DataStore* store : noSimplify)
+        op.addShareArcNoSimplifyDataStore(store);
+    for (StoreCore::DataStore* store : simplify)
+        op.addShareArcSimplifyDataStore(store);
+    bool (Op::*const kAdders[3])(StoreCore::DataStore*, const char*) = {&Op::addNoSimplifyDataStoreSelection,
+        &Op::addRectSimplifyDataStoreSelection, &Op::addSelfCorrectDataStoreSelection};
+    for (int s = 0; s < 3; ++s) {
+        for (const Selection& selection : selections[s]) {
+            std::string condition;
+            StoreCore::LastError::clear();
+            if (!conditionForStore(selection.condition, selection.store, condition)
+                || !(op.*kAdders[s])(selection.store, condition.c_str())) {
+                StoreCore::LastError::addContext(
+                    "图层 " + layerElementText(selection.element) + " 的 " + selection.attribute + " 条件无法使用");
+                return false;
+            }
+        }
+    }
+    for (const auto& type : types)
+        op.addSimplifyTypeOfDataStore(type.first, type.second);
+    for (StoreCore::DataStore* store : compactDataStoreList(stores.list("point")))
+        op.addPointDataStore(store);
+    for (StoreCore::DataStore* store : river)
+        op.addCorrectRiverSimplifyDataStore(store);
+    return true;
+}
+
+} // namespace
+
+bool FunctionsProcessingExt::ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kTopologySimplifyMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（SourceDataStore）", "没有源图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (stores.opened("source").empty())
+        return topologyNoInput(stores, {"source"});
+    TopologyMissionPtr<CartoKernel::DataTopologySimplify> op(CartoKernel::DataTopologySimplify::create());
+    if (!topologySimplifyLayers(*op, plan, stores))
+        return false;
+    if (!applyCalls(*op, topologySimplifySetters(), plan.immediateCalls)
+        || !applyCalls(*op, topologySimplifySetters(), plan.deferredCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return topologyNoOutput("DstDataStores");
+    if (!topologyOutputsInPairs(stores, "source", "output"))
+        return false;
+    for (StoreCore::DataStore* output : outputs)
+        op->addOutputDataStore(output);
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return topologyFinish(stores, ran, "拓扑化简");
+}
+
+bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kTopologyFilterMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList sources = stores.opened("source");
+    if (sources.empty())
+        return topologyNoInput(stores, {"source"});
+    stores.createOutputs();
+    TopologyMissionPtr<OverlayOps::DataTopologyFilter> filter(OverlayOps::DataTopologyFilter::create());
+    if (!applyCalls(*filter, topologyFilterSetters(), plan.immediateCalls)
+        || !applyCalls(*filter, topologyFilterSetters(), plan.deferredCalls))
+        return false;
+    for (StoreCore::DataStore* source : sources)
+        filter->addOriginDataStore(source);
+    const DataStoreList boundary = stores.outputs("boundary");
+    filter->buildTopology();
+    filter->cacValidPolygons();
+    if (!boundary.empty())
+        filter->cacBoundaryIslands();
+    struct Kind {
+        const char* list;
+        bool (OverlayOps::DataTopologyFilter::*exporter)(OverlayOps::DataTopologyFilter::StoreList&);
+    };
+    using Filter = OverlayOps::DataTopologyFilter;
+    const Kind kinds[] = {{"valid", &Filter::exportValidData}, {"intersect", &Filter::exportIntersectData},
+        {"contain", &Filter::exportContainData}, {"gap", &Filter::exportGapData}, {"hole", &Filter::exportHoleData}};
+    bool exported = false;
+    for (const Kind& kind : kinds) {
+        DataStoreList outputs = topologyAlignedOutputs(stores, kind.list);
+        if ((filter.get()->*kind.exporter)(outputs))
+            exported = true;
+    }
+    if (!boundary.empty())
+        filter->exportBoundaryData(boundary.front(), true);
+    filter.reset();
+    if (exported)
+        StoreCore::LastError::clear();
+    else
+        StoreCore::LastError::set("拓扑检查：有效、相交、包含、缝隙和洞多边形都没有，未导出任何多边形");
+    return topologyFinish(stores, exported, "拓扑检查");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
