@@ -15,6 +15,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
+        {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},

@@ -24,6 +24,9 @@ public:
     // into valid, intersecting, containing, gap and hole polygons and
     // boundary islands, each kind into its own outputs.
     static bool ParseDataTopologyFilter(const MissionElement* mission, const std::string& base);
+    // Mission 135: the features of several layers split along the seams of
+    // an overlay layer, results and errors written after their sources.
+    static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

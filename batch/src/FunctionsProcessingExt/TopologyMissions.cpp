@@ -15,10 +15,12 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <CartoOps/boundary/DataBoundarySplitSeam.h>
 #include <CartoOps/simplify/DataTopologySimplify.h>
 #include <OverlayOps/topology/DataTopologyFilter.h>
 #include <StoreCore/LastError.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -203,6 +205,61 @@ const SetterBinding<CartoKernel::DataTopologySimplify>& topologySimplifySetters(
     return kSetters;
 }
 
+const SetterBinding<CartoKernel::DataBoundarySplitSeam>& splitSeamSetters()
+{
+    using Op = CartoKernel::DataBoundarySplitSeam;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
+        {"setCoorTransformResolution", bindSetter<Op, std::uint64_t>(&Op::setCoorTransformResolution)},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
+        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
+        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
+        {"setMergeRoadGeometry", bindSetter<Op, bool>(&Op::setMergeRoadGeometry)},
+        {"setBoundaryHorVerEpsilon", bindSetter<Op, double>(&Op::setBoundaryHorVerEpsilon)},
+        {"setBoundaryRelateArcInRoad", bindSetter<Op, bool>(&Op::setBoundaryRelateArcInRoad)},
+        {"setUpdateInsertPreparedArc", bindSetter<Op, bool>(&Op::setUpdateInsertPreparedArc)},
+        {"setSeamGridCount", bindSetter<Op, std::uint64_t>(&Op::setSeamGridCount)},
+    };
+    return kSetters;
+}
+
+// Without any result output made after its own source, the first child of
+// each output role takes the first source that opened as its template.
+void splitSeamSecondPass(const CallPlan& plan, OperatorStores& stores, std::deque<PlannedOutput>& extra)
+{
+    const DataStoreList& sources = stores.list("source");
+    size_t first = 0;
+    while (first < sources.size() && sources[first] == nullptr)
+        ++first;
+    if (first == sources.size())
+        return;
+    for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
+         element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        const std::string note = getAttributeText(element, "note");
+        const char* list = note == "DstDataStores" ? "result" : note == "DstErrorDataStores" ? "error" : nullptr;
+        if (list == nullptr)
+            continue;
+        for (const MissionElement* child : childElements(element)) {
+            if (!stores.outputs(list).empty())
+                break;
+            extra.push_back({child, list, "source", first, 0});
+            stores.createOutputFrom(extra.back(), sources[first]);
+        }
+    }
+}
+
 // A layer attribute's text, empty when it is missing.
 std::string topologyLayerAttribute(const MissionElement* element, const char* name)
 {
@@ -375,6 +432,50 @@ bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* missi
     else
         StoreCore::LastError::set("拓扑检查：有效、相交、包含、缝隙和洞多边形都没有，未导出任何多边形");
     return topologyFinish(stores, exported, "拓扑检查");
+}
+
+bool FunctionsProcessingExt::ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBoundarySplitSeamMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Layers");
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有源图层");
+    if (plan.layers("overlay").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（overlay）", "没有叠加图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    // The extra outputs' plans outlive the stores made after them.
+    std::deque<PlannedOutput> extra;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList overlays = stores.opened("overlay");
+    if (overlays.empty())
+        return topologyNoInput(stores, {"overlay"});
+    if (stores.opened("source").empty())
+        return topologyNoInput(stores, {"source"});
+    stores.createOutputs();
+    if (stores.outputs("result").empty())
+        splitSeamSecondPass(plan, stores, extra);
+    TopologyMissionPtr<CartoKernel::DataBoundarySplitSeam> op(CartoKernel::DataBoundarySplitSeam::create());
+    op->setSourceLayers(stores.list("source"));
+    op->setResultLayers(topologyAlignedOutputs(stores, "result"));
+    op->setResultErrorLayers(topologyAlignedOutputs(stores, "error"));
+    // With several overlay layers the last one gives the seams.
+    op->setOverlayLayer(overlays.back());
+    const DataStoreList roads = stores.opened("road");
+    op->setRoadGeometryLayer(roads.empty() ? nullptr : roads.front());
+    if (!applyCalls(*op, splitSeamSetters(), plan.immediateCalls)
+        || !applyCalls(*op, splitSeamSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    op->buildTopology();
+    op->splitSeam();
+    const bool ran = op->exportResultData();
+    op.reset();
+    return topologyFinish(stores, ran, "接边分割");
 }
 
 } // namespace TaskRunner

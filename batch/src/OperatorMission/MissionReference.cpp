@@ -92,6 +92,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "gap and hole polygons and boundary islands, each kind written into the outputs of its role; it fails when "
         "no face of the first five kinds was found.",
         kAtParameter},
+    {135, "topology", "boundary split along seams",
+        "Splits the features of the source layers along the seams of the `overlay` layer (with an optional "
+        "`road` layer) in one topology and writes the results and the errors into the outputs made after the "
+        "sources; when no result output could be made after its own source, the first source that opened is the "
+        "template of the first result and error outputs.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
@@ -174,7 +180,12 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
         out << "|---|---|---|---|---|---|\n";
         for (const InputRoleRow& row : table.inputs) {
-            out << "| `" << row.role << "` | " << row.list << " | " << (row.main ? "yes" : "no") << " | "
+            out << "| " << (std::string(row.role) == "*" ? std::string("any other") : "`" + std::string(row.role) + "`")
+                << " | " << row.list
+                << (row.repeatSetting != nullptr
+                           ? " (opened `" + std::string(row.repeatSetting) + "` times when above 1)"
+                           : std::string())
+                << " | " << (row.main ? "yes" : "no") << " | "
                 << (row.selection ? "yes" : "no") << " | "
                 << (row.flagAttribute != nullptr ? "`" + std::string(row.flagAttribute) + "=\"true\"`" : "none")
                 << " | "

@@ -18,6 +18,7 @@ std::vector<const MissionTable*> overlayMissionTables();
 // The tables of the topology missions of FunctionsProcessingExt.
 extern const MissionTable kTopologySimplifyMission; // 106
 extern const MissionTable kTopologyFilterMission;   // 123
+extern const MissionTable kBoundarySplitSeamMission; // 135
 std::vector<const MissionTable*> topologyMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

@@ -119,24 +119,29 @@ void OperatorStores::createOutputs()
         const DataStoreList& templates = list(planned.templateList);
         StoreCore::DataStore* templateStore =
             planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
-        if (templateStore == nullptr)
-            continue;
-        HeldOutput held;
-        held.planned = &planned;
-        held.templateStore = templateStore;
-        held.staging = std::make_unique<StoreTools::StagedOutput>();
-        if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
-                static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, -1, *held.staging)) {
-            const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
-                                                                : held.staging->lastError();
-            MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
-                + (why.empty() ? std::string("原因不明") : why));
-            held.staging->abandon();
-            continue;
-        }
-        ++operatorStoresHeld;
-        m_outputs.push_back(std::move(held));
+        if (templateStore != nullptr)
+            createOutputFrom(planned, templateStore);
     }
+}
+
+bool OperatorStores::createOutputFrom(const PlannedOutput& planned, StoreCore::DataStore* templateStore)
+{
+    HeldOutput held;
+    held.planned = &planned;
+    held.templateStore = templateStore;
+    held.staging = std::make_unique<StoreTools::StagedOutput>();
+    if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
+            static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, -1, *held.staging)) {
+        const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
+                                                            : held.staging->lastError();
+        MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
+            + (why.empty() ? std::string("原因不明") : why));
+        held.staging->abandon();
+        return false;
+    }
+    ++operatorStoresHeld;
+    m_outputs.push_back(std::move(held));
+    return true;
 }
 
 DataStoreList OperatorStores::outputs(const std::string& list) const

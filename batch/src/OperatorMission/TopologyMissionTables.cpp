@@ -171,9 +171,50 @@ const MissionTable kTopologyFilterMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kBoundarySplitSeamMission = refusingNegative(MissionTable{
+    135,
+    "ParseBoundarySplitSeamMission",
+    "Vel::CartoKernel::DataBoundarySplitSeam",
+    RoleWalk::ChildNotes,
+    {
+        {"overlay", "overlay", true},
+        {"road", "road"},
+        {"*", "source", true, false, nullptr, nullptr, nullptr, "SeamLayerNum"},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FuzzyTolerance", kTopoReal, kTopoPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kTopoReal, kTopoPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kTopoReal, kTopoPlain, "setRedundancyVertexTolerance", "0"},
+        {"LinkArcStyle", kTopoInteger, kTopoByte, "setLinkArcStyle", "0"},
+        {"MemeoryLinkFIDs", kTopoBoolean, kTopoPlain, "setMemeoryLinkFIDs", "true"},
+        {"TesselationMode", kTopoBoolean, kTopoPlain, "setTesselationMode", "true"},
+        {"Precision", kTopoInteger, kTopoPlain, "setPrecision", "-1"},
+        {"TopologyConnectionString", SettingKind::Connection, kTopoPlain, "setTopoConnectionString", nullptr},
+        {"OutputTopoStyle", kTopoInteger, kTopoByte, "setOutputTopoStyle", "0"},
+        {"CoorTransformResolution", kTopoInteger, kTopoWide, "setCoorTransformResolution", "1024"},
+        {"IsOnlyArcBuilder", kTopoBoolean, kTopoPlain, "setIsOnlyArcBuilder", "false"},
+        {"UnCertaintyAreaRatio", kTopoReal, kTopoPlain, "setUnCertaintyAreaRatio", "0.01"},
+        {"OutputFilterUnCertainty", kTopoBoolean, kTopoPlain, "setOutputFilterUnCertainty", "false"},
+        {"IsProcess", kTopoBoolean, kTopoPlain, "setIsProcess", "true"},
+        {"IsResultTopology", kTopoBoolean, kTopoPlain, "setIsResultTopology", "true"},
+        {"IsMergeRoadGeometry", kTopoBoolean, kTopoPlain, "setMergeRoadGeometry", "false"},
+        {"BoundaryHorVerEpsilon", kTopoReal, kTopoPlain, "setBoundaryHorVerEpsilon", "1e-8"},
+        {"IsBoundaryRelateArcInRoad", kTopoBoolean, kTopoPlain, "setBoundaryRelateArcInRoad", "false"},
+        {"IsUpdateInsertPreparedArc", kTopoBoolean, kTopoPlain, "setUpdateInsertPreparedArc", "false"},
+        {"SeamLayerNum", kTopoInteger, kTopoWide, "setSeamGridCount", "0", SetterTime::Deferred, false, "count",
+            nullptr, "above 1: each source element opened that many times, its name ending in 0, 1, ..."},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "CoorTransformResolution",
+        "SeamLayerNum"});
+
 std::vector<const MissionTable*> topologyMissionTables()
 {
-    return {&kTopologySimplifyMission, &kTopologyFilterMission};
+    return {&kTopologySimplifyMission, &kTopologyFilterMission, &kBoundarySplitSeamMission};
 }
 
 } // namespace OperatorMission
