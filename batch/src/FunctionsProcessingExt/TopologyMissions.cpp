@@ -5,6 +5,8 @@
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
+#include "ExtMissionSupport.h"
+
 #include "../OperatorMission/MissionTables.h"
 
 #include <TaskRunner/CodePages.h>
@@ -32,99 +34,6 @@ namespace TaskRunner {
 using namespace OperatorMission;
 
 namespace {
-
-template <class Operator>
-struct TopologyMissionDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using TopologyMissionPtr = std::unique_ptr<Operator, TopologyMissionDeleter<Operator>>;
-
-bool topologyNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
-{
-    StoreCore::LastError::set(stores.noneOpened(lists));
-    return false;
-}
-
-bool topologyNoOutput(const char* role)
-{
-    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
-}
-
-// The run's outcome, then the outputs put in place (or removed).
-bool topologyFinish(OperatorStores& stores, bool ran, const char* step)
-{
-    if (!ran)
-        StoreCore::LastError::setIfNone(step, "运行失败");
-    const bool placed = stores.finish(ran);
-    return ran && placed;
-}
-
-// The positions in the list of its inputs that opened, in order.
-std::vector<size_t> topologyOpenedPositions(const OperatorStores& stores, const std::string& list)
-{
-    std::vector<size_t> positions;
-    const DataStoreList& inputs = stores.list(list);
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs[i] != nullptr)
-            positions.push_back(i);
-    }
-    return positions;
-}
-
-// The operators pair the j-th output with the j-th source they were given.
-// An output whose place would shift because an opened source before it got
-// none would take another source's result: the mission is refused naming it.
-bool topologyOutputsInPairs(const OperatorStores& stores, const std::string& sourceList, const std::string& outputList)
-{
-    const std::vector<size_t> opened = topologyOpenedPositions(stores, sourceList);
-    size_t j = 0;
-    for (const HeldOutput& held : stores.heldOutputs()) {
-        if (held.planned->list != outputList)
-            continue;
-        if (j >= opened.size() || held.planned->templateIndex != opened[j]) {
-            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(held.planned->element),
-                "之前的源图层没有输出，按位置配对会写入别的源图层的结果，未运行");
-        }
-        ++j;
-    }
-    return true;
-}
-
-// The outputs of one list in the places of the opened inputs they were made
-// from (null where an input has none), so that a failed creation shifts no
-// later pair. A single output takes every input's polygons, as the operator
-// writes one layer.
-DataStoreList topologyAlignedOutputs(const OperatorStores& stores, const std::string& list)
-{
-    std::vector<const HeldOutput*> held;
-    for (const HeldOutput& output : stores.heldOutputs()) {
-        if (output.planned->list == list)
-            held.push_back(&output);
-    }
-    DataStoreList aligned;
-    if (held.size() == 1) {
-        aligned.push_back(held.front()->store);
-        return aligned;
-    }
-    const std::vector<size_t> opened = topologyOpenedPositions(stores, "source");
-    std::map<size_t, size_t> place;
-    for (size_t j = 0; j < opened.size(); ++j) {
-        place[opened[j]] = j;
-        aligned.push_back(nullptr);
-    }
-    for (const HeldOutput* output : held) {
-        auto found = place.find(output->planned->templateIndex);
-        if (found == place.end())
-            continue;
-        if (aligned[found->second] != nullptr) {
-            MissionReport::warn("输出图层 " + layerElementText(output->planned->element) + " 与同一输入的另一输出重复，未写入");
-            continue;
-        }
-        aligned[found->second] = output->store;
-    }
-    return aligned;
-}
 
 const SetterBinding<OverlayOps::DataTopologyFilter>& topologyFilterSetters()
 {
@@ -364,8 +273,8 @@ bool FunctionsProcessingExt::ParseDataTopologySimplifyMission(const MissionEleme
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (stores.opened("source").empty())
-        return topologyNoInput(stores, {"source"});
-    TopologyMissionPtr<CartoKernel::DataTopologySimplify> op(CartoKernel::DataTopologySimplify::create());
+        return extNoInput(stores, {"source"});
+    ExtOperatorPtr<CartoKernel::DataTopologySimplify> op(CartoKernel::DataTopologySimplify::create());
     if (!topologySimplifyLayers(*op, plan, stores))
         return false;
     if (!applyCalls(*op, topologySimplifySetters(), plan.immediateCalls)
@@ -374,15 +283,15 @@ bool FunctionsProcessingExt::ParseDataTopologySimplifyMission(const MissionEleme
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return topologyNoOutput("DstDataStores");
-    if (!topologyOutputsInPairs(stores, "source", "output"))
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output"))
         return false;
     for (StoreCore::DataStore* output : outputs)
         op->addOutputDataStore(output);
     StoreCore::LastError::clear();
     const bool ran = op->process();
     op.reset();
-    return topologyFinish(stores, ran, "拓扑化简");
+    return extFinish(stores, ran, "拓扑化简");
 }
 
 bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* mission, const std::string& base)
@@ -398,9 +307,9 @@ bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* missi
     stores.openInputs();
     const DataStoreList sources = stores.opened("source");
     if (sources.empty())
-        return topologyNoInput(stores, {"source"});
+        return extNoInput(stores, {"source"});
     stores.createOutputs();
-    TopologyMissionPtr<OverlayOps::DataTopologyFilter> filter(OverlayOps::DataTopologyFilter::create());
+    ExtOperatorPtr<OverlayOps::DataTopologyFilter> filter(OverlayOps::DataTopologyFilter::create());
     if (!applyCalls(*filter, topologyFilterSetters(), plan.immediateCalls)
         || !applyCalls(*filter, topologyFilterSetters(), plan.deferredCalls))
         return false;
@@ -420,7 +329,7 @@ bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* missi
         {"contain", &Filter::exportContainData}, {"gap", &Filter::exportGapData}, {"hole", &Filter::exportHoleData}};
     bool exported = false;
     for (const Kind& kind : kinds) {
-        DataStoreList outputs = topologyAlignedOutputs(stores, kind.list);
+        DataStoreList outputs = extAlignedOutputs(stores, kind.list);
         if ((filter.get()->*kind.exporter)(outputs))
             exported = true;
     }
@@ -431,7 +340,7 @@ bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* missi
         StoreCore::LastError::clear();
     else
         StoreCore::LastError::set("拓扑检查：有效、相交、包含、缝隙和洞多边形都没有，未导出任何多边形");
-    return topologyFinish(stores, exported, "拓扑检查");
+    return extFinish(stores, exported, "拓扑检查");
 }
 
 bool FunctionsProcessingExt::ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base)
@@ -453,16 +362,16 @@ bool FunctionsProcessingExt::ParseBoundarySplitSeamMission(const MissionElement*
     stores.openInputs();
     const DataStoreList overlays = stores.opened("overlay");
     if (overlays.empty())
-        return topologyNoInput(stores, {"overlay"});
+        return extNoInput(stores, {"overlay"});
     if (stores.opened("source").empty())
-        return topologyNoInput(stores, {"source"});
+        return extNoInput(stores, {"source"});
     stores.createOutputs();
     if (stores.outputs("result").empty())
         splitSeamSecondPass(plan, stores, extra);
-    TopologyMissionPtr<CartoKernel::DataBoundarySplitSeam> op(CartoKernel::DataBoundarySplitSeam::create());
+    ExtOperatorPtr<CartoKernel::DataBoundarySplitSeam> op(CartoKernel::DataBoundarySplitSeam::create());
     op->setSourceLayers(stores.list("source"));
-    op->setResultLayers(topologyAlignedOutputs(stores, "result"));
-    op->setResultErrorLayers(topologyAlignedOutputs(stores, "error"));
+    op->setResultLayers(extAlignedOutputs(stores, "result"));
+    op->setResultErrorLayers(extAlignedOutputs(stores, "error"));
     // With several overlay layers the last one gives the seams.
     op->setOverlayLayer(overlays.back());
     const DataStoreList roads = stores.opened("road");
@@ -475,7 +384,7 @@ bool FunctionsProcessingExt::ParseBoundarySplitSeamMission(const MissionElement*
     op->splitSeam();
     const bool ran = op->exportResultData();
     op.reset();
-    return topologyFinish(stores, ran, "接边分割");
+    return extFinish(stores, ran, "接边分割");
 }
 
 } // namespace TaskRunner

@@ -188,6 +188,8 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
         if (!isElement(element))
             continue;
         const OutputRoleRow* row = outputRole(table, getAttributeText(element, "note"));
+        if (row == nullptr)
+            row = outputRole(table, "*");
         size_t k = 0;
         for (const MissionElement* child : childElements(element)) {
             const size_t index = row != nullptr && row->countAcrossElements ? across : k;

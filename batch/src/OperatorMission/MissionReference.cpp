@@ -198,7 +198,8 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
     if (!table.outputs.empty()) {
         out << "| output role | store list | template | geometry |\n|---|---|---|---|\n";
         for (const OutputRoleRow& row : table.outputs) {
-            out << "| `" << row.role << "` | " << row.list << " | the " << row.templateList
+            out << "| " << (std::string(row.role) == "*" ? std::string("any") : "`" + std::string(row.role) + "`")
+                << " | " << row.list << " | the " << row.templateList
                 << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }

@@ -84,7 +84,7 @@ struct InputRoleRow {
 };
 
 struct OutputRoleRow {
-    const char* role;
+    const char* role;              // the Layers element's note; "*" takes every other note
     const char* list;
     const char* templateList;      // the input list whose k-th store is the k-th output's template
     int geometryType = 0;          // 0 keeps the template's
