@@ -17,6 +17,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
+        {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},
         {"ParseDataPolylineMosaicMission", &FunctionsProcessing::ParseDataPolylineMosaicMission},
@@ -28,6 +29,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
+        {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
+        {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
     };
     if (name == nullptr)

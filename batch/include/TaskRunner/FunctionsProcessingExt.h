@@ -17,6 +17,9 @@ class FunctionsProcessingExt {
 public:
     FunctionsProcessingExt() = delete;
 
+    // Mission 100: the field values of a source layer's features appended
+    // to an existing destination layer, changed in a staged copy.
+    static bool ParseDataAggregateMission(const MissionElement* mission, const std::string& base);
     // Mission 106: the arcs of a shared topology of several layers
     // simplified, and the rebuilt features written after their sources.
     static bool ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base);
@@ -24,6 +27,11 @@ public:
     // into valid, intersecting, containing, gap and hole polygons and
     // boundary islands, each kind into its own outputs.
     static bool ParseDataTopologyFilter(const MissionElement* mission, const std::string& base);
+    // Mission 122: polygons merged by shrinking and expanding them.
+    static bool ParsePolygonShrinkExpandMerge(const MissionElement* mission, const std::string& base);
+    // Mission 124: the polygons of the split layers annexed to their
+    // neighbours by priority.
+    static bool ParsePolygonAnnex(const MissionElement* mission, const std::string& base);
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);

@@ -144,6 +144,13 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
             plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
         return;
     }
+    if (table.walk == RoleWalk::NamedElements) {
+        for (const InputRoleRow& row : table.inputs) {
+            if (const MissionElement* element = firstChildElement(plan.paraIn, row.role))
+                plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        }
+        return;
+    }
     if (table.walk == RoleWalk::ChildNotes) {
         for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "Layers"))) {
             const InputRoleRow* row = inputRole(table, getAttributeText(child, "note"));

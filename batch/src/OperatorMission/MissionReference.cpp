@@ -81,6 +81,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {100, "land use", "field values carried into a destination",
+        "Appends the features of `SrcFilePath` to the existing `DstFilePath` layer, each `Field` pair's source "
+        "value in its destination field; with `PrimaryField` only features whose key the destination lacks. The "
+        "destination is changed in a staged copy that replaces it after success.",
+        "`SrcFilePath`, `DstFilePath`: children of `ParaIn`; `PrimaryField`, `Field` (and every element after the "
+        "first `Field`), each with `srcField` and `dstField` attributes: children of `ParaIn/Parameter`"},
     {106, "topology", "topology simplification",
         "Simplifies the arcs of one planar topology of every source layer, so that shared boundaries stay shared, "
         "and writes each source's rebuilt features into the output made after it; per layer, `epsilon` (map "
@@ -91,6 +97,15 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a planar topology of the polygon layers and sorts its faces into valid, intersecting, containing, "
         "gap and hole polygons and boundary islands, each kind written into the outputs of its role; it fails when "
         "no face of the first five kinds was found.",
+        kAtParameter},
+    {122, "land use", "shrink and expand merge",
+        "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
+        "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",
+        kAtParameter},
+    {124, "land use", "polygon annexing",
+        "Annexes the polygons of the `split=\"true\"` input layers (those `SplitAggregationSelection` selects) to "
+        "their neighbours by priority (`Semantics`: a field's values with their priorities); `DstDataStores` get "
+        "the result, `DstErrorDataStores` stay empty with their template's fields.",
         kAtParameter},
     {135, "topology", "boundary split along seams",
         "Splits the features of the source layers along the seams of the `overlay` layer (with an optional "
@@ -142,6 +157,7 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::RoleLists: return "`Layers` elements by their `note`; a repeated role's later element replaces the earlier";
     case RoleWalk::ListInputs: return "every child of the first `Layers` element";
     case RoleWalk::DirectElements: return "layer elements directly under `ParaIn` and `ParaOut`";
+    case RoleWalk::NamedElements: return "the first child of `ParaIn` named as each role";
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     }
     return "";

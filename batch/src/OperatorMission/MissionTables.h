@@ -20,6 +20,12 @@ extern const MissionTable kTopologySimplifyMission; // 106
 extern const MissionTable kTopologyFilterMission;   // 123
 extern const MissionTable kBoundarySplitSeamMission; // 135
 std::vector<const MissionTable*> topologyMissionTables();
+
+// The tables of the polygon aggregation and merge missions.
+extern const MissionTable kDataAggregateMission;     // 100
+extern const MissionTable kShrinkExpandMergeMission; // 122
+extern const MissionTable kPolygonAnnexMission;      // 124
+std::vector<const MissionTable*> polygonMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -97,6 +97,7 @@ enum class RoleWalk {
     RoleLists, // as Standard, but a repeated role's later element replaces the earlier
     ListInputs,     // every child of the first Layers element, no roles
     DirectElements, // layer elements are children of ParaIn itself
+    NamedElements,  // the first child of ParaIn named as each role
     ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
                     // row named "*" takes the children of every other note
 };

@@ -1,0 +1,177 @@
+// The tables of the polygon aggregation and merge missions: 100 (field
+// values carried into a destination), 122 (shrink and expand merge) and
+// 124 (annexing polygons to their neighbours).
+
+#include "MissionTables.h"
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <StoreCore/LastError.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+constexpr SettingKind kMergeReal = SettingKind::Real;
+constexpr SettingKind kMergeInteger = SettingKind::Integer;
+constexpr SettingKind kMergeBoolean = SettingKind::Boolean;
+constexpr Narrowing kMergePlain = Narrowing::None;
+constexpr Narrowing kMergeByte = Narrowing::Byte;
+
+// The priority field and its values: each value of the list gets the
+// priority at its place in the other, so lists of different lengths would
+// pair values with the wrong priorities and are refused.
+bool annexReadSemantics(const MissionElement* parameter, CallPlan& plan)
+{
+    const MissionElement* semantics = firstChildElement(parameter, "Semantics");
+    if (semantics == nullptr)
+        return true;
+    MissionReport::noteAsked(parameter, "Semantics");
+    MissionReport::noteAllAsked(semantics);
+    std::string field;
+    readChildText(semantics, "FieldName", field);
+    plan.immediateCalls.push_back({"setPriorityFieldName", field, "Semantics/FieldName"});
+    const std::vector<std::string> values = readChildList(semantics, "PriorityFieldValue");
+    const std::vector<std::string> priorities = readChildList(semantics, "Priority");
+    if (values.size() != priorities.size()) {
+        return StoreCore::LastError::fail("ParaIn/Parameter/Semantics",
+            "PriorityFieldValue 有 " + std::to_string(values.size()) + " 项而 Priority 有 "
+                + std::to_string(priorities.size()) + " 项，无法一一对应");
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        bool accepted = false;
+        stringToDouble(priorities[i], &accepted);
+        if (!accepted) {
+            return StoreCore::LastError::fail("ParaIn/Parameter/Semantics/Priority",
+                "“" + priorities[i] + "”不是数字");
+        }
+        plan.immediateCalls.push_back({"addPriorityFieldValue", TextPair(values[i], priorities[i]), "Semantics"});
+    }
+    return true;
+}
+
+// The source and destination field names of one element; a missing
+// attribute is an empty name, which keeps its slot and copies nothing.
+TextPair aggregateFieldPair(const MissionElement* element)
+{
+    auto name = [element](const char* attribute) {
+        const std::string text = getAttributeText(element, attribute);
+        return text == kMissingText ? std::string() : text;
+    };
+    return TextPair(name("srcField"), name("dstField"));
+}
+
+// The key pair first, then the first Field element and every element after
+// it, whatever its name.
+bool aggregateReadFieldPairs(const MissionElement* parameter, CallPlan& plan)
+{
+    if (const MissionElement* primary = firstChildElement(parameter, "PrimaryField")) {
+        MissionReport::noteAsked(parameter, "PrimaryField");
+        plan.immediateCalls.push_back({"addFieldPair", aggregateFieldPair(primary), "PrimaryField"});
+        plan.immediateCalls.push_back({"setPrimaryFieldIndex", 0, "PrimaryField"});
+    }
+    for (const MissionElement* field = firstChildElement(parameter, "Field"); field != nullptr;
+         field = field->next_sibling()) {
+        if (field->type() != rapidxml::node_element)
+            continue;
+        const std::string name = elementName(field);
+        MissionReport::noteAsked(parameter, field->name());
+        plan.immediateCalls.push_back({"addFieldPair", aggregateFieldPair(field), name});
+    }
+    return true;
+}
+
+} // namespace
+
+const MissionTable kDataAggregateMission = MissionTable{
+    100,
+    "ParseDataAggregateMission",
+    "Vel::CartoKernel::DataAggregate",
+    RoleWalk::NamedElements,
+    {
+        {"SrcFilePath", "source", true},
+        {"DstFilePath", "destination", true},
+    },
+    {},
+    {},
+    &aggregateReadFieldPairs,
+};
+
+const MissionTable kShrinkExpandMergeMission = refusingNegative(MissionTable{
+    122,
+    "ParsePolygonShrinkExpandMerge",
+    "Vel::CartoKernel::PolygonShrinkExpandMerge",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"*", "output", "source"},
+    },
+    {
+        {"Scale", kMergeReal, kMergePlain, nullptr, "0"},
+        {"BufferDis", SettingKind::Millimetres, kMergePlain, "setOffSetDis", "0", SetterTime::Deferred, true, nullptr,
+            nullptr, "shrink, then expand by this distance: gaps narrower than twice it close"},
+        {"EndType", kMergeInteger, kMergePlain, "setEndType", "0"},
+        {"JoinType", kMergeInteger, kMergePlain, "setJoinType", "1"},
+        {"PolyFillType", kMergeInteger, kMergePlain, "setPolyFillType", "1"},
+        {"IsNormalize", kMergeBoolean, kMergePlain, "setNormalize", "false"},
+        {"IsSmallOutPut", kMergeBoolean, kMergePlain, "setSmallOutPut", "false"},
+        {"IsMultiPart", kMergeBoolean, kMergePlain, "setMultiPart", "false"},
+    },
+},
+    {"Scale"});
+
+const MissionTable kPolygonAnnexMission = refusingNegative(MissionTable{
+    124,
+    "ParsePolygonAnnex",
+    "Vel::CartoKernel::PolygonAnnexor",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FuzzyToleranceSource", kMergeReal, kMergePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilonSource", kMergeReal, kMergePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexToleranceSource", kMergeReal, kMergePlain, "setRedundancyVertexTolerance", "0"},
+        {"TesselationMode", kMergeBoolean, kMergePlain, "setTesselationMode", "false"},
+        // Handed with each split layer by the handler.
+        {"SplitAggregationSelection", SettingKind::Text, kMergePlain, nullptr, "", SetterTime::Deferred, false,
+            nullptr, nullptr, "the polygons of the `split=\"true\"` layers to annex; empty: all of them"},
+        {"PriorityType", kMergeInteger, kMergePlain, "setPriorityType", "1"},
+        {"Precision", kMergeInteger, kMergePlain, "setPrecision", "-1"},
+        {"TopologyConnectionString", SettingKind::Connection, kMergePlain, "setTopoConnectionString", nullptr,
+            SetterTime::Immediate},
+        {"OutputTopoStyle", kMergeInteger, kMergeByte, "setOutputTopoStyle", nullptr, SetterTime::Immediate},
+        {"IsOnlyArcBuilder", kMergeBoolean, kMergePlain, "setIsOnlyArcBuilder", nullptr, SetterTime::Immediate},
+        {"UnCertaintyAreaRatio", kMergeReal, kMergePlain, "setUnCertaintyAreaRatio", nullptr, SetterTime::Immediate},
+        {"OutputFilterUnCertainty", kMergeBoolean, kMergePlain, "setOutputFilterUnCertainty", nullptr,
+            SetterTime::Immediate},
+        {"UnCertaintyLayerIDRule", kMergeInteger, kMergeByte, "setUnCertaintyLayerIDRule", nullptr,
+            SetterTime::Immediate},
+        {"IsProcess", kMergeBoolean, kMergePlain, "setIsProcess", nullptr, SetterTime::Immediate},
+        {"IsResultTopology", kMergeBoolean, kMergePlain, "setIsResultTopology", nullptr, SetterTime::Immediate},
+    },
+    &annexReadSemantics,
+},
+    {"FuzzyToleranceSource", "IntersectionEpsilonSource", "RedundancyVertexToleranceSource"});
+
+std::vector<const MissionTable*> polygonMissionTables()
+{
+    return {&kDataAggregateMission, &kShrinkExpandMergeMission, &kPolygonAnnexMission};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
