@@ -20,6 +20,9 @@ public:
     // Mission 100: the field values of a source layer's features appended
     // to an existing destination layer, changed in a staged copy.
     static bool ParseDataAggregateMission(const MissionElement* mission, const std::string& base);
+    // Mission 103: the polygons of several source layers merged by class
+    // against tool, district-index and obstacle layers.
+    static bool ParsePolygonMergeNewMission(const MissionElement* mission, const std::string& base);
     // Mission 106: the arcs of a shared topology of several layers
     // simplified, and the rebuilt features written after their sources.
     static bool ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -18,8 +18,10 @@
 #include <TaskRunner/TextHelpers.h>
 
 #include <CartoOps/attribute/DataAggregate.h>
+#include <CartoOps/polygonmerge/PolygonMergeAggregate/PolygonMergeAggregate.h>
 #include <CartoOps/polygonmerge/PolygonShrinkExpandMerge.h>
 #include <CartoOps/polygontopo/PolygonAnnexor.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
 
@@ -49,6 +51,52 @@ const SetterBinding<CartoKernel::DataAggregate>& aggregateSetters()
         {"setPrimaryFieldIndex", bindSetter<Op, int>(&Op::setPrimaryFieldIndex)},
     };
     return kSetters;
+}
+
+const SetterBinding<CartoKernel::PolygonMergeAggregate>& mergeNewSetters()
+{
+    using Op = CartoKernel::PolygonMergeAggregate;
+    static const SetterBinding<Op> kSetters = {
+        {"setOffSetDis", bindSetter<Op, double>(&Op::setOffSetDis)},
+        {"setRemoveIslandAreaEpsilon", bindSetter<Op, double>(&Op::setRemoveIslandAreaEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectTolerance", bindSetter<Op, double>(&Op::setIntersectTolerance)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setNormalize", bindSetter<Op, bool>(&Op::setNormalize)},
+        {"setDistrictIndexFiledName", bindTextSetter<Op>(&Op::setDistrictIndexFiledName)},
+        {"setDistrictIslandFiledName", bindTextSetter<Op>(&Op::setDistrictIslandFiledName)},
+    };
+    return kSetters;
+}
+
+// The class field of each opened source, in the store's own encoding: the
+// element's classField when the layer has such a field, else none (the
+// layer's polygons form one class).
+bool mergeNewClassFields(const CallPlan& plan, const OperatorStores& stores, std::vector<std::string>& fields)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        std::string field = getAttributeText(layers[i].element, "classField");
+        if (field == kMissingText)
+            field.clear();
+        if (!field.empty() && !utf8ToLocalInPlace(field, sources[i])) {
+            StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element) + " 的 classField");
+            return false;
+        }
+        const StoreCore::FeatureSchema* schema = sources[i]->GetFeatureSchema();
+        if (!field.empty() && (schema == nullptr || schema->GetFieldIndex(field.c_str()) < 0)) {
+            MissionReport::warn("图层 " + layerElementText(layers[i].element) + " 没有 classField 字段“"
+                + getAttributeText(layers[i].element, "classField") + "”，整层作为一类合并");
+            field.clear();
+        }
+        fields.push_back(field);
+    }
+    return true;
 }
 
 const SetterBinding<CartoKernel::PolygonShrinkExpandMerge>& shrinkExpandSetters()
@@ -138,6 +186,56 @@ bool FunctionsProcessingExt::ParseDataAggregateMission(const MissionElement* mis
     const bool ran = !StoreCore::LastError::has();
     aggregate.reset();
     return extFinish(stores, ran, "属性汇总");
+}
+
+bool FunctionsProcessingExt::ParsePolygonMergeNewMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonMergeNewMission, mission, base, plan))
+        return false;
+    if (plan.parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Parameter");
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn", "没有 note=\"srsDataStore\" 的源图层");
+    if (childElements(plan.paraOut).empty())
+        return StoreCore::LastError::fail("ParaOut", "没有输出图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList sources = stores.opened("source");
+    if (sources.empty())
+        return extNoInput(stores, {"source"});
+    std::vector<std::string> classFields;
+    if (!mergeNewClassFields(plan, stores, classFields))
+        return false;
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return extNoOutput("ParaOut");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    std::string listField = plan.text("DstField");
+    if (!listField.empty() && !utf8ToLocalInPlace(listField, stores.outputs("output").front())) {
+        StoreCore::LastError::addContext("ParaIn/Parameter/DstField");
+        return false;
+    }
+    CartoKernel::PolygonMergeAggregate merge;
+    for (size_t i = 0; i < sources.size(); ++i)
+        merge.addSourceLayer(sources[i], classFields[i].c_str());
+    // With several tool or district-index layers the last one that opened is used.
+    const DataStoreList tools = stores.opened("tool");
+    const DataStoreList districts = stores.opened("district");
+    merge.setToolLayer(tools.empty() ? nullptr : tools.back());
+    merge.setDistrictIndexLayer(districts.empty() ? nullptr : districts.back());
+    for (StoreCore::DataStore* obstacle : stores.opened("obstacle"))
+        merge.addObstacleLayer(obstacle);
+    if (!applyCalls(merge, mergeNewSetters(), plan.immediateCalls)
+        || !applyCalls(merge, mergeNewSetters(), plan.deferredCalls))
+        return false;
+    DataStoreList outputs = stores.outputs("output");
+    StoreCore::LastError::clear();
+    const bool ran = merge.exportResultPolygon(outputs, listField.c_str());
+    return extFinish(stores, ran, "多边形合并");
 }
 
 bool FunctionsProcessingExt::ParsePolygonShrinkExpandMerge(const MissionElement* mission, const std::string& base)

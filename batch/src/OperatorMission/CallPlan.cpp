@@ -151,8 +151,10 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         }
         return;
     }
-    if (table.walk == RoleWalk::ChildNotes) {
-        for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "Layers"))) {
+    if (table.walk == RoleWalk::ChildNotes || table.walk == RoleWalk::ParaInNotes) {
+        const MissionElement* parent =
+            table.walk == RoleWalk::ChildNotes ? firstChildElement(plan.paraIn, "Layers") : plan.paraIn;
+        for (const MissionElement* child : childElements(parent)) {
             const InputRoleRow* row = inputRole(table, getAttributeText(child, "note"));
             if (row == nullptr)
                 row = inputRole(table, "*");
@@ -189,6 +191,18 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
 // entry of its template list while k is below that list's size.
 void walkOutputs(const MissionTable& table, CallPlan& plan)
 {
+    if (table.outputWalk == OutputWalk::Children) {
+        if (table.outputs.empty())
+            return;
+        const OutputRoleRow& row = table.outputs.front();
+        size_t k = 0;
+        for (const MissionElement* child : childElements(plan.paraOut)) {
+            if (k < plan.layers(row.templateList).size())
+                plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
+            ++k;
+        }
+        return;
+    }
     size_t across = 0;
     for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
          element = element->next_sibling()) {

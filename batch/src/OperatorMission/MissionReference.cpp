@@ -87,6 +87,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "destination is changed in a staged copy that replaces it after success.",
         "`SrcFilePath`, `DstFilePath`: children of `ParaIn`; `PrimaryField`, `Field` (and every element after the "
         "first `Field`), each with `srcField` and `dstField` attributes: children of `ParaIn/Parameter`"},
+    {103, "land use", "polygon merge by class",
+        "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
+        "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "
+        "`toolDataStore` and `districtIndexDataStore` layers; the k-th child of `ParaOut` takes the k-th source's "
+        "results.",
+        "layers: children of `ParaIn` by their `note`, each source with its `classField` attribute; settings: "
+        "children of `ParaIn/Parameter`, which must be present"},
     {106, "topology", "topology simplification",
         "Simplifies the arcs of one planar topology of every source layer, so that shared boundaries stay shared, "
         "and writes each source's rebuilt features into the output made after it; per layer, `epsilon` (map "
@@ -159,6 +166,7 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::DirectElements: return "layer elements directly under `ParaIn` and `ParaOut`";
     case RoleWalk::NamedElements: return "the first child of `ParaIn` named as each role";
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
+    case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
     }
     return "";
 }

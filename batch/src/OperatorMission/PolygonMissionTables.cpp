@@ -104,6 +104,46 @@ const MissionTable kDataAggregateMission = MissionTable{
     &aggregateReadFieldPairs,
 };
 
+const MissionTable kPolygonMergeNewMission = refusingNegative(MissionTable{
+    103,
+    "ParsePolygonMergeNewMission",
+    "Vel::CartoKernel::PolygonMergeAggregate",
+    RoleWalk::ParaInNotes,
+    {
+        {"srsDataStore", "source", true},
+        {"obstacleDataStore", "obstacle"},
+        {"toolDataStore", "tool"},
+        {"districtIndexDataStore", "district"},
+    },
+    {
+        {"*", "output", "source"},
+    },
+    {
+        {"BufferDis", kMergeReal, kMergePlain, "setOffSetDis", nullptr, SetterTime::Deferred, true, "ground units",
+            nullptr, "polygons closer than this merge"},
+        {"RemoveIslandAreaEpsilon", kMergeReal, kMergePlain, "setRemoveIslandAreaEpsilon", nullptr,
+            SetterTime::Deferred, true, "square ground units", nullptr, "holes smaller than this are filled"},
+        {"FuzzyToleranceSource", kMergeReal, kMergePlain, "setFuzzyTolerance", nullptr, SetterTime::Deferred, true},
+        {"IntersectionEpsilonSource", kMergeReal, kMergePlain, "setIntersectTolerance", nullptr, SetterTime::Deferred,
+            true},
+        {"RedundancyVertexToleranceSource", kMergeReal, kMergePlain, "setRedundancyVertexTolerance", nullptr,
+            SetterTime::Deferred, true},
+        {"TesselationMode", kMergeBoolean, kMergePlain, "setTesselationMode", nullptr},
+        {"Precision", kMergeInteger, kMergePlain, "setPrecision", nullptr},
+        {"IsNormalize", kMergeBoolean, kMergePlain, "setNormalize", nullptr, SetterTime::Deferred, true},
+        {"DistrictIndexFiledName", SettingKind::Text, kMergePlain, "setDistrictIndexFiledName", nullptr},
+        {"DistrictIslandFiledName", SettingKind::Text, kMergePlain, "setDistrictIslandFiledName", nullptr},
+        // Handed to the export by the handler.
+        {"DstField", SettingKind::Text, kMergePlain, nullptr, "", SetterTime::Deferred, false, nullptr, nullptr,
+            "a field of the outputs that lists each result's members"},
+    },
+    nullptr,
+    nullptr,
+    OutputWalk::Children,
+},
+    {"BufferDis", "RemoveIslandAreaEpsilon", "FuzzyToleranceSource", "IntersectionEpsilonSource",
+        "RedundancyVertexToleranceSource"});
+
 const MissionTable kShrinkExpandMergeMission = refusingNegative(MissionTable{
     122,
     "ParsePolygonShrinkExpandMerge",
@@ -169,7 +209,7 @@ const MissionTable kPolygonAnnexMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> polygonMissionTables()
 {
-    return {&kDataAggregateMission, &kShrinkExpandMergeMission, &kPolygonAnnexMission};
+    return {&kDataAggregateMission, &kPolygonMergeNewMission, &kShrinkExpandMergeMission, &kPolygonAnnexMission};
 }
 
 } // namespace OperatorMission

@@ -196,6 +196,15 @@ TEST_F(PolygonMergeMissionRun, FailuresLeaveEveryInputAsItWas)
             mergeMission(122, mergeLayers("", {"in/p", "in/known"}), "",
                 mergeLayers("DstDataStores", {"blocker/p", "in/known"})),
             "in/known"},
+        {"103 without Parameter",
+            "<Mission id=\"103\"><ParaIn><FilePath note=\"srsDataStore\">in/p</FilePath></ParaIn><ParaOut>"
+            "<FilePath>in/p</FilePath></ParaOut></Mission>",
+            "Parameter"},
+        {"103 whose first output cannot be made while the second can",
+            mergeMission(103, "<FilePath note=\"srsDataStore\">in/p</FilePath><FilePath note=\"srsDataStore\">"
+                              "in/known</FilePath>",
+                "", "<FilePath>blocker/p</FilePath><FilePath>in/known</FilePath>"),
+            "in/known"},
         {"124 without a split layer",
             mergeMission(124, mergeLayers("", {"in/p"}), "", mergeLayers("DstDataStores", {"in/p"})), "split"},
         {"124 with an unpaired priority list",
@@ -213,6 +222,30 @@ TEST_F(PolygonMergeMissionRun, FailuresLeaveEveryInputAsItWas)
         EXPECT_NE(LastError::text().find(c.named), std::string::npos) << c.label << ": " << LastError::text();
         EXPECT_EQ(Vel::TaskRunner::OperatorMission::OperatorStores::heldCount(), 0) << c.label;
     }
+}
+
+TEST_F(PolygonMergeMissionRun, MergeByClassWritesEachSourceIntoItsOwnOutput)
+{
+    makeLayer("in/c.shp", "c", {{0, 40, "c1", "x", 10}, {11, 40, "c2", "y", 10}});
+    ASSERT_TRUE(run(mergeMission(103,
+                        "<FilePath note=\"srsDataStore\" classField=\"AUX\">in/p</FilePath>"
+                        "<FilePath note=\"srsDataStore\" classField=\"AUX\">in/none</FilePath>"
+                        "<FilePath note=\"srsDataStore\" classField=\"NOSUCH\">in/c</FilePath>"
+                        "<FilePath note=\"toolDataStore\">in/none</FilePath>",
+                        "<BufferDis>2</BufferDis>", "<FilePath>o/1</FilePath><FilePath>o/2</FilePath><FilePath>o/3</FilePath>"),
+        dir_))
+        << LastError::text();
+    // Each output holds the results of the source it was made after.
+    const std::vector<std::string> first = features(path("o/1.shp"));
+    const std::vector<std::string> third = features(path("o/3.shp"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(third.empty());
+    for (const std::string& feature : first)
+        EXPECT_EQ(feature[0], 'p') << feature;
+    for (const std::string& feature : third)
+        EXPECT_EQ(feature[0], 'c') << feature;
+    EXPECT_FALSE(exists(path("o/2.shp")));
+    EXPECT_EQ(Vel::TaskRunner::OperatorMission::OperatorStores::heldCount(), 0);
 }
 
 TEST_F(PolygonMergeMissionRun, AnnexErrorLayersKeepTheTemplatesFields)

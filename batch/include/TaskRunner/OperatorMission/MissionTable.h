@@ -100,6 +100,13 @@ enum class RoleWalk {
     NamedElements,  // the first child of ParaIn named as each role
     ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
                     // row named "*" takes the children of every other note
+    ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
+};
+
+// How the output side is laid out.
+enum class OutputWalk {
+    LayerGroups, // Layers elements by their note, k counted in each
+    Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
 };
 
 struct MissionTable {
@@ -116,6 +123,7 @@ struct MissionTable {
     // Whether the settings are read at all when the plan's inputs decide
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
+    OutputWalk outputWalk = OutputWalk::LayerGroups;
 };
 
 // The table with the named rows marked as refusing negative values.
