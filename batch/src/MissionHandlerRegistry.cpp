@@ -32,6 +32,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
+        {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
     };
     if (name == nullptr)

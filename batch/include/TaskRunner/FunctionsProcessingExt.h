@@ -30,6 +30,13 @@ public:
     // into valid, intersecting, containing, gap and hole polygons and
     // boundary islands, each kind into its own outputs.
     static bool ParseDataTopologyFilter(const MissionElement* mission, const std::string& base);
+    // Mission 110: polygons split and aggregated over a topology, once
+    // with the layers as named or in MissionWhileNum passes from
+    // MissionWhileStartIndex, each pass on the layers of its index; true
+    // when a pass succeeded.
+    static bool ParsePolygonSplitAggregation(const MissionElement* mission, const std::string& base);
+    // One pass of mission 110 (index -1: the plain layer names).
+    static bool ParsePolygonSplitAggregation2(const MissionElement* mission, const std::string& base, int index);
     // Mission 122: polygons merged by shrinking and expanding them.
     static bool ParsePolygonShrinkExpandMerge(const MissionElement* mission, const std::string& base);
     // Mission 124: the polygons of the split layers annexed to their

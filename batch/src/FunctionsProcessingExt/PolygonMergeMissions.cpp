@@ -1,7 +1,7 @@
 // The polygon aggregation and merge missions among ids 100-178, built on
 // the operator-mission frame: 100 (field values carried into a destination
 // layer), 122 (shrink and expand merge) and 124 (annexing polygons to their
-// neighbours).
+// neighbours), and 110 (polygons split and aggregated, pass by pass).
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
@@ -21,11 +21,13 @@
 #include <CartoOps/polygonmerge/PolygonMergeAggregate/PolygonMergeAggregate.h>
 #include <CartoOps/polygonmerge/PolygonShrinkExpandMerge.h>
 #include <CartoOps/polygontopo/PolygonAnnexor.h>
+#include <CartoOps/polygontopo/PolygonSplitAggregation/PolygonSplitAggregation.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -140,6 +142,63 @@ const SetterBinding<CartoKernel::PolygonAnnexor>& annexSetters()
             }},
     };
     return kSetters;
+}
+
+const SetterBinding<CartoKernel::PolygonSplitAggregation>& splitAggregationSetters()
+{
+    using Op = CartoKernel::PolygonSplitAggregation;
+    static const SetterBinding<Op> kSetters = {
+        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+        {"setUnCertaintyLayerIDRule", bindSetter<Op, unsigned char>(&Op::setUnCertaintyLayerIDRule)},
+        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
+        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
+        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
+        {"setTrimSameArcTriangle", bindSetter<Op, bool>(&Op::setTrimSameArcTriangle)},
+        {"setUpdateInsertPreparedArc", bindSetter<Op, bool>(&Op::setUpdateInsertPreparedArc)},
+        {"setCheckNodeOnSourcePolygon", bindSetter<Op, bool>(&Op::setCheckNodeOnSourcePolygon)},
+        {"setBatchInsertPreparedArc", bindSetter<Op, bool>(&Op::setBatchInsertPreparedArc)},
+        {"setRemoveBoundaryArc", bindSetter<Op, bool>(&Op::setRemoveBoundaryArc)},
+        {"setRemoveSourceTopoPolygonArc", bindSetter<Op, bool>(&Op::setRemoveSourceTopoPolygonArc)},
+        {"setDistinguishTrueSplitArc", bindSetter<Op, bool>(&Op::setDistinguishTrueSplitArc)},
+        {"setRepairBoundarySplitLine", bindSetter<Op, bool>(&Op::setRepairBoundarySplitLine)},
+        {"setRepairShortEdgeSplitLine", bindSetter<Op, double>(&Op::setRepairShortEdgeSplitLine)},
+        {"setOptimizeSplitArc", bindSetter<Op, bool>(&Op::setOptimizeSplitArc)},
+        {"setWeightSplitArc", bindSetter<Op, bool>(&Op::setWeightSplitArc)},
+        {"setPolylineSplitPolygon", bindSetter<Op, bool>(&Op::setPolylineSplitPolygon)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setAttributeField", bindTextSetter<Op>(&Op::setAttributeField)},
+        {"setSplitOnlySingleArcLink", bindSetter<Op, bool>(&Op::setSplitOnlySingleArcLink)},
+        {"setCrossLength", bindSetter<Op, double>(&Op::setCrossLength)},
+        {"setTShapeLength", bindSetter<Op, double>(&Op::setTShapeLength)},
+        {"setSmallCrossLength", bindSetter<Op, double>(&Op::setSmallCrossLength)},
+        {"setSplitNodeCount", bindSetter<Op, std::uint64_t>(&Op::setSplitNodeCount)},
+        {"setSplitNodeCountCondition", bindSetter<Op, unsigned char>(&Op::setSplitNodeCountCondition)},
+        {"setSplitFlagField", bindTextSetter<Op>(&Op::setSplitFlagField)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setSourcePolygonTinyTriangleAreaScale", bindSetter<Op, double>(&Op::setSourcePolygonTinyTriangleAreaScale)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+    };
+    return kSetters;
+}
+
+// The split selection of each opened split layer, in the store's own
+// encoding; false naming the layer when it cannot hold the text.
+bool splitSelectionsForStore(const std::string& selection, StoreCore::DataStore* store,
+    const MissionElement* element, std::string& condition)
+{
+    StoreCore::LastError::clear();
+    if (conditionForStore(selection, store, condition))
+        return true;
+    StoreCore::LastError::addContext("图层 " + layerElementText(element) + " 的 SplitAggregationSelection 条件无法使用");
+    return false;
 }
 
 } // namespace
@@ -305,12 +364,8 @@ bool FunctionsProcessingExt::ParsePolygonAnnex(const MissionElement* mission, co
     const std::string selection = plan.text("SplitAggregationSelection");
     for (size_t i : split) {
         std::string condition;
-        StoreCore::LastError::clear();
-        if (!conditionForStore(selection, origins[i], condition)) {
-            StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element)
-                + " 的 SplitAggregationSelection 条件无法使用");
+        if (!splitSelectionsForStore(selection, origins[i], layers[i].element, condition))
             return false;
-        }
         annexor->addSplitSelections(origins[i], condition.c_str());
     }
     if (!applyCalls(*annexor, annexSetters(), plan.deferredCalls))
@@ -321,6 +376,134 @@ bool FunctionsProcessingExt::ParsePolygonAnnex(const MissionElement* mission, co
     const bool ran = annexor->exportResultData();
     annexor.reset();
     return extFinish(stores, ran, "多边形归并");
+}
+
+bool FunctionsProcessingExt::ParsePolygonSplitAggregation(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    // The plan is read here for its refusals only: each pass reads it again.
+    if (!planMission(kPolygonSplitAggregationMission, mission, base, plan))
+        return false;
+    const int count = static_cast<int>(plan.number("MissionWhileNum", 0));
+    const int start = static_cast<int>(plan.number("MissionWhileStartIndex", 0));
+    if (count <= 1 && start == 0)
+        return ParsePolygonSplitAggregation2(mission, base, -1);
+    bool any = false;
+    std::string failures;
+    for (int index = start; index < start + count; ++index) {
+        StoreCore::LastError::clear();
+        if (ParsePolygonSplitAggregation2(mission, base, index)) {
+            any = true;
+            continue;
+        }
+        MissionReport::warn("第 " + std::to_string(index) + " 遍失败：" + StoreCore::LastError::take());
+        failures += (failures.empty() ? "" : ", ") + std::to_string(index);
+    }
+    if (any)
+        StoreCore::LastError::clear();
+    else
+        StoreCore::LastError::set("ParaIn/Parameter/MissionWhileNum",
+            count <= 0 ? std::string("没有要运行的遍") : "每一遍都失败（" + failures + "）");
+    return any;
+}
+
+bool FunctionsProcessingExt::ParsePolygonSplitAggregation2(const MissionElement* mission, const std::string& base,
+    int index)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonSplitAggregationMission, mission, base, plan))
+        return false;
+    for (auto& entry : plan.inputs) {
+        for (PlannedLayer& layer : entry.second)
+            layer.index = index;
+    }
+    // One split-line layer: the first; one no-property layer: the last.
+    std::vector<PlannedOutput> outputs;
+    bool splitLine = false;
+    for (const PlannedOutput& output : plan.outputs) {
+        if (output.list == "splitLine" && std::exchange(splitLine, true))
+            continue;
+        if (output.list == "noProperty") {
+            for (auto at = outputs.begin(); at != outputs.end();)
+                at = at->list == "noProperty" ? outputs.erase(at) : at + 1;
+        }
+        outputs.push_back(output);
+        outputs.back().index = index;
+    }
+    plan.outputs = outputs;
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    if (layers.empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    // The split layers as the origin stores the operator knows them by.
+    const DataStoreList& origins = stores.list("source");
+    std::vector<size_t> splitOrigin;
+    for (size_t i = 0; i < layers.size() && i < origins.size(); ++i) {
+        if (getAttributeText(layers[i].element, "split") == "true")
+            splitOrigin.push_back(i);
+    }
+    bool splitOpened = false;
+    for (size_t i : splitOrigin)
+        splitOpened = splitOpened || origins[i] != nullptr;
+    if (!splitOpened)
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有打开的 split=\"true\" 图层");
+    if (stores.opened("source").empty())
+        return extNoInput(stores, {"source"});
+    ExtOperatorPtr<CartoKernel::PolygonSplitAggregation> split(CartoKernel::PolygonSplitAggregation::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        split->addOriginDataStore(store);
+    if (!applyCalls(*split, splitAggregationSetters(), plan.immediateCalls))
+        return false;
+    stores.createOutputs();
+    if (stores.outputs("result").empty())
+        return extNoOutput("DstDataStores");
+    for (StoreCore::DataStore* store : extAlignedOutputs(stores, "result"))
+        split->addResultDataStore(store);
+    const std::string selection = plan.text("SplitAggregationSelection");
+    for (size_t i : splitOrigin) {
+        if (origins[i] == nullptr)
+            continue;
+        std::string condition;
+        if (!splitSelectionsForStore(selection, origins[i], layers[i].element, condition))
+            return false;
+        split->addSplitSelections(origins[i], condition.c_str());
+    }
+    const DataStoreList lines = stores.outputs("splitLine");
+    if (!lines.empty())
+        split->setSplitResultDataStore(lines.front());
+    std::vector<StoreCore::DataStore*> flagOutputs;
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned->list != "flag" || held.planned->templateIndex >= splitOrigin.size())
+            continue;
+        StoreCore::DataStore* origin = origins[splitOrigin[held.planned->templateIndex]];
+        if (origin == nullptr)
+            continue;
+        split->addFlagSplitDataStore(origin, held.store);
+        flagOutputs.push_back(held.store);
+    }
+    for (size_t i = 0; i < layers.size() && i < origins.size(); ++i) {
+        const std::string single = getAttributeText(layers[i].element, "splitOnlySingleArcLink");
+        if (origins[i] != nullptr && single != kMissingText)
+            split->addOnlySingleSplitDataStore(origins[i], single == "true");
+    }
+    const DataStoreList noProperty = stores.outputs("noProperty");
+    split->setNoPropertyDataStore(noProperty.empty() ? nullptr : noProperty.front());
+    if (!applyCalls(*split, splitAggregationSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    split->buildTopology();
+    split->splitAggregate();
+    const bool ran = split->exportResultData();
+    // A flag layer given a field is a new store object.
+    CartoKernel::PolygonSplitAggregation::StoreList flagged;
+    split->getFlagSplitDataStores(flagged);
+    for (size_t i = 0; i < flagged.size() && i < flagOutputs.size(); ++i)
+        stores.replaceOutput(flagOutputs[i], flagged[i]);
+    split.reset();
+    return extFinish(stores, ran, "多边形分割聚合");
 }
 
 } // namespace TaskRunner

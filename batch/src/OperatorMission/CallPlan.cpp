@@ -140,8 +140,13 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         const std::vector<const MissionElement*> elements = table.walk == RoleWalk::ListInputs
             ? childElements(firstChildElement(plan.paraIn, "Layers"))
             : flatLayerElements(plan.paraIn);
-        for (const MissionElement* element : elements)
-            plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        for (const MissionElement* element : elements) {
+            const bool flagged = row.flagAttribute != nullptr && getAttributeText(element, row.flagAttribute) == "true";
+            if (flagged)
+                plan.inputs[row.flagList].push_back(planLayer(row, element, plan.scale));
+            if (!flagged || row.flagAlsoInList)
+                plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        }
         return;
     }
     if (table.walk == RoleWalk::NamedElements) {
@@ -181,7 +186,7 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
             const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
             if (flagged)
                 plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
-            else
+            if (!flagged || row->flagAlsoInList)
                 planRepeatedLayer(*row, child, plan);
         }
     }

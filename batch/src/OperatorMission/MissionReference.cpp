@@ -105,6 +105,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "gap and hole polygons and boundary islands, each kind written into the outputs of its role; it fails when "
         "no face of the first five kinds was found.",
         kAtParameter},
+    {110, "land use", "polygon split aggregation",
+        "Splits the polygons of the `split=\"true\"` input layers that `SplitAggregationSelection` selects along "
+        "a topology of every input and aggregates the parts into their neighbours; with `MissionWhileNum` passes "
+        "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
+        "a pass does.",
+        kAtParameter},
     {122, "land use", "shrink and expand merge",
         "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
         "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",

@@ -24,6 +24,7 @@ std::vector<const MissionTable*> topologyMissionTables();
 // The tables of the polygon aggregation and merge missions.
 extern const MissionTable kDataAggregateMission;     // 100
 extern const MissionTable kPolygonMergeNewMission;   // 103
+extern const MissionTable kPolygonSplitAggregationMission; // 110
 extern const MissionTable kShrinkExpandMergeMission; // 122
 extern const MissionTable kPolygonAnnexMission;      // 124
 std::vector<const MissionTable*> polygonMissionTables();

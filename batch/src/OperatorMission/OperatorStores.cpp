@@ -131,7 +131,7 @@ bool OperatorStores::createOutputFrom(const PlannedOutput& planned, StoreCore::D
     held.templateStore = templateStore;
     held.staging = std::make_unique<StoreTools::StagedOutput>();
     if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
-            static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, -1, *held.staging)) {
+            static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, planned.index, *held.staging)) {
         const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
                                                             : held.staging->lastError();
         MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
@@ -142,6 +142,16 @@ bool OperatorStores::createOutputFrom(const PlannedOutput& planned, StoreCore::D
     ++operatorStoresHeld;
     m_outputs.push_back(std::move(held));
     return true;
+}
+
+void OperatorStores::replaceOutput(StoreCore::DataStore* before, StoreCore::DataStore* after)
+{
+    if (before == after || after == nullptr)
+        return;
+    for (HeldOutput& held : m_outputs) {
+        if (held.store == before)
+            held.store = after;
+    }
 }
 
 DataStoreList OperatorStores::outputs(const std::string& list) const

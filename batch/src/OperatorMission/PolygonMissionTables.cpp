@@ -88,6 +88,18 @@ bool aggregateReadFieldPairs(const MissionElement* parameter, CallPlan& plan)
     return true;
 }
 
+// Only the first piece of the list names the field.
+bool splitAggregationReadAttributeField(const MissionElement*, CallPlan& plan)
+{
+    auto found = plan.values.find("AttributeField");
+    if (found == plan.values.end())
+        return true;
+    const auto* pieces = std::get_if<std::vector<std::string>>(&found->second);
+    if (pieces != nullptr && !pieces->empty())
+        plan.immediateCalls.push_back({"setAttributeField", pieces->front(), "AttributeField"});
+    return true;
+}
+
 } // namespace
 
 const MissionTable kDataAggregateMission = MissionTable{
@@ -143,6 +155,87 @@ const MissionTable kPolygonMergeNewMission = refusingNegative(MissionTable{
 },
     {"BufferDis", "RemoveIslandAreaEpsilon", "FuzzyToleranceSource", "IntersectionEpsilonSource",
         "RedundancyVertexToleranceSource"});
+
+const MissionTable kPolygonSplitAggregationMission = refusingNegative(MissionTable{
+    110,
+    "ParsePolygonSplitAggregation",
+    "Vel::CartoKernel::PolygonSplitAggregation",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true, false, "split", "split", nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"SplitLineDataStores", "splitLine", "source", 2},
+        {"FlagSplitDataStores", "flag", "split"},
+        {"NoPropertyDataStores", "noProperty", "split"},
+    },
+    {
+        // Read by the handler: the passes run.
+        {"MissionWhileNum", kMergeInteger, kMergePlain, nullptr, "0", SetterTime::Deferred, false, "count", nullptr,
+            "passes; with `MissionWhileStartIndex` each pass reads and writes the layers whose names end in its index"},
+        {"MissionWhileStartIndex", kMergeInteger, kMergePlain, nullptr, "0", SetterTime::Deferred, false, "count",
+            nullptr, "the index of the first pass"},
+        {"OutputTopoStyle", kMergeInteger, kMergeByte, "setOutputTopoStyle", nullptr, SetterTime::Immediate},
+        {"IsOnlyArcBuilder", kMergeBoolean, kMergePlain, "setIsOnlyArcBuilder", nullptr, SetterTime::Immediate},
+        {"UnCertaintyAreaRatio", kMergeReal, kMergePlain, "setUnCertaintyAreaRatio", nullptr, SetterTime::Immediate},
+        {"UnCertaintyLayerIDRule", kMergeInteger, kMergeByte, "setUnCertaintyLayerIDRule", nullptr,
+            SetterTime::Immediate},
+        {"OutputFilterUnCertainty", kMergeBoolean, kMergePlain, "setOutputFilterUnCertainty", nullptr,
+            SetterTime::Immediate},
+        {"IsProcess", kMergeBoolean, kMergePlain, "setIsProcess", nullptr, SetterTime::Immediate},
+        {"IsResultTopology", kMergeBoolean, kMergePlain, "setIsResultTopology", nullptr, SetterTime::Immediate},
+        {"TrimSameArcTriangle", kMergeBoolean, kMergePlain, "setTrimSameArcTriangle", nullptr, SetterTime::Immediate},
+        {"UpdateInsertPreparedArc", kMergeBoolean, kMergePlain, "setUpdateInsertPreparedArc", nullptr,
+            SetterTime::Immediate},
+        {"CheckNodeOnSourcePolygon", kMergeBoolean, kMergePlain, "setCheckNodeOnSourcePolygon", nullptr,
+            SetterTime::Immediate},
+        {"IsBatchInsertPreparedArc", kMergeBoolean, kMergePlain, "setBatchInsertPreparedArc", nullptr,
+            SetterTime::Immediate},
+        {"IsRemoveBoundaryArc", kMergeBoolean, kMergePlain, "setRemoveBoundaryArc", nullptr, SetterTime::Immediate},
+        {"IsRemoveSourceTopoPolygonArc", kMergeBoolean, kMergePlain, "setRemoveSourceTopoPolygonArc", nullptr,
+            SetterTime::Immediate},
+        {"IsDistinguishTrueSplitArc", kMergeBoolean, kMergePlain, "setDistinguishTrueSplitArc", nullptr,
+            SetterTime::Immediate},
+        {"IsRepairBoundarySplitLine", kMergeBoolean, kMergePlain, "setRepairBoundarySplitLine", nullptr,
+            SetterTime::Immediate},
+        {"RepairShortEdgeSplitLine", kMergeReal, kMergePlain, "setRepairShortEdgeSplitLine", nullptr,
+            SetterTime::Immediate},
+        {"IsOptimizeSplitArc", kMergeBoolean, kMergePlain, "setOptimizeSplitArc", nullptr, SetterTime::Immediate},
+        {"IsWeightSplitArc", kMergeBoolean, kMergePlain, "setWeightSplitArc", nullptr, SetterTime::Immediate},
+        {"IsPolylineSplitPolygon", kMergeBoolean, kMergePlain, "setPolylineSplitPolygon", nullptr,
+            SetterTime::Immediate},
+        {"IsRestructEntity", kMergeBoolean, kMergePlain, "setRestructEntity", nullptr, SetterTime::Immediate},
+        {"NameField", SettingKind::List, kMergePlain, "addNameFields", nullptr, SetterTime::Immediate},
+        // Its first piece only, called by the table's extra reader.
+        {"AttributeField", SettingKind::List, kMergePlain, nullptr, nullptr, SetterTime::Immediate, false, nullptr,
+            nullptr, "the first piece names the attribute field"},
+        {"SplitOnlySingleArcLink", kMergeBoolean, kMergePlain, "setSplitOnlySingleArcLink", nullptr,
+            SetterTime::Immediate},
+        {"CrossLength", kMergeReal, kMergePlain, "setCrossLength", nullptr, SetterTime::Immediate},
+        {"TShapeLength", kMergeReal, kMergePlain, "setTShapeLength", nullptr, SetterTime::Immediate},
+        {"SmallCrossLength", kMergeReal, kMergePlain, "setSmallCrossLength", nullptr, SetterTime::Immediate},
+        {"SplitNodeCount", kMergeInteger, Narrowing::SignWidened, "setSplitNodeCount", nullptr, SetterTime::Immediate,
+            false, "count"},
+        {"SplitNodeCountCondition", kMergeInteger, kMergeByte, "setSplitNodeCountCondition", nullptr,
+            SetterTime::Immediate},
+        {"SplitFlagField", SettingKind::Text, kMergePlain, "setSplitFlagField", nullptr, SetterTime::Immediate},
+        {"FuzzyToleranceSource", kMergeReal, kMergePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilonSource", kMergeReal, kMergePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexToleranceSource", kMergeReal, kMergePlain, "setRedundancyVertexTolerance", "0"},
+        {"SplitArcCheckDuplicate", kMergeBoolean, kMergePlain, "setSplitArcCheckDuplicate", "false"},
+        {"TesselationMode", kMergeBoolean, kMergePlain, "setTesselationMode", "false"},
+        {"Precision", kMergeInteger, kMergePlain, "setPrecision", "-1"},
+        // Handed with each split layer by the handler.
+        {"SplitAggregationSelection", SettingKind::Text, kMergePlain, nullptr, ""},
+        {"TinyTriangleAreaScale", kMergeReal, kMergePlain, "setSourcePolygonTinyTriangleAreaScale", "0.0001"},
+        {"TopologyConnectionString", SettingKind::Connection, kMergePlain, "setTopoConnectionString", ""},
+    },
+    &splitAggregationReadAttributeField,
+},
+    {"MissionWhileNum", "MissionWhileStartIndex", "SplitNodeCount", "RepairShortEdgeSplitLine", "CrossLength",
+        "TShapeLength", "SmallCrossLength", "FuzzyToleranceSource", "IntersectionEpsilonSource",
+        "RedundancyVertexToleranceSource", "TinyTriangleAreaScale"});
 
 const MissionTable kShrinkExpandMergeMission = refusingNegative(MissionTable{
     122,
@@ -209,7 +302,8 @@ const MissionTable kPolygonAnnexMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> polygonMissionTables()
 {
-    return {&kDataAggregateMission, &kPolygonMergeNewMission, &kShrinkExpandMergeMission, &kPolygonAnnexMission};
+    return {&kDataAggregateMission, &kPolygonMergeNewMission, &kPolygonSplitAggregationMission,
+        &kShrinkExpandMergeMission, &kPolygonAnnexMission};
 }
 
 } // namespace OperatorMission

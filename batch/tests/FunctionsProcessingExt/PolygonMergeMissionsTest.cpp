@@ -248,6 +248,41 @@ TEST_F(PolygonMergeMissionRun, MergeByClassWritesEachSourceIntoItsOwnOutput)
     EXPECT_EQ(Vel::TaskRunner::OperatorMission::OperatorStores::heldCount(), 0);
 }
 
+TEST_F(PolygonMergeMissionRun, SplitAggregationRunsEveryIndexedPass)
+{
+    for (const char* name : {"p2", "p4"})
+        makeLayer(std::string("in/") + name + ".shp", name, {{0, 0, name, "", 10}, {10, 0, "big", "", 30}});
+    const std::string paraIn = mergeLayers("", {"<FilePath split=\"true\">in/p</FilePath>"});
+    const std::string selection = "<SplitAggregationSelection>AUX = 'none'</SplitAggregationSelection>";
+    // Passes 2, 3 and 4: the third has no layer and fails alone.
+    ASSERT_TRUE(run(mergeMission(110, paraIn,
+                        selection + "<MissionWhileNum>3</MissionWhileNum><MissionWhileStartIndex>2</MissionWhileStartIndex>",
+                        mergeLayers("DstDataStores", {"o/r"})),
+        dir_))
+        << LastError::text();
+    EXPECT_FALSE(features(path("o/r2.shp")).empty());
+    EXPECT_FALSE(exists(path("o/r3.shp")));
+    EXPECT_FALSE(features(path("o/r4.shp")).empty());
+    EXPECT_FALSE(exists(path("o/r.shp")));
+    fs::remove_all(path("o"));
+    // One pass from 0: the names as written.
+    ASSERT_TRUE(run(mergeMission(110, paraIn, selection + "<MissionWhileNum>1</MissionWhileNum>",
+                        mergeLayers("DstDataStores", {"o/r"})),
+        dir_))
+        << LastError::text();
+    EXPECT_FALSE(features(path("o/r.shp")).empty());
+    // No pass to run, or only passes that fail: the mission fails.
+    EXPECT_FALSE(run(mergeMission(110, paraIn, "<MissionWhileNum>0</MissionWhileNum><MissionWhileStartIndex>2</MissionWhileStartIndex>",
+                         mergeLayers("DstDataStores", {"o/none"})),
+        dir_));
+    EXPECT_FALSE(run(mergeMission(110, paraIn, "<MissionWhileNum>-3</MissionWhileNum>",
+                         mergeLayers("DstDataStores", {"o/none"})),
+        dir_));
+    EXPECT_NE(LastError::text().find("MissionWhileNum"), std::string::npos) << LastError::text();
+    EXPECT_FALSE(exists(path("o/none.shp")));
+    EXPECT_EQ(Vel::TaskRunner::OperatorMission::OperatorStores::heldCount(), 0);
+}
+
 TEST_F(PolygonMergeMissionRun, AnnexErrorLayersKeepTheTemplatesFields)
 {
     ASSERT_TRUE(run(mergeMission(124, mergeLayers("", {"<FilePath split=\"true\">in/adjacent</FilePath>"}),

@@ -45,6 +45,7 @@ struct PlannedOutput {
     std::string templateList;
     size_t templateIndex = 0; // position in the template list, nulls included
     int geometryType = 0;
+    int index = -1;           // appended to the output's name when 0 or more
 };
 
 struct CallPlan {

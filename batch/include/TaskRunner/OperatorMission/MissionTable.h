@@ -81,6 +81,9 @@ struct InputRoleRow {
     // element of the role is opened that many times, with the indexes 0 to
     // count-1 appended to its name; otherwise once as written.
     const char* repeatSetting = nullptr;
+    // Flagged children stay in list too (flagList then holds them twice:
+    // once in their own place, once among the flagged).
+    bool flagAlsoInList = false;
 };
 
 struct OutputRoleRow {
