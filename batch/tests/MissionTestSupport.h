@@ -120,6 +120,11 @@ inline std::string dataText(const std::string& utf8, StoreCore::Encoding encodin
     return text;
 }
 
+struct MissionGeometryDeleter {
+    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
+};
+using MissionGeometry = std::unique_ptr<Geometries::Geometry, MissionGeometryDeleter>;
+
 class MissionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,6 +194,24 @@ protected:
 
     // The CLASS and AUX texts of every feature, in reading order, as
     // "class/aux"; empty when the store does not open.
+    // Copies of the geometries of every feature, in reading order; empty
+    // when the store does not open.
+    std::vector<MissionGeometry> layerGeometries(const std::string& location) const
+    {
+        std::vector<MissionGeometry> result;
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return result;
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr)
+                result.emplace_back(feature->GetGeometry()->clone());
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        TaskRunner::releaseDataStore(store);
+        return result;
+    }
+
     std::vector<std::string> features(const std::string& location) const
     {
         std::vector<std::string> result;

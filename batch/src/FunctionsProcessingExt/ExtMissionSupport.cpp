@@ -12,6 +12,16 @@ namespace TaskRunner {
 
 using namespace OperatorMission;
 
+bool extPlan(const MissionTable& table, const MissionElement* mission, const std::string& base,
+    const std::string& list, CallPlan& plan)
+{
+    if (!planMission(table, mission, base, plan))
+        return false;
+    if (plan.layers(list).empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
+    return checkDistinctOutputs(plan, base);
+}
+
 bool extNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
 {
     StoreCore::LastError::set(stores.noneOpened(lists));

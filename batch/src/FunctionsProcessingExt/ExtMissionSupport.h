@@ -22,6 +22,11 @@ struct ExtOperatorDeleter {
 template <class Operator>
 using ExtOperatorPtr = std::unique_ptr<Operator, ExtOperatorDeleter<Operator>>;
 
+// Reads the mission against its table and refuses, before anything opens,
+// one whose list names no layer or two of whose outputs name one layer.
+bool extPlan(const OperatorMission::MissionTable& table, const MissionElement* mission, const std::string& base,
+    const std::string& list, OperatorMission::CallPlan& plan);
+
 // False, naming every element of the lists, none of which opened.
 bool extNoInput(const OperatorMission::OperatorStores& stores, const std::vector<std::string>& lists);
 // False, naming the output role of which no layer was made.

@@ -300,11 +300,7 @@ bool FunctionsProcessingExt::ParsePolygonMergeNewMission(const MissionElement* m
 bool FunctionsProcessingExt::ParsePolygonShrinkExpandMerge(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
-    if (!planMission(kShrinkExpandMergeMission, mission, base, plan))
-        return false;
-    if (plan.layers("source").empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
-    if (!checkDistinctOutputs(plan, base))
+    if (!extPlan(kShrinkExpandMergeMission, mission, base, "source", plan))
         return false;
     OperatorStores stores(plan, base);
     stores.openInputs();
@@ -334,13 +330,9 @@ bool FunctionsProcessingExt::ParsePolygonShrinkExpandMerge(const MissionElement*
 bool FunctionsProcessingExt::ParsePolygonAnnex(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
-    if (!planMission(kPolygonAnnexMission, mission, base, plan))
+    if (!extPlan(kPolygonAnnexMission, mission, base, "source", plan))
         return false;
     const std::vector<PlannedLayer>& layers = plan.layers("source");
-    if (layers.empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
-    if (!checkDistinctOutputs(plan, base))
-        return false;
     OperatorStores stores(plan, base);
     stores.openInputs();
     const DataStoreList& origins = stores.list("source");

@@ -264,11 +264,7 @@ bool topologySimplifyLayers(CartoKernel::DataTopologySimplify& op, const CallPla
 bool FunctionsProcessingExt::ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
-    if (!planMission(kTopologySimplifyMission, mission, base, plan))
-        return false;
-    if (plan.layers("source").empty())
-        return StoreCore::LastError::fail("ParaIn/Layers（SourceDataStore）", "没有源图层");
-    if (!checkDistinctOutputs(plan, base))
+    if (!extPlan(kTopologySimplifyMission, mission, base, "source", plan))
         return false;
     OperatorStores stores(plan, base);
     stores.openInputs();
@@ -297,11 +293,7 @@ bool FunctionsProcessingExt::ParseDataTopologySimplifyMission(const MissionEleme
 bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
-    if (!planMission(kTopologyFilterMission, mission, base, plan))
-        return false;
-    if (plan.layers("source").empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
-    if (!checkDistinctOutputs(plan, base))
+    if (!extPlan(kTopologyFilterMission, mission, base, "source", plan))
         return false;
     OperatorStores stores(plan, base);
     stores.openInputs();

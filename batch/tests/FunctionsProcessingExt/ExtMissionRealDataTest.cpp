@@ -31,11 +31,6 @@ const bool kExtMissionWindowOnly = true;
 const bool kExtMissionWindowOnly = false;
 #endif
 
-struct ExtGeometryDeleter {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-using ExtGeometry = std::unique_ptr<Geometries::Geometry, ExtGeometryDeleter>;
-
 const char kExtMissions[] = R"(
   <Mission id="123" note="地块拓扑检查：">
     <ParaIn><Layers><FilePath>data/parcely</FilePath></Layers></ParaIn>
@@ -123,28 +118,12 @@ protected:
         return ogrInfoNumbers(readFile(path("command.out")));
     }
 
-    std::vector<ExtGeometry> geometries(const std::string& file) const
-    {
-        std::vector<ExtGeometry> result;
-        DataStore* store = openStore(path(file));
-        if (store == nullptr)
-            return result;
-        store->ResetReading();
-        while (StoreCore::Feature* feature = store->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr)
-                result.emplace_back(feature->GetGeometry()->clone());
-            StoreCore::Feature::DestroyFeature(feature);
-        }
-        TaskRunner::releaseDataStore(store);
-        return result;
-    }
-
     // Pairs of polygons whose interiors overlap: where simplified arcs
     // crossed, or a shared boundary went two ways.
-    size_t overlappingPairs(const std::vector<ExtGeometry>& polygons) const
+    size_t overlappingPairs(const std::vector<MissionGeometry>& polygons) const
     {
         std::vector<Geometries::Envelope> boxes;
-        for (const ExtGeometry& polygon : polygons)
+        for (const MissionGeometry& polygon : polygons)
             boxes.push_back(polygon->getEnvelope());
         std::vector<size_t> order(polygons.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -206,7 +185,7 @@ TEST_F(ExtMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_LT(simplified.at("points"), counties.at("points"));
     EXPECT_EQ(simplified.at("bad"), 0);
     EXPECT_NEAR(simplified.at("area"), counties.at("area"), 0.005 * counties.at("area"));
-    EXPECT_EQ(overlappingPairs(geometries("out/counties_simplified.shp")), 0u);
+    EXPECT_EQ(overlappingPairs(layerGeometries(path("out/counties_simplified.shp"))), 0u);
 
     // Merged and annexed: fewer polygons, all valid.
     for (const char* layer : {"landuse_merged", "landuse_annexed"}) {

@@ -27,11 +27,6 @@ const bool kOverlayMissionWindowOnly = true;
 const bool kOverlayMissionWindowOnly = false;
 #endif
 
-struct OverlayGeometryDeleter {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-using OverlayGeometry = std::unique_ptr<Geometries::Geometry, OverlayGeometryDeleter>;
-
 const char kOverlayMissions[] = R"(
   <Mission id="192" note="土地利用按道路与水系镶嵌：">
     <ParaIn>
@@ -119,22 +114,6 @@ protected:
         return ogrInfoNumbers(readFile(path("command.out")));
     }
 
-    std::vector<OverlayGeometry> geometries(const std::string& file) const
-    {
-        std::vector<OverlayGeometry> result;
-        DataStore* store = openStore(path(file));
-        if (store == nullptr)
-            return result;
-        store->ResetReading();
-        while (StoreCore::Feature* feature = store->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr)
-                result.emplace_back(feature->GetGeometry()->clone());
-            StoreCore::Feature::DestroyFeature(feature);
-        }
-        TaskRunner::releaseDataStore(store);
-        return result;
-    }
-
     bool m_ready = false;
 };
 
@@ -183,10 +162,10 @@ TEST_F(OverlayMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const auto split = sql("out/roads_split.shp", kMeasures + std::string("roads_split"));
     EXPECT_GT(split.at("n"), roads.at("n"));
     EXPECT_NEAR(split.at("length"), roads.at("length"), 1e-6 * roads.at("length"));
-    std::vector<OverlayGeometry> pieces = geometries("out/roads_split.shp");
+    std::vector<MissionGeometry> pieces = layerGeometries(path("out/roads_split.shp"));
     ASSERT_EQ(static_cast<double>(pieces.size()), split.at("n"));
     std::vector<Geometries::Envelope> boxes;
-    for (const OverlayGeometry& piece : pieces)
+    for (const MissionGeometry& piece : pieces)
         boxes.push_back(piece->getEnvelope());
     std::vector<size_t> order(pieces.size());
     for (size_t i = 0; i < order.size(); ++i)
