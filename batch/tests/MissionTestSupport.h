@@ -14,6 +14,7 @@
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/fusion/FusionValues.h>
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -124,6 +126,29 @@ struct MissionGeometryDeleter {
     void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
 };
 using MissionGeometry = std::unique_ptr<Geometries::Geometry, MissionGeometryDeleter>;
+
+// Calls visit(first, second) once for every pair of the geometries whose
+// envelopes meet, by a sweep over their west edges.
+template <class Visit>
+void forEachMeetingPair(const std::vector<MissionGeometry>& geometries, Visit visit)
+{
+    std::vector<Geometries::Envelope> boxes;
+    for (const MissionGeometry& geometry : geometries)
+        boxes.push_back(geometry->getEnvelope());
+    std::vector<size_t> order(geometries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Geometries::Envelope& a = boxes[order[i]];
+        for (size_t j = i + 1; j < order.size() && boxes[order[j]].getMinX() <= a.getMaxX(); ++j) {
+            const Geometries::Envelope& b = boxes[order[j]];
+            if (b.getMinY() > a.getMaxY() || b.getMaxY() < a.getMinY())
+                continue;
+            visit(geometries[order[i]].get(), geometries[order[j]].get());
+        }
+    }
+}
 
 class MissionFixture : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -21,6 +22,38 @@ struct ExtOperatorDeleter {
 };
 template <class Operator>
 using ExtOperatorPtr = std::unique_ptr<Operator, ExtOperatorDeleter<Operator>>;
+
+// The setters that every topology-building operator of these missions
+// takes the same way, added to bindings.
+template <class Operator>
+OperatorMission::SetterBinding<Operator> extToleranceSetters(OperatorMission::SetterBinding<Operator> bindings)
+{
+    using namespace OperatorMission;
+    bindings.emplace("setFuzzyTolerance", bindSetter<Operator, double>(&Operator::setFuzzyTolerance));
+    bindings.emplace("setIntersectionEpsilon", bindSetter<Operator, double>(&Operator::setIntersectionEpsilon));
+    bindings.emplace(
+        "setRedundancyVertexTolerance", bindSetter<Operator, double>(&Operator::setRedundancyVertexTolerance));
+    bindings.emplace("setTesselationMode", bindSetter<Operator, bool>(&Operator::setTesselationMode));
+    bindings.emplace("setPrecision", bindSetter<Operator, int>(&Operator::setPrecision));
+    return bindings;
+}
+
+// The switches of the operators that edit a topology and write their
+// results through it, added to bindings.
+template <class Operator>
+OperatorMission::SetterBinding<Operator> extTopologyEditSetters(OperatorMission::SetterBinding<Operator> bindings)
+{
+    using namespace OperatorMission;
+    bindings.emplace("setTopoConnectionString", bindTextSetter<Operator>(&Operator::setTopoConnectionString));
+    bindings.emplace("setOutputTopoStyle", bindSetter<Operator, unsigned char>(&Operator::setOutputTopoStyle));
+    bindings.emplace("setIsOnlyArcBuilder", bindSetter<Operator, bool>(&Operator::setIsOnlyArcBuilder));
+    bindings.emplace("setUnCertaintyAreaRatio", bindSetter<Operator, double>(&Operator::setUnCertaintyAreaRatio));
+    bindings.emplace(
+        "setOutputFilterUnCertainty", bindSetter<Operator, bool>(&Operator::setOutputFilterUnCertainty));
+    bindings.emplace("setIsProcess", bindSetter<Operator, bool>(&Operator::setIsProcess));
+    bindings.emplace("setIsResultTopology", bindSetter<Operator, bool>(&Operator::setIsResultTopology));
+    return extToleranceSetters(std::move(bindings));
+}
 
 // Reads the mission against its table and refuses, before anything opens,
 // one whose list names no layer or two of whose outputs name one layer.

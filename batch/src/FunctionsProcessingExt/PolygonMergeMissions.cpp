@@ -119,42 +119,24 @@ const SetterBinding<CartoKernel::PolygonShrinkExpandMerge>& shrinkExpandSetters(
 const SetterBinding<CartoKernel::PolygonAnnexor>& annexSetters()
 {
     using Op = CartoKernel::PolygonAnnexor;
-    static const SetterBinding<Op> kSetters = {
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+    static const SetterBinding<Op> kSetters = extTopologyEditSetters<Op>({
         {"setPriorityType", bindSetter<Op, int>(&Op::setPriorityType)},
-        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
-        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
-        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
-        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
-        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
-        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
         {"setUnCertaintyLayerIDRule", bindSetter<Op, unsigned char>(&Op::setUnCertaintyLayerIDRule)},
-        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
-        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
         {"setPriorityFieldName", bindTextSetter<Op>(&Op::setPriorityFieldName)},
         {"addPriorityFieldValue",
             [](Op& op, const SettingValue& value) {
                 const TextPair& pair = std::get<TextPair>(value);
                 op.addPriorityFieldValue(pair.first.c_str(), stringToDouble(pair.second));
             }},
-    };
+    });
     return kSetters;
 }
 
 const SetterBinding<CartoKernel::PolygonSplitAggregation>& splitAggregationSetters()
 {
     using Op = CartoKernel::PolygonSplitAggregation;
-    static const SetterBinding<Op> kSetters = {
-        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
-        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
-        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+    static const SetterBinding<Op> kSetters = extTopologyEditSetters<Op>({
         {"setUnCertaintyLayerIDRule", bindSetter<Op, unsigned char>(&Op::setUnCertaintyLayerIDRule)},
-        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
-        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
-        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
         {"setTrimSameArcTriangle", bindSetter<Op, bool>(&Op::setTrimSameArcTriangle)},
         {"setUpdateInsertPreparedArc", bindSetter<Op, bool>(&Op::setUpdateInsertPreparedArc)},
         {"setCheckNodeOnSourcePolygon", bindSetter<Op, bool>(&Op::setCheckNodeOnSourcePolygon)},
@@ -177,15 +159,9 @@ const SetterBinding<CartoKernel::PolygonSplitAggregation>& splitAggregationSette
         {"setSplitNodeCount", bindSetter<Op, std::uint64_t>(&Op::setSplitNodeCount)},
         {"setSplitNodeCountCondition", bindSetter<Op, unsigned char>(&Op::setSplitNodeCountCondition)},
         {"setSplitFlagField", bindTextSetter<Op>(&Op::setSplitFlagField)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
         {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
-        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
-        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
         {"setSourcePolygonTinyTriangleAreaScale", bindSetter<Op, double>(&Op::setSourcePolygonTinyTriangleAreaScale)},
-        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
-    };
+    });
     return kSetters;
 }
 

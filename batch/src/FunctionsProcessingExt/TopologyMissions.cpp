@@ -38,31 +38,21 @@ namespace {
 const SetterBinding<OverlayOps::DataTopologyFilter>& topologyFilterSetters()
 {
     using Op = OverlayOps::DataTopologyFilter;
-    static const SetterBinding<Op> kSetters = {
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
-        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+    static const SetterBinding<Op> kSetters = extToleranceSetters<Op>({
         {"setIntersectMultiLayer", bindSetter<Op, bool>(&Op::setIntersectMultiLayer)},
         {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
         {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
-    };
+    });
     return kSetters;
 }
 
 const SetterBinding<CartoKernel::DataTopologySimplify>& topologySimplifySetters()
 {
     using Op = CartoKernel::DataTopologySimplify;
-    static const SetterBinding<Op> kSetters = {
+    static const SetterBinding<Op> kSetters = extToleranceSetters<Op>({
         {"setSimplifyType", bindSetter<Op, int>(&Op::setSimplifyType)},
         {"setEpsilon", bindSetter<Op, double>(&Op::setEpsilon)},
         {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
-        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
         {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
         {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
         {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
@@ -110,35 +100,23 @@ const SetterBinding<CartoKernel::DataTopologySimplify>& topologySimplifySetters(
         {"setManualOrNature", bindSetter<Op, bool>(&Op::setManualOrNature)},
         {"setRectCountRatio", bindSetter<Op, double>(&Op::setRectCountRatio)},
         {"setRectAngleLimit", bindSetter<Op, double>(&Op::setRectAngleLimit)},
-    };
+    });
     return kSetters;
 }
 
 const SetterBinding<CartoKernel::DataBoundarySplitSeam>& splitSeamSetters()
 {
     using Op = CartoKernel::DataBoundarySplitSeam;
-    static const SetterBinding<Op> kSetters = {
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+    static const SetterBinding<Op> kSetters = extTopologyEditSetters<Op>({
         {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
         {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
-        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
-        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
-        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
         {"setCoorTransformResolution", bindSetter<Op, std::uint64_t>(&Op::setCoorTransformResolution)},
-        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
-        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
-        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
-        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
-        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
         {"setMergeRoadGeometry", bindSetter<Op, bool>(&Op::setMergeRoadGeometry)},
         {"setBoundaryHorVerEpsilon", bindSetter<Op, double>(&Op::setBoundaryHorVerEpsilon)},
         {"setBoundaryRelateArcInRoad", bindSetter<Op, bool>(&Op::setBoundaryRelateArcInRoad)},
         {"setUpdateInsertPreparedArc", bindSetter<Op, bool>(&Op::setUpdateInsertPreparedArc)},
         {"setSeamGridCount", bindSetter<Op, std::uint64_t>(&Op::setSeamGridCount)},
-    };
+    });
     return kSetters;
 }
 

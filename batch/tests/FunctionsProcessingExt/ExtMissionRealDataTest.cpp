@@ -122,25 +122,11 @@ protected:
     // crossed, or a shared boundary went two ways.
     size_t overlappingPairs(const std::vector<MissionGeometry>& polygons) const
     {
-        std::vector<Geometries::Envelope> boxes;
-        for (const MissionGeometry& polygon : polygons)
-            boxes.push_back(polygon->getEnvelope());
-        std::vector<size_t> order(polygons.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
         size_t overlaps = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            const Geometries::Envelope& a = boxes[order[i]];
-            for (size_t j = i + 1; j < order.size() && boxes[order[j]].getMinX() <= a.getMaxX(); ++j) {
-                const Geometries::Envelope& b = boxes[order[j]];
-                if (b.getMinY() > a.getMaxY() || b.getMaxY() < a.getMinY())
-                    continue;
-                if (GeosBridge::GeometryAlgo::relatePattern(polygons[order[i]].get(), polygons[order[j]].get(),
-                        "2********") == 1)
-                    ++overlaps;
-            }
-        }
+        forEachMeetingPair(polygons, [&overlaps](const Geometries::Geometry* first, const Geometries::Geometry* second) {
+            if (GeosBridge::GeometryAlgo::relatePattern(first, second, "2********") == 1)
+                ++overlaps;
+        });
         return overlaps;
     }
 

@@ -164,34 +164,19 @@ TEST_F(OverlayMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_NEAR(split.at("length"), roads.at("length"), 1e-6 * roads.at("length"));
     std::vector<MissionGeometry> pieces = layerGeometries(path("out/roads_split.shp"));
     ASSERT_EQ(static_cast<double>(pieces.size()), split.at("n"));
-    std::vector<Geometries::Envelope> boxes;
-    for (const MissionGeometry& piece : pieces)
-        boxes.push_back(piece->getEnvelope());
-    std::vector<size_t> order(pieces.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
     size_t crossing = 0;
     size_t shared = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Geometries::Envelope& a = boxes[order[i]];
-        for (size_t j = i + 1; j < order.size() && boxes[order[j]].getMinX() <= a.getMaxX(); ++j) {
-            const Geometries::Envelope& b = boxes[order[j]];
-            if (b.getMinY() > a.getMaxY() || b.getMaxY() < a.getMinY())
-                continue;
-            // Interiors apart: no two pieces cross or run along each other. Two
-            // pieces may be one arc twice, where two roads of the data run on
-            // the same path (three pairs of them do).
-            const Geometries::Geometry* first = pieces[order[i]].get();
-            const Geometries::Geometry* second = pieces[order[j]].get();
-            if (GeosBridge::GeometryAlgo::relatePattern(first, second, "F********") == 1)
-                continue;
-            if (GeosBridge::GeometryAlgo::equals(first, second))
-                ++shared;
-            else
-                ++crossing;
-        }
-    }
+    forEachMeetingPair(pieces, [&](const Geometries::Geometry* first, const Geometries::Geometry* second) {
+        // Interiors apart: no two pieces cross or run along each other. Two
+        // pieces may be one arc twice, where two roads of the data run on
+        // the same path (three pairs of them do).
+        if (GeosBridge::GeometryAlgo::relatePattern(first, second, "F********") == 1)
+            return;
+        if (GeosBridge::GeometryAlgo::equals(first, second))
+            ++shared;
+        else
+            ++crossing;
+    });
     EXPECT_EQ(crossing, 0u);
     EXPECT_LE(shared, 10u);
 }
