@@ -219,6 +219,17 @@ protected:
 
     // The CLASS and AUX texts of every feature, in reading order, as
     // "class/aux"; empty when the store does not open.
+    // Every file under the folder (of this fixture's folder) with its bytes.
+    std::map<std::string, std::string> folderSnapshot(const std::string& folder) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path(folder))) {
+            if (entry.is_regular_file())
+                files[entry.path().string()] = readFile(entry.path().string());
+        }
+        return files;
+    }
+
     // Copies of the geometries of every feature, in reading order; empty
     // when the store does not open.
     std::vector<MissionGeometry> layerGeometries(const std::string& location) const

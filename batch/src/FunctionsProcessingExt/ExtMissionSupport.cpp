@@ -22,6 +22,13 @@ bool extPlan(const MissionTable& table, const MissionElement* mission, const std
     return checkDistinctOutputs(plan, base);
 }
 
+bool extOpenInputs(OperatorStores& stores, const std::string& list, DataStoreList& sources)
+{
+    stores.openInputs();
+    sources = stores.opened(list);
+    return !sources.empty() || extNoInput(stores, {list});
+}
+
 bool extNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
 {
     StoreCore::LastError::set(stores.noneOpened(lists));

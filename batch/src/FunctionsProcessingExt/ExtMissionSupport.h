@@ -60,6 +60,10 @@ OperatorMission::SetterBinding<Operator> extTopologyEditSetters(OperatorMission:
 bool extPlan(const OperatorMission::MissionTable& table, const MissionElement* mission, const std::string& base,
     const std::string& list, OperatorMission::CallPlan& plan);
 
+// Opens every planned input; false, naming its elements, when none of the
+// list opened. sources: the list's opened stores, in order.
+bool extOpenInputs(OperatorMission::OperatorStores& stores, const std::string& list, DataStoreList& sources);
+
 // False, naming every element of the lists, none of which opened.
 bool extNoInput(const OperatorMission::OperatorStores& stores, const std::vector<std::string>& lists);
 // False, naming the output role of which no layer was made.

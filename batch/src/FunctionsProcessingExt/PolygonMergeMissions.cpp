@@ -237,10 +237,9 @@ bool FunctionsProcessingExt::ParsePolygonMergeNewMission(const MissionElement* m
     if (!checkDistinctOutputs(plan, base))
         return false;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    const DataStoreList sources = stores.opened("source");
-    if (sources.empty())
-        return extNoInput(stores, {"source"});
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
     std::vector<std::string> classFields;
     if (!mergeNewClassFields(plan, stores, classFields))
         return false;
@@ -279,10 +278,9 @@ bool FunctionsProcessingExt::ParsePolygonShrinkExpandMerge(const MissionElement*
     if (!extPlan(kShrinkExpandMergeMission, mission, base, "source", plan))
         return false;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    const DataStoreList sources = stores.opened("source");
-    if (sources.empty())
-        return extNoInput(stores, {"source"});
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())

@@ -274,10 +274,9 @@ bool FunctionsProcessingExt::ParseDataTopologyFilter(const MissionElement* missi
     if (!extPlan(kTopologyFilterMission, mission, base, "source", plan))
         return false;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    const DataStoreList sources = stores.opened("source");
-    if (sources.empty())
-        return extNoInput(stores, {"source"});
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
     stores.createOutputs();
     ExtOperatorPtr<OverlayOps::DataTopologyFilter> filter(OverlayOps::DataTopologyFilter::create());
     if (!applyCalls(*filter, topologyFilterSetters(), plan.immediateCalls)

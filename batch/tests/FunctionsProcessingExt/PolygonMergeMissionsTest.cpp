@@ -141,16 +141,6 @@ protected:
         makeLayer("in/adjacent.shp", "adjacent", {{0, 0, "a1", "", 10}, {10, 0, "a2", "", 10}, {20, 0, "a3", "", 2}});
     }
 
-    std::map<std::string, std::string> snapshot(const std::string& folder) const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(path(folder))) {
-            if (entry.is_regular_file())
-                files[entry.path().string()] = readFile(entry.path().string());
-        }
-        return files;
-    }
-
     std::vector<std::string> fieldNames(const std::string& file) const
     {
         std::vector<std::string> names;
@@ -215,10 +205,10 @@ TEST_F(PolygonMergeMissionRun, FailuresLeaveEveryInputAsItWas)
     };
     writeFile(path("blocker"), "a file where a folder should be");
     for (const Case& c : cases) {
-        const auto before = snapshot("in");
+        const auto before = folderSnapshot("in");
         LastError::clear();
         EXPECT_FALSE(run(c.mission, dir_)) << c.label;
-        EXPECT_EQ(snapshot("in"), before) << c.label;
+        EXPECT_EQ(folderSnapshot("in"), before) << c.label;
         EXPECT_NE(LastError::text().find(c.named), std::string::npos) << c.label << ": " << LastError::text();
         EXPECT_EQ(Vel::TaskRunner::OperatorMission::OperatorStores::heldCount(), 0) << c.label;
     }

@@ -228,16 +228,6 @@ protected:
         makeLayer("in/l.shp", "l", {{0, 0, "l1", "", 0, {{10, 0.2}, {20, 0}}}, {0, 5, "l2", "", 0, {{10, 5.2}, {20, 5}}}});
     }
 
-    std::map<std::string, std::string> snapshot(const std::string& folder) const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(path(folder))) {
-            if (entry.is_regular_file())
-                files[entry.path().string()] = readFile(entry.path().string());
-        }
-        return files;
-    }
-
     bool outputsIn(const std::string& folder) const
     {
         if (!fs::exists(path(folder)))
@@ -295,10 +285,10 @@ TEST_F(TopologyMissionRun, FailedOrRefusedRunsCommitNothing)
             topoMission(135, topoLayers("", {"in/p"}), "", topoLayers("DstDataStores", {"in/p"})), "overlay"},
     };
     for (const Case& c : cases) {
-        const auto before = snapshot("in");
+        const auto before = folderSnapshot("in");
         LastError::clear();
         EXPECT_FALSE(run(c.mission, dir_)) << c.label;
-        EXPECT_EQ(snapshot("in"), before) << c.label;
+        EXPECT_EQ(folderSnapshot("in"), before) << c.label;
         EXPECT_FALSE(outputsIn("o")) << c.label;
         EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
         fs::remove_all(path("o"));
