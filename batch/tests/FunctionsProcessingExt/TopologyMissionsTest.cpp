@@ -297,7 +297,7 @@ TEST_F(TopologyMissionRun, FailedOrRefusedRunsCommitNothing)
 
 TEST_F(TopologyMissionRun, SimplifyPairsOutputsWithTheSourcesTheyWereMadeFrom)
 {
-    // The Part's own case: a source that does not open gets no output, the
+    // A source that does not open gets no output, the
     // next still takes its own.
     ASSERT_TRUE(run(topoMission(106, topoLayers("SourceDataStore", {"in/p", "in/none", "in/r"}),
                         "<Scale>10000</Scale><SimplifyEpsilon>0.01</SimplifyEpsilon>",
