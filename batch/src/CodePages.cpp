@@ -30,5 +30,16 @@ bool conditionForStore(const std::string& condition, const StoreCore::DataStore*
     return false;
 }
 
+bool utf8ToLocalInPlace(std::string& text, const StoreCore::DataStore* store)
+{
+    std::string converted;
+    if (!conditionForStore(text, store, converted)) {
+        StoreCore::LastError::set("“" + text + "”含有图层代码页（" + IO::StringConvert::dataCodePage() + "）无法表示的字符");
+        return false;
+    }
+    text = converted;
+    return true;
+}
+
 } // namespace TaskRunner
 } // namespace Vel

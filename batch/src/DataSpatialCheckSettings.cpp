@@ -15,16 +15,7 @@ std::string resolveConnection(const MissionElement* parameter, const char* name,
     std::string text;
     if (!readChildText(parameter, name, text))
         return std::string();
-    if (!isAbsoluteMissionPath(text))
-        return resolveRelativeDataPath(text, base);
-    // An absolute shapefile path without an extension names its layers as
-    // a relative one does (out/topo: out/topo_node_vel.shp, ...).
-    const std::size_t slash = text.find_last_of("/\\");
-    const bool drive = text.find(':') == 1;
-    if (!drive && !isDatabasePath(text) && text.find(';') == std::string::npos
-        && text.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
-        text += ".shp";
-    return text;
+    return resolveTopologyConnection(text, base);
 }
 
 } // namespace

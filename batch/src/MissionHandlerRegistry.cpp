@@ -1,6 +1,7 @@
 #include "MissionHandlerRegistry.h"
 
 #include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/FunctionsProcessingExt.h>
 
 #include <cstring>
 
@@ -14,16 +15,24 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
-        {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
+        {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
+        {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
+        {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},
         {"ParseDataPolylineMosaicMission", &FunctionsProcessing::ParseDataPolylineMosaicMission},
         {"ParseDataSpatialReadjustMission", &FunctionsProcessing::ParseDataSpatialReadjustMission},
         {"ParseDataSplitArcMission", &FunctionsProcessing::ParseDataSplitArcMission},
+        {"ParseDataTopologyFilter", &FunctionsProcessingExt::ParseDataTopologyFilter},
+        {"ParseDataTopologySimplifyMission", &FunctionsProcessingExt::ParseDataTopologySimplifyMission},
         {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
+        {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
+        {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
+        {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
+        {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
     };
     if (name == nullptr)

@@ -366,5 +366,19 @@ std::string resolveRelativeDataPath(const std::string& name, const std::string& 
     return join(base, text);
 }
 
+std::string resolveTopologyConnection(const std::string& text, const std::string& base)
+{
+    if (text.empty())
+        return text;
+    if (!isAbsoluteMissionPath(text))
+        return resolveRelativeDataPath(text, base);
+    const std::size_t slash = text.find_last_of("/\\");
+    const bool drive = text.find(':') == 1;
+    if (!drive && !isDatabasePath(text) && text.find(';') == std::string::npos
+        && text.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
+        return text + ".shp";
+    return text;
+}
+
 } // namespace TaskRunner
 } // namespace Vel

@@ -14,6 +14,7 @@
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/fusion/FusionValues.h>
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -120,6 +122,34 @@ inline std::string dataText(const std::string& utf8, StoreCore::Encoding encodin
     return text;
 }
 
+struct MissionGeometryDeleter {
+    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
+};
+using MissionGeometry = std::unique_ptr<Geometries::Geometry, MissionGeometryDeleter>;
+
+// Calls visit(first, second) once for every pair of the geometries whose
+// envelopes meet, by a sweep over their west edges.
+template <class Visit>
+void forEachMeetingPair(const std::vector<MissionGeometry>& geometries, Visit visit)
+{
+    std::vector<Geometries::Envelope> boxes;
+    for (const MissionGeometry& geometry : geometries)
+        boxes.push_back(geometry->getEnvelope());
+    std::vector<size_t> order(geometries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Geometries::Envelope& a = boxes[order[i]];
+        for (size_t j = i + 1; j < order.size() && boxes[order[j]].getMinX() <= a.getMaxX(); ++j) {
+            const Geometries::Envelope& b = boxes[order[j]];
+            if (b.getMinY() > a.getMaxY() || b.getMaxY() < a.getMinY())
+                continue;
+            visit(geometries[order[i]].get(), geometries[order[j]].get());
+        }
+    }
+}
+
 class MissionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -189,6 +219,35 @@ protected:
 
     // The CLASS and AUX texts of every feature, in reading order, as
     // "class/aux"; empty when the store does not open.
+    // Every file under the folder (of this fixture's folder) with its bytes.
+    std::map<std::string, std::string> folderSnapshot(const std::string& folder) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path(folder))) {
+            if (entry.is_regular_file())
+                files[entry.path().string()] = readFile(entry.path().string());
+        }
+        return files;
+    }
+
+    // Copies of the geometries of every feature, in reading order; empty
+    // when the store does not open.
+    std::vector<MissionGeometry> layerGeometries(const std::string& location) const
+    {
+        std::vector<MissionGeometry> result;
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return result;
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr)
+                result.emplace_back(feature->GetGeometry()->clone());
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        TaskRunner::releaseDataStore(store);
+        return result;
+    }
+
     std::vector<std::string> features(const std::string& location) const
     {
         std::vector<std::string> result;

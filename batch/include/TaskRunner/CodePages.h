@@ -27,5 +27,10 @@ std::string localToUtf8(const std::string& text);
 // page cannot hold.
 bool conditionForStore(const std::string& condition, const StoreCore::DataStore* store, std::string& converted);
 
+// A data text of a mission (a field name, UTF-8) turned in place into the
+// encoding of the store it names a field of. False, with the text named in
+// LastError, when the store's code page cannot hold it.
+bool utf8ToLocalInPlace(std::string& text, const StoreCore::DataStore* store);
+
 } // namespace TaskRunner
 } // namespace Vel

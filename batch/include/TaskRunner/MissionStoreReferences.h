@@ -58,6 +58,12 @@ OutputStoreReference resolveIndexedDataPath(const MissionElement* element, const
 // A layer name read from another element, joined to the base.
 std::string resolveRelativeDataPath(const std::string& name, const std::string& base);
 
+// A topology connection string of a mission: a relative one joined to the
+// base as layer names are, an absolute shapefile path without an extension
+// given ".shp" (out/topo names out/topo_node_vel.shp, ...); empty stays
+// empty. Every mission resolves its topology connections through this.
+std::string resolveTopologyConnection(const std::string& text, const std::string& base);
+
 // The first text of the mission (an element's text or an attribute's value,
 // leading white space skipped, in document order) that starts with a drive
 // letter or names a network share (see hasWindowsRoot); empty when there is

@@ -111,6 +111,21 @@ PlannedLayer planLayer(const InputRoleRow& row, const MissionElement* element, d
     return layer;
 }
 
+// A layer of a role with a repeat count above 1 is planned once per index.
+void planRepeatedLayer(const InputRoleRow& row, const MissionElement* element, CallPlan& plan)
+{
+    const int count = row.repeatSetting != nullptr ? readChildInt(plan.parameter, row.repeatSetting, 0) : 0;
+    if (count <= 1) {
+        plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        return;
+    }
+    for (int index = 0; index < count; ++index) {
+        PlannedLayer layer = planLayer(row, element, plan.scale);
+        layer.index = index;
+        plan.inputs[row.list].push_back(layer);
+    }
+}
+
 // The role walk: the first Layers child and every element after it, whatever
 // its name; a role the table does not name is skipped with its children.
 void walkInputs(const MissionTable& table, CallPlan& plan)
@@ -125,8 +140,32 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         const std::vector<const MissionElement*> elements = table.walk == RoleWalk::ListInputs
             ? childElements(firstChildElement(plan.paraIn, "Layers"))
             : flatLayerElements(plan.paraIn);
-        for (const MissionElement* element : elements)
-            plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        for (const MissionElement* element : elements) {
+            const bool flagged = row.flagAttribute != nullptr && getAttributeText(element, row.flagAttribute) == "true";
+            if (flagged)
+                plan.inputs[row.flagList].push_back(planLayer(row, element, plan.scale));
+            if (!flagged || row.flagAlsoInList)
+                plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        }
+        return;
+    }
+    if (table.walk == RoleWalk::NamedElements) {
+        for (const InputRoleRow& row : table.inputs) {
+            if (const MissionElement* element = firstChildElement(plan.paraIn, row.role))
+                plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        }
+        return;
+    }
+    if (table.walk == RoleWalk::ChildNotes || table.walk == RoleWalk::ParaInNotes) {
+        const MissionElement* parent =
+            table.walk == RoleWalk::ChildNotes ? firstChildElement(plan.paraIn, "Layers") : plan.paraIn;
+        for (const MissionElement* child : childElements(parent)) {
+            const InputRoleRow* row = inputRole(table, getAttributeText(child, "note"));
+            if (row == nullptr)
+                row = inputRole(table, "*");
+            if (row != nullptr)
+                planRepeatedLayer(*row, child, plan);
+        }
         return;
     }
     std::map<std::string, bool> seen;
@@ -145,7 +184,10 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         seen[row->role] = true;
         for (const MissionElement* child : childElements(element)) {
             const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
-            plan.inputs[flagged ? row->flagList : row->list].push_back(planLayer(*row, child, plan.scale));
+            if (flagged)
+                plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
+            if (!flagged || row->flagAlsoInList)
+                planRepeatedLayer(*row, child, plan);
         }
     }
 }
@@ -154,12 +196,26 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
 // entry of its template list while k is below that list's size.
 void walkOutputs(const MissionTable& table, CallPlan& plan)
 {
+    if (table.outputWalk == OutputWalk::Children) {
+        if (table.outputs.empty())
+            return;
+        const OutputRoleRow& row = table.outputs.front();
+        size_t k = 0;
+        for (const MissionElement* child : childElements(plan.paraOut)) {
+            if (k < plan.layers(row.templateList).size())
+                plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
+            ++k;
+        }
+        return;
+    }
     size_t across = 0;
     for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
          element = element->next_sibling()) {
         if (!isElement(element))
             continue;
         const OutputRoleRow* row = outputRole(table, getAttributeText(element, "note"));
+        if (row == nullptr)
+            row = outputRole(table, "*");
         size_t k = 0;
         for (const MissionElement* child : childElements(element)) {
             const size_t index = row != nullptr && row->countAcrossElements ? across : k;
@@ -240,6 +296,9 @@ bool convertText(const SettingRow& row, const std::string& text, const std::stri
     case SettingKind::List:
         value = listPieces(text);
         break;
+    case SettingKind::Connection:
+        value = resolveTopologyConnection(text, base);
+        break;
     }
     if (!accepted && parameter != nullptr) {
         MissionReport::noteUnreadable(parameter, row.element, text, kindWord(row.kind),
@@ -290,6 +349,24 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
 
 } // namespace
 
+bool checkDistinctOutputs(const CallPlan& plan, const std::string& base)
+{
+    std::map<std::pair<std::string, std::string>, const MissionElement*> named;
+    for (const PlannedOutput& output : plan.outputs) {
+        const OutputStoreReference reference = resolveOutputStoreReference(output.element, base, -1);
+        if (reference.layer.empty())
+            continue;
+        const auto key = std::make_pair(reference.path, reference.layer);
+        const auto found = named.find(key);
+        if (found != named.end()) {
+            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(output.element),
+                "与 " + layerElementText(found->second) + " 是同一图层，两个结果会互相覆盖");
+        }
+        named.emplace(key, output.element);
+    }
+    return true;
+}
+
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
 {
     plan = CallPlan();
@@ -307,6 +384,12 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")
             plan.scale = readChildNumber(plan.parameter, "Scale", 0.0);
+    }
+    for (const InputRoleRow& row : table.inputs) {
+        if (row.repeatSetting != nullptr
+            && !checkChildIntRange(plan.parameter, row.repeatSetting, kParameterPath + std::string(row.repeatSetting),
+                0, 1 << 16))
+            return false;
     }
     walkInputs(table, plan);
     walkOutputs(table, plan);

@@ -81,6 +81,51 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {100, "land use", "field values carried into a destination",
+        "Appends the features of `SrcFilePath` to the existing `DstFilePath` layer, each `Field` pair's source "
+        "value in its destination field; with `PrimaryField` only features whose key the destination lacks. The "
+        "destination is changed in a staged copy that replaces it after success.",
+        "`SrcFilePath`, `DstFilePath`: children of `ParaIn`; `PrimaryField`, `Field` (and every element after the "
+        "first `Field`), each with `srcField` and `dstField` attributes: children of `ParaIn/Parameter`"},
+    {103, "land use", "polygon merge by class",
+        "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
+        "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "
+        "`toolDataStore` and `districtIndexDataStore` layers; the k-th child of `ParaOut` takes the k-th source's "
+        "results.",
+        "layers: children of `ParaIn` by their `note`, each source with its `classField` attribute; settings: "
+        "children of `ParaIn/Parameter`, which must be present"},
+    {106, "topology", "topology simplification",
+        "Simplifies the arcs of one planar topology of every source layer, so that shared boundaries stay shared, "
+        "and writes each source's rebuilt features into the output made after it; per layer, `epsilon` (map "
+        "millimetres), `note` (`commonNoSimplify`, `commonSimplify`, `correctRiver`), `noSimplifySQL`, `rectSQL`, "
+        "`selfCorrectSQL` and `simplifyType` attributes refine it.",
+        kAtParameter},
+    {123, "topology", "topology filter",
+        "Builds a planar topology of the polygon layers and sorts its faces into valid, intersecting, containing, "
+        "gap and hole polygons and boundary islands, each kind written into the outputs of its role; it fails when "
+        "no face of the first five kinds was found.",
+        kAtParameter},
+    {110, "land use", "polygon split aggregation",
+        "Splits the polygons of the `split=\"true\"` input layers that `SplitAggregationSelection` selects along "
+        "a topology of every input and aggregates the parts into their neighbours; with `MissionWhileNum` passes "
+        "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
+        "a pass does.",
+        kAtParameter},
+    {122, "land use", "shrink and expand merge",
+        "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
+        "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",
+        kAtParameter},
+    {124, "land use", "polygon annexing",
+        "Annexes the polygons of the `split=\"true\"` input layers (those `SplitAggregationSelection` selects) to "
+        "their neighbours by priority (`Semantics`: a field's values with their priorities); `DstDataStores` get "
+        "the result, `DstErrorDataStores` stay empty with their template's fields.",
+        kAtParameter},
+    {135, "topology", "boundary split along seams",
+        "Splits the features of the source layers along the seams of the `overlay` layer (with an optional "
+        "`road` layer) in one topology and writes the results and the errors into the outputs made after the "
+        "sources; when no result output could be made after its own source, the first source that opened is the "
+        "template of the first result and error outputs.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
@@ -125,6 +170,9 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::RoleLists: return "`Layers` elements by their `note`; a repeated role's later element replaces the earlier";
     case RoleWalk::ListInputs: return "every child of the first `Layers` element";
     case RoleWalk::DirectElements: return "layer elements directly under `ParaIn` and `ParaOut`";
+    case RoleWalk::NamedElements: return "the first child of `ParaIn` named as each role";
+    case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
+    case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
     }
     return "";
 }
@@ -162,7 +210,12 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
         out << "|---|---|---|---|---|---|\n";
         for (const InputRoleRow& row : table.inputs) {
-            out << "| `" << row.role << "` | " << row.list << " | " << (row.main ? "yes" : "no") << " | "
+            out << "| " << (std::string(row.role) == "*" ? std::string("any other") : "`" + std::string(row.role) + "`")
+                << " | " << row.list
+                << (row.repeatSetting != nullptr
+                           ? " (opened `" + std::string(row.repeatSetting) + "` times when above 1)"
+                           : std::string())
+                << " | " << (row.main ? "yes" : "no") << " | "
                 << (row.selection ? "yes" : "no") << " | "
                 << (row.flagAttribute != nullptr ? "`" + std::string(row.flagAttribute) + "=\"true\"`" : "none")
                 << " | "
@@ -175,7 +228,8 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
     if (!table.outputs.empty()) {
         out << "| output role | store list | template | geometry |\n|---|---|---|---|\n";
         for (const OutputRoleRow& row : table.outputs) {
-            out << "| `" << row.role << "` | " << row.list << " | the " << row.templateList
+            out << "| " << (std::string(row.role) == "*" ? std::string("any") : "`" + std::string(row.role) + "`")
+                << " | " << row.list << " | the " << row.templateList
                 << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }
@@ -279,7 +333,8 @@ std::string settingUnit(const SettingRow& row)
     case SettingKind::Text:
     case SettingKind::List: return "text";
     case SettingKind::Path:
-    case SettingKind::JoinedPath: return "path";
+    case SettingKind::JoinedPath:
+    case SettingKind::Connection: return "path";
     case SettingKind::Integer: return row.narrowing == Narrowing::Byte ? "count" : "integer";
     case SettingKind::Real: return std::string(row.element) == "Scale" ? "scale denominator" : "ground units";
     }

@@ -24,6 +24,10 @@ const std::vector<const MissionTable*>& missionTables()
 {
     static const std::vector<const MissionTable*> kTables = [] {
         std::vector<const MissionTable*> tables = overlayMissionTables();
+        for (const MissionTable* table : topologyMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;
@@ -53,6 +57,7 @@ const char* settingKindName(SettingKind kind)
     case SettingKind::List: return "list";
     case SettingKind::Millimetres: return "millimetres";
     case SettingKind::SquareMillimetres: return "square millimetres";
+    case SettingKind::Connection: return "topology connection";
     }
     return "";
 }

@@ -14,6 +14,20 @@ extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
 std::vector<const MissionTable*> overlayMissionTables();
+
+// The tables of the topology missions of FunctionsProcessingExt.
+extern const MissionTable kTopologySimplifyMission; // 106
+extern const MissionTable kTopologyFilterMission;   // 123
+extern const MissionTable kBoundarySplitSeamMission; // 135
+std::vector<const MissionTable*> topologyMissionTables();
+
+// The tables of the polygon aggregation and merge missions.
+extern const MissionTable kDataAggregateMission;     // 100
+extern const MissionTable kPolygonMergeNewMission;   // 103
+extern const MissionTable kPolygonSplitAggregationMission; // 110
+extern const MissionTable kShrinkExpandMergeMission; // 122
+extern const MissionTable kPolygonAnnexMission;      // 124
+std::vector<const MissionTable*> polygonMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -48,7 +48,7 @@ void OperatorStores::openInputs()
         DataStoreList& stores = m_inputs[entry.first];
         for (const PlannedLayer& layer : entry.second) {
             StoreCore::DataStore* store = nullptr;
-            openMissionInputStore(layer.element, store, m_base);
+            openIndexedMissionInputStore(layer.element, store, m_base, layer.index);
             if (store != nullptr) {
                 ++operatorStoresHeld;
             } else {
@@ -119,23 +119,38 @@ void OperatorStores::createOutputs()
         const DataStoreList& templates = list(planned.templateList);
         StoreCore::DataStore* templateStore =
             planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
-        if (templateStore == nullptr)
-            continue;
-        HeldOutput held;
-        held.planned = &planned;
-        held.templateStore = templateStore;
-        held.staging = std::make_unique<StoreTools::StagedOutput>();
-        if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
-                static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, -1, *held.staging)) {
-            const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
-                                                                : held.staging->lastError();
-            MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
-                + (why.empty() ? std::string("原因不明") : why));
-            held.staging->abandon();
-            continue;
-        }
-        ++operatorStoresHeld;
-        m_outputs.push_back(std::move(held));
+        if (templateStore != nullptr)
+            createOutputFrom(planned, templateStore);
+    }
+}
+
+bool OperatorStores::createOutputFrom(const PlannedOutput& planned, StoreCore::DataStore* templateStore)
+{
+    HeldOutput held;
+    held.planned = &planned;
+    held.templateStore = templateStore;
+    held.staging = std::make_unique<StoreTools::StagedOutput>();
+    if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
+            static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, planned.index, *held.staging)) {
+        const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
+                                                            : held.staging->lastError();
+        MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
+            + (why.empty() ? std::string("原因不明") : why));
+        held.staging->abandon();
+        return false;
+    }
+    ++operatorStoresHeld;
+    m_outputs.push_back(std::move(held));
+    return true;
+}
+
+void OperatorStores::replaceOutput(StoreCore::DataStore* before, StoreCore::DataStore* after)
+{
+    if (before == after || after == nullptr)
+        return;
+    for (HeldOutput& held : m_outputs) {
+        if (held.store == before)
+            held.store = after;
     }
 }
 

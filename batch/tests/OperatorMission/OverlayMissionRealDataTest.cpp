@@ -27,11 +27,6 @@ const bool kOverlayMissionWindowOnly = true;
 const bool kOverlayMissionWindowOnly = false;
 #endif
 
-struct OverlayGeometryDeleter {
-    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-using OverlayGeometry = std::unique_ptr<Geometries::Geometry, OverlayGeometryDeleter>;
-
 const char kOverlayMissions[] = R"(
   <Mission id="192" note="土地利用按道路与水系镶嵌：">
     <ParaIn>
@@ -119,22 +114,6 @@ protected:
         return ogrInfoNumbers(readFile(path("command.out")));
     }
 
-    std::vector<OverlayGeometry> geometries(const std::string& file) const
-    {
-        std::vector<OverlayGeometry> result;
-        DataStore* store = openStore(path(file));
-        if (store == nullptr)
-            return result;
-        store->ResetReading();
-        while (StoreCore::Feature* feature = store->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr)
-                result.emplace_back(feature->GetGeometry()->clone());
-            StoreCore::Feature::DestroyFeature(feature);
-        }
-        TaskRunner::releaseDataStore(store);
-        return result;
-    }
-
     bool m_ready = false;
 };
 
@@ -183,36 +162,21 @@ TEST_F(OverlayMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const auto split = sql("out/roads_split.shp", kMeasures + std::string("roads_split"));
     EXPECT_GT(split.at("n"), roads.at("n"));
     EXPECT_NEAR(split.at("length"), roads.at("length"), 1e-6 * roads.at("length"));
-    std::vector<OverlayGeometry> pieces = geometries("out/roads_split.shp");
+    std::vector<MissionGeometry> pieces = layerGeometries(path("out/roads_split.shp"));
     ASSERT_EQ(static_cast<double>(pieces.size()), split.at("n"));
-    std::vector<Geometries::Envelope> boxes;
-    for (const OverlayGeometry& piece : pieces)
-        boxes.push_back(piece->getEnvelope());
-    std::vector<size_t> order(pieces.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].getMinX() < boxes[b].getMinX(); });
     size_t crossing = 0;
     size_t shared = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Geometries::Envelope& a = boxes[order[i]];
-        for (size_t j = i + 1; j < order.size() && boxes[order[j]].getMinX() <= a.getMaxX(); ++j) {
-            const Geometries::Envelope& b = boxes[order[j]];
-            if (b.getMinY() > a.getMaxY() || b.getMaxY() < a.getMinY())
-                continue;
-            // Interiors apart: no two pieces cross or run along each other. Two
-            // pieces may be one arc twice, where two roads of the data run on
-            // the same path (three pairs of them do).
-            const Geometries::Geometry* first = pieces[order[i]].get();
-            const Geometries::Geometry* second = pieces[order[j]].get();
-            if (GeosBridge::GeometryAlgo::relatePattern(first, second, "F********") == 1)
-                continue;
-            if (GeosBridge::GeometryAlgo::equals(first, second))
-                ++shared;
-            else
-                ++crossing;
-        }
-    }
+    forEachMeetingPair(pieces, [&](const Geometries::Geometry* first, const Geometries::Geometry* second) {
+        // Interiors apart: no two pieces cross or run along each other. Two
+        // pieces may be one arc twice, where two roads of the data run on
+        // the same path (three pairs of them do).
+        if (GeosBridge::GeometryAlgo::relatePattern(first, second, "F********") == 1)
+            return;
+        if (GeosBridge::GeometryAlgo::equals(first, second))
+            ++shared;
+        else
+            ++crossing;
+    });
     EXPECT_EQ(crossing, 0u);
     EXPECT_LE(shared, 10u);
 }

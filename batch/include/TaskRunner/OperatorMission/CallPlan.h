@@ -36,6 +36,7 @@ struct PlannedLayer {
     std::string selection;  // the "sql" text; empty without one
     bool hasArea = false;   // the area attribute, in ground units
     double area = 0.0;
+    int index = -1;         // appended to the layer's name when 0 or more
 };
 
 struct PlannedOutput {
@@ -44,6 +45,7 @@ struct PlannedOutput {
     std::string templateList;
     size_t templateIndex = 0; // position in the template list, nulls included
     int geometryType = 0;
+    int index = -1;           // appended to the output's name when 0 or more
 };
 
 struct CallPlan {
@@ -72,6 +74,11 @@ struct CallPlan {
 // setting is out of its range; warnings (a text that does not read as its
 // kind, a selection) go to the mission's report.
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan);
+
+// Refuses, before anything is created, two planned outputs that name one
+// layer: each would replace the other's result. The second is named in
+// LastError.
+bool checkDistinctOutputs(const CallPlan& plan, const std::string& base);
 
 // The piece lists of the "list" kind.
 std::vector<std::string> listPieces(const std::string& text);

@@ -32,6 +32,7 @@ enum class SettingKind {
     List,              // pieces between commas, empty pieces dropped
     Millimetres,       // map millimetres, in ground units by Scale
     SquareMillimetres, // square map millimetres, in ground units by Scale
+    Connection,        // a topology connection string, resolved as every mission's (resolveTopologyConnection)
 };
 
 // What the setter's argument type asks of an integer.
@@ -76,10 +77,17 @@ struct InputRoleRow {
     const char* flagAttribute = nullptr; // children with this attribute "true" go to flagList
     const char* flagList = nullptr;
     const char* areaAttribute = nullptr; // an area in square map millimetres per layer
+    // A count setting (an integer child of Parameter): above 1, each layer
+    // element of the role is opened that many times, with the indexes 0 to
+    // count-1 appended to its name; otherwise once as written.
+    const char* repeatSetting = nullptr;
+    // Flagged children stay in list too (flagList then holds them twice:
+    // once in their own place, once among the flagged).
+    bool flagAlsoInList = false;
 };
 
 struct OutputRoleRow {
-    const char* role;
+    const char* role;              // the Layers element's note; "*" takes every other note
     const char* list;
     const char* templateList;      // the input list whose k-th store is the k-th output's template
     int geometryType = 0;          // 0 keeps the template's
@@ -92,6 +100,16 @@ enum class RoleWalk {
     RoleLists, // as Standard, but a repeated role's later element replaces the earlier
     ListInputs,     // every child of the first Layers element, no roles
     DirectElements, // layer elements are children of ParaIn itself
+    NamedElements,  // the first child of ParaIn named as each role
+    ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
+                    // row named "*" takes the children of every other note
+    ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
+};
+
+// How the output side is laid out.
+enum class OutputWalk {
+    LayerGroups, // Layers elements by their note, k counted in each
+    Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
 };
 
 struct MissionTable {
@@ -108,6 +126,7 @@ struct MissionTable {
     // Whether the settings are read at all when the plan's inputs decide
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
+    OutputWalk outputWalk = OutputWalk::LayerGroups;
 };
 
 // The table with the named rows marked as refusing negative values.

@@ -58,6 +58,13 @@ public:
     // be created is left out (a warning names it) and its template stays as
     // it is.
     void createOutputs();
+    // Creates one more output after the given template (an opened input of
+    // this set), as createOutputs does; planned must outlive the set. False,
+    // with a warning naming it, when it cannot be created.
+    bool createOutputFrom(const PlannedOutput& planned, StoreCore::DataStore* templateStore);
+    // An operator that replaced an output store (a field added to it) hands
+    // back the new one: the set holds and commits that instead.
+    void replaceOutput(StoreCore::DataStore* before, StoreCore::DataStore* after);
     // The created outputs of the list, in creation order.
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }

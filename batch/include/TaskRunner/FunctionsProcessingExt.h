@@ -1,0 +1,53 @@
+#pragma once
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+// The mission handlers of ids 100-178. Each reads its mission against its
+// table (OperatorMission), opens and creates the stores the plan names, runs
+// one operator and answers whether it succeeded; outputs are staged and take
+// their place only after a successful run, every store is released before
+// the handler returns, and a failure leaves its reason in
+// StoreCore::LastError. The class holds no state and is never made.
+class FunctionsProcessingExt {
+public:
+    FunctionsProcessingExt() = delete;
+
+    // Mission 100: the field values of a source layer's features appended
+    // to an existing destination layer, changed in a staged copy.
+    static bool ParseDataAggregateMission(const MissionElement* mission, const std::string& base);
+    // Mission 103: the polygons of several source layers merged by class
+    // against tool, district-index and obstacle layers.
+    static bool ParsePolygonMergeNewMission(const MissionElement* mission, const std::string& base);
+    // Mission 106: the arcs of a shared topology of several layers
+    // simplified, and the rebuilt features written after their sources.
+    static bool ParseDataTopologySimplifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 123: the net polygons of a topology of polygon layers sorted
+    // into valid, intersecting, containing, gap and hole polygons and
+    // boundary islands, each kind into its own outputs.
+    static bool ParseDataTopologyFilter(const MissionElement* mission, const std::string& base);
+    // Mission 110: polygons split and aggregated over a topology, once
+    // with the layers as named or in MissionWhileNum passes from
+    // MissionWhileStartIndex, each pass on the layers of its index; true
+    // when a pass succeeded.
+    static bool ParsePolygonSplitAggregation(const MissionElement* mission, const std::string& base);
+    // One pass of mission 110 (index -1: the plain layer names).
+    static bool ParsePolygonSplitAggregation2(const MissionElement* mission, const std::string& base, int index);
+    // Mission 122: polygons merged by shrinking and expanding them.
+    static bool ParsePolygonShrinkExpandMerge(const MissionElement* mission, const std::string& base);
+    // Mission 124: the polygons of the split layers annexed to their
+    // neighbours by priority.
+    static bool ParsePolygonAnnex(const MissionElement* mission, const std::string& base);
+    // Mission 135: the features of several layers split along the seams of
+    // an overlay layer, results and errors written after their sources.
+    static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 150: the data and mission files of a city made of counties.
+    static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
+};
+
+} // namespace TaskRunner
+} // namespace Vel
