@@ -42,88 +42,99 @@ void insertChain(RiverHierarchy::TopoArcSet& deletions, const RiverHierarchy::Fa
 // The chains of the open nodes kept across the passes of level 3, grouped
 // by the node where they end, each group in the order of its start nodes'
 // serials; a chain is measured again only when a deletion touches a node it
-// read, and only the groups a pass changed are looked at by the next.
+// read, and only the groups a pass changed are looked at by the next (the
+// order the groups are looked at in is free: a pass gathers sets).
 class DanglingChainBook {
 public:
     typedef RiverHierarchy::FalseSingleArc Chain;
 
     void add(const RiverHierarchy& hierarchy, std::uint64_t serial, TopoNode* start)
     {
-        Entry& entry = m_entries[serial];
+        Entry entry;
+        entry.serial = serial;
         entry.generation = ++m_generation;
         hierarchy.cacFalseSingleArc(start, entry.chain);
-        m_readers[start].emplace_back(serial, entry.generation);
-        for (const TopoArc* arc : entry.chain.arcs)
-            for (const TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
-                m_readers[end].emplace_back(serial, entry.generation);
-        m_groups[entry.chain.endNode].insert(serial);
-        m_dirty.insert(entry.chain.endNode);
-    }
-    void remove(std::uint64_t serial)
-    {
-        auto found = m_entries.find(serial);
-        if (found == m_entries.end())
-            return;
-        TopoNode* far = found->second.chain.endNode;
-        auto group = m_groups.find(far);
-        if (group != m_groups.end()) {
-            group->second.erase(serial);
-            if (group->second.empty()) {
-                m_groups.erase(group);
-                m_dirty.erase(far);
-            } else {
-                m_dirty.insert(far);
-            }
+        if (m_indexed)
+            noteReads(entry);
+        const std::uint64_t far = serialOf(entry.chain.endNode);
+        m_farOf[serial] = far;
+        Group& group = m_groups[far];
+        group.far = entry.chain.endNode;
+        markDirty(far, group);
+        if (group.entries.empty() || group.entries.back().serial < serial) {
+            group.entries.push_back(std::move(entry));
+        } else {
+            auto at = std::lower_bound(group.entries.begin(), group.entries.end(), serial,
+                                       [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+            group.entries.insert(at, std::move(entry));
         }
-        m_entries.erase(found);
     }
-    // The groups changed since the last call, in serial order of their end
-    // nodes.
+    void remove(std::uint64_t serial) { removeIf(serial, 0); }
+    // The groups changed since the last call, each with its end node.
     std::vector<TopoNode*> takeDirty()
     {
-        std::vector<TopoNode*> dirty(m_dirty.begin(), m_dirty.end());
+        std::vector<TopoNode*> dirty;
+        dirty.reserve(m_dirty.size());
+        for (std::uint64_t far : m_dirty) {
+            auto group = m_groups.find(far);
+            if (group == m_groups.end() || !group->second.dirty)
+                continue;
+            group->second.dirty = false;
+            dirty.push_back(group->second.far);
+        }
         m_dirty.clear();
         return dirty;
     }
-    std::vector<const Chain*> groupOf(TopoNode* far) const
+    std::vector<const Chain*> groupOf(const TopoNode* far) const
     {
         std::vector<const Chain*> chains;
-        auto group = m_groups.find(far);
+        auto group = m_groups.find(serialOf(far));
         if (group != m_groups.end())
-            for (std::uint64_t serial : group->second)
-                chains.push_back(&m_entries.at(serial).chain);
+            for (const Entry& entry : group->second.entries)
+                chains.push_back(&entry.chain);
         return chains;
     }
     // Before the arcs are deleted: the chains that read an end node of one
     // leave the book, each with its start node, or null when the deletion
-    // leaves that node without arcs (it goes with them).
+    // leaves that node without arcs (it goes with them); in serial order.
     std::vector<std::pair<std::uint64_t, TopoNode*>> takeReadersOf(const RiverHierarchy::TopoArcVector& arcs)
     {
+        if (!m_indexed) {
+            // Indexed at the first deletion: a run settled in one pass never
+            // pays for it.
+            m_indexed = true;
+            std::size_t reads = 0;
+            for (const auto& group : m_groups)
+                for (const Entry& entry : group.second.entries)
+                    reads += 2 * entry.chain.arcs.size() + 1;
+            m_readers.reserve(reads);
+            for (const auto& group : m_groups)
+                for (const Entry& entry : group.second.entries)
+                    noteReads(entry);
+        }
         const std::unordered_set<const TopoArc*> deleted(arcs.begin(), arcs.end());
-        RiverHierarchy::TopoNodeSet ends;
+        std::unordered_set<const TopoNode*> ends;
+        std::vector<const TopoNode*> endList;
         for (TopoArc* arc : arcs)
             for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
-                if (end != nullptr)
-                    ends.insert(end);
+                if (end != nullptr && ends.insert(end).second)
+                    endList.push_back(end);
         std::vector<std::pair<std::uint64_t, TopoNode*>> stale;
-        for (TopoNode* end : ends) {
+        for (const TopoNode* end : endList) {
             auto readers = m_readers.find(end);
             if (readers == m_readers.end())
                 continue;
             for (const auto& reader : readers->second) {
-                auto found = m_entries.find(reader.first);
-                if (found == m_entries.end() || found->second.generation != reader.second)
+                TopoNode* start = nullptr;
+                if (!removeIf(reader.first, reader.second, &start))
                     continue;
-                TopoNode* start = found->second.chain.startNode;
                 std::size_t kept = 0;
                 for (const TopoArc* spoke : start->getArcSpokes())
                     kept += deleted.count(spoke) == 0 ? 1 : 0;
                 stale.emplace_back(reader.first, kept != 0 ? start : nullptr);
-                remove(reader.first);
             }
             m_readers.erase(readers);
         }
-        // Measured again in serial order, as the first pass measured them.
         std::sort(stale.begin(), stale.end(),
                   [](const std::pair<std::uint64_t, TopoNode*>& a, const std::pair<std::uint64_t, TopoNode*>& b) {
                       return a.first < b.first;
@@ -134,14 +145,63 @@ public:
 private:
     struct Entry {
         Chain chain;
+        std::uint64_t serial = 0;
         std::uint64_t generation = 0;
     };
-    std::unordered_map<std::uint64_t, Entry> m_entries;
-    std::map<TopoNode*, std::set<std::uint64_t>, Algorithm::TopoSerialLess> m_groups;
-    RiverHierarchy::TopoNodeSet m_dirty;
+    struct Group {
+        TopoNode* far = nullptr;
+        std::vector<Entry> entries;
+        bool dirty = false;
+    };
+    static std::uint64_t serialOf(const TopoNode* node) { return node != nullptr ? node->getSerial() : 0; }
+    void markDirty(std::uint64_t far, Group& group)
+    {
+        if (!group.dirty) {
+            group.dirty = true;
+            m_dirty.push_back(far);
+        }
+    }
+    // Takes the chain of the start serial out, when it is of that
+    // generation (any for 0); its start node into start.
+    bool removeIf(std::uint64_t serial, std::uint64_t generation, TopoNode** start = nullptr)
+    {
+        auto farOf = m_farOf.find(serial);
+        if (farOf == m_farOf.end())
+            return false;
+        auto group = m_groups.find(farOf->second);
+        if (group == m_groups.end())
+            return false;
+        std::vector<Entry>& entries = group->second.entries;
+        auto at = std::lower_bound(entries.begin(), entries.end(), serial,
+                                   [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+        if (at == entries.end() || at->serial != serial || (generation != 0 && at->generation != generation))
+            return false;
+        if (start != nullptr)
+            *start = at->chain.startNode;
+        entries.erase(at);
+        m_farOf.erase(farOf);
+        if (entries.empty())
+            m_groups.erase(group);
+        else
+            markDirty(group->first, group->second);
+        return true;
+    }
+    void noteReads(const Entry& entry)
+    {
+        m_readers[entry.chain.startNode].emplace_back(entry.serial, entry.generation);
+        for (const TopoArc* arc : entry.chain.arcs)
+            for (const TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
+                m_readers[end].emplace_back(entry.serial, entry.generation);
+    }
+
+    // By the serial of the end node (0 for none).
+    std::unordered_map<std::uint64_t, Group> m_groups;
+    std::unordered_map<std::uint64_t, std::uint64_t> m_farOf;
+    std::vector<std::uint64_t> m_dirty;
     // The chains each node was read by, as (start serial, generation).
     std::unordered_map<const TopoNode*, std::vector<std::pair<std::uint64_t, std::uint64_t>>> m_readers;
     std::uint64_t m_generation = 0;
+    bool m_indexed = false;
 };
 
 } // namespace
