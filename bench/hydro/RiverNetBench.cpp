@@ -3,7 +3,8 @@
 // each run on a fresh copy of the topology (the copy is not timed):
 //  - RiverHierarchy/kind/n: RiverHierarchy::process (lengthEpsilon 15,
 //    angle epsilon 0.2) on the random tree (kind 0) or on a full binary
-//    tree of depth n (kind 2: 16k and 131k reaches); the counter passes is
+//    tree of depth n (kind 2: 16k and 131k reaches), and on the comb of
+//    TouchMainRive below (kind 1); the counter passes is
 //    the number of level-3 passes;
 //  - RiverNetDeal/n: RiverNetDeal::Process (lengthEpsilon 15);
 //  - StrahlerOrder/kind/n: a plain post-order pass giving every arc its
@@ -139,7 +140,7 @@ void RiverHierarchy(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["arcs"] = static_cast<double>(arcs);
-    state.SetLabel(kind == 0 ? "tree" : "binary tree");
+    state.SetLabel(kind == 0 ? "tree" : kind == 1 ? "comb" : "binary tree");
     state.counters["left"] = static_cast<double>(left);
     state.counters["passes"] = static_cast<double>(passes);
 }
@@ -297,6 +298,7 @@ void netTreeArgs(benchmark::internal::Benchmark* bench)
 }
 
 BENCHMARK(RiverHierarchy)->Apply(netTreeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(RiverHierarchy)->Args({1, 1000})->Args({1, 10000})->Args({1, 100000})->Unit(benchmark::kMillisecond);
 BENCHMARK(RiverNetDeal)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StrahlerOrder)->Apply(netTreeArgs)->Unit(benchmark::kMillisecond);
 

@@ -125,6 +125,8 @@ bool Topology::takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, con
     if (m_listEditDepth > 0) {
         list[slot] = nullptr;
         ++holes;
+        std::size_t& first = firstHoleOf(list);
+        first = std::min(first, slot);
     } else {
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(slot));
     }

@@ -1034,6 +1034,18 @@ private:
     mutable std::size_t m_arcHoles = 0;
     mutable std::size_t m_netPolygonHoles = 0;
     mutable std::size_t m_islandPolygonHoles = 0;
+    // The lowest slot each list may have left empty since it was last
+    // closed up (none: kNoHole), so that a close-up after a few removals
+    // moves only the entries behind them.
+    static constexpr std::size_t kNoHole = ~std::size_t(0);
+    mutable std::size_t m_nodeFirstHole = kNoHole;
+    mutable std::size_t m_arcFirstHole = kNoHole;
+    mutable std::size_t m_netPolygonFirstHole = kNoHole;
+    mutable std::size_t m_islandPolygonFirstHole = kNoHole;
+    std::size_t& firstHoleOf(const AlgorithmVectorT<TopoNode*>&) const { return m_nodeFirstHole; }
+    std::size_t& firstHoleOf(const AlgorithmVectorT<TopoArc*>&) const { return m_arcFirstHole; }
+    std::size_t& firstHoleOf(const AlgorithmVectorT<NetPolygon*>&) const { return m_netPolygonFirstHole; }
+    std::size_t& firstHoleOf(const AlgorithmVectorT<IslandPolygon*>&) const { return m_islandPolygonFirstHole; }
     int m_listEditDepth = 0;
     // While a batch of removals runs: the islands that left the island list
     // since it began (one listed again leaves the set), so that the batch

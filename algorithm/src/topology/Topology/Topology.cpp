@@ -626,21 +626,47 @@ Topology::ListEditScope::~ListEditScope()
 
 void Topology::closeUpHoles() const
 {
-    // Drops the empty slots, keeping the order. Inside a scope the slots
-    // are renumbered at once; outside, when first needed.
+    // Drops the empty slots, keeping the order: the entries from the lowest
+    // slot a removal emptied move up and take their new slots, those before
+    // it stay where they are. Should the slots behind that one not hold
+    // every hole counted (a step that moved the list itself), the whole
+    // list is closed up and, inside a scope, renumbered.
     const bool renumber = m_listEditDepth > 0;
-    const auto closeUp = [renumber](auto& list, std::size_t& holes) {
-        if (holes == 0)
+    const auto closeUp = [renumber](auto& list, std::size_t& holes, std::size_t& first) {
+        if (holes == 0) {
+            first = kNoHole;
             return;
-        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        }
+        auto* data = list.data();
+        const std::size_t size = list.size();
+        std::size_t kept = std::min(first, size);
+        std::size_t dropped = 0;
+        for (std::size_t i = kept; i < size; ++i) {
+            if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
+                __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
+            if (data[i] == nullptr) {
+                ++dropped;
+                continue;
+            }
+            if (kept != i) {
+                data[kept] = data[i];
+                data[kept]->m_listSlot = kept;
+            }
+            ++kept;
+        }
+        list.resize(kept);
+        if (dropped != holes) {
+            list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+            if (renumber)
+                numberSlots(list);
+        }
         holes = 0;
-        if (renumber)
-            numberSlots(list);
+        first = kNoHole;
     };
-    closeUp(m_nodes, m_nodeHoles);
-    closeUp(m_arcs, m_arcHoles);
-    closeUp(m_netPolygons, m_netPolygonHoles);
-    closeUp(m_islandPolygons, m_islandPolygonHoles);
+    closeUp(m_nodes, m_nodeHoles, m_nodeFirstHole);
+    closeUp(m_arcs, m_arcHoles, m_arcFirstHole);
+    closeUp(m_netPolygons, m_netPolygonHoles, m_netPolygonFirstHole);
+    closeUp(m_islandPolygons, m_islandPolygonHoles, m_islandPolygonFirstHole);
 }
 
 // ---- Adding entities as they are ------------------------------------------------------

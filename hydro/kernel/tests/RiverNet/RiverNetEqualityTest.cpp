@@ -118,6 +118,42 @@ TEST(RiverNetEqualityTest, NamedRiversAndHierarchyAsBefore)
     }
 }
 
+// The hierarchy keeps its level-3 chains across the passes and measures
+// again only the chains a pass's deletions touched: its output and pass
+// count are the ones recorded when every pass measured every chain afresh,
+// on a comb of 10,000 tributaries and a binary tree of depth 16 (both left
+// out of the sanitizer build).
+TEST(RiverNetEqualityTest, HierarchyOnLargeNetsAsBefore)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "large nets run in the plain build only";
+#else
+    struct LargeCase {
+        std::string name;
+        std::function<RiverNetTest::TopologyPtr()> make;
+        std::string digest;
+    };
+    const std::vector<LargeCase> cases = {
+        {"comb of 10000 tributaries", [] { return std::move(riverEqComb(10000).topology); }, "0e055609cc90cbec"},
+        {"binary tree of depth 16", [] { return std::move(riverEqTree(16).topology); }, "214b2da08478dce5"},
+    };
+    for (const LargeCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RiverNetTest::TopologyPtr topology = tc.make();
+        RiverHierarchy hierarchy;
+        hierarchy.setTopology(topology.get());
+        hierarchy.setLengthEpsilon(15);
+        hierarchy.setAngleEpsilon(0.2);
+        hierarchy.process();
+        RiverLevelTest::ResultDigest digest;
+        digest.add(static_cast<std::uint64_t>(hierarchy.getLevel3Passes()));
+        digest.add(static_cast<std::uint64_t>(hierarchy.getOpenNodes().size()));
+        digest.addArcs(*topology);
+        EXPECT_EQ(digest.text(), tc.digest);
+    }
+#endif
+}
+
 } // namespace
 } // namespace HydroKernel
 } // namespace Vel

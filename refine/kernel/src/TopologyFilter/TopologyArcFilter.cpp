@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,12 @@ void TopologyArcFilter::fillArcIndex()
     if (m_arcIndexFilled)
         return;
     m_arcIndexFilled = true;
+    // Packed at once, under the rectangle each slot noted, which the
+    // removal looks for.
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<TopoArc*> ids;
+    rects.reserve(m_arcs.size());
+    ids.reserve(m_arcs.size());
     for (std::size_t i = 0; i < m_arcs.size(); ++i) {
         TopoArc* arc = m_arcs[i];
         if (arc == nullptr)
@@ -293,14 +300,15 @@ void TopologyArcFilter::fillArcIndex()
         const auto place = m_places.find(arc->getSerial());
         if (place == m_places.end())
             continue;
-        // Under the rectangle the slot noted, which the removal looks for.
         for (const ArcSlot& slot : place->second.listSlots) {
             if (slot.slot == i) {
-                m_arcIndex.insertRect(slot.min, slot.max, arc);
+                rects.push_back(Algorithm::RTreeRect{{slot.min[0], slot.min[1]}, {slot.max[0], slot.max[1]}});
+                ids.push_back(arc);
                 break;
             }
         }
     }
+    m_arcIndex.bulkLoad(rects, ids);
 }
 
 const TopologyArcFilter::TopoArcVector& TopologyArcFilter::getTopoArcs() const
@@ -390,6 +398,42 @@ void TopologyArcFilter::noteEntitySlot(TopoArc* arc, EntityArcMap::iterator enti
 }
 
 // ---- Identity and keys -----------------------------------------------------------
+
+namespace {
+
+// The decimal text of the value, as std::to_string gives it.
+struct ArcFilterDecimal {
+    explicit ArcFilterDecimal(int value)
+    {
+        length = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    }
+    int compare(const ArcFilterDecimal& other) const
+    {
+        const int common = std::memcmp(text, other.text, std::min(length, other.length));
+        if (common != 0)
+            return common;
+        return length < other.length ? -1 : (other.length < length ? 1 : 0);
+    }
+    char text[16];
+    std::size_t length;
+};
+
+} // namespace
+
+// The texts "<a>+<b>" and "<c>+<d>" compare as a against c, then b against
+// d: where a is a prefix of c, the "+" after a sorts before the digit that
+// c goes on with, as the shorter text sorts first.
+bool TopologyArcFilter::EntityKeyTextLess::operator()(const EntityKey& a, const EntityKey& b) const
+{
+    if (a.id != b.id) {
+        const int ids = ArcFilterDecimal(a.id).compare(ArcFilterDecimal(b.id));
+        if (ids != 0)
+            return ids < 0;
+    }
+    if (a.layerId == b.layerId)
+        return false;
+    return ArcFilterDecimal(a.layerId).compare(ArcFilterDecimal(b.layerId)) < 0;
+}
 
 std::string TopologyArcFilter::getArcIdentityInfo(int id, int layerId)
 {
@@ -507,7 +551,7 @@ void TopologyArcFilter::mergeEntityArcInfo(const TopoArcVector& arcs, bool dropL
         while (run < triples.size() && std::get<0>(triples[run]) == layerId) {
             const int id = std::get<1>(triples[run]);
             const EntityArcMap::iterator entity =
-                m_entityArcs.emplace(getArcIdentityInfo(id, layerId), EntityArcs()).first;
+                m_entityArcs.emplace(EntityKey{id, layerId}, EntityArcs()).first;
             EntityArcs& entry = entity->second;
             entry.layerId = layerId;
             while (run < triples.size() && std::get<0>(triples[run]) == layerId && std::get<1>(triples[run]) == id) {
@@ -559,7 +603,8 @@ void TopologyArcFilter::getEntityInfo(std::uint64_t position, int& id, int& laye
             m_entityOrder.push_back(it);
     }
     const EntityArcMap::const_iterator entity = m_entityOrder[static_cast<std::size_t>(position)];
-    getArcIdentityInfo(entity->first, id, layerId);
+    id = entity->first.id;
+    layerId = entity->first.layerId;
     appendHeld(entity->second.arcs, arcs);
 }
 
@@ -588,7 +633,7 @@ TopologyArcFilter::IntVector TopologyArcFilter::getLayerArcIDs(int layerId) cons
 
 void TopologyArcFilter::searchTopoArcs(int id, int layerId, TopoArcVector& arcs) const
 {
-    auto found = m_entityArcs.find(getArcIdentityInfo(id, layerId));
+    auto found = m_entityArcs.find(EntityKey{id, layerId});
     if (found != m_entityArcs.end())
         appendHeld(found->second.arcs, arcs);
 }
@@ -610,13 +655,14 @@ void TopologyArcFilter::getCommonArcInfos(const TopoArc* arc, IntVector& ids, In
         return;
     // Reported in the order of the entity keys' text, as the entity map
     // enumerates them.
-    std::vector<std::pair<std::string, LayerIdPair> > keyed;
+    std::vector<EntityKey> keyed;
+    keyed.reserve(found->second.size());
     for (const LayerIdPair& pair : found->second)
-        keyed.emplace_back(getArcIdentityInfo(pair.second, pair.first), pair);
-    std::sort(keyed.begin(), keyed.end());
-    for (const auto& entry : keyed) {
-        ids.push_back(entry.second.second);
-        layerIds.push_back(entry.second.first);
+        keyed.push_back(EntityKey{pair.second, pair.first});
+    std::sort(keyed.begin(), keyed.end(), EntityKeyTextLess());
+    for (const EntityKey& key : keyed) {
+        ids.push_back(key.id);
+        layerIds.push_back(key.layerId);
     }
 }
 

@@ -322,7 +322,9 @@ SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
 // an ordered queue instead of being sorted again after each removal: ties
 // of length and width go as the stable sort took them. Lines alone (no
 // triangulation) by the mode bits, and bulged bands through the whole
-// pre-optimisation, their triangle flags included.
+// pre-optimisation, their triangle flags included (the band of 100 bulges
+// recorded before the kept widths and lengths were dropped through the
+// nodes and triangle boxes they read).
 TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
 {
     const struct {
@@ -366,6 +368,7 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
         {"band of 6 bulges, mode 12", 6, 12, "26f21baf265de601"},
         {"band of 6 bulges, mode 2: the width test", 6, 2, "26f21baf265de601"},
         {"band of 25 bulges, mode 12 (left out of the sanitizer build)", 25, 12, "128e9d8cf8a55223"},
+        {"band of 100 bulges, mode 12 (left out of the sanitizer build)", 100, 12, "8b1bc683f1fcfe63"},
     };
     for (const auto& c : bandCases) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -619,6 +619,42 @@ TEST(TopologyArcFilter, EntityKeysRoundTrip)
     }
 }
 
+// Entities keyed by their integer pair come in the byte order of their
+// key texts: ids that are prefixes of others, signs, equal ids on several
+// layers, the extremes of int, in random draws as well.
+TEST(TopologyArcFilter, EntityOrderIsTheKeyTextOrder)
+{
+    std::vector<std::pair<int, int>> fixed = {
+        {1, 1},   {10, 1},  {1, 10},  {1, 2},   {12, 1},      {-1, 1},      {-12, 3},     {-1, -1},
+        {0, 0},   {0, -1},  {2, 1},   {19, 9},  {190, 0},     {2147483647, 1}, {-2147483647 - 1, 1},
+        {7, 100}, {7, 11},  {7, -11}, {70, 7},  {-7, 0}};
+    std::mt19937 draws(263);
+    std::uniform_int_distribution<int> anyId(-2000, 2000);
+    std::uniform_int_distribution<int> anyLayer(-30, 30);
+    std::vector<std::pair<int, int>> drawn;
+    for (int i = 0; i < 400; ++i)
+        drawn.emplace_back(anyId(draws), anyLayer(draws));
+    for (const std::vector<std::pair<int, int>>* keys : {&fixed, &drawn}) {
+        ArcStore store;
+        Arcs arcs;
+        for (const std::pair<int, int>& key : *keys)
+            arcs.push_back(store.make(key.first, key.second, {{0, 0}, {1, 1}}));
+        TopologyArcFilter filter;
+        filter.setLinkIDInArcIdentityInfo(false);
+        filter.addTopoArc(arcs);
+        filter.buildEntityArcInfo();
+        std::vector<std::string> expected;
+        for (const std::pair<int, int>& key : *keys)
+            expected.push_back(std::to_string(key.first) + "+" + std::to_string(key.second));
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<std::string> listed;
+        for (const Entity& e : entitiesOf(filter))
+            listed.push_back(std::to_string(e.id) + "+" + std::to_string(e.layerId));
+        EXPECT_EQ(listed, expected);
+    }
+}
+
 TEST_F(ArcFixture, OrderFollowsInputNotAddresses)
 {
     // The arcs of one entity keep the order they were given in, whatever

@@ -11,8 +11,9 @@
 // every layer, keeps the arcs that several entities share, and searches the
 // arcs by spatial relation to a query geometry.
 //
-// Entities are keyed by the text "<id>+<layer id>" and enumerated in the
-// byte order of that text (10+1 comes before 2+1). The filter never owns the
+// Entities are keyed by the pair (id, layer id) and enumerated in the byte
+// order of their text "<id>+<layer id>" (10+1 comes before 2+1), compared
+// without making the text. The filter never owns the
 // arcs; they belong to the topology that made them, and an arc must be taken
 // out (updateRemoveArc) before the topology deletes or changes it.
 //
@@ -191,7 +192,16 @@ protected:
         int layerId = 0;
         std::vector<std::size_t> layerSlots;
     };
-    typedef std::map<std::string, EntityArcs> EntityArcMap;
+    // An entity's key, and the byte order of its text "<id>+<layer id>":
+    // the ids' decimal texts compare first, then the layer ids'.
+    struct EntityKey {
+        int id;
+        int layerId;
+    };
+    struct EntityKeyTextLess {
+        bool operator()(const EntityKey& a, const EntityKey& b) const;
+    };
+    typedef std::map<EntityKey, EntityArcs, EntityKeyTextLess> EntityArcMap;
     // A layer's entity ids in the order recorded, each slot with the entity
     // it names; a slot whose entity lost its last arc is empty (its owner
     // the entity map's end) until the list is closed up.
@@ -202,7 +212,7 @@ protected:
     };
     typedef std::map<int, LayerIds> LayerIdMap;
 
-    // "<id>+<layer id>".
+    // "<id>+<layer id>", the text form of an entity key.
     static std::string getArcIdentityInfo(int id, int layerId);
     // Splits a key at "+"; with exactly two decimal parts the outputs take
     // them, otherwise they are left alone.

@@ -13,6 +13,7 @@
 #include "../SkeletonShared.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -457,15 +458,101 @@ bool isJunctionStubDangle(TopoNode* junction, SkeletonArcLengthList& shortBranch
 
 namespace {
 
+// The kept entries each reading node names, as (arc, generation) pairs:
+// an entry listed under a node is dropped when a removal touches the node
+// if it is still the entry of that generation, so that a removal costs the
+// entries its nodes name instead of a pass over every entry.
+typedef std::unordered_map<const TopoNode*, std::vector<std::pair<const TopoArc*, std::uint64_t>>>
+    TShapeReadersByNode;
+
+typedef std::set<const TopoNode*> TShapeNodeSet;
+
 // Junction widths kept between the rounds of one removal, each with what it
 // read; an entry is dropped when a removal touches what it read.
 struct TShapeWidthEntry {
     double width;
     TShapeWidthTrace trace;
+    std::uint64_t generation;
 };
-typedef std::map<const TopoArc*, TShapeWidthEntry> TShapeWidthCache;
 
-typedef std::set<const TopoNode*> TShapeNodeSet;
+class TShapeWidthCache {
+public:
+    const TShapeWidthEntry* find(const TopoArc* arc) const
+    {
+        auto known = m_entries.find(arc);
+        return known == m_entries.end() ? nullptr : &known->second;
+    }
+    void add(const TopoArc* arc, double width, const TShapeWidthTrace& trace)
+    {
+        const std::uint64_t generation = ++m_generation;
+        if (!m_entries.emplace(arc, TShapeWidthEntry{width, trace, generation}).second)
+            return;
+        for (const TopoNode* node : trace.nodes)
+            m_readers[node].emplace_back(arc, generation);
+        if (trace.any) {
+            const Algorithm::RTreeRect box = rectOf(trace.triangles);
+            m_boxes.insertRect(box.m_min, box.m_max, generation);
+            m_boxed.emplace(generation, arc);
+        }
+    }
+    // Drops the entries of the removed arcs, those that read a touched node
+    // and those whose triangles meet a triangle the removal unflagged.
+    void dropTouched(const TShapeArcList& removed, const TShapeNodeSet& nodes,
+                     const std::vector<TriTopoPolygon*>& unflagged)
+    {
+        for (const TopoArc* arc : removed)
+            erase(arc);
+        for (const TopoNode* node : nodes) {
+            auto readers = m_readers.find(node);
+            if (readers == m_readers.end())
+                continue;
+            const std::vector<std::pair<const TopoArc*, std::uint64_t>> listed = std::move(readers->second);
+            m_readers.erase(readers);
+            for (const auto& reader : listed)
+                eraseGeneration(reader.first, reader.second);
+        }
+        std::vector<std::uint64_t> hits;
+        for (const TriTopoPolygon* t : unflagged) {
+            const Algorithm::RTreeRect box = rectOf(t->getEnvelope());
+            m_boxes.searchRect(box.m_min, box.m_max, hits);
+        }
+        for (std::uint64_t generation : hits) {
+            auto boxed = m_boxed.find(generation);
+            if (boxed != m_boxed.end())
+                eraseGeneration(boxed->second, generation);
+        }
+    }
+
+private:
+    static Algorithm::RTreeRect rectOf(const Geometries::Envelope& box)
+    {
+        return Algorithm::RTreeRect{{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
+    }
+    void eraseGeneration(const TopoArc* arc, std::uint64_t generation)
+    {
+        auto known = m_entries.find(arc);
+        if (known != m_entries.end() && known->second.generation == generation)
+            erase(arc);
+    }
+    void erase(const TopoArc* arc)
+    {
+        auto known = m_entries.find(arc);
+        if (known == m_entries.end())
+            return;
+        if (known->second.trace.any) {
+            const Algorithm::RTreeRect box = rectOf(known->second.trace.triangles);
+            m_boxes.removeRect(box.m_min, box.m_max, known->second.generation);
+            m_boxed.erase(known->second.generation);
+        }
+        m_entries.erase(known);
+    }
+
+    std::unordered_map<const TopoArc*, TShapeWidthEntry> m_entries;
+    TShapeReadersByNode m_readers;
+    Algorithm::RTree<std::uint64_t> m_boxes;
+    std::unordered_map<std::uint64_t, const TopoArc*> m_boxed;
+    std::uint64_t m_generation = 0;
+};
 
 // The end nodes of the arcs, read before a removal unlinks them.
 TShapeNodeSet tShapeEndNodes(const TShapeArcList& arcs)
@@ -481,43 +568,96 @@ TShapeNodeSet tShapeEndNodes(const TShapeArcList& arcs)
     return nodes;
 }
 
-void dropTouchedWidths(TShapeWidthCache& cache, const TShapeArcList& removed, const TShapeNodeSet& nodes,
-                       const std::vector<TriTopoPolygon*>& unflagged)
-{
-    std::vector<Geometries::Envelope> boxes;
-    for (const TriTopoPolygon* t : unflagged)
-        boxes.push_back(t->getEnvelope());
-    for (auto it = cache.begin(); it != cache.end();) {
-        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
-        for (const TopoNode* node : it->second.trace.nodes)
-            touched = touched || nodes.count(node) != 0;
-        if (!touched && it->second.trace.any) {
-            for (const Geometries::Envelope& box : boxes)
-                touched = touched || box.intersect(it->second.trace.triangles);
+// Measures kept per arc with the nodes whose spokes they read.
+class TShapeNodeValues {
+public:
+    const double* find(const TopoArc* arc) const
+    {
+        auto known = m_entries.find(arc);
+        return known == m_entries.end() ? nullptr : &known->second.value;
+    }
+    void add(const TopoArc* arc, double value, const std::vector<const TopoNode*>& nodes)
+    {
+        const std::uint64_t generation = ++m_generation;
+        if (!m_entries.emplace(arc, Entry{value, generation}).second)
+            return;
+        for (const TopoNode* node : nodes)
+            m_readers[node].emplace_back(arc, generation);
+    }
+    // The arcs whose values went are added to `dropped`.
+    void dropTouched(const TShapeArcList& removed, const TShapeNodeSet& nodes,
+                     std::unordered_set<const TopoArc*>& dropped)
+    {
+        for (const TopoArc* arc : removed) {
+            if (m_entries.erase(arc) != 0)
+                dropped.insert(arc);
         }
-        it = touched ? cache.erase(it) : std::next(it);
+        for (const TopoNode* node : nodes) {
+            auto readers = m_readers.find(node);
+            if (readers == m_readers.end())
+                continue;
+            for (const auto& reader : readers->second) {
+                auto known = m_entries.find(reader.first);
+                if (known != m_entries.end() && known->second.generation == reader.second) {
+                    m_entries.erase(known);
+                    dropped.insert(reader.first);
+                }
+            }
+            m_readers.erase(readers);
+        }
     }
-}
 
-struct TShapeNodeValue {
-    double value;
-    std::vector<const TopoNode*> nodes;
+private:
+    struct Entry {
+        double value;
+        std::uint64_t generation;
+    };
+    std::unordered_map<const TopoArc*, Entry> m_entries;
+    TShapeReadersByNode m_readers;
+    std::uint64_t m_generation = 0;
 };
-typedef std::map<const TopoArc*, TShapeNodeValue> TShapeNodeValues;
 
-// The arcs whose values went are added to `dropped`.
-void dropTouchedValues(TShapeNodeValues& values, const TShapeArcList& removed, const TShapeNodeSet& nodes,
-                       std::unordered_set<const TopoArc*>& dropped)
-{
-    for (auto it = values.begin(); it != values.end();) {
-        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
-        for (const TopoNode* node : it->second.nodes)
-            touched = touched || nodes.count(node) != 0;
-        if (touched)
-            dropped.insert(it->first);
-        it = touched ? values.erase(it) : std::next(it);
+// The nodes of three spokes, counted once and kept by each removal from the
+// spokes of its end nodes before and after it: the removal loop asks after
+// every removal whether one is left.
+class TShapeJunctionTally {
+public:
+    explicit TShapeJunctionTally(Algorithm::Topology& topology)
+        : m_topology(topology)
+    {
+        for (const TopoNode* node : topology.getTopoNodes())
+            m_junctions += spokeCount(node) == 3 ? 1 : 0;
     }
-}
+    // Before the removal of the arcs: the end nodes leave the count, and
+    // each keeps the spokes the removal leaves it (none: the node goes).
+    void beforeRemoval(const TShapeNodeSet& ends, const TShapeArcList& removal)
+    {
+        m_left.clear();
+        const std::unordered_set<const TopoArc*> removed(removal.begin(), removal.end());
+        for (const TopoNode* node : ends) {
+            std::size_t kept = 0;
+            for (const TopoArc* spoke : node->getArcSpokes())
+                kept += removed.count(spoke) == 0 ? 1 : 0;
+            m_junctions -= spokeCount(node) == 3 ? 1 : 0;
+            if (kept != 0)
+                m_left.push_back(node);
+        }
+    }
+    // After it: the end nodes left count again.
+    void afterRemoval()
+    {
+        for (const TopoNode* node : m_left)
+            m_junctions += spokeCount(node) == 3 ? 1 : 0;
+        m_left.clear();
+    }
+    // hasJunctionNode of the topology.
+    bool any() const { return m_topology.getTopoNodesSize() > 1 && m_junctions > 0; }
+
+private:
+    Algorithm::Topology& m_topology;
+    std::size_t m_junctions = 0;
+    std::vector<const TopoNode*> m_left;
+};
 
 // The candidates of the removal loop in the order a stable sort by
 // (touches a pseudo node, effective length) after every removal would
@@ -672,13 +812,12 @@ SkeletonArcLength selectTShapeDangleCached(ForEachCandidate forEachCandidate, co
     auto widthOf = [&](const TopoArc* arc) {
         if (!cache)
             return cacDangleJunctionWidth(triangulation, arc);
-        auto known = cache->find(arc);
-        if (known != cache->end())
-            return known->second.width;
-        TShapeWidthEntry entry;
-        entry.width = junctionWidthTraced(triangulation, arc, &entry.trace);
-        cache->emplace(arc, entry);
-        return entry.width;
+        if (const TShapeWidthEntry* known = cache->find(arc))
+            return known->width;
+        TShapeWidthTrace trace;
+        const double width = junctionWidthTraced(triangulation, arc, &trace);
+        cache->add(arc, width, trace);
+        return width;
     };
     // True to go on to the next candidate.
     forEachCandidate([&](const SkeletonArcLength& entry) {
@@ -805,14 +944,11 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         const double second = candidates.second(arc);
         if (second != 0.0)
             return second;
-        auto known = effectiveLengths.find(arc);
-        if (known != effectiveLengths.end())
-            return known->second.value;
-        TShapeNodeValue entry;
-        entry.value = cacDangleArcLength(arc, true, triangulation, tolerance, false);
-        entry.nodes = {arc->getStartNode(), arc->getEndNode()};
-        effectiveLengths.emplace(arc, entry);
-        return entry.value;
+        if (const double* known = effectiveLengths.find(arc))
+            return *known;
+        const double value = cacDangleArcLength(arc, true, triangulation, tolerance, false);
+        effectiveLengths.add(arc, value, {arc->getStartNode(), arc->getEndNode()});
+        return value;
     };
     auto keyOf = [&](TopoArc* arc) { return TShapeCandidateQueue::SortKey(touchesPseudo(arc), effective(arc)); };
     for (const SkeletonArcLength& c : initial)
@@ -837,6 +973,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
 
     Algorithm::Topology::ListEditScope edits(topology);
     TShapeWidthCache widths;
+    TShapeJunctionTally junctions(*topology);
     // The first reorder after a removal measures every candidate touching a
     // pseudo node afresh; later ones only those a removal may have changed.
     bool everyCandidate = true;
@@ -866,6 +1003,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         }
         removeArcsFromGroups(removal, groups);
         const TShapeNodeSet touched = tShapeEndNodes(removal);
+        junctions.beforeRemoval(touched, removal);
         // The candidates whose key the removal may change: those at the
         // removal's end nodes (their pseudo-node test), those it merges or
         // re-measures, and those whose kept measures it drops.
@@ -921,12 +1059,13 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             counts.erase(arc);
         std::vector<TriTopoPolygon*> unflagged;
         unflagDangleTrianglesTraced(removedArcs, triangulation, &unflagged);
-        dropTouchedWidths(widths, removedArcs, touched, unflagged);
+        widths.dropTouched(removedArcs, touched, unflagged);
         std::unordered_set<const TopoArc*> dropped;
-        dropTouchedValues(effectiveLengths, removedArcs, touched, dropped);
-        dropTouchedValues(chainLengths, removedArcs, touched, dropped);
+        effectiveLengths.dropTouched(removedArcs, touched, dropped);
+        chainLengths.dropTouched(removedArcs, touched, dropped);
         topology->updateArcPostProcess(info);
-        if (!hasJunctionNode(topology))
+        junctions.afterRemoval();
+        if (!junctions.any())
             break;
         for (const TopoArc* arc : dropped) {
             if (candidates.contains(arc))
@@ -944,21 +1083,20 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             if (!candidates.contains(arc) || !touchesPseudo(arc))
                 continue;
             const TopoNode* through = spokeCount(arc->getStartNode()) == 2 ? arc->getStartNode() : arc->getEndNode();
-            auto known = chainLengths.find(arc);
-            if (known != chainLengths.end()) {
-                candidates.second(arc) = known->second.value;
+            if (const double* known = chainLengths.find(arc)) {
+                candidates.second(arc) = *known;
                 continue;
             }
             TShapeArcList chain;
             TopoArcDelete::getFalseDangleArc(arc, const_cast<TopoNode*>(through), chain);
-            TShapeNodeValue entry;
-            entry.value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            const double value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            std::vector<const TopoNode*> read;
             for (const TopoArc* link : chain) {
-                entry.nodes.push_back(link->getStartNode());
-                entry.nodes.push_back(link->getEndNode());
+                read.push_back(link->getStartNode());
+                read.push_back(link->getEndNode());
             }
-            chainLengths.emplace(arc, entry);
-            candidates.second(arc) = entry.value;
+            chainLengths.add(arc, value, read);
+            candidates.second(arc) = value;
         }
         candidates.reorder(review, keyOf);
     }
