@@ -117,11 +117,13 @@ void applyLineProperties(cairo_t* cr, const LineProperties* line, double scale)
 
 const Geometries::Geometry* strokeCapShape(CustomLineCap cap)
 {
-    if (cap == CustomLineCap_Arrow1)
-        return Context_Vel_Underground::getArrowCapGeometry(1);
-    if (cap == CustomLineCap_Arrow2)
-        return Context_Vel_Underground::getArrowCapGeometry(2);
-    return nullptr;
+    if (cap != CustomLineCap_Arrow1 && cap != CustomLineCap_Arrow2)
+        return nullptr;
+    const unsigned char kind = cap == CustomLineCap_Arrow1 ? 1 : 2;
+    // Released caps (after destroyAll) are made again on their next use.
+    if (!Context_Vel_Underground::getArrowCapGeometry(kind))
+        Context_Vel_Underground::initialArrowCapGeometry();
+    return Context_Vel_Underground::getArrowCapGeometry(kind);
 }
 
 void strokeOneCap(Context_Vel* context, const Geometries::Geometry* shape, int kind, const Mathematics::Matrix3T<double>& m,
