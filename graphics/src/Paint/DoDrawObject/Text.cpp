@@ -223,8 +223,9 @@ TextFont textFontOf(const LabelProperties* style)
 
 // Selects the style's font at the size; false for a name that is empty or
 // does not convert to UTF-8.
-bool textSelectFont(cairo_t* cr, const LabelProperties* style, double size)
+bool textSelectFont(Context_Vel* context, const LabelProperties* style, double size)
 {
+    cairo_t* cr = context->cairo;
     std::string name = style->getFontName();
     if (style->getStringEnCoding() == StringCode_ASCII) {
         bool converted = false;
@@ -235,6 +236,9 @@ bool textSelectFont(cairo_t* cr, const LabelProperties* style, double size)
     if (name.empty() || !isValidUtf8(name.c_str()))
         return false;
     const TextFont font = textFontOf(style);
+    // Unhinted outlines and metrics, so that the measured extents are those
+    // of the outlines laid out, at any scale.
+    cairo_set_font_options(cr, static_cast<cairo_font_options_t*>(Context_Vel_Underground::getFontOptions(context)));
     cairo_select_font_face(cr, name.c_str(), font.slant, font.weight);
     cairo_set_font_size(cr, size);
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -283,7 +287,7 @@ bool DoDrawObject::makePointLabelPath(Context_Vel* context, const Point* anchor,
     const double angle = style->getAngle() * toRadians;
     const double widthScale = style->getWidthScale(), heightScale = style->getHeightScale();
 
-    if (!textSelectFont(cr, style, style->getFontSize() * f * scale))
+    if (!textSelectFont(context, style, style->getFontSize() * f * scale))
         return false;
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text, &extents);
@@ -404,7 +408,7 @@ bool DoDrawObject::makeLabelPath(Context_Vel* context, const LineString* box, co
     const double boxHeight = GA::cacPtDistToLine(p0, p1, p3, true, true);
     if (boxWidth < GA::SGA_MAXZERO || boxHeight < GA::SGA_MAXZERO)
         return false;
-    if (!textSelectFont(cr, style,
+    if (!textSelectFont(context, style,
                         style->getFontSize() * Context_Vel_Underground::getWorld2Display(style->getUnitType(), true)))
         return false;
     cairo_text_extents_t extents;
