@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -226,9 +225,11 @@ TEST_F(PaintRealDataTest, FilledPolygonsAgreeWithGdalAndKeepTheirHoles)
                  kRealSize, kRealSize, path(std::string(layer) + ".shp").c_str(),
                  path(std::string(layer) + ".raw").c_str());
         ASSERT_EQ(0, std::system(command));
-        std::ifstream in(path(std::string(layer) + ".raw"), std::ios::binary);
-        const std::vector<char> mask((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(gdal.size(), mask.size());
+        std::ifstream in(path(std::string(layer) + ".raw"), std::ios::binary | std::ios::ate);
+        ASSERT_EQ(static_cast<std::streamoff>(gdal.size()), static_cast<std::streamoff>(in.tellg()));
+        std::vector<char> mask(gdal.size());
+        in.seekg(0);
+        in.read(mask.data(), static_cast<std::streamsize>(mask.size()));
         for (std::size_t i = 0; i < mask.size(); ++i)
             gdal[i] = static_cast<char>(gdal[i] | mask[i]);
     }

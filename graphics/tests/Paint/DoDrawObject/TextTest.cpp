@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,6 +20,20 @@ namespace {
 const char kTextFont[] = "DejaVu Sans";
 
 class TextTest : public PaintFixture {};
+
+// cairo keeps the fonts that labels select for the whole process; they go
+// after the last test, so that the leak check sees only what tests lost.
+class TextFontRelease : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        cairo_debug_reset_static_data();
+        // fontconfig, loaded by cairo, holds its configuration until FcFini.
+        if (auto* fini = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini")))
+            fini();
+    }
+};
+const ::testing::Environment* const kTextFontRelease = ::testing::AddGlobalTestEnvironment(new TextFontRelease);
 
 template <class Label = LabelProperties>
 struct TextRelease {
