@@ -161,6 +161,8 @@ protected:
         ASSERT_TRUE(StyleCheck::pools().setUsePool(false));
         if (realLayers().polygons.empty())
             GTEST_SKIP() << "no Liechtenstein layers";
+        if (!pinnedFontReady())
+            GTEST_SKIP() << "no DejaVuSans.ttf beside the program (fonts-dejavu-core)";
     }
     void TearDown() override
     {

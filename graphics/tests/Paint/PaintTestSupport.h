@@ -16,6 +16,10 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace PaintCheck {
@@ -108,6 +112,37 @@ inline StyleCheck::OwnedGraphicsPtr<> style(LineProperties* line, FillProperties
     if (pattern)
         graphics->setPatternProperties(pattern, true, false);
     return StyleCheck::OwnedGraphicsPtr<>(graphics);
+}
+
+// Label tests select "DejaVu Sans" through fontconfig; a configuration
+// naming only the copy beside the program pins the family to that file,
+// whatever fonts the machine has. Made on the first call, before
+// fontconfig starts; false when the font is not there (fonts-dejavu-core).
+inline const std::string& pinnedFontFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+inline bool pinnedFontReady()
+{
+    static const bool ready = [] {
+        namespace fs = std::filesystem;
+        const fs::path fonts = fs::read_symlink("/proc/self/exe").parent_path() / "TrueType";
+        if (!fs::exists(fonts / "DejaVuSans.ttf"))
+            return false;
+        std::string pattern = (fs::temp_directory_path() / "graphics-fonts-XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            return false;
+        const_cast<std::string&>(pinnedFontFolder()) = pattern;
+        const std::string conf = pattern + "/fonts.conf";
+        std::ofstream out(conf);
+        out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <dir>"
+            << fonts.string() << "</dir>\n  <cachedir>" << pattern << "/cache</cachedir>\n</fontconfig>\n";
+        out.close();
+        return out.good() && setenv("FONTCONFIG_FILE", conf.c_str(), 1) == 0;
+    }();
+    return ready;
 }
 
 class PaintFixture : public StyleCheck::StyleFixture {

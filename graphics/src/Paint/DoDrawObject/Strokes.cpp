@@ -510,9 +510,11 @@ void DoDrawObject::clipContext(Context_Vel* source, Geometry* polygon, Context_V
     cairo_t* cr = paintCairo(target);
     if (!cr || !source || !source->surface)
         return;
+    // Identity first: a source set under the target's transformation would
+    // sit apart from the polygon, which is in device units.
+    cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, source->surface, 0.0, 0.0);
     cairo_new_path(cr);
-    cairo_identity_matrix(cr);
     makePolygonPath(target, polygon);
     cairo_clip(cr);
     cairo_paint(cr);

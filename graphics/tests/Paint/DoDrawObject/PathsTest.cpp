@@ -231,3 +231,28 @@ TEST_F(PathsTest, FlattenedPathsBecomePolygonsOrLines)
     ASSERT_EQ(GeometryType_LineString, curve->getGeometryType());
     EXPECT_GT(static_cast<LineString*>(curve.get())->getPointsCount(), 3u);
 }
+
+// Row-vector matrices reach cairo as (m00, m01, m10, m11, m20, m21).
+TEST_F(PathsTest, MatricesReachCairoInRowVectorOrder)
+{
+    ContextPtr image = sharpContext(10, 10);
+    const Matrix3T<double> m(2, 3, 0, 4, 5, 0, 6, 7, 1);
+    DoDrawObject::setMatrix(image.get(), m);
+    cairo_matrix_t set;
+    cairo_get_matrix(image->cairo, &set);
+    EXPECT_EQ(2, set.xx);
+    EXPECT_EQ(3, set.yx);
+    EXPECT_EQ(4, set.xy);
+    EXPECT_EQ(5, set.yy);
+    EXPECT_EQ(6, set.x0);
+    EXPECT_EQ(7, set.y0);
+    // A point maps as (x m00 + y m10 + m20, x m01 + y m11 + m21).
+    double x = 1, y = 1;
+    cairo_user_to_device(image->cairo, &x, &y);
+    EXPECT_EQ(12, x);
+    EXPECT_EQ(15, y);
+    DoDrawObject::setAntialias(image.get(), true);
+    EXPECT_EQ(CAIRO_ANTIALIAS_SUBPIXEL, cairo_get_antialias(image->cairo));
+    DoDrawObject::setAntialias(image.get(), false);
+    EXPECT_EQ(CAIRO_ANTIALIAS_DEFAULT, cairo_get_antialias(image->cairo));
+}

@@ -389,3 +389,19 @@ TEST_F(StrokesFileTest, TexturesFromPngFilesAndMissingOnes)
     EXPECT_FALSE(inked(second.get(), 30, 10));
     EXPECT_EQ(kGreen, RenderCheck::pixel(second.get(), 15, 10));
 }
+
+// The source shows through the polygon only, whatever the target's
+// transformation was.
+TEST_F(StrokesTest, ClippingCopiesTheSourceThroughThePolygon)
+{
+    ContextPtr source = sharpContext(40, 40), target = sharpContext(40, 40);
+    DoDrawObject::drawBackground(source.get(), kRed);
+    DoDrawObject::translate(target.get(), 100, 100);
+    auto triangle = polygon({{0, 0}, {40, 0}, {0, 40}});
+    DoDrawObject::clipContext(source.get(), triangle.get(), target.get());
+    RenderCheck::keepRender(target.get());
+    EXPECT_EQ(kRed, RenderCheck::pixel(target.get(), 5, 5));
+    EXPECT_FALSE(inked(target.get(), 35, 35));
+    // Pixels whose centre lies inside or on the long side.
+    EXPECT_EQ(40 * 41 / 2, RenderCheck::colourCount(target.get(), kRed, 0, 0, 40, 40));
+}

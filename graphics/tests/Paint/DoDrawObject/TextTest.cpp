@@ -16,10 +16,17 @@ using namespace GeometryFixture;
 
 namespace {
 
-// fontconfig resolves the family to the DejaVu Sans of fonts-dejavu-core.
 const char kTextFont[] = "DejaVu Sans";
 
-class TextTest : public PaintFixture {};
+class TextTest : public PaintFixture {
+protected:
+    void SetUp() override
+    {
+        PaintFixture::SetUp();
+        if (!pinnedFontReady())
+            GTEST_SKIP() << "no DejaVuSans.ttf beside the program (fonts-dejavu-core)";
+    }
+};
 
 // cairo keeps the fonts that labels select for the whole process; they go
 // after the last test, so that the leak check sees only what tests lost.
@@ -31,6 +38,8 @@ public:
         // fontconfig, loaded by cairo, holds its configuration until FcFini.
         if (auto* fini = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini")))
             fini();
+        if (!pinnedFontFolder().empty())
+            std::filesystem::remove_all(pinnedFontFolder());
     }
 };
 const ::testing::Environment* const kTextFontRelease = ::testing::AddGlobalTestEnvironment(new TextFontRelease);
