@@ -37,9 +37,14 @@ bool strokeVisible(const LineProperties* line)
     return line && line->getWidth() != 0.0 && line->getColor().alpha() != 0;
 }
 
-bool strokeHasCaps(const LineProperties* line)
+// A style's kind names its class, but the factory also makes an object of
+// one class with another class's kind (a plain line of the dash kind, say):
+// the fields a kind promises are read only from an object that has them.
+const LineCapProperties* strokeCapPart(const LineProperties* line)
 {
-    return line && (line->getLineStyle() == LineStyle_SolidCap || line->getLineStyle() == LineStyle_DashCap);
+    if (!line || (line->getLineStyle() != LineStyle_SolidCap && line->getLineStyle() != LineStyle_DashCap))
+        return nullptr;
+    return dynamic_cast<const LineCapProperties*>(line);
 }
 
 // The dash part of a dashed line, which a dashed line with caps holds
@@ -49,9 +54,11 @@ const DashLineProperties* strokeDashPart(const LineProperties* line)
     if (!line)
         return nullptr;
     if (line->getLineStyle() == LineStyle_Dash)
-        return static_cast<const DashLineProperties*>(line);
-    if (line->getLineStyle() == LineStyle_DashCap)
-        return static_cast<const DashLineCapProperties*>(static_cast<const LineCapProperties*>(line))->dashPart();
+        return dynamic_cast<const DashLineProperties*>(line);
+    if (line->getLineStyle() == LineStyle_DashCap) {
+        const auto* both = dynamic_cast<const DashLineCapProperties*>(line);
+        return both ? both->dashPart() : nullptr;
+    }
     return nullptr;
 }
 
@@ -104,8 +111,8 @@ void applyLineProperties(cairo_t* cr, const LineProperties* line, double scale)
             cairo_set_dash(cr, lengths.data(), count, dash->getDashOffset() * w);
         }
     }
-    if (strokeHasCaps(line)) {
-        const LineCap cap = static_cast<const LineCapProperties*>(line)->getLineCap();
+    if (const LineCapProperties* caps = strokeCapPart(line)) {
+        const LineCap cap = caps->getLineCap();
         if (cap >= LineCap_Flat && cap <= LineCap_Square)
             cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(cap));
     }
@@ -155,10 +162,8 @@ void strokeOneCap(Context_Vel* context, const Geometries::Geometry* shape, int k
 
 void drawArrowCaps(Context_Vel* context, const Geometries::Geometry* geometry, const LineProperties* line)
 {
-    if (!strokeHasCaps(line) || !geometry)
-        return;
-    const auto* caps = static_cast<const LineCapProperties*>(line);
-    if (caps->getLineCap() != LineCap_Arrow)
+    const LineCapProperties* caps = strokeCapPart(line);
+    if (!caps || !geometry || caps->getLineCap() != LineCap_Arrow)
         return;
     const CustomLineCap kinds[2] = {caps->getCustomLineCapStart(), caps->getCustomLineCapEnd()};
     const Geometries::Geometry* shapes[2] = {strokeCapShape(kinds[0]), strokeCapShape(kinds[1])};
@@ -267,9 +272,17 @@ bool setFillSource(cairo_t* cr, const Geometries::Geometry* geometry, const Fill
     if (geometry)
         envelope = geometry->getEnvelope();
     switch (fill->getFillStyle()) {
-    case FillStyle_Soild: strokeSource(cr, static_cast<const SolidFillProperties*>(fill)->getColor()); return true;
+    case FillStyle_Soild: {
+        const auto* solid = dynamic_cast<const SolidFillProperties*>(fill);
+        if (!solid)
+            return false;
+        strokeSource(cr, solid->getColor());
+        return true;
+    }
     case FillStyle_LinerGradual: {
-        const auto* gradient = static_cast<const GradientFillProperties*>(fill);
+        const auto* gradient = dynamic_cast<const GradientFillProperties*>(fill);
+        if (!gradient)
+            return false;
         Location start(envelope.getMinX(), envelope.getMinY()), end(envelope.getMaxX(), envelope.getMinY());
         if (!gradient->getUseDefault()) {
             start = gradient->getStartPoint();
@@ -282,7 +295,9 @@ bool setFillSource(cairo_t* cr, const Geometries::Geometry* geometry, const Fill
         return true;
     }
     case FillStyle_RadiaGradual: {
-        const auto* radial = static_cast<const RadialFillProperties*>(fill);
+        const auto* radial = dynamic_cast<const RadialFillProperties*>(fill);
+        if (!radial)
+            return false;
         const double cx = (envelope.getMinX() + envelope.getMaxX()) / 2.0;
         const double cy = (envelope.getMinY() + envelope.getMaxY()) / 2.0;
         const double d = std::max(envelope.getWidth(), envelope.getHeight());
@@ -297,7 +312,10 @@ bool setFillSource(cairo_t* cr, const Geometries::Geometry* geometry, const Fill
         cairo_pattern_destroy(pattern);
         return true;
     }
-    case FillStyle_Texture: return setTextureSource(cr, geometry, static_cast<const TextureFillProperties*>(fill));
+    case FillStyle_Texture: {
+        const auto* texture = dynamic_cast<const TextureFillProperties*>(fill);
+        return texture && setTextureSource(cr, geometry, texture);
+    }
     default: return false;
     }
 }
@@ -373,8 +391,9 @@ void DoDrawObject::drawOnce(Context_Vel* context, const Geometry* geometry, int 
     }
     if (!stroke && !fill && hatchSpacing <= 0.0)
         return;
-    if (style->getDrawProperty() == DrawProperty_Shadow) {
-        const auto* shadow = static_cast<const ShadowProperties*>(style);
+    const auto* shadow =
+        style->getDrawProperty() == DrawProperty_Shadow ? dynamic_cast<const ShadowProperties*>(style) : nullptr;
+    if (shadow) {
         const double w = Context_Vel_Underground::getWorld2Display(shadow->getUnitType(), true);
         const double dx = shadow->getOffsetX() * w, dy = shadow->getOffsetY() * w;
         if (dx != 0.0 || dy != 0.0)

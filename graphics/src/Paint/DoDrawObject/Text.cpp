@@ -202,9 +202,12 @@ struct TextFont {
 TextFont textFontOf(const LabelProperties* style)
 {
     TextFont font;
-    if (style->getDrawProperty() != DrawProperty_TextAdvance)
+    const auto* advance = style->getDrawProperty() == DrawProperty_TextAdvance
+                              ? dynamic_cast<const LabelAdvanceProperties*>(style)
+                              : nullptr;
+    if (!advance)
         return font;
-    switch (static_cast<const LabelAdvanceProperties*>(style)->getFontStyle()) {
+    switch (advance->getFontStyle()) {
     case FontStyle_BOLD: font.weight = CAIRO_FONT_WEIGHT_BOLD; break;
     case FontStyle_SLANT_ITALIC: font.slant = CAIRO_FONT_SLANT_ITALIC; break;
     case FontStyle_SLANT_OBLIQUE: font.slant = CAIRO_FONT_SLANT_OBLIQUE; break;
@@ -272,8 +275,11 @@ bool DoDrawObject::makePointLabelPath(Context_Vel* context, const Point* anchor,
     if (!cr || !anchor || !style || !textUsable(text) || !*style->getFontName())
         return false;
     const double f = pixelUnits ? 1.0 : Context_Vel_Underground::getWorld2Display(style->getUnitType(), true);
-    const bool advanced = style->getDrawProperty() == DrawProperty_TextAdvance;
-    const auto* advance = advanced ? static_cast<const LabelAdvanceProperties*>(style) : nullptr;
+    // A label of the advanced kind that is not of the advanced class has none
+    // of its fields: it is laid out as a plain label.
+    const auto* advance = style->getDrawProperty() == DrawProperty_TextAdvance
+                              ? dynamic_cast<const LabelAdvanceProperties*>(style)
+                              : nullptr;
     const double toRadians = GA::SGA_M_PI / 180.0;
     double shearX = style->getShearX(), shearY = style->getShearY();
     if (advance && advance->getFontFigure() != FontFigure_Regular) {
@@ -466,12 +472,15 @@ void DoDrawObject::drawLabel(Context_Vel* context, GraphicsProperties* style, co
     if (!cr || !style)
         return;
     const DrawProperty kind = style->getDrawProperty();
-    if (kind != DrawProperty_Text && kind != DrawProperty_TextAdvance)
+    const auto* label = kind == DrawProperty_Text || kind == DrawProperty_TextAdvance
+                            ? dynamic_cast<const LabelProperties*>(style)
+                            : nullptr;
+    if (!label)
         return;
-    const auto* label = static_cast<const LabelProperties*>(style);
+    const auto* advance = kind == DrawProperty_TextAdvance ? dynamic_cast<const LabelAdvanceProperties*>(style) : nullptr;
     const double hollowWidth = scale * 0.1;
     const Color& color = label->getFontColor();
-    if (kind == DrawProperty_Text) {
+    if (!advance) {
         if (!label->getHollow())
             fillSimple(context, color, false);
         else if (hollowWidth != 0.0 && color.alpha() != 0)
@@ -479,7 +488,6 @@ void DoDrawObject::drawLabel(Context_Vel* context, GraphicsProperties* style, co
         cairo_new_path(cr);
         return;
     }
-    const auto* advance = static_cast<const LabelAdvanceProperties*>(style);
     const bool outline = advance->getOutline() && style->getLineProperties();
     const bool back = advance->getBackRect();
     if (!label->getHollow())

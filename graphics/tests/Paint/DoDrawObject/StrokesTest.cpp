@@ -213,6 +213,19 @@ TEST_F(StrokesTest, DashesAndWidthsAreConvertedFromMillimetres)
         EXPECT_GE(runs, 25);
         EXPECT_NEAR(2 * 7.5590592, period, 0.1);
     }
+    // A dashed line with caps takes its dashes from its dash part.
+    DashLineCapProperties* both = PropertyFactory::createDashLineCapProperties();
+    const double lengths[2] = {2.0, 2.0};
+    both->dashPart()->setDashPatternLength(2);
+    both->dashPart()->setDashPattern(const_cast<double*>(lengths), false);
+    both->capPart()->setColor(kInk);
+    both->capPart()->setWidth(0.2);
+    auto capped = style(both->asLineProperties());
+    ContextPtr dashedCaps = sharpContext(420, 20);
+    strokesPaint(dashedCaps.get(), line({{0, 10.5}, {420, 10.5}}).get(), DrawObjectType_Polyline, capped.get());
+    int runs = 0;
+    EXPECT_NEAR(2 * 7.5590592, strokesRunPeriod(dashedCaps.get(), 10, 1, 420, runs), 0.1);
+
     ContextPtr wide = RenderCheck::imageContext(40, 10);
     LineProperties* half = pixelLine(kInk, 0.5);
     half->setUnitType(UintType_Millimeter);
@@ -404,4 +417,64 @@ TEST_F(StrokesTest, ClippingCopiesTheSourceThroughThePolygon)
     EXPECT_FALSE(inked(target.get(), 35, 35));
     // Pixels whose centre lies inside or on the long side.
     EXPECT_EQ(40 * 41 / 2, RenderCheck::colourCount(target.get(), kRed, 0, 0, 40, 40));
+}
+
+// The factory makes objects whose kind names a richer class than theirs (a
+// plain line of the dash kind, a bare fill of the solid kind, a plain style
+// of the shadow kind): painting reads only the fields the object has.
+TEST_F(StrokesTest, StylesOfAKindTheirClassDoesNotHaveAreReadForWhatTheyHold)
+{
+    auto square = polygon({{4, 4}, {36, 4}, {36, 36}, {4, 36}});
+    auto flat = line({{4, 20.5}, {36, 20.5}});
+
+    LineProperties* dashKind = PropertyFactory::createLineProperties(LineStyle_Dash);
+    dashKind->setUnitType(UintType_Pixel);
+    dashKind->setColor(kInk);
+    LineCapProperties* dashCapKind = PropertyFactory::createLineCapProperties(LineStyle_DashCap);
+    dashCapKind->setUnitType(UintType_Pixel);
+    dashCapKind->setColor(kInk);
+    auto solidDash = style(dashKind);
+    auto solidDashCap = style(dashCapKind);
+    for (GraphicsProperties* s : {solidDash.get(), solidDashCap.get()}) {
+        ContextPtr image = sharpContext(40, 40);
+        strokesPaint(image.get(), flat.get(), DrawObjectType_Polyline, s);
+        EXPECT_EQ(32, RenderCheck::inkCount(image.get(), 4, 20, 36, 21));
+    }
+
+    auto bareFill = style(nullptr, PropertyFactory::createFillProperties(FillStyle_Soild));
+    auto texturedSolid = style(pixelLine(kInk, 2.0), PropertyFactory::createSolidFillProperties(FillStyle_Texture));
+    for (GraphicsProperties* s : {bareFill.get(), texturedSolid.get()}) {
+        ContextPtr image = sharpContext(40, 40);
+        strokesPaint(image.get(), square.get(), DrawObjectType_Polygon, s);
+        EXPECT_FALSE(inked(image.get(), 20, 20));
+        EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_status(image->cairo));
+    }
+
+    StyleCheck::OwnedGraphicsPtr<> shadowKind(PropertyFactory::createGraphicsProperties(DrawProperty_Shadow));
+    shadowKind->setFillProperties(solidFill(kBlue), true, false);
+    ContextPtr image = sharpContext(40, 40);
+    strokesPaint(image.get(), square.get(), DrawObjectType_Polygon, shadowKind.get());
+    cairo_matrix_t m;
+    cairo_get_matrix(image->cairo, &m);
+    EXPECT_EQ(0.0, m.x0);
+    EXPECT_EQ(kBlue, RenderCheck::pixel(image.get(), 20, 20));
+
+    // A label of the advanced kind without the advanced fields paints as a
+    // plain label.
+    if (!pinnedFontReady())
+        return;
+    StyleCheck::OwnedGraphicsPtr<LabelProperties> plainAdvance(
+        PropertyFactory::createLabelProperties(DrawProperty_TextAdvance));
+    plainAdvance->setFontName("DejaVu Sans");
+    plainAdvance->setUnitType(UintType_Pixel);
+    plainAdvance->setFontSize(20.0f);
+    ContextPtr text = sharpContext(100, 40);
+    const Point anchor(50, 20);
+    Geometry* box = nullptr;
+    ASSERT_TRUE(DoDrawObject::makePointLabelPath(text.get(), &anchor, "Balzers", plainAdvance.get(), box, false, false,
+                                                 1.0, false, false));
+    DoDrawObject::drawLabel(text.get(), plainAdvance.get(), nullptr, 1.0);
+    EXPECT_GT(RenderCheck::inkCount(text.get(), 0, 0, 100, 40), 50);
+    StyleCheck::OwnedGraphicsPtr<> textKind(PropertyFactory::createGraphicsProperties(DrawProperty_Text));
+    DoDrawObject::drawLabel(text.get(), textKind.get(), nullptr, 1.0);
 }
