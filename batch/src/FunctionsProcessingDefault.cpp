@@ -10,6 +10,7 @@
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/PairReport.h>
+#include <TaskRunner/SelectMissionSettings.h>
 #include <TaskRunner/SimplifyMissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
@@ -33,10 +34,10 @@ constexpr int kBuildingSimplifyMission = 62;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
 constexpr int kFirstSelectMission = 11;
-constexpr int kLastSelectMission = 14;
+constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
-constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14,
+constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
@@ -170,7 +171,7 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
-    if (!checkDefaultMissionLengths(id, paraIn))
+    if (!checkDefaultMissionLengths(id, paraIn) || !checkSelectMissionSettings(id, paraIn))
         return false;
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;

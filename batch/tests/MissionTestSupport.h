@@ -53,6 +53,8 @@ struct Shape {
     std::vector<std::pair<double, double>> line = {};
     // A feature without a geometry.
     bool noGeometry = false;
+    // A feature whose AUX holds no value.
+    bool noAux = false;
 };
 
 // A parsed mission element for the settings readers.
@@ -172,7 +174,8 @@ protected:
         for (const Shape& shape : shapes) {
             StoreCore::Feature feature(-1, "", store->GetFeatureSchema());
             feature.AddAttribute(1, StoreCore::Variant(dataText(shape.cls, encoding).c_str()));
-            feature.AddAttribute(2, StoreCore::Variant(dataText(shape.aux, encoding).c_str()));
+            if (!shape.noAux)
+                feature.AddAttribute(2, StoreCore::Variant(dataText(shape.aux, encoding).c_str()));
             feature.SetGeometry(makeGeometry(shape), true);
             ASSERT_GE(store->InsertFeature(&feature), 0);
         }

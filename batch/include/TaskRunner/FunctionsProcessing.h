@@ -123,9 +123,9 @@ private:
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
-    // The bodies of missions 11-14: the input's features selected by the
+    // The bodies of missions 11-15: the input's features selected by the
     // id's rule (SQL and part count, geometry filter, spatial search with
-    // SQL, buffers around other layers), or their complement,
+    // SQL, buffers around other layers, a field's value), or their complement,
     // copied into output, and a flag field written on the output's features
     // (added to it when nothing was selected). A flag field may replace the
     // output store, which output then names.

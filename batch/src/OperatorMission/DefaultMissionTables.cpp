@@ -75,11 +75,28 @@ const MissionTable kBufferSelectMission = selectTable(14,
             nullptr, "repair self-intersecting buffers"},
     });
 
+const MissionTable kFieldValueSelectMission = selectTable(15,
+    {
+        {"Field", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "the field compared; empty: nothing is selected"},
+        {"Mark", kDefaultText, kDefaultPlain, nullptr, "=", kDefaultLater, false, "comparison", "<, > or =",
+            "how the field stands to the split value; any other text fails the mission before any output is made"},
+        {"SplitValueMode", kDefaultFlag, kDefaultPlain, nullptr, "false", kDefaultLater, false, nullptr, nullptr,
+            "`true` compares the field with `SplitValue`; `false` takes the features whose field holds no value "
+            "(with `Mark` =)"},
+        {"SplitValue", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "value", nullptr,
+            "compared as a number with a numeric field when it reads as one, else as text"},
+        {"Length", SettingKind::Integer, kDefaultPlain, nullptr, "0", kDefaultLater, false, "characters",
+            "below 0 counts as 0",
+            "with `SplitValueMode`, only the first characters of the texts are compared; 0: all of them"},
+    });
+
 } // namespace
 
 std::vector<const MissionTable*> defaultMissionTables()
 {
-    return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission};
+    return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission,
+        &kFieldValueSelectMission};
 }
 
 } // namespace OperatorMission

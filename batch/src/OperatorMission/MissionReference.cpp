@@ -48,6 +48,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Copies the features of input i within the distance of the features of each `BufferFilePath` layer into "
         "output i, each once.",
         kAtParaIn},
+    {15, "stores", "selection by field value",
+        "Copies the features of input i whose `Field` stands to `SplitValue` as `Mark` says (or, without "
+        "`SplitValueMode`, holds no value) into output i.",
+        kAtParaIn},
     {16, "topology", "planar topology build and export",
         "Builds a planar topology (lines split where they cross, nodes, arcs and, when asked, polygons) from every "
         "layer of `ParaIn/Layers` and writes it as the layers `<name>_node_vel`, `_arc_vel`, `_netPolygon_vel` and "
