@@ -5,6 +5,8 @@
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include <TaskRunner/BuildingMissionSettings.h>
+#include <TaskRunner/ConvertMissionSettings.h>
+#include <TaskRunner/LinkMissionSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
@@ -37,11 +39,14 @@ constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
-constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15,
+constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
+    1701, 20, 21, 33, 38, 39, 44,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
+bool isLinkMission(int id) { return id == 17 || id == 19 || id == 1701; }
+bool isConvertMission(int id) { return id == 20 || id == 21 || id == 33 || id == 38 || id == 39 || id == 44; }
 
 // The kind of the input's geometry for mission 20's method 2: point,
 // line string or polygon, 0 for anything else.
@@ -67,6 +72,8 @@ Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn
             return inputKind(input);
         case 5:
         case 8:
+        // Start and end points are points whatever the template holds.
+        case 9:
             return Geometries::GeometryType_Point;
         default:
             return Geometries::GeometryType_Unknow;
@@ -76,6 +83,14 @@ Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn
         return method == 1 || method == 5 || method == 6 ? Geometries::GeometryType_Point
                                                          : Geometries::GeometryType_LineString;
     }
+    case 19: {
+        LinkMissionSettings settings;
+        readLinkMissionSettings(id, paraIn, settings);
+        return settings.topologyLink == LinkMissionSettings::TopologyLink::Lines ? Geometries::GeometryType_LineString
+                                                                                : Geometries::GeometryType_Polygon;
+    }
+    // Buffers are areas around whatever the input holds.
+    case 39:
     case 44:
     case 55:
     case 56:
@@ -171,7 +186,8 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
-    if (!checkDefaultMissionLengths(id, paraIn) || !checkSelectMissionSettings(id, paraIn))
+    if (!checkDefaultMissionLengths(id, paraIn) || !checkSelectMissionSettings(id, paraIn)
+        || !checkLinkMissionSettings(id, paraIn) || !checkConvertMissionSettings(id, mission, paraIn))
         return false;
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;
@@ -229,6 +245,10 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
             bool succeeded = false;
             if (isSelectMission(id))
                 succeeded = selectFeaturesIntoOutput(id, paraIn, input, stores.outputs()[i], base);
+            if (isLinkMission(id))
+                succeeded = linkFeaturesIntoOutput(id, paraIn, input, output, base);
+            if (isConvertMission(id))
+                succeeded = convertFeaturesIntoOutput(id, mission, paraIn, input, output, base);
             switch (id) {
             case kFieldClassMission:
                 succeeded = selectFeaturesByFieldClass(paraIn, input, output);

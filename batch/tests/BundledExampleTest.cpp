@@ -235,7 +235,7 @@ std::string bundledAttribute(const std::string& tag, const std::string& name)
 }
 
 // The layers a mission file leaves behind, in the order its missions make
-// them: its ParaOut layers and the topology layers of its exports; a later
+// them: its ParaOut layers (island layers too) and the topology layers of its exports; a later
 // mission 32 takes its layers off the list (into gone), a later mission 40
 // renames them.
 struct BundledOutputs {
@@ -277,6 +277,10 @@ BundledOutputs outputPaths(const std::string& text)
         const size_t paraOut = text.find("<ParaOut>", from);
         if (paraOut < end) {
             for (const std::string& path : bundledTagTexts(text, "FilePath", paraOut, text.find("</ParaOut>", paraOut)))
+                outputs.present.push_back(path);
+            // Mission 38's island layer is an output of its own.
+            for (const std::string& path :
+                bundledTagTexts(text, "FilePathIsland", paraOut, text.find("</ParaOut>", paraOut)))
                 outputs.present.push_back(path);
         }
     }

@@ -131,6 +131,19 @@ private:
     // output store, which output then names.
     static bool selectFeaturesIntoOutput(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore*& output, const std::string& base);
+    // The bodies of missions 17, 19 and 1701: the input's lines joined at
+    // topology nodes (by field values when fields are given), its features
+    // linked along the topology of TopoFilePath's layers, or its lines
+    // linked with the nodes of LinkNode's layer, into output.
+    static bool linkFeaturesIntoOutput(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output, const std::string& base);
+    // The bodies of missions 20, 21, 33, 38, 39 and 44: the input's
+    // geometries converted by Method, its skeletons or interior points, its
+    // districts merged by MergeField, its polygons without their islands
+    // (the islands into ParaOut's FilePathIsland when given), buffers of
+    // its selected features, or polygons from its lines, into output.
+    static bool convertFeaturesIntoOutput(int id, const MissionElement* mission, const MissionElement* paraIn,
+        StoreCore::DataStore* input, StoreCore::DataStore* output, const std::string& base);
     // Mission 5: contour lines selected by interval, datum and elevation
     // range (per landform and district) copied from input to output.
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);

@@ -91,12 +91,110 @@ const MissionTable kFieldValueSelectMission = selectTable(15,
             "with `SplitValueMode`, only the first characters of the texts are compared; 0: all of them"},
     });
 
+// The pairs of the linking ids: input i into output i.
+MissionTable linkTable(int id, std::vector<SettingRow> rows)
+{
+    return MissionTable{id, "DoDefaultMission", nullptr, RoleWalk::DirectElements, {{"FilePath", "input", true}},
+        {{"FilePath", "output", "input"}}, rows};
+}
+
+const MissionTable kLineLinkMission = linkTable(17,
+    {
+        {"Torlerence", SettingKind::Real, kDefaultPlain, nullptr, "0", kDefaultLater, false, "ground units", nullptr,
+            "how far apart two line ends may lie and still meet", true},
+        {"Field", SettingKind::List, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field names", nullptr,
+            "lines are joined only where these fields hold equal values; none: every line that meets another"},
+        {"AidField", SettingKind::List, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field names", nullptr,
+            "the lines of the empty class are joined per value of these fields"},
+        {"IsEmptyLink", kDefaultFlag, kDefaultPlain, nullptr, "true", kDefaultLater, false, nullptr, nullptr,
+            "join the lines whose `Field` holds `EmptyValue` too"},
+        {"EmptyValue", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "value", nullptr,
+            "the text that counts as an empty value"},
+        {"MinValField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "receives the smallest value of the joined lines"},
+        {"MaxValField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "receives the largest value of the joined lines"},
+        {"IsOptimize", kDefaultFlag, kDefaultPlain, nullptr, "false", kDefaultLater, false, nullptr, nullptr,
+            "join along the straightest continuation at a node"},
+    });
+
+const MissionTable kTopologyLinkMission = linkTable(19,
+    {
+        {"TopoFilePath", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "path",
+            "required; first attribute `isPoint` or a layer number",
+            "the topology layers (`<path>_node_vel`, `_arc_vel`, ...) read as written; `isPoint=\"true\"` links "
+            "polygons by their interior points, any other attribute links the lines of that layer number (below 0: "
+            "polygons), none links polygons; missing, the mission fails before any output is made"},
+    });
+
+const MissionTable kNodeLinkMission = linkTable(1701,
+    {
+        {"LinkField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field name", "required",
+            "the line field the link is written to; missing, the mission fails before any output is made"},
+        {"LinkNode", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "children `FilePath` (else `DataSource`), `Tolerance` (0) and `LinkNodeField` (empty)",
+            "the node layer, how far a node may lie from a line end, and the node field linked; a node layer that "
+            "does not open is logged and no nodes are used"},
+    });
+
+const MissionTable kGeometryConvertMission = linkTable(20,
+    {
+        {"Method", SettingKind::Integer, kDefaultPlain, nullptr, "0", kDefaultLater, false, "method",
+            "0-9, anything else fails the mission before any output is made",
+            "0 lines to polygons, 1 polygons to lines, 2 multi-part to single parts, 3 polygons to single parts "
+            "(holes apart), 4 polygons to island polygons, 5 interior points, 6 convex hulls, 7 minimum boxes, "
+            "8 line centre points, 9 start and end points; the output holds polygons for 0, 3 and 4, lines for 1, "
+            "the input's kind for 2, points for 5, 8 and 9 and the input's geometry otherwise"},
+    });
+
+const MissionTable kSkeletonMission = linkTable(21,
+    {
+        {"Method", SettingKind::Integer, kDefaultPlain, nullptr, "0", kDefaultLater, false, "method",
+            "0-6, anything else fails the mission before any output is made",
+            "0 main skeleton line, 1 interior points, 2 the two border lines, 3 skeleton lines, 4 axial skeleton "
+            "lines, 5 and 6 interior points by the second and third rule; points for 1, 5 and 6, lines otherwise"},
+    });
+
+const MissionTable kDistrictMergeMission = linkTable(33,
+    {
+        {"MergeField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, true, "field name", "required",
+            "the districts of each value of this field are merged into one; missing, the mission fails before any "
+            "output is made"},
+    });
+
+const MissionTable kExcludeIslandMission = MissionTable{38, "DoDefaultMission", nullptr, RoleWalk::DirectElements,
+    {{"FilePath", "input", true}}, {{"FilePath", "output", "input"}, {"FilePathIsland", "islands", "input"}},
+    {}};
+
+const MissionTable kBufferMission = linkTable(39,
+    {
+        {"BufferFeatures", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "children `FID` and `SQL`",
+            "the features buffered; missing: every feature; a filter that selects none fails the pair"},
+        {"Distance", SettingKind::Real, kDefaultPlain, nullptr, "0", kDefaultLater, false, "ground units", nullptr,
+            "the buffer distance; the output holds polygons"},
+        {"QuadrantSegments", SettingKind::Integer, kDefaultPlain, nullptr, "-1", kDefaultLater, false, nullptr,
+            nullptr, "segments per quarter circle; -1: the buffer's own"},
+    });
+
+const MissionTable kPolygonFromLineMission = linkTable(44,
+    {
+        {"SelectionFeatures", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "children `FID` and `SQL`",
+            "the lines used; missing: every line; a filter that selects none fails the pair"},
+        {"fuzzyTolerance", SettingKind::Real, kDefaultPlain, nullptr, "0", kDefaultLater, false, "ground units",
+            nullptr, "how close line ends snap together", true},
+        {"intersectTol", SettingKind::Real, kDefaultPlain, nullptr, "1e-10", kDefaultLater, false, "ground units",
+            nullptr, "the tolerance of the crossings", true},
+    });
+
 } // namespace
 
 std::vector<const MissionTable*> defaultMissionTables()
 {
     return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission,
-        &kFieldValueSelectMission};
+        &kFieldValueSelectMission, &kLineLinkMission, &kTopologyLinkMission, &kNodeLinkMission, &kGeometryConvertMission,
+        &kSkeletonMission, &kDistrictMergeMission, &kExcludeIslandMission, &kBufferMission, &kPolygonFromLineMission};
 }
 
 } // namespace OperatorMission

@@ -57,14 +57,42 @@ const MissionDescription kReferenceDescriptions[] = {
         "layer of `ParaIn/Layers` and writes it as the layers `<name>_node_vel`, `_arc_vel`, `_netPolygon_vel` and "
         "`_islandPolygon_vel`.",
         kAtParameter},
+    {17, "roads", "line linking at nodes",
+        "Joins the lines of input i that meet end to end (within `Torlerence`, and with equal `Field` values when "
+        "fields are given) into output i.",
+        kAtParaIn},
+    {19, "topology", "linking along a topology",
+        "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
+        "polygons by interior points, or the lines of one layer) into output i.",
+        kAtParaIn},
+    {20, "stores", "geometry conversion",
+        "Converts the geometries of input i by `Method` (lines and polygons, single parts, points, hulls, boxes) "
+        "into output i, with their attributes.",
+        kAtParaIn},
+    {21, "land use", "skeleton lines and interior points",
+        "Writes the skeleton lines or interior points of the polygons of input i by `Method` into output i.",
+        kAtParaIn},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
         "logged and is no error.",
         "children of `Mission`"},
+    {33, "land use", "district merge",
+        "Merges the polygons of input i that share a `MergeField` value into one polygon each, into output i.",
+        kAtParaIn},
+    {38, "land use", "polygons without their islands",
+        "Writes the polygons of input i without their holes into output i, and the holes as polygons into "
+        "`ParaOut/FilePathIsland` when it is given.",
+        "children of `ParaIn`; `FilePathIsland`: child of `ParaOut`"},
+    {39, "stores", "buffers",
+        "Writes the buffer polygon of each selected feature of input i at `Distance` into output i.",
+        kAtParaIn},
     {40, "stores", "rename stores",
         "Renames shapefile sets or database layers: each `Name` child of `Mission` renames its first attribute's "
         "value to its second; `Group` holds further `Name` and `Group` elements.",
         "children of `Mission`"},
+    {44, "land use", "polygons from lines",
+        "Builds the polygons that the selected lines of input i enclose into output i.",
+        kAtParaIn},
     {55, "buildings", "building outlines by class",
         "Merges the buildings of each class of the `Field` values into one right-angled outline, written with the "
         "attributes of the class's largest building.",
@@ -113,6 +141,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
         "attributes of each input layer element"},
+    {1701, "roads", "line linking with nodes",
+        "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
+        "node's `LinkNodeField` into `LinkField`, into output i.",
+        kAtParaIn},
 };
 
 std::string referenceCell(const char* text)
