@@ -29,12 +29,12 @@ using Processor = CartoKernel::DataGeometryProcessor;
 using Skeleton = CartoKernel::SkeletonExtract;
 using FidList = StoreCore::StoreCoreVectorT<int>;
 
-constexpr int kGeometryConvertMission = 20;
-constexpr int kSkeletonMission = 21;
-constexpr int kDistrictMergeMission = 33;
-constexpr int kExcludeIslandMission = 38;
-constexpr int kBufferMission = 39;
-constexpr int kPolygonFromLineMission = 44;
+constexpr int kConvertBodyGeometryConvertMission = 20;
+constexpr int kConvertBodySkeletonMission = 21;
+constexpr int kConvertBodyDistrictMergeMission = 33;
+constexpr int kConvertBodyExcludeIslandMission = 38;
+constexpr int kConvertBodyBufferMission = 39;
+constexpr int kConvertBodyPolygonFromLineMission = 44;
 
 std::string convertLayerName(DataStore* store)
 {
@@ -125,19 +125,19 @@ bool FunctionsProcessing::convertFeaturesIntoOutput(int id, const MissionElement
     readConvertMissionSettings(id, paraIn, settings);
     FidList fids;
     switch (id) {
-    case kGeometryConvertMission:
+    case kConvertBodyGeometryConvertMission:
         return convertGeometries(settings.method, input, output);
-    case kSkeletonMission:
+    case kConvertBodySkeletonMission:
         return extractSkeletons(settings.method, input, output);
-    case kDistrictMergeMission:
+    case kConvertBodyDistrictMergeMission:
         return CartoKernel::LayerExtract::mergeDistrict(input, settings.mergeField.c_str(), output);
-    case kExcludeIslandMission:
+    case kConvertBodyExcludeIslandMission:
         return excludeIslands(firstChildElement(mission, "ParaOut"), input, output, base);
-    case kBufferMission:
+    case kConvertBodyBufferMission:
         if (!convertSelection(paraIn, "BufferFeatures", input, fids))
             return false;
         return Processor::bufferGeometry(input, fids, output, settings.distance, settings.quadrantSegments);
-    case kPolygonFromLineMission:
+    case kConvertBodyPolygonFromLineMission:
         if (!convertSelection(paraIn, "SelectionFeatures", input, fids))
             return false;
         return Processor::extractPolygonFromPolyline(input, fids, output, settings.fuzzyTolerance,

@@ -4,6 +4,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/AttributeMissionSettings.h>
 #include <TaskRunner/BuildingMissionSettings.h>
 #include <TaskRunner/ConvertMissionSettings.h>
 #include <TaskRunner/LinkMissionSettings.h>
@@ -19,6 +20,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreTools/DataStoreFilter.h>
 
 #include "GeometryKind.h"
 
@@ -40,12 +42,16 @@ constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
 constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
-    1701, 20, 21, 33, 38, 39, 44,
+    1701, 20, 21, 33, 38, 39, 44, 9, 25, 28, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 1701; }
+bool isAttributeMission(int id)
+{
+    return isInPlaceAttributeMission(id) || id == 36 || id == 37 || id == 48;
+}
 bool isConvertMission(int id) { return id == 20 || id == 21 || id == 33 || id == 38 || id == 39 || id == 44; }
 
 // The kind of the input's geometry for mission 20's method 2: point,
@@ -143,6 +149,39 @@ void createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
     }
 }
 
+// For the bodies that edit their input: input k copied whole into a staged
+// store named like it, which the body edits and which takes the input's
+// place only when the pair succeeded; a body that fails half-way leaves the
+// input as it was. Why a copy could not be made is kept in reasons[k].
+void createEditCopies(const MissionElement* paraIn, const std::string& base, MissionStoreSet& stores,
+    const std::vector<std::string>& lockFailures, std::vector<std::string>& reasons)
+{
+    const std::vector<const MissionElement*> elements = flatLayerElements(paraIn);
+    for (size_t k = 0; k < elements.size(); ++k) {
+        StoreCore::DataStore* input = stores.input(k);
+        StoreCore::DataStore* copy = nullptr;
+        StoreCore::LastError::clear();
+        if (k < lockFailures.size() && !lockFailures[k].empty()) {
+            reasons.push_back(lockFailures[k]);
+        } else if (input != nullptr
+            && (!createMissionOutputStore(input, elements[k], base, copy, Geometries::GeometryType_Unknow, nullptr,
+                    -1, stores.staging(k))
+                || copy == nullptr || !StoreTools::DataStoreFilter::moveData(input, copy, 10240))) {
+            reasons.push_back("无法建立编辑副本："
+                + (StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建")));
+            // A partial copy is released here and removed with its staging
+            // group: no body may run on it.
+            if (copy != nullptr)
+                releaseDataStore(copy);
+            stores.outputs().push_back(nullptr);
+            continue;
+        } else {
+            reasons.push_back(std::string());
+        }
+        stores.outputs().push_back(copy);
+    }
+}
+
 // Lengths, areas, scales and tolerances of the bodies, none of which means
 // anything below 0: refused before any store is opened or held.
 bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
@@ -187,7 +226,8 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
     if (!checkDefaultMissionLengths(id, paraIn) || !checkSelectMissionSettings(id, paraIn)
-        || !checkLinkMissionSettings(id, paraIn) || !checkConvertMissionSettings(id, mission, paraIn))
+        || !checkLinkMissionSettings(id, paraIn) || !checkConvertMissionSettings(id, mission, paraIn)
+        || !checkAttributeMissionSettings(id, mission, paraIn))
         return false;
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;
@@ -197,7 +237,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     // holds it) fails its pair, not the others.
     std::vector<std::string> lockFailures;
     size_t k = 0;
-    for (const MissionElement* element : flatLayerElements(paraOut)) {
+    // A body that edits its input holds the input itself.
+    const bool inPlace = isInPlaceAttributeMission(id);
+    for (const MissionElement* element : flatLayerElements(inPlace ? paraIn : paraOut)) {
         StoreCore::LastError::clear();
         lockFailures.push_back(lockMissionOutputStore(element, base, -1, stores.staging(k++))
                 ? std::string()
@@ -223,9 +265,12 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         }
     }
     std::vector<std::string> createFailures;
-    createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
+    if (inPlace)
+        createEditCopies(paraIn, base, stores, lockFailures, createFailures);
+    else
+        createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
     const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
-    const std::vector<const MissionElement*> outputElements = flatLayerElements(paraOut);
+    const std::vector<const MissionElement*> outputElements = flatLayerElements(inPlace ? paraIn : paraOut);
 
     // The mission succeeds when one pair was written; each pair that was not
     // is logged with its input, output and cause, and the count closes.
@@ -249,6 +294,11 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 succeeded = linkFeaturesIntoOutput(id, paraIn, input, output, base);
             if (isConvertMission(id))
                 succeeded = convertFeaturesIntoOutput(id, mission, paraIn, input, output, base);
+            if (isAttributeMission(id)) {
+                StoreCore::DataStore* merged = input;
+                succeeded = inPlace ? editAttributes(id, mission, paraIn, stores.outputs()[i], nullptr, base)
+                                    : editAttributes(id, mission, paraIn, merged, output, base);
+            }
             switch (id) {
             case kFieldClassMission:
                 succeeded = selectFeaturesByFieldClass(paraIn, input, output);

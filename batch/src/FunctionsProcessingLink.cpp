@@ -26,9 +26,9 @@ namespace {
 
 using StoreCore::DataStore;
 
-constexpr int kLineLinkMission = 17;
-constexpr int kTopologyLinkMission = 19;
-constexpr int kNodeLinkMission = 1701;
+constexpr int kLinkBodyLineLinkMission = 17;
+constexpr int kLinkBodyTopologyLinkMission = 19;
+constexpr int kLinkBodyNodeLinkMission = 1701;
 
 StoreCore::StoreCoreVectorT<const char*> linkNames(const std::vector<std::string>& names)
 {
@@ -106,11 +106,11 @@ bool FunctionsProcessing::linkFeaturesIntoOutput(int id, const MissionElement* p
     LinkMissionSettings settings;
     readLinkMissionSettings(id, paraIn, settings);
     switch (id) {
-    case kLineLinkMission:
+    case kLinkBodyLineLinkMission:
         return linkLines(settings, input, output);
-    case kTopologyLinkMission:
+    case kLinkBodyTopologyLinkMission:
         return linkAlongTopology(settings, input, output);
-    case kNodeLinkMission:
+    case kLinkBodyNodeLinkMission:
         return linkWithNodes(settings, paraIn, input, output, base);
     default:
         return StoreCore::LastError::fail("任务编号 " + std::to_string(id), "不是连接任务");

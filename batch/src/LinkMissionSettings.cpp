@@ -10,9 +10,9 @@ namespace TaskRunner {
 
 namespace {
 
-constexpr int kLineLinkMission = 17;
-constexpr int kTopologyLinkMission = 19;
-constexpr int kNodeLinkMission = 1701;
+constexpr int kLinkSettingsLineLinkMission = 17;
+constexpr int kLinkSettingsTopologyLinkMission = 19;
+constexpr int kLinkSettingsNodeLinkMission = 1701;
 
 // A child's trimmed text; empty when it is missing.
 std::string linkChildText(const MissionElement* parent, const char* name)
@@ -27,7 +27,7 @@ std::string linkChildText(const MissionElement* parent, const char* name)
 
 void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSettings& settings)
 {
-    if (id == kLineLinkMission) {
+    if (id == kLinkSettingsLineLinkMission) {
         settings.tolerance = readChildNumber(paraIn, "Torlerence", 0.0);
         settings.fields = readChildList(paraIn, "Field");
         settings.aidFields = readChildList(paraIn, "AidField");
@@ -39,7 +39,7 @@ void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSe
         settings.maxField = linkChildText(paraIn, "MaxValField");
         settings.optimise = readChildFlagWord(paraIn, "IsOptimize", false);
     }
-    if (id == kTopologyLinkMission) {
+    if (id == kLinkSettingsTopologyLinkMission) {
         settings.topologyPath = linkChildText(paraIn, "TopoFilePath");
         const MissionElement* element = firstChildElement(paraIn, "TopoFilePath");
         const rapidxml::xml_attribute<char>* first = element != nullptr ? element->first_attribute() : nullptr;
@@ -57,7 +57,7 @@ void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSe
                                                                : LinkMissionSettings::TopologyLink::Lines;
         }
     }
-    if (id == kNodeLinkMission) {
+    if (id == kLinkSettingsNodeLinkMission) {
         settings.linkField = linkChildText(paraIn, "LinkField");
         const MissionElement* node = firstChildElement(paraIn, "LinkNode");
         settings.nodeTolerance = readChildNumber(node, "Tolerance", 0.0);
@@ -67,13 +67,13 @@ void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSe
 
 bool checkLinkMissionSettings(int id, const MissionElement* paraIn)
 {
-    if (id == kTopologyLinkMission && linkChildText(paraIn, "TopoFilePath").empty())
+    if (id == kLinkSettingsTopologyLinkMission && linkChildText(paraIn, "TopoFilePath").empty())
         return StoreCore::LastError::fail("ParaIn/TopoFilePath", "缺少拓扑图层路径，任务未执行");
-    if (id == kNodeLinkMission && linkChildText(paraIn, "LinkField").empty())
+    if (id == kLinkSettingsNodeLinkMission && linkChildText(paraIn, "LinkField").empty())
         return StoreCore::LastError::fail("ParaIn/LinkField", "缺少连接字段，任务未执行");
-    if (id == kLineLinkMission)
+    if (id == kLinkSettingsLineLinkMission)
         return checkChildNotNegative(paraIn, "Torlerence", "ParaIn/Torlerence");
-    if (id == kNodeLinkMission)
+    if (id == kLinkSettingsNodeLinkMission)
         return checkChildNotNegative(firstChildElement(paraIn, "LinkNode"), "Tolerance", "ParaIn/LinkNode/Tolerance");
     return true;
 }

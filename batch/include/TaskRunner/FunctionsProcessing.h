@@ -144,6 +144,13 @@ private:
     // its selected features, or polygons from its lines, into output.
     static bool convertFeaturesIntoOutput(int id, const MissionElement* mission, const MissionElement* paraIn,
         StoreCore::DataStore* input, StoreCore::DataStore* output, const std::string& base);
+    // The bodies of missions 9, 25, 28, 35, 53 and 54, which edit their
+    // input in place (edited is the staged copy of the input, which takes
+    // the input's place only when the body succeeded; the body may replace
+    // the store it names), and of 36, 37 and 48, which merge the polygons
+    // of edited (then the input) into output.
+    static bool editAttributes(int id, const MissionElement* mission, const MissionElement* paraIn,
+        StoreCore::DataStore*& edited, StoreCore::DataStore* output, const std::string& base);
     // Mission 5: contour lines selected by interval, datum and elevation
     // range (per landform and district) copied from input to output.
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);

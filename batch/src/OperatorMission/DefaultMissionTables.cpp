@@ -188,13 +188,105 @@ const MissionTable kPolygonFromLineMission = linkTable(44,
             nullptr, "the tolerance of the crossings", true},
     });
 
+// The in-place ids: the input is edited through a staged copy, ParaOut is
+// not read.
+MissionTable inPlaceTable(int id, std::vector<SettingRow> rows)
+{
+    return MissionTable{id, "DoDefaultMission", nullptr, RoleWalk::DirectElements, {{"FilePath", "input", true}},
+        {}, rows};
+}
+
+const MissionTable kAggregateMission = inPlaceTable(9,
+    {
+        {"WriteField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name",
+            "child of `Mission`", "receives each polygon's group number"},
+        {"Torlerence", SettingKind::Real, kDefaultPlain, nullptr, "0", kDefaultLater, false, "ground units",
+            "child of `Mission`", "polygons this close belong to one group", true},
+        {"Precision", SettingKind::Real, kDefaultPlain, nullptr, "1", kDefaultLater, false, nullptr,
+            "child of `Mission`", "the scale of the tolerance", true},
+    });
+
+const MissionTable kMeasureMission = inPlaceTable(25,
+    {
+        {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "attributes `length`, `area`, `width`, `rectX`, `rectY`, `maxWidth`, `pointCount`, `distinguishMeasure`",
+            "each attribute names the field receiving that measure (empty: not written); with none of the seven the "
+            "mission fails before any store opens; `distinguishMeasure` (true unless not \"true\") measures "
+            "geographic layers on the ellipsoid"},
+    });
+
+const MissionTable kFieldEditMission = inPlaceTable(28,
+    {
+        {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "attributes `writeField`, `oprateFields`, `method` (1-15), `const`",
+            "1-4 arithmetic of the source fields into `writeField`; 5-11 with the constant `const`; 12 removes or "
+            "replaces `const` in the first source field (a regular expression with `RegexMatch`); 13 copies the "
+            "source fields into the `writeField` list, or without it writes the `const` values; 14 adds `const`; "
+            "15 keeps the group `MatchStyle@group` of the pattern `const`; a missing field or constant the method "
+            "needs fails the mission before any store opens"},
+        {"SQL", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "condition", nullptr,
+            "methods 12-15: the features edited; empty: every feature; a condition that finds none fails the pair"},
+        {"MatchStyle", SettingKind::Integer, kDefaultPlain, nullptr, "7", kDefaultLater, false, "bit sum",
+            "1 at the start, 2 inside, 4 at the end; attributes `matchIndex` (-1), `replace`, `group` (0)",
+            "where a match counts, which match, the replacement of 12 and the group of 15"},
+        {"RegexMatch", kDefaultFlag, kDefaultPlain, nullptr, "false", kDefaultLater, false, nullptr, nullptr,
+            "method 12 reads `const` as a regular expression (bounded by a match limit)"},
+    });
+
+const MissionTable kRegionAggregateMission = inPlaceTable(35,
+    {
+        {"RegionFlagField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field name",
+            "required", "receives each polygon's group"},
+        {"ClassField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field name", "required",
+            "polygons are grouped within each class of this field"},
+        {"RegionThreshold", SettingKind::Real, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "ground units",
+            "required", "polygons this close belong to one group", true},
+        {"ThresholdScale", SettingKind::Real, kDefaultPlain, nullptr, "1", kDefaultLater, false, nullptr, nullptr,
+            "the scale of the threshold", true},
+    });
+
+const MissionTable kDefaultPolygonMerge36 = linkTable(36, {});
+const MissionTable kDefaultPolygonMerge48 = linkTable(48, {});
+
+const MissionTable kClassMergeMission = linkTable(37,
+    {
+        {"ClassField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field name", "required",
+            "one merged polygon per class of this field"},
+        {"RegionThreshold", SettingKind::Real, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "ground units",
+            "required", "handed to the merge", true},
+        {"ThresholdScale", SettingKind::Real, kDefaultPlain, nullptr, "1", kDefaultLater, false, nullptr, nullptr,
+            "handed to the merge", true},
+    });
+
+const MissionTable kRelatedUpdateMission = inPlaceTable(53,
+    {
+        {"RelateFilePath", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required", "the layer whose attributes the input's features take"},
+        {"Method", kDefaultText, kDefaultPlain, nullptr, "1", kDefaultLater, false, "relation",
+            "1 intersects, anything else contains", "how a related feature must stand to the input's"},
+    });
+
+const MissionTable kOperatorStatisticsMission = inPlaceTable(54,
+    {
+        {"OperatorFilePath", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required", "the operator layer counted"},
+        {"FlagField", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "field name", "required",
+            "receives the statistics"},
+        {"OpIdentityField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "the operator layer's field written"},
+        {"Method", kDefaultText, kDefaultPlain, nullptr, "1", kDefaultLater, false, "relation",
+            "1 intersects, anything else contains", nullptr},
+    });
+
 } // namespace
 
 std::vector<const MissionTable*> defaultMissionTables()
 {
     return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission,
         &kFieldValueSelectMission, &kLineLinkMission, &kTopologyLinkMission, &kNodeLinkMission, &kGeometryConvertMission,
-        &kSkeletonMission, &kDistrictMergeMission, &kExcludeIslandMission, &kBufferMission, &kPolygonFromLineMission};
+        &kSkeletonMission, &kDistrictMergeMission, &kExcludeIslandMission, &kBufferMission, &kPolygonFromLineMission,
+        &kAggregateMission, &kMeasureMission, &kFieldEditMission, &kRegionAggregateMission, &kDefaultPolygonMerge36,
+        &kClassMergeMission, &kDefaultPolygonMerge48, &kRelatedUpdateMission, &kOperatorStatisticsMission};
 }
 
 } // namespace OperatorMission

@@ -32,6 +32,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Simplifies every polygon outline and hole of input i into output i, as mission 6 does for lines; "
         "method 5 removes small bends over a triangulation of each ring.",
         kAtParaIn},
+    {9, "land use", "polygon aggregation in place",
+        "Writes into `WriteField` of every polygon of input i the group of polygons within `Torlerence` of each "
+        "other; the input is replaced only when the edit succeeded.",
+        "children of `Mission`"},
     {11, "stores", "selection by SQL and part count",
         "Copies the features of input i that meet `SQL` (and, with `GeometryMultiPart`, have more than one part or "
         "one only) into output i.",
@@ -72,12 +76,30 @@ const MissionDescription kReferenceDescriptions[] = {
     {21, "land use", "skeleton lines and interior points",
         "Writes the skeleton lines or interior points of the polygons of input i by `Method` into output i.",
         kAtParaIn},
+    {25, "stores", "measures into fields in place",
+        "Writes length, area, width, box sides, largest width or point count of every feature of input i into the "
+        "fields `Paras` names; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {28, "stores", "field arithmetic and text edits in place",
+        "Computes fields from fields and constants, or edits the texts of a field (plain or by regular expression), "
+        "in input i; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
         "logged and is no error.",
         "children of `Mission`"},
     {33, "land use", "district merge",
         "Merges the polygons of input i that share a `MergeField` value into one polygon each, into output i.",
+        kAtParaIn},
+    {35, "land use", "polygon aggregation by class in place",
+        "Writes into `RegionFlagField` of every polygon of input i its group within its `ClassField` class; the "
+        "input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {36, "land use", "polygon merge",
+        "Copies input i into output i, merging overlapping polygons into the largest of them until none overlap.",
+        kAtParaIn},
+    {37, "land use", "polygon merge by class",
+        "Merges the polygons of each `ClassField` class of input i into one feature of output i.",
         kAtParaIn},
     {38, "land use", "polygons without their islands",
         "Writes the polygons of input i without their holes into output i, and the holes as polygons into "
@@ -92,6 +114,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "children of `Mission`"},
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
+        kAtParaIn},
+    {48, "land use", "polygon merge",
+        "The merge of mission 36: input i into output i, overlapping polygons merged.",
+        kAtParaIn},
+    {53, "stores", "attributes from a related layer in place",
+        "Gives the features of input i the attributes of the related layer's features they meet; the input is "
+        "replaced only when the edit succeeded.",
+        kAtParaIn},
+    {54, "stores", "spatial statistics in place",
+        "Writes into `FlagField` of the features of input i the statistics of the operator layer's features they "
+        "meet; the input is replaced only when the edit succeeded.",
         kAtParaIn},
     {55, "buildings", "building outlines by class",
         "Merges the buildings of each class of the `Field` values into one right-angled outline, written with the "
