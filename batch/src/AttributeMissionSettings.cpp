@@ -101,6 +101,8 @@ bool checkAttributeMissionSettings(int id, const MissionElement* mission, const 
 {
     const MissionElement* paras = firstChildElement(paraIn, "Paras");
     switch (id) {
+    case kAttributeSettingsAggregateMission:
+        return checkChildrenNotNegative(mission, {"Torlerence", "Precision"}, "");
     case kAttributeSettingsMeasureMission:
         for (const char* name : kAttributeSettingsMeasureNames) {
             if (!readAttributeText(paras, name).empty())
