@@ -12,6 +12,20 @@
 namespace MissionTest {
 namespace {
 
+// Under the sanitizers the aggregation of every parcel takes most of a
+// minute: there the missions run on the parcels that meet the south-west
+// quarter of the layer.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_ATTRIBUTE_REAL_DATA_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_ATTRIBUTE_REAL_DATA_SANITIZED
+const bool kAttributeWindowOnly = true;
+#else
+const bool kAttributeWindowOnly = false;
+#endif
+
 class AttributeRealDataTest : public MissionFixture {
 protected:
     void SetUp() override
@@ -21,8 +35,13 @@ protected:
         if (!exists(source + "/parcely.shp"))
             return;
         std::filesystem::create_directory(path("data"));
-        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
-            std::filesystem::copy_file(source + "/parcely" + ext, path("data/parcely") + ext);
+        if (kAttributeWindowOnly) {
+            command("ogr2ogr -spat -688860 -1083200 -687840 -1081920 '" + path("data/parcely.shp") + "' '" + source
+                + "/parcely.shp'");
+        } else {
+            for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+                std::filesystem::copy_file(source + "/parcely" + ext, path("data/parcely") + ext);
+        }
         m_ready = true;
     }
 
