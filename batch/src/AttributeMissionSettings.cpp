@@ -108,14 +108,16 @@ bool checkAttributeMissionSettings(int id, const MissionElement* mission, const 
             if (!readAttributeText(paras, name).empty())
                 return true;
         }
-        return StoreCore::LastError::fail("ParaIn/Paras", "没有给出任何量测字段（length、area、width、rectX、rectY、maxWidth、pointCount），任务未执行");
+        return StoreCore::LastError::fail("ParaIn/Paras",
+            "没有给出任何量测字段（length、area、width、rectX、rectY、maxWidth、pointCount），任务未执行");
     case kAttributeSettingsFieldEditMission: {
         if (paras == nullptr)
             return StoreCore::LastError::fail("ParaIn/Paras", "缺少此元素，任务未执行");
         AttributeMissionSettings settings;
         readAttributeMissionSettings(id, mission, paraIn, settings);
         if (settings.method < 1 || settings.method > 15)
-            return StoreCore::LastError::fail("ParaIn/Paras@method " + std::to_string(settings.method), "超出范围，可用 1-15");
+            return StoreCore::LastError::fail(
+                "ParaIn/Paras@method " + std::to_string(settings.method), "超出范围，可用 1-15");
         if (settings.operateFields.empty())
             return StoreCore::LastError::fail("ParaIn/Paras@oprateFields", "缺少源字段，任务未执行");
         if (settings.method < 12 && settings.writeField.empty())

@@ -53,12 +53,6 @@ TextList attributeNames(const std::vector<std::string>& names)
     return list;
 }
 
-std::string attributeLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr ? name : "";
-}
-
 // The features of 28's SQL: every feature without one; a condition that
 // finds nothing selects none, and the pair fails naming the layer.
 bool attributeSelection(const std::string& sql, DataStore* store, FidList& fids)
@@ -70,7 +64,7 @@ bool attributeSelection(const std::string& sql, DataStore* store, FidList& fids)
     fids = CartoKernel::LayerExtract::attributeFilterQuery(store, condition.c_str());
     if (!fids.empty())
         return true;
-    return StoreCore::LastError::fail("图层 " + attributeLayerName(store),
+    return StoreCore::LastError::fail("图层 " + storeLayerName(store),
         "没有选出要素" + (sql.empty() ? std::string() : "（SQL “" + sql + "”）"));
 }
 

@@ -36,12 +36,6 @@ constexpr int kConvertBodyExcludeIslandMission = 38;
 constexpr int kConvertBodyBufferMission = 39;
 constexpr int kConvertBodyPolygonFromLineMission = 44;
 
-std::string convertLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr ? name : "";
-}
-
 bool convertGeometries(int method, DataStore* input, DataStore* output)
 {
     FidList all;
@@ -87,7 +81,8 @@ bool convertSelection(const MissionElement* paraIn, const char* name, DataStore*
     fids = readFeatureIdFilter(filter, input);
     if (!fids.empty())
         return true;
-    return StoreCore::LastError::fail("图层 " + convertLayerName(input), std::string("ParaIn/") + name + " 没有选出要素");
+    return StoreCore::LastError::fail(
+        "图层 " + storeLayerName(input), std::string("ParaIn/") + name + " 没有选出要素");
 }
 
 // The island layer of 38 is created after the input and held by a set of

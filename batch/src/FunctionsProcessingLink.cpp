@@ -86,8 +86,8 @@ bool linkWithNodes(const LinkMissionSettings& settings, const MissionElement* pa
         if (element != nullptr) {
             openMissionInputStore(element, nodes, base);
             if (nodes == nullptr)
-                MissionReport::warn("ParaIn/LinkNode/" + elementName(element) + " 图层无法打开，按无节点图层处理："
-                    + StoreCore::LastError::take());
+                MissionReport::warn("ParaIn/LinkNode/" + elementName(element)
+                    + " 图层无法打开，按无节点图层处理：" + StoreCore::LastError::take());
             else
                 layers.inputs().push_back(nodes);
         }

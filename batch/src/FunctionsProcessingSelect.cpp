@@ -41,12 +41,6 @@ constexpr int kFieldValueSelectMission = 15;
 // The width of a flag field added to an output that received nothing.
 constexpr int kFlagFieldWidth = 32;
 
-std::string selectLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr ? name : "";
-}
-
 // The selection a failure names: the SQL, or mission 15's comparison.
 std::string selectionText(int id, const SelectMissionSettings& settings)
 {
@@ -180,7 +174,7 @@ bool FunctionsProcessing::selectFeaturesIntoOutput(int id, const MissionElement*
         if (!done)
             return false;
     } else {
-        StoreCore::LastError::set("图层 " + selectLayerName(input), "没有选出要素" + selectionText(id, settings));
+        StoreCore::LastError::set("图层 " + storeLayerName(input), "没有选出要素" + selectionText(id, settings));
     }
     if (!settings.hasFlag)
         return done;

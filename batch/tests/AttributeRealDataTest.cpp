@@ -39,18 +39,11 @@ protected:
             command("ogr2ogr -spat -688860 -1083200 -687840 -1081920 '" + path("data/parcely.shp") + "' '" + source
                 + "/parcely.shp'");
         } else {
-            for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
-                std::filesystem::copy_file(source + "/parcely" + ext, path("data/parcely") + ext);
+            copyShapefileSet(source + "/parcely", path("data/parcely"));
         }
         m_ready = true;
     }
 
-    std::map<std::string, double> sql(const std::string& source, const std::string& query)
-    {
-        EXPECT_EQ(
-            command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + source + "'"), 0);
-        return ogrInfoNumbers(readFile(path("command.out")));
-    }
 
     bool m_ready = false;
 };
@@ -59,7 +52,7 @@ TEST_F(AttributeRealDataTest, MeasuresAggregatesAndMergesBesideOgr)
 {
     if (!m_ready)
         GTEST_SKIP() << "shared data missing";
-    const auto before = sql(path("data/parcely.shp"),
+    const auto before = ogrSqlNumbers(path("data/parcely.shp"),
         "SELECT COUNT(*) AS c, SUM(ST_Area(geometry)) AS a FROM parcely");
     // The last mission names no field class: it fails naming its element
     // and leaves the layer as the others made it.
@@ -78,7 +71,7 @@ TEST_F(AttributeRealDataTest, MeasuresAggregatesAndMergesBesideOgr)
     EXPECT_NE(log.find("失败原因：任务 35（无分类字段：）：ParaIn/ClassField"), std::string::npos) << log;
 
     // Every parcel measured as GEOS measures it, and grouped.
-    const auto measured = sql(path("data/parcely.shp"),
+    const auto measured = ogrSqlNumbers(path("data/parcely.shp"),
         "SELECT COUNT(*) AS c, MAX(ABS(AREA - ST_Area(geometry)) / ST_Area(geometry)) AS da, "
         "MAX(ABS(PERIMETER - ST_Length(ST_Boundary(geometry))) / ST_Length(ST_Boundary(geometry))) AS dl, "
         "SUM(GRP IS NULL OR GRP = '') AS ungrouped, COUNT(DISTINCT GRP) AS groups FROM parcely");
@@ -93,7 +86,7 @@ TEST_F(AttributeRealDataTest, MeasuresAggregatesAndMergesBesideOgr)
     // records of the merged parcels marked deleted, which the SQLite
     // dialect refuses to read: it is read through a copy.
     ASSERT_EQ(command("ogr2ogr -f GPKG '" + path("merged.gpkg") + "' '" + path("out/merged.shp") + "' -nln merged"), 0);
-    const auto merged = sql(path("merged.gpkg"), "SELECT COUNT(*) AS c, SUM(ST_Area(geom)) AS a FROM merged");
+    const auto merged = ogrSqlNumbers(path("merged.gpkg"), "SELECT COUNT(*) AS c, SUM(ST_Area(geom)) AS a FROM merged");
     EXPECT_GT(merged.at("c"), 0);
     EXPECT_LE(merged.at("c"), before.at("c"));
     EXPECT_NEAR(merged.at("a"), before.at("a"), 1e-6 * before.at("a"));

@@ -39,21 +39,11 @@ protected:
                     + path("data/") + layer + ".shp' '" + source + "/" + layer + ".shp'");
                 continue;
             }
-            for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-                const std::string from = source + "/" + layer + ext;
-                if (exists(from))
-                    std::filesystem::copy_file(from, path("data/") + layer + ext);
-            }
+            copyShapefileSet(source + "/" + layer, path("data/") + layer);
         }
         m_ready = true;
     }
 
-    std::map<std::string, double> sql(const std::string& source, const std::string& query)
-    {
-        EXPECT_EQ(
-            command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + source + "'"), 0);
-        return ogrInfoNumbers(readFile(path("command.out")));
-    }
 
     static std::string mission(int id, const std::string& note, const std::string& input, const std::string& output,
         const std::string& settings)
@@ -89,18 +79,19 @@ TEST_F(LinkConvertRealDataTest, LinksAndConversionsBesideOgr)
     // Linking never adds a line and keeps the roads' length; a road drawn
     // twice over itself (44 m) and the pieces the joining topology drops
     // leave 4e-4 of it out.
-    const auto roads = sql(path("data/roads.shp"), "SELECT COUNT(*) AS c, SUM(ST_Length(geometry)) AS l FROM roads");
-    const auto linked
-        = sql(path("out/roads_linked.shp"), "SELECT COUNT(*) AS c, SUM(ST_Length(geometry)) AS l FROM roads_linked");
+    const auto roads
+        = ogrSqlNumbers(path("data/roads.shp"), "SELECT COUNT(*) AS c, SUM(ST_Length(geometry)) AS l FROM roads");
+    const auto linked = ogrSqlNumbers(
+        path("out/roads_linked.shp"), "SELECT COUNT(*) AS c, SUM(ST_Length(geometry)) AS l FROM roads_linked");
     EXPECT_GT(linked.at("c"), 0);
     EXPECT_LT(linked.at("c"), roads.at("c"));
     EXPECT_LE(linked.at("l"), roads.at("l") * (1 + 1e-9));
     EXPECT_NEAR(linked.at("l"), roads.at("l"), 1e-3 * roads.at("l"));
 
     // One outline per building, as long as its polygon's boundary.
-    const auto buildings = sql(path("data/buildings.shp"),
+    const auto buildings = ogrSqlNumbers(path("data/buildings.shp"),
         "SELECT COUNT(*) AS c, SUM(ST_Length(ST_Boundary(geometry))) AS l FROM buildings");
-    const auto outlines = sql(path("out/building_outlines.shp"),
+    const auto outlines = ogrSqlNumbers(path("out/building_outlines.shp"),
         "SELECT COUNT(*) AS c, SUM(ST_Length(geometry)) AS l, SUM(ST_GeometryType(geometry) LIKE '%LINESTRING%') AS "
         "lines FROM building_outlines");
     EXPECT_EQ(outlines.at("c"), buildings.at("c"));
@@ -109,13 +100,9 @@ TEST_F(LinkConvertRealDataTest, LinksAndConversionsBesideOgr)
 
     // Each interior point lies inside the land-use polygon it came from
     // (same osm_way_id, or osm_id for the relations without one), by GEOS.
-    std::filesystem::copy_file(path("out/landuse_points.shp"), path("data/landuse_points.shp"));
-    for (const char* ext : {".shx", ".dbf", ".prj", ".cpg"}) {
-        if (exists(path("out/landuse_points") + ext))
-            std::filesystem::copy_file(path("out/landuse_points") + ext, path("data/landuse_points") + ext);
-    }
-    const auto landuse = sql(path("data/landuse.shp"), "SELECT COUNT(*) AS c FROM landuse");
-    const auto inside = sql(path("data"),
+    copyShapefileSet(path("out/landuse_points"), path("data/landuse_points"));
+    const auto landuse = ogrSqlNumbers(path("data/landuse.shp"), "SELECT COUNT(*) AS c FROM landuse");
+    const auto inside = ogrSqlNumbers(path("data"),
         "SELECT COUNT(*) AS c, SUM(ST_Within(p.geometry, l.geometry)) AS w FROM landuse_points p JOIN landuse l ON "
         "COALESCE(p.osm_way_id, '') = COALESCE(l.osm_way_id, '') AND COALESCE(p.osm_id, '') = COALESCE(l.osm_id, '')");
     EXPECT_EQ(inside.at("c"), landuse.at("c"));

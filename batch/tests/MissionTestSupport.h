@@ -236,6 +236,27 @@ protected:
 
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }
 
+    // Copies the files of a shapefile set (".shp", ".shx", ".dbf" and,
+    // when there, ".prj" and ".cpg") from one stem to another.
+    static void copyShapefileSet(const std::string& from, const std::string& to)
+    {
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            if (exists(from + ext))
+                std::filesystem::copy_file(from + ext, to + ext);
+        }
+    }
+
+#if defined(VEL_OGRINFO)
+    // The numbers of the first row the SQLite dialect of ogrinfo answers
+    // the query with, on the data source, under their names.
+    std::map<std::string, double> ogrSqlNumbers(const std::string& source, const std::string& query)
+    {
+        EXPECT_EQ(
+            command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + source + "'"), 0);
+        return ogrInfoNumbers(readFile(path("command.out")));
+    }
+#endif
+
     static void writeFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
     static std::string readFile(const std::string& file)
