@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kAttributeSettingsAggregateMission = 9;
 constexpr int kAttributeSettingsMeasureMission = 25;
+constexpr int kAttributeSettingsOrientationMission = 26;
 constexpr int kAttributeSettingsFieldEditMission = 28;
 constexpr int kAttributeSettingsRegionAggregateMission = 35;
 constexpr int kAttributeSettingsClassMergeMission = 37;
@@ -39,6 +40,7 @@ bool attributeIntersects(const MissionElement* paraIn)
 bool isInPlaceAttributeMission(int id)
 {
     return id == kAttributeSettingsAggregateMission || id == kAttributeSettingsMeasureMission
+        || id == kAttributeSettingsOrientationMission
         || id == kAttributeSettingsFieldEditMission || id == kAttributeSettingsRegionAggregateMission
         || id == kAttributeSettingsRelatedUpdateMission || id == kAttributeSettingsOperatorStatisticsMission;
 }
@@ -59,6 +61,18 @@ void readAttributeMissionSettings(int id, const MissionElement* mission, const M
         settings.distinguishMeasure = readAttributeText(paras, "distinguishMeasure").empty()
             || readAttributeText(paras, "distinguishMeasure") == "true";
         break;
+    case kAttributeSettingsOrientationMission: {
+        const double scale = readChildNumber(paraIn, "Scale", 0.0);
+        settings.orientationField = readAttributeText(paras, "writeField");
+        settings.distance = mapLengthToGround(readAttributeNumber(paras, "distance", 0.0), scale);
+        settings.clockwise = readAttributeText(paras, "clockwise") == "true";
+        settings.catchPoint = readAttributeInt(paras, "catchPoint", 0);
+        // Without a Scale above 0 the symbol length stays as given, as every
+        // other length of the frame does.
+        settings.symbolLength = mapLengthToGround(readChildNumber(paraIn, "SymbolLength", 0.0), scale);
+        settings.offsetSize = readChildInt(paraIn, "OffsetSize", 10);
+        break;
+    }
     case kAttributeSettingsFieldEditMission: {
         settings.writeField = readAttributeText(paras, "writeField");
         for (const std::string& field : splitByComma(readAttributeText(paras, "oprateFields"))) {
@@ -110,6 +124,25 @@ bool checkAttributeMissionSettings(int id, const MissionElement* mission, const 
         }
         return StoreCore::LastError::fail("ParaIn/Paras",
             "没有给出任何量测字段（length、area、width、rectX、rectY、maxWidth、pointCount），任务未执行");
+    case kAttributeSettingsOrientationMission:
+        if (firstChildElement(paraIn, "LineFilePath") == nullptr)
+            return StoreCore::LastError::fail("ParaIn/LineFilePath", "缺少线图层，任务未执行");
+        if (paras == nullptr)
+            return StoreCore::LastError::fail("ParaIn/Paras", "缺少此元素，任务未执行");
+        for (const char* name : {"distance", "clockwise"}) {
+            if (readAttributeText(paras, name).empty())
+                return StoreCore::LastError::fail(std::string("ParaIn/Paras@") + name, "缺少此设置，任务未执行");
+        }
+        if (readAttributeText(paras, "writeField").empty() && readAttributeText(paras, "catchPoint").empty())
+            return StoreCore::LastError::fail("ParaIn/Paras@writeField", "writeField 与 catchPoint 都未给出，任务未执行");
+        {
+            // The catch point is handed on as a byte.
+            const int catchPoint = readAttributeInt(paras, "catchPoint", 0);
+            if (catchPoint < 0 || catchPoint > 255)
+                return StoreCore::LastError::fail(
+                    "ParaIn/Paras@catchPoint " + std::to_string(catchPoint), "超出范围，可用 0-255");
+        }
+        return checkChildrenNotNegative(paraIn, {"SymbolLength"}, "ParaIn/");
     case kAttributeSettingsFieldEditMission: {
         if (paras == nullptr)
             return StoreCore::LastError::fail("ParaIn/Paras", "缺少此元素，任务未执行");

@@ -1,5 +1,6 @@
 // The attribute, measure and aggregation missions of the default handler:
 // polygons aggregated in place (9, 35), measures written into fields (25),
+// orientations against a line layer (26),
 // field arithmetic and text edits (28), attributes and statistics from
 // related layers (53, 54), and polygons merged into the output (36, 37,
 // 48).
@@ -37,6 +38,7 @@ using Polygons = CartoKernel::PolygonProcessor;
 
 constexpr int kAttributeBodyAggregateMission = 9;
 constexpr int kAttributeBodyMeasureMission = 25;
+constexpr int kAttributeBodyOrientationMission = 26;
 constexpr int kAttributeBodyFieldEditMission = 28;
 constexpr int kAttributeBodyRegionAggregateMission = 35;
 constexpr int kAttributeBodyPolygonMergeMission = 36;
@@ -147,6 +149,13 @@ bool FunctionsProcessing::editAttributes(int id, const MissionElement* mission, 
         return CartoKernel::LayerFusion::dataMeasure(edited, s.measureFields[0].c_str(), s.measureFields[1].c_str(),
             s.measureFields[2].c_str(), s.measureFields[3].c_str(), s.measureFields[4].c_str(),
             s.measureFields[5].c_str(), s.measureFields[6].c_str(), s.distinguishMeasure);
+    case kAttributeBodyOrientationMission: {
+        DataStore* lines = attributeLayer(paraIn, "LineFilePath", base, layers);
+        if (lines == nullptr)
+            return false;
+        return CartoKernel::LayerFusion::dataOrientation(lines, edited, s.orientationField.c_str(), s.distance,
+            s.clockwise, static_cast<unsigned char>(s.catchPoint), s.symbolLength, s.offsetSize);
+    }
     case kAttributeBodyFieldEditMission:
         return editFields(s, edited);
     case kAttributeBodyRegionAggregateMission:

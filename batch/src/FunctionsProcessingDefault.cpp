@@ -42,12 +42,12 @@ constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
 constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
-    1701, 20, 21, 33, 38, 39, 44, 9, 25, 28, 35, 36, 37, 48, 53, 54,
+    1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 28, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
-bool isLinkMission(int id) { return id == 17 || id == 19 || id == 1701; }
+bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
 bool isAttributeMission(int id)
 {
     return isInPlaceAttributeMission(id) || id == 36 || id == 37 || id == 48;

@@ -1,6 +1,6 @@
 // The linking missions of the default handler: lines joined at topology
-// nodes (17), features linked along a topology read from its layers (19)
-// and lines linked with nodes (1701).
+// nodes (17), features linked along a topology read from its layers (19),
+// lines linked within polygons (391) and lines linked with nodes (1701).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -12,6 +12,7 @@
 
 #include <Algorithm/topology/Topology.h>
 #include <CartoOps/layer/LayerTopology.h>
+#include <CartoOps/polygonmerge/PolygonProcessor/PolygonProcessor.h>
 #include <OverlayOps/topology/DataStoreTopo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
@@ -29,6 +30,7 @@ using StoreCore::DataStore;
 constexpr int kLinkBodyLineLinkMission = 17;
 constexpr int kLinkBodyTopologyLinkMission = 19;
 constexpr int kLinkBodyNodeLinkMission = 1701;
+constexpr int kLinkBodyPolygonLinkMission = 391;
 
 StoreCore::StoreCoreVectorT<const char*> linkNames(const std::vector<std::string>& names)
 {
@@ -96,6 +98,21 @@ bool linkWithNodes(const LinkMissionSettings& settings, const MissionElement* pa
         settings.nodeTolerance, settings.nodeField.c_str(), output);
 }
 
+// The polygon layer is held by a set of its own; one that does not open
+// fails the pair naming it.
+bool linkWithinPolygons(const LinkMissionSettings& settings, const MissionElement* paraIn, DataStore* input,
+    DataStore* output, const std::string& base)
+{
+    MissionStoreSet layers;
+    DataStore* polygons = nullptr;
+    MissionReport::noteAsked(paraIn, "FilePathPoly");
+    openMissionInputStore(firstChildElement(paraIn, "FilePathPoly"), polygons, base);
+    if (polygons == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePathPoly", "图层无法打开：" + StoreCore::LastError::take());
+    layers.inputs().push_back(polygons);
+    return CartoKernel::PolygonProcessor::processLinkLinesWithPolygon(input, polygons, output, settings.oneByOne);
+}
+
 } // namespace
 
 bool FunctionsProcessing::linkFeaturesIntoOutput(int id, const MissionElement* paraIn, DataStore* input,
@@ -112,6 +129,8 @@ bool FunctionsProcessing::linkFeaturesIntoOutput(int id, const MissionElement* p
         return linkAlongTopology(settings, input, output);
     case kLinkBodyNodeLinkMission:
         return linkWithNodes(settings, paraIn, input, output, base);
+    case kLinkBodyPolygonLinkMission:
+        return linkWithinPolygons(settings, paraIn, input, output, base);
     default:
         return StoreCore::LastError::fail("任务编号 " + std::to_string(id), "不是连接任务");
     }

@@ -13,6 +13,7 @@ namespace {
 constexpr int kLinkSettingsLineLinkMission = 17;
 constexpr int kLinkSettingsTopologyLinkMission = 19;
 constexpr int kLinkSettingsNodeLinkMission = 1701;
+constexpr int kLinkSettingsPolygonLinkMission = 391;
 
 // A child's trimmed text; empty when it is missing.
 std::string linkChildText(const MissionElement* parent, const char* name)
@@ -57,6 +58,12 @@ void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSe
                                                                : LinkMissionSettings::TopologyLink::Lines;
         }
     }
+    if (id == kLinkSettingsPolygonLinkMission) {
+        std::string text;
+        // Present, only the word "true" links one polygon at a time.
+        if (readChildText(paraIn, "Onebyone", text))
+            settings.oneByOne = trimString(text) == "true";
+    }
     if (id == kLinkSettingsNodeLinkMission) {
         settings.linkField = linkChildText(paraIn, "LinkField");
         const MissionElement* node = firstChildElement(paraIn, "LinkNode");
@@ -69,6 +76,8 @@ bool checkLinkMissionSettings(int id, const MissionElement* paraIn)
 {
     if (id == kLinkSettingsTopologyLinkMission && linkChildText(paraIn, "TopoFilePath").empty())
         return StoreCore::LastError::fail("ParaIn/TopoFilePath", "缺少拓扑图层路径，任务未执行");
+    if (id == kLinkSettingsPolygonLinkMission && firstChildElement(paraIn, "FilePathPoly") == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePathPoly", "缺少面图层，任务未执行");
     if (id == kLinkSettingsNodeLinkMission && linkChildText(paraIn, "LinkField").empty())
         return StoreCore::LastError::fail("ParaIn/LinkField", "缺少连接字段，任务未执行");
     if (id == kLinkSettingsLineLinkMission)

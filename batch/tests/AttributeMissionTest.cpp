@@ -103,6 +103,11 @@ TEST_F(AttributeMissionTest, MissingRequirementsFailBeforeTheInputIsTouched)
         {35, "<RegionFlagField>R</RegionFlagField><ClassField>CLASS</ClassField><RegionThreshold>-1</RegionThreshold>",
             "ParaIn/RegionThreshold"},
         {53, "", "ParaIn/RelateFilePath"},
+        {26, "<Paras distance=\"1\" clockwise=\"true\" writeField=\"A\"/>", "ParaIn/LineFilePath"},
+        {26, "<LineFilePath>parcels</LineFilePath><Paras clockwise=\"true\" writeField=\"A\"/>", "@distance"},
+        {26, "<LineFilePath>parcels</LineFilePath><Paras distance=\"1\" clockwise=\"true\"/>", "@writeField"},
+        {26, "<LineFilePath>parcels</LineFilePath><Paras distance=\"1\" clockwise=\"true\" catchPoint=\"300\"/>",
+            "@catchPoint"},
         {54, "<OperatorFilePath>parcels</OperatorFilePath>", "ParaIn/FlagField"},
         {54, "<FlagField>F</FlagField>", "ParaIn/OperatorFilePath"},
     };
@@ -119,6 +124,39 @@ TEST_F(AttributeMissionTest, MissingRequirementsFailBeforeTheInputIsTouched)
     EXPECT_FALSE(edit(9, "", "<WriteField>G</WriteField><Torlerence>-2</Torlerence>"));
     EXPECT_NE(Vel::StoreCore::LastError::text().find("Torlerence"), std::string::npos);
     EXPECT_EQ(bytes(), before);
+}
+
+// Mission 26's lengths follow the frame's rule: map millimetres by a
+// positive Scale, as given without one (the symbol length once became 0).
+TEST_F(AttributeMissionTest, OrientationLengthsFollowTheScale)
+{
+    struct Row {
+        const char* settings;
+        double distance;
+        double symbolLength;
+    } rows[] = {
+        {"<Paras distance=\"2\" clockwise=\"true\"/><Scale>50000</Scale><SymbolLength>3</SymbolLength>", 100, 150},
+        {"<Paras distance=\"2\" clockwise=\"true\"/><SymbolLength>3</SymbolLength>", 2, 3},
+        {"<Paras distance=\"2\" clockwise=\"true\"/><Scale>-1</Scale><SymbolLength>3</SymbolLength>", 2, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.settings);
+        ParsedMission parsed(std::string("<Mission id=\"26\"><ParaIn>") + row.settings + "</ParaIn></Mission>");
+        TaskRunner::AttributeMissionSettings settings;
+        TaskRunner::readAttributeMissionSettings(
+            26, parsed.mission(), TaskRunner::firstChildElement(parsed.mission(), "ParaIn"), settings);
+        EXPECT_DOUBLE_EQ(settings.distance, row.distance);
+        EXPECT_DOUBLE_EQ(settings.symbolLength, row.symbolLength);
+        EXPECT_TRUE(settings.clockwise);
+    }
+    makeLayer("points.shp", "points", {{2, 1, "a"}, {6, 3, "b"}});
+    makeLayer("lines.shp", "lines", {{0, 0, "l", "", 0.0, {{10, 0}}}});
+    ASSERT_TRUE(run("<Mission id=\"26\"><ParaIn><FilePath>points</FilePath><LineFilePath>lines</LineFilePath>"
+                    "<Paras writeField=\"AUX\" distance=\"5\" clockwise=\"true\"/></ParaIn></Mission>",
+        dir_))
+        << Vel::StoreCore::LastError::text();
+    for (const std::string& text : features(path("points.shp")))
+        EXPECT_NE(text.find('/'), std::string::npos) << text;
 }
 
 // Mission 28's text edits: plain and regular-expression replacement, group

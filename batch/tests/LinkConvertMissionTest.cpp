@@ -100,6 +100,10 @@ TEST_F(LinkConvertMissionTest, EachFormReachesItsOperation)
             "<BufferFeatures><SQL>CLASS = 'zzz'</SQL></BufferFeatures><Distance>0.5</Distance>", false,
             GeometryType_Polygon, 0},
         {"44 polygons from the outlines", 44, "outlines", "", true, GeometryType_Polygon, 3},
+        {"391 the roads within the parcels", 391, "roads", "<FilePathPoly>parcels</FilePathPoly>", true,
+            GeometryType_LineString, -1},
+        {"391 a polygon layer that does not open", 391, "roads", "<FilePathPoly>missing</FilePathPoly>", false,
+            GeometryType_LineString, 0},
         {"1701 without LinkField", 1701, "roads", "<LinkNode><FilePath>ends</FilePath></LinkNode>", false,
             GeometryType_LineString, 0},
         {"1701 linked at the nodes of its own value", 1701, "roads",
@@ -143,6 +147,7 @@ TEST_F(LinkConvertMissionTest, RequiredSettingsFailNamingThemBeforeAnyOutput)
         {1701, "<LinkField/>", "ParaIn/LinkField"},
         {33, "", "ParaIn/MergeField"},
         {20, "<Method>10</Method>", "ParaIn/Method"},
+        {391, "", "ParaIn/FilePathPoly"},
         {17, "<Torlerence>-1</Torlerence>", "ParaIn/Torlerence"},
     };
     for (const Row& row : rows) {

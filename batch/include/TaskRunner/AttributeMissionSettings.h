@@ -9,7 +9,7 @@ namespace Vel {
 namespace TaskRunner {
 
 // The settings of the attribute, measure and aggregation missions 9, 25,
-// 28, 35, 36, 37, 48, 53 and 54, read before any store is opened or
+// 26, 28, 35, 36, 37, 48, 53 and 54, read before any store is opened or
 // created. Attributes of Paras read through the frame's attribute reader.
 struct AttributeMissionSettings {
     // 9 (children of Mission)
@@ -35,20 +35,29 @@ struct AttributeMissionSettings {
     std::string classField;
     double regionThreshold = 0.0;
     double thresholdScale = 1.0;
+    // 26: distances in ground units (map millimetres by Scale when Scale is
+    // above 0, else as given).
+    std::string orientationField;
+    double distance = 0.0;
+    bool clockwise = false;
+    int catchPoint = 0;
+    double symbolLength = 0.0;
+    int offsetSize = 10;
     // 53, 54
     std::string flagField;
     std::string identityField;
     bool intersects = true;
 };
 
-// Whether the body of the id edits its input in place (9, 25, 28, 35, 53,
-// 54): the handler gives it a staged copy of the input to edit.
+// Whether the body of the id edits its input in place (9, 25, 26, 28, 35,
+// 53, 54): the handler gives it a staged copy of the input to edit.
 bool isInPlaceAttributeMission(int id);
 
 void readAttributeMissionSettings(int id, const MissionElement* mission, const MissionElement* paraIn,
     AttributeMissionSettings& settings);
 
-// What a body cannot run without (25: a measure field; 28: Paras and the
+// What a body cannot run without (25: a measure field; 26: LineFilePath,
+// Paras with distance, clockwise and writeField or catchPoint; 28: Paras and the
 // fields its method needs, a method that names an operation, const for 5
 // to 11; 35 and 37: their fields and threshold; 53 and 54 their layer and
 // 54 its FlagField): false with the reason naming the element, before any

@@ -9,8 +9,8 @@ namespace Vel {
 namespace TaskRunner {
 
 // The settings of the linking missions 17 (lines joined at topology nodes),
-// 19 (features linked along a topology read from its layers) and 1701
-// (lines linked with nodes), children of ParaIn, read before any store is
+// 19 (features linked along a topology read from its layers), 391 (lines
+// linked within polygons) and 1701 (lines linked with nodes), children of ParaIn, read before any store is
 // opened or created.
 struct LinkMissionSettings {
     // 17
@@ -28,6 +28,8 @@ struct LinkMissionSettings {
     std::string topologyPath;
     enum class TopologyLink { Polygons, PolygonsByPoints, Lines } topologyLink = TopologyLink::Polygons;
     int topologyLayer = 0;
+    // 391: the polygons' lines linked one polygon at a time.
+    bool oneByOne = true;
     // 1701
     std::string linkField;
     double nodeTolerance = 0.0;
@@ -36,8 +38,8 @@ struct LinkMissionSettings {
 
 void readLinkMissionSettings(int id, const MissionElement* paraIn, LinkMissionSettings& settings);
 
-// Settings a link cannot run without (TopoFilePath of 19, LinkField of
-// 1701): false with the reason naming the element, before any output is
+// Settings a link cannot run without (TopoFilePath of 19, FilePathPoly of
+// 391, LinkField of 1701): false with the reason naming the element, before any output is
 // made.
 bool checkLinkMissionSettings(int id, const MissionElement* paraIn);
 

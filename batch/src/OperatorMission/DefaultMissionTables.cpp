@@ -196,6 +196,14 @@ MissionTable inPlaceTable(int id, std::vector<SettingRow> rows)
         {}, rows};
 }
 
+const MissionTable kPolygonLinkMission = linkTable(391,
+    {
+        {"FilePathPoly", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required", "the polygons within which the lines are linked; one that does not open fails the pair"},
+        {"Onebyone", kDefaultText, kDefaultPlain, nullptr, "true", kDefaultLater, false, "flag word",
+            "present: true only for `true`", "link the lines of one polygon at a time"},
+    });
+
 const MissionTable kAggregateMission = inPlaceTable(9,
     {
         {"WriteField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name",
@@ -213,6 +221,23 @@ const MissionTable kMeasureMission = inPlaceTable(25,
             "each attribute names the field receiving that measure (empty: not written); with none of the seven the "
             "mission fails before any store opens; `distinguishMeasure` (true unless not \"true\") measures "
             "geographic layers on the ellipsoid"},
+    });
+
+const MissionTable kOrientationMission = inPlaceTable(26,
+    {
+        {"LineFilePath", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required", "the lines the features of the input are oriented along"},
+        {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "attributes `writeField`, `distance` (map mm), `clockwise`, `catchPoint` (0-255)",
+            "the field receiving the angle, how far a line is searched, the turning sense and the catch point; "
+            "`distance`, `clockwise` and one of `writeField` and `catchPoint` are required"},
+        {"Scale", SettingKind::Real, kDefaultPlain, nullptr, "0", kDefaultLater, false, "scale denominator",
+            nullptr, "turns `distance` and `SymbolLength` from map millimetres into ground units; 0: both as given",
+            true},
+        {"SymbolLength", SettingKind::Millimetres, kDefaultPlain, nullptr, "0", kDefaultLater, false, nullptr,
+            nullptr, "above 0: orient by the stretch of line a symbol of this length covers", true},
+        {"OffsetSize", SettingKind::Integer, kDefaultPlain, nullptr, "10", kDefaultLater, false, nullptr, nullptr,
+            "handed to the orientation"},
     });
 
 const MissionTable kFieldEditMission = inPlaceTable(28,
@@ -285,7 +310,7 @@ std::vector<const MissionTable*> defaultMissionTables()
     return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission,
         &kFieldValueSelectMission, &kLineLinkMission, &kTopologyLinkMission, &kNodeLinkMission, &kGeometryConvertMission,
         &kSkeletonMission, &kDistrictMergeMission, &kExcludeIslandMission, &kBufferMission, &kPolygonFromLineMission,
-        &kAggregateMission, &kMeasureMission, &kFieldEditMission, &kRegionAggregateMission, &kDefaultPolygonMerge36,
+        &kPolygonLinkMission, &kAggregateMission, &kMeasureMission, &kOrientationMission, &kFieldEditMission, &kRegionAggregateMission, &kDefaultPolygonMerge36,
         &kClassMergeMission, &kDefaultPolygonMerge48, &kRelatedUpdateMission, &kOperatorStatisticsMission};
 }
 

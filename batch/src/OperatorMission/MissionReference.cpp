@@ -80,6 +80,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Writes length, area, width, box sides, largest width or point count of every feature of input i into the "
         "fields `Paras` names; the input is replaced only when the edit succeeded.",
         kAtParaIn},
+    {26, "stores", "orientation against a line layer in place",
+        "Writes into `writeField` of every feature of input i the direction of the `LineFilePath` line nearest "
+        "to it; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
     {28, "stores", "field arithmetic and text edits in place",
         "Computes fields from fields and constants, or edits the texts of a field (plain or by regular expression), "
         "in input i; the input is replaced only when the edit succeeded.",
@@ -170,6 +174,9 @@ const MissionDescription kReferenceDescriptions[] = {
         "Readjusts overlapping and nearly touching polygons within the buffer distance so that neighbours share "
         "their boundary.",
         kAtParameter},
+    {391, "roads", "line linking within polygons",
+        "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
+        kAtParaIn},
     {401, "roads", "selection by length and by area",
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
