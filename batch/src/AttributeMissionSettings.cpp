@@ -13,6 +13,9 @@ namespace {
 constexpr int kAttributeSettingsAggregateMission = 9;
 constexpr int kAttributeSettingsMeasureMission = 25;
 constexpr int kAttributeSettingsOrientationMission = 26;
+constexpr int kAttributeSettingsStatisticsMission = 27;
+constexpr int kAttributeSettingsMergeIntoInputMission = 30;
+constexpr int kAttributeSettingsTargetStatisticsMission = 34;
 constexpr int kAttributeSettingsFieldEditMission = 28;
 constexpr int kAttributeSettingsRegionAggregateMission = 35;
 constexpr int kAttributeSettingsClassMergeMission = 37;
@@ -40,7 +43,8 @@ bool attributeIntersects(const MissionElement* paraIn)
 bool isInPlaceAttributeMission(int id)
 {
     return id == kAttributeSettingsAggregateMission || id == kAttributeSettingsMeasureMission
-        || id == kAttributeSettingsOrientationMission
+        || id == kAttributeSettingsOrientationMission || id == kAttributeSettingsStatisticsMission
+        || id == kAttributeSettingsMergeIntoInputMission
         || id == kAttributeSettingsFieldEditMission || id == kAttributeSettingsRegionAggregateMission
         || id == kAttributeSettingsRelatedUpdateMission || id == kAttributeSettingsOperatorStatisticsMission;
 }
@@ -73,6 +77,19 @@ void readAttributeMissionSettings(int id, const MissionElement* mission, const M
         settings.offsetSize = readChildInt(paraIn, "OffsetSize", 10);
         break;
     }
+    case kAttributeSettingsStatisticsMission:
+        settings.statisticsField = readAttributeText(paras, "writeField");
+        settings.intersects = !readAttributeText(paras, "method").empty() && readAttributeText(paras, "method") != "0";
+        break;
+    case kAttributeSettingsMergeIntoInputMission:
+        settings.mergeSql = readAttributeText(paras, "SQL");
+        settings.deleteDuplicate = readAttributeText(paras, "deleteDuplicate") == "true";
+        break;
+    case kAttributeSettingsTargetStatisticsMission:
+        settings.targetFlagField = attributeChildText(paraIn, "TargetFlagField");
+        settings.operatorFlagField = attributeChildText(paraIn, "OpratorFlagField");
+        settings.intersects = attributeIntersects(paraIn);
+        break;
     case kAttributeSettingsFieldEditMission: {
         settings.writeField = readAttributeText(paras, "writeField");
         for (const std::string& field : splitByComma(readAttributeText(paras, "oprateFields"))) {
@@ -124,6 +141,22 @@ bool checkAttributeMissionSettings(int id, const MissionElement* mission, const 
         }
         return StoreCore::LastError::fail("ParaIn/Paras",
             "没有给出任何量测字段（length、area、width、rectX、rectY、maxWidth、pointCount），任务未执行");
+    case kAttributeSettingsStatisticsMission:
+        if (firstChildElement(paraIn, "PolygonFilePath") == nullptr)
+            return StoreCore::LastError::fail("ParaIn/PolygonFilePath", "缺少面图层，任务未执行");
+        if (readAttributeText(paras, "writeField").empty())
+            return StoreCore::LastError::fail("ParaIn/Paras@writeField", "缺少统计字段，任务未执行");
+        return true;
+    case kAttributeSettingsMergeIntoInputMission:
+        if (firstChildElement(paraIn, "FilePath2") == nullptr)
+            return StoreCore::LastError::fail("ParaIn/FilePath2", "缺少第二图层，任务未执行");
+        if (paras == nullptr)
+            return StoreCore::LastError::fail("ParaIn/Paras", "缺少此元素，任务未执行");
+        return true;
+    case kAttributeSettingsTargetStatisticsMission:
+        if (firstChildElement(paraIn, "FilePathTarget") == nullptr)
+            return StoreCore::LastError::fail("ParaIn/FilePathTarget", "缺少目标图层，任务未执行");
+        return true;
     case kAttributeSettingsOrientationMission:
         if (firstChildElement(paraIn, "LineFilePath") == nullptr)
             return StoreCore::LastError::fail("ParaIn/LineFilePath", "缺少线图层，任务未执行");

@@ -1,6 +1,8 @@
 // The attribute, measure and aggregation missions of the default handler:
 // polygons aggregated in place (9, 35), measures written into fields (25),
-// orientations against a line layer (26),
+// orientations against a line layer (26), counts of another layer's
+// polygons (27), a second layer merged in (30), statistics into a target
+// layer (34),
 // field arithmetic and text edits (28), attributes and statistics from
 // related layers (53, 54), and polygons merged into the output (36, 37,
 // 48).
@@ -39,6 +41,9 @@ using Polygons = CartoKernel::PolygonProcessor;
 constexpr int kAttributeBodyAggregateMission = 9;
 constexpr int kAttributeBodyMeasureMission = 25;
 constexpr int kAttributeBodyOrientationMission = 26;
+constexpr int kAttributeBodyStatisticsMission = 27;
+constexpr int kAttributeBodyMergeIntoInputMission = 30;
+constexpr int kAttributeBodyTargetStatisticsMission = 34;
 constexpr int kAttributeBodyFieldEditMission = 28;
 constexpr int kAttributeBodyRegionAggregateMission = 35;
 constexpr int kAttributeBodyPolygonMergeMission = 36;
@@ -130,6 +135,53 @@ DataStore* attributeLayer(const MissionElement* paraIn, const char* name, const 
     return store;
 }
 
+// Mission 34 edits its FilePathTarget layer, not its input: the layer is
+// held, copied whole into a staged store named like it, and the copy takes
+// its place only when the statistics succeeded.
+bool targetStatistics(const AttributeMissionSettings& s, const MissionElement* paraIn, DataStore* input,
+    const std::string& base, StoreCore::SpatialOperations relation)
+{
+    const MissionElement* element = firstChildElement(paraIn, "FilePathTarget");
+    MissionReport::noteAsked(paraIn, "FilePathTarget");
+    MissionStoreSet target;
+    if (!lockMissionOutputStore(element, base, -1, target.staging(0)))
+        return false;
+    DataStore* original = nullptr;
+    openMissionInputStore(element, original, base);
+    if (original == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePathTarget", "图层无法打开：" + StoreCore::LastError::take());
+    target.inputs().push_back(original);
+    DataStore* copy = nullptr;
+    StoreCore::LastError::clear();
+    if (!createMissionOutputStore(original, element, base, copy, Geometries::GeometryType_Unknow, nullptr, -1,
+            target.staging(0))
+        || copy == nullptr)
+        return StoreCore::LastError::fail("ParaIn/FilePathTarget", "无法建立编辑副本：" + StoreCore::LastError::take());
+    target.outputs().push_back(copy);
+    if (!StoreTools::DataStoreFilter::moveData(original, copy, 10240))
+        return StoreCore::LastError::fail("ParaIn/FilePathTarget", "无法建立编辑副本");
+    const bool done = CartoKernel::LayerEdit::spatialStatistics(target.outputs()[0], s.targetFlagField.c_str(), input,
+        s.operatorFlagField.c_str(), relation);
+    if (!target.finishPair(0, done) && done)
+        return StoreCore::LastError::fail("ParaIn/FilePathTarget", target.lastError());
+    return done;
+}
+
+// Mission 30: the second layer's features (those of its SQL) appended to
+// the edited input.
+bool mergeIntoInput(const AttributeMissionSettings& s, const MissionElement* paraIn, DataStore*& edited,
+    const std::string& base)
+{
+    MissionStoreSet layers;
+    if (attributeLayer(paraIn, "FilePath2", base, layers) == nullptr)
+        return false;
+    DataStore*& second = layers.inputs().back();
+    FidList fids;
+    if (!s.mergeSql.empty() && !attributeSelection(s.mergeSql, second, fids))
+        return false;
+    return CartoKernel::LayerFusion::dataMerge(edited, second, fids, s.deleteDuplicate);
+}
+
 } // namespace
 
 bool FunctionsProcessing::editAttributes(int id, const MissionElement* mission, const MissionElement* paraIn,
@@ -156,6 +208,16 @@ bool FunctionsProcessing::editAttributes(int id, const MissionElement* mission, 
         return CartoKernel::LayerFusion::dataOrientation(lines, edited, s.orientationField.c_str(), s.distance,
             s.clockwise, static_cast<unsigned char>(s.catchPoint), s.symbolLength, s.offsetSize);
     }
+    case kAttributeBodyStatisticsMission: {
+        DataStore* polygons = attributeLayer(paraIn, "PolygonFilePath", base, layers);
+        if (polygons == nullptr)
+            return false;
+        return CartoKernel::LayerFusion::dataStatistics(polygons, edited, s.statisticsField.c_str(), relation);
+    }
+    case kAttributeBodyMergeIntoInputMission:
+        return mergeIntoInput(s, paraIn, edited, base);
+    case kAttributeBodyTargetStatisticsMission:
+        return targetStatistics(s, paraIn, edited, base, relation);
     case kAttributeBodyFieldEditMission:
         return editFields(s, edited);
     case kAttributeBodyRegionAggregateMission:

@@ -32,6 +32,7 @@ namespace {
 constexpr int kLineSimplifyMission = 6;
 constexpr int kPolygonSimplifyMission = 7;
 constexpr int kMergeIntoInputMission = 30;
+constexpr int kTargetStatisticsMission = 34;
 constexpr int kBuildingOutlineMission = 55;
 constexpr int kPolygonMergeMission = 56;
 constexpr int kBuildingSimplifyMission = 62;
@@ -42,7 +43,7 @@ constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
 constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
-    1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 28, 35, 36, 37, 48, 53, 54,
+    1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 27, 28, 30, 34, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
@@ -50,7 +51,7 @@ bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSe
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
 bool isAttributeMission(int id)
 {
-    return isInPlaceAttributeMission(id) || id == 36 || id == 37 || id == 48;
+    return isInPlaceAttributeMission(id) || id == 34 || id == 36 || id == 37 || id == 48;
 }
 bool isConvertMission(int id) { return id == 20 || id == 21 || id == 33 || id == 38 || id == 39 || id == 44; }
 
@@ -153,7 +154,7 @@ void createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
 // store named like it, which the body edits and which takes the input's
 // place only when the pair succeeded; a body that fails half-way leaves the
 // input as it was. Why a copy could not be made is kept in reasons[k].
-void createEditCopies(const MissionElement* paraIn, const std::string& base, MissionStoreSet& stores,
+void createEditCopies(int id, const MissionElement* paraIn, const std::string& base, MissionStoreSet& stores,
     const std::vector<std::string>& lockFailures, std::vector<std::string>& reasons)
 {
     const std::vector<const MissionElement*> elements = flatLayerElements(paraIn);
@@ -163,6 +164,24 @@ void createEditCopies(const MissionElement* paraIn, const std::string& base, Mis
         StoreCore::LastError::clear();
         if (k < lockFailures.size() && !lockFailures[k].empty()) {
             reasons.push_back(lockFailures[k]);
+        } else if (input == nullptr && id == kMergeIntoInputMission) {
+            // Mission 30 makes an input that is not there yet after its
+            // second layer, empty; the body fills it.
+            MissionStoreSet second;
+            StoreCore::DataStore* templateStore = nullptr;
+            openMissionInputStore(firstChildElement(paraIn, "FilePath2"), templateStore, base);
+            if (templateStore != nullptr)
+                second.inputs().push_back(templateStore);
+            if (templateStore == nullptr
+                || !createMissionOutputStore(templateStore, elements[k], base, copy, Geometries::GeometryType_Unknow,
+                    nullptr, -1, stores.staging(k))
+                || copy == nullptr) {
+                reasons.push_back("无法建立输入图层："
+                    + (StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建")));
+                stores.outputs().push_back(nullptr);
+                continue;
+            }
+            reasons.push_back(std::string());
         } else if (input != nullptr
             && (!createMissionOutputStore(input, elements[k], base, copy, Geometries::GeometryType_Unknow, nullptr,
                     -1, stores.staging(k))
@@ -266,7 +285,7 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     }
     std::vector<std::string> createFailures;
     if (inPlace)
-        createEditCopies(paraIn, base, stores, lockFailures, createFailures);
+        createEditCopies(id, paraIn, base, stores, lockFailures, createFailures);
     else
         createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
     const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
@@ -283,6 +302,17 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         if (input == nullptr && id != kMergeIntoInputMission)
             continue;
         std::string why;
+        // Mission 34 reads its input and edits its FilePathTarget layer
+        // through a staged copy of its own: it has no output.
+        if (id == kTargetStatisticsMission) {
+            StoreCore::LastError::clear();
+            if (editAttributes(id, mission, paraIn, stores.inputs()[i], nullptr, base)) {
+                pairs.written();
+                continue;
+            }
+            pairs.failed(i, i < inputElements.size() ? inputElements[i] : nullptr, nullptr, StoreCore::LastError::take());
+            continue;
+        }
         if (output == nullptr) {
             why = outElement == nullptr ? std::string("ParaOut 中没有与之成对的输出图层") : createFailures[i];
         } else {

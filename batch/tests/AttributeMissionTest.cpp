@@ -103,6 +103,11 @@ TEST_F(AttributeMissionTest, MissingRequirementsFailBeforeTheInputIsTouched)
         {35, "<RegionFlagField>R</RegionFlagField><ClassField>CLASS</ClassField><RegionThreshold>-1</RegionThreshold>",
             "ParaIn/RegionThreshold"},
         {53, "", "ParaIn/RelateFilePath"},
+        {27, "<Paras writeField=\"N\"/>", "ParaIn/PolygonFilePath"},
+        {27, "<PolygonFilePath>parcels</PolygonFilePath><Paras method=\"1\"/>", "@writeField"},
+        {30, "<Paras/>", "ParaIn/FilePath2"},
+        {30, "<FilePath2>parcels</FilePath2>", "ParaIn/Paras"},
+        {34, "<TargetFlagField>F</TargetFlagField>", "ParaIn/FilePathTarget"},
         {26, "<Paras distance=\"1\" clockwise=\"true\" writeField=\"A\"/>", "ParaIn/LineFilePath"},
         {26, "<LineFilePath>parcels</LineFilePath><Paras clockwise=\"true\" writeField=\"A\"/>", "@distance"},
         {26, "<LineFilePath>parcels</LineFilePath><Paras distance=\"1\" clockwise=\"true\"/>", "@writeField"},
@@ -157,6 +162,44 @@ TEST_F(AttributeMissionTest, OrientationLengthsFollowTheScale)
         << Vel::StoreCore::LastError::text();
     for (const std::string& text : features(path("points.shp")))
         EXPECT_NE(text.find('/'), std::string::npos) << text;
+}
+
+// Mission 30 makes an input that is not there yet after its second layer
+// and appends to it; a condition that finds nothing appends nothing. Mission
+// 34 edits its target layer through a staged copy; 27 counts into the
+// input.
+TEST_F(AttributeMissionTest, MergesAndStatisticsEditTheirLayers)
+{
+    auto merge = [this](const char* sql) {
+        return run(std::string("<Mission id=\"30\"><ParaIn><FilePath>made.shp</FilePath><FilePath2>parcels"
+                               "</FilePath2><Paras SQL=\"")
+                + sql + "\"/></ParaIn></Mission>",
+            dir_);
+    };
+    ASSERT_TRUE(merge("CLASS = 'p'")) << Vel::StoreCore::LastError::text();
+    EXPECT_EQ(features(path("made.shp")).size(), 3u);
+    ASSERT_TRUE(merge("CLASS = 'q'"));
+    EXPECT_EQ(features(path("made.shp")).size(), 4u);
+    EXPECT_FALSE(merge("CLASS = 'none'"));
+    EXPECT_EQ(features(path("made.shp")).size(), 4u);
+
+    makeLayer("sites.shp", "sites", {{1, 1, "s1"}, {41, 1, "s2"}});
+    ASSERT_TRUE(run("<Mission id=\"27\"><ParaIn><FilePath>parcels</FilePath><PolygonFilePath>sites"
+                    "</PolygonFilePath><Paras writeField=\"AUX\" method=\"1\"/></ParaIn></Mission>",
+        dir_))
+        << Vel::StoreCore::LastError::text();
+    EXPECT_EQ(features(path("parcels.shp")), (std::vector<std::string>{"p/1", "p/0", "p/0", "q/1"}));
+
+    ASSERT_TRUE(run("<Mission id=\"34\"><ParaIn><FilePath>sites</FilePath><FilePathTarget>parcels"
+                    "</FilePathTarget><TargetFlagField>AUX</TargetFlagField><OpratorFlagField>CLASS</OpratorFlagField>"
+                    "</ParaIn></Mission>",
+        dir_))
+        << Vel::StoreCore::LastError::text();
+    const std::vector<std::string> flagged = features(path("parcels.shp"));
+    ASSERT_EQ(flagged.size(), 4u);
+    EXPECT_EQ(flagged[0], "p/s1");
+    EXPECT_EQ(flagged[3], "q/s2");
+    EXPECT_EQ(features(path("sites.shp")), (std::vector<std::string>{"s1", "s2"}));
 }
 
 // Mission 28's text edits: plain and regular-expression replacement, group

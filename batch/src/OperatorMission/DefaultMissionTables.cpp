@@ -240,6 +240,40 @@ const MissionTable kOrientationMission = inPlaceTable(26,
             "handed to the orientation"},
     });
 
+const MissionTable kStatisticsMission = inPlaceTable(27,
+    {
+        {"PolygonFilePath", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required", "the polygons counted for each feature of the input"},
+        {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "attributes `writeField` (required), `method`",
+            "the field receiving the count; `method` \"0\" or missing counts the polygons a feature contains, any "
+            "other text those it intersects"},
+    });
+
+const MissionTable kMergeIntoInputMission = inPlaceTable(30,
+    {
+        {"FilePath2", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required",
+            "the layer whose features are appended to the input; an input that does not exist yet is made after it"},
+        {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
+            "attributes `SQL`, `deleteDuplicate`",
+            "`SQL` selects the features of `FilePath2` appended (none found fails the pair); `deleteDuplicate` "
+            "(only \"true\") leaves out features the input holds already"},
+    });
+
+const MissionTable kTargetStatisticsMission = linkTable(34,
+    {
+        {"FilePathTarget", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "layer element",
+            "required",
+            "the layer edited in place (through a staged copy, replaced only when the statistics succeeded)"},
+        {"TargetFlagField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "the field of the target receiving the statistics"},
+        {"OpratorFlagField", kDefaultText, kDefaultPlain, nullptr, "", kDefaultLater, false, "field name", nullptr,
+            "the field of the input written"},
+        {"Method", SettingKind::Integer, kDefaultPlain, nullptr, "1", kDefaultLater, false, "relation",
+            "1 intersects, anything else contains", nullptr},
+    });
+
 const MissionTable kFieldEditMission = inPlaceTable(28,
     {
         {"Paras", kDefaultText, kDefaultPlain, nullptr, nullptr, kDefaultLater, false, "element",
@@ -310,7 +344,8 @@ std::vector<const MissionTable*> defaultMissionTables()
     return {&kSqlSelectMission, &kGeometryFilterSelectMission, &kSpatialSearchSelectMission, &kBufferSelectMission,
         &kFieldValueSelectMission, &kLineLinkMission, &kTopologyLinkMission, &kNodeLinkMission, &kGeometryConvertMission,
         &kSkeletonMission, &kDistrictMergeMission, &kExcludeIslandMission, &kBufferMission, &kPolygonFromLineMission,
-        &kPolygonLinkMission, &kAggregateMission, &kMeasureMission, &kOrientationMission, &kFieldEditMission, &kRegionAggregateMission, &kDefaultPolygonMerge36,
+        &kPolygonLinkMission, &kAggregateMission, &kMeasureMission, &kOrientationMission, &kStatisticsMission,
+        &kFieldEditMission, &kMergeIntoInputMission, &kTargetStatisticsMission, &kRegionAggregateMission, &kDefaultPolygonMerge36,
         &kClassMergeMission, &kDefaultPolygonMerge48, &kRelatedUpdateMission, &kOperatorStatisticsMission};
 }
 

@@ -84,9 +84,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Writes into `writeField` of every feature of input i the direction of the `LineFilePath` line nearest "
         "to it; the input is replaced only when the edit succeeded.",
         kAtParaIn},
+    {27, "stores", "polygon counts in place",
+        "Writes into `writeField` of every feature of input i the number of `PolygonFilePath` polygons it contains "
+        "or meets; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
     {28, "stores", "field arithmetic and text edits in place",
         "Computes fields from fields and constants, or edits the texts of a field (plain or by regular expression), "
         "in input i; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {30, "stores", "merge a second layer into the input",
+        "Appends the features of `FilePath2` (those of its `SQL`) to input i, made after `FilePath2` when it is not "
+        "there yet; the input is replaced only when the merge succeeded.",
         kAtParaIn},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
@@ -94,6 +102,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "children of `Mission`"},
     {33, "land use", "district merge",
         "Merges the polygons of input i that share a `MergeField` value into one polygon each, into output i.",
+        kAtParaIn},
+    {34, "stores", "spatial statistics into a target layer",
+        "Writes into `TargetFlagField` of the `FilePathTarget` features the `OpratorFlagField` values of the "
+        "features of input i they meet; the target is replaced only when the statistics succeeded.",
         kAtParaIn},
     {35, "land use", "polygon aggregation by class in place",
         "Writes into `RegionFlagField` of every polygon of input i its group within its `ClassField` class; the "
