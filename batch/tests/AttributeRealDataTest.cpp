@@ -54,8 +54,8 @@ TEST_F(AttributeRealDataTest, MeasuresAggregatesAndMergesBesideOgr)
         GTEST_SKIP() << "shared data missing";
     const auto before = ogrSqlNumbers(path("data/parcely.shp"),
         "SELECT COUNT(*) AS c, SUM(ST_Area(geometry)) AS a FROM parcely");
-    // The last mission names no field class: it fails naming its element
-    // and leaves the layer as the others made it.
+    // The last two missions lack a required element: each fails naming it,
+    // the layer stays as the others made it and no output is made.
     EXPECT_NE(runMissions("<Mission id=\"25\" note=\"地块量测：\"><ParaIn><FilePath>data/parcely</FilePath>"
                           "<Paras area=\"AREA\" length=\"PERIMETER\"/></ParaIn></Mission>"
                           "<Mission id=\"9\" note=\"地块聚合：\"><WriteField>GRP</WriteField><Torlerence>1</Torlerence>"
@@ -63,12 +63,16 @@ TEST_F(AttributeRealDataTest, MeasuresAggregatesAndMergesBesideOgr)
                           "<Mission id=\"36\" note=\"地块合并：\"><ParaIn><FilePath>data/parcely</FilePath></ParaIn>"
                           "<ParaOut><FilePath>out/merged</FilePath></ParaOut></Mission>"
                           "<Mission id=\"35\" note=\"无分类字段：\"><ParaIn><FilePath>data/parcely</FilePath>"
-                          "<RegionFlagField>R</RegionFlagField><RegionThreshold>1</RegionThreshold></ParaIn></Mission>"),
+                          "<RegionFlagField>R</RegionFlagField><RegionThreshold>1</RegionThreshold></ParaIn></Mission>"
+                          "<Mission id=\"33\" note=\"无合并字段：\"><ParaIn><FilePath>data/parcely</FilePath></ParaIn>"
+                          "<ParaOut><FilePath>out/districts</FilePath></ParaOut></Mission>"),
         0);
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* note : {"地块量测：", "地块聚合：", "地块合并："})
         EXPECT_NE(log.find(std::string(note) + "任务执行成功!"), std::string::npos) << note << "\n" << log;
     EXPECT_NE(log.find("失败原因：任务 35（无分类字段：）：ParaIn/ClassField"), std::string::npos) << log;
+    EXPECT_NE(log.find("失败原因：任务 33（无合并字段：）：ParaIn/MergeField"), std::string::npos) << log;
+    EXPECT_FALSE(exists(path("out/districts.shp")));
 
     // Every parcel measured as GEOS measures it, and grouped.
     const auto measured = ogrSqlNumbers(path("data/parcely.shp"),
