@@ -4,18 +4,23 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/AttributeMissionSettings.h>
 #include <TaskRunner/BuildingMissionSettings.h>
+#include <TaskRunner/ConvertMissionSettings.h>
+#include <TaskRunner/LinkMissionSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/PairReport.h>
+#include <TaskRunner/SelectMissionSettings.h>
 #include <TaskRunner/SimplifyMissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreTools/DataStoreFilter.h>
 
 #include "GeometryKind.h"
 
@@ -27,20 +32,28 @@ namespace {
 constexpr int kLineSimplifyMission = 6;
 constexpr int kPolygonSimplifyMission = 7;
 constexpr int kMergeIntoInputMission = 30;
+constexpr int kTargetStatisticsMission = 34;
 constexpr int kBuildingOutlineMission = 55;
 constexpr int kPolygonMergeMission = 56;
 constexpr int kBuildingSimplifyMission = 62;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
 constexpr int kFirstSelectMission = 11;
-constexpr int kLastSelectMission = 14;
+constexpr int kLastSelectMission = 15;
 
 // The ids whose body this handler holds.
-constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14,
+constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
+    1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 27, 28, 30, 34, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
+bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
+bool isAttributeMission(int id)
+{
+    return isInPlaceAttributeMission(id) || id == 34 || id == 36 || id == 37 || id == 48;
+}
+bool isConvertMission(int id) { return id == 20 || id == 21 || id == 33 || id == 38 || id == 39 || id == 44; }
 
 // The kind of the input's geometry for mission 20's method 2: point,
 // line string or polygon, 0 for anything else.
@@ -66,6 +79,8 @@ Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn
             return inputKind(input);
         case 5:
         case 8:
+        // Start and end points are points whatever the template holds.
+        case 9:
             return Geometries::GeometryType_Point;
         default:
             return Geometries::GeometryType_Unknow;
@@ -75,6 +90,14 @@ Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn
         return method == 1 || method == 5 || method == 6 ? Geometries::GeometryType_Point
                                                          : Geometries::GeometryType_LineString;
     }
+    case 19: {
+        LinkMissionSettings settings;
+        readLinkMissionSettings(id, paraIn, settings);
+        return settings.topologyLink == LinkMissionSettings::TopologyLink::Lines ? Geometries::GeometryType_LineString
+                                                                                : Geometries::GeometryType_Polygon;
+    }
+    // Buffers are areas around whatever the input holds.
+    case 39:
     case 44:
     case 55:
     case 56:
@@ -127,6 +150,57 @@ void createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
     }
 }
 
+// For the bodies that edit their input: input k copied whole into a staged
+// store named like it, which the body edits and which takes the input's
+// place only when the pair succeeded; a body that fails half-way leaves the
+// input as it was. Why a copy could not be made is kept in reasons[k].
+void createEditCopies(int id, const MissionElement* paraIn, const std::string& base, MissionStoreSet& stores,
+    const std::vector<std::string>& lockFailures, std::vector<std::string>& reasons)
+{
+    const std::vector<const MissionElement*> elements = flatLayerElements(paraIn);
+    for (size_t k = 0; k < elements.size(); ++k) {
+        StoreCore::DataStore* input = stores.input(k);
+        StoreCore::DataStore* copy = nullptr;
+        StoreCore::LastError::clear();
+        if (k < lockFailures.size() && !lockFailures[k].empty()) {
+            reasons.push_back(lockFailures[k]);
+        } else if (input == nullptr && id == kMergeIntoInputMission) {
+            // Mission 30 makes an input that is not there yet after its
+            // second layer, empty; the body fills it.
+            MissionStoreSet second;
+            StoreCore::DataStore* templateStore = nullptr;
+            openMissionInputStore(firstChildElement(paraIn, "FilePath2"), templateStore, base);
+            if (templateStore != nullptr)
+                second.inputs().push_back(templateStore);
+            if (templateStore == nullptr
+                || !createMissionOutputStore(templateStore, elements[k], base, copy, Geometries::GeometryType_Unknow,
+                    nullptr, -1, stores.staging(k))
+                || copy == nullptr) {
+                reasons.push_back("无法建立输入图层："
+                    + (StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建")));
+                stores.outputs().push_back(nullptr);
+                continue;
+            }
+            reasons.push_back(std::string());
+        } else if (input != nullptr
+            && (!createMissionOutputStore(input, elements[k], base, copy, Geometries::GeometryType_Unknow, nullptr,
+                    -1, stores.staging(k))
+                || copy == nullptr || !StoreTools::DataStoreFilter::moveData(input, copy, 10240))) {
+            reasons.push_back("无法建立编辑副本："
+                + (StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建")));
+            // A partial copy is released here and removed with its staging
+            // group: no body may run on it.
+            if (copy != nullptr)
+                releaseDataStore(copy);
+            stores.outputs().push_back(nullptr);
+            continue;
+        } else {
+            reasons.push_back(std::string());
+        }
+        stores.outputs().push_back(copy);
+    }
+}
+
 // Lengths, areas, scales and tolerances of the bodies, none of which means
 // anything below 0: refused before any store is opened or held.
 bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
@@ -170,7 +244,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
-    if (!checkDefaultMissionLengths(id, paraIn))
+    if (!checkDefaultMissionLengths(id, paraIn) || !checkSelectMissionSettings(id, paraIn)
+        || !checkLinkMissionSettings(id, paraIn) || !checkConvertMissionSettings(id, mission, paraIn)
+        || !checkAttributeMissionSettings(id, mission, paraIn))
         return false;
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;
@@ -180,7 +256,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     // holds it) fails its pair, not the others.
     std::vector<std::string> lockFailures;
     size_t k = 0;
-    for (const MissionElement* element : flatLayerElements(paraOut)) {
+    // A body that edits its input holds the input itself.
+    const bool inPlace = isInPlaceAttributeMission(id);
+    for (const MissionElement* element : flatLayerElements(inPlace ? paraIn : paraOut)) {
         StoreCore::LastError::clear();
         lockFailures.push_back(lockMissionOutputStore(element, base, -1, stores.staging(k++))
                 ? std::string()
@@ -206,9 +284,12 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         }
     }
     std::vector<std::string> createFailures;
-    createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
+    if (inPlace)
+        createEditCopies(id, paraIn, base, stores, lockFailures, createFailures);
+    else
+        createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
     const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
-    const std::vector<const MissionElement*> outputElements = flatLayerElements(paraOut);
+    const std::vector<const MissionElement*> outputElements = flatLayerElements(inPlace ? paraIn : paraOut);
 
     // The mission succeeds when one pair was written; each pair that was not
     // is logged with its input, output and cause, and the count closes.
@@ -221,6 +302,17 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         if (input == nullptr && id != kMergeIntoInputMission)
             continue;
         std::string why;
+        // Mission 34 reads its input and edits its FilePathTarget layer
+        // through a staged copy of its own: it has no output.
+        if (id == kTargetStatisticsMission) {
+            StoreCore::LastError::clear();
+            if (editAttributes(id, mission, paraIn, stores.inputs()[i], nullptr, base)) {
+                pairs.written();
+                continue;
+            }
+            pairs.failed(i, i < inputElements.size() ? inputElements[i] : nullptr, nullptr, StoreCore::LastError::take());
+            continue;
+        }
         if (output == nullptr) {
             why = outElement == nullptr ? std::string("ParaOut 中没有与之成对的输出图层") : createFailures[i];
         } else {
@@ -228,6 +320,15 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
             bool succeeded = false;
             if (isSelectMission(id))
                 succeeded = selectFeaturesIntoOutput(id, paraIn, input, stores.outputs()[i], base);
+            if (isLinkMission(id))
+                succeeded = linkFeaturesIntoOutput(id, paraIn, input, output, base);
+            if (isConvertMission(id))
+                succeeded = convertFeaturesIntoOutput(id, mission, paraIn, input, output, base);
+            if (isAttributeMission(id)) {
+                StoreCore::DataStore* merged = input;
+                succeeded = inPlace ? editAttributes(id, mission, paraIn, stores.outputs()[i], nullptr, base)
+                                    : editAttributes(id, mission, paraIn, merged, output, base);
+            }
             switch (id) {
             case kFieldClassMission:
                 succeeded = selectFeaturesByFieldClass(paraIn, input, output);

@@ -1,7 +1,7 @@
 // The selection missions of the default handler: features of the input
 // chosen by SQL and part count (11), a geometry filter (12), a spatial
-// search with SQL (13) or buffers around other layers (14), copied into the
-// output, with an optional flag field.
+// search with SQL (13), buffers around other layers (14) or a field's
+// value (15), copied into the output, with an optional flag field.
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -18,6 +18,7 @@
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerFusion.h>
 #include <OverlayOps/DataSchemaModify.h>
+#include <OverlayOps/DataStoreExtract.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
@@ -36,13 +37,17 @@ constexpr int kSqlSelectMission = 11;
 constexpr int kGeometryFilterSelectMission = 12;
 constexpr int kSpatialSearchSelectMission = 13;
 constexpr int kBufferSelectMission = 14;
+constexpr int kFieldValueSelectMission = 15;
 // The width of a flag field added to an output that received nothing.
 constexpr int kFlagFieldWidth = 32;
 
-std::string selectLayerName(DataStore* store)
+// The selection a failure names: the SQL, or mission 15's comparison.
+std::string selectionText(int id, const SelectMissionSettings& settings)
 {
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr ? name : "";
+    if (id == kFieldValueSelectMission)
+        return "（字段 “" + settings.field + "” " + settings.mark
+            + (settings.splitValueMode ? " “" + settings.splitValue + "”" : std::string(" 空值")) + "）";
+    return settings.sql.empty() ? std::string() : "（SQL “" + settings.sql + "”）";
 }
 
 // The features of the condition, asked in the layer's own code page; false
@@ -131,6 +136,15 @@ bool selectedIds(int id, const SelectMissionSettings& settings, const MissionEle
     case kBufferSelectMission:
         fids = selectByBuffers(paraIn, input, settings.checkSelfIntersection, base);
         return true;
+    case kFieldValueSelectMission:
+        if (settings.field.empty())
+            return true;
+        fids = settings.splitValueMode
+            ? StoreTools::DataStoreFilter::attributeFilterQuery(input, settings.field.c_str(),
+                settings.splitValue.c_str(), static_cast<uint64_t>(settings.length), settings.markCode)
+            : OverlayOps::DataStoreExtract::attributeFilterQuery(input, settings.field.c_str(),
+                static_cast<uint64_t>(settings.length), settings.markCode);
+        return true;
     default:
         return StoreCore::LastError::fail("任务编号 " + std::to_string(id), "不是选取任务");
     }
@@ -160,8 +174,7 @@ bool FunctionsProcessing::selectFeaturesIntoOutput(int id, const MissionElement*
         if (!done)
             return false;
     } else {
-        StoreCore::LastError::set("图层 " + selectLayerName(input),
-            "没有选出要素" + (settings.sql.empty() ? std::string() : "（SQL “" + settings.sql + "”）"));
+        StoreCore::LastError::set("图层 " + storeLayerName(input), "没有选出要素" + selectionText(id, settings));
     }
     if (!settings.hasFlag)
         return done;

@@ -34,7 +34,42 @@ std::string numberText(double value)
     return buffer;
 }
 
+// An attribute that does not read logs the line every unreadable setting
+// logs, named "@attribute" under its element.
+template <class T, class Read>
+T attributeValue(const MissionElement* element, const char* name, T fallback, const char* kind, Read read)
+{
+    const std::string text = readAttributeText(element, name);
+    if (text.empty())
+        return fallback;
+    bool accepted = false;
+    const T value = read(text, &accepted);
+    if (accepted)
+        return value;
+    MissionReport::noteUnreadable(element, (std::string("@") + name).c_str(), text, kind,
+        numberText(static_cast<double>(fallback)));
+    return fallback;
+}
+
 } // namespace
+
+std::string readAttributeText(const MissionElement* element, const char* name)
+{
+    const std::string text = trimString(getAttributeText(element, name));
+    return text == kMissingText ? std::string() : text;
+}
+
+double readAttributeNumber(const MissionElement* element, const char* name, double fallback)
+{
+    return attributeValue(element, name, fallback, "数字",
+        [](const std::string& text, bool* accepted) { return stringToDouble(text, accepted); });
+}
+
+int readAttributeInt(const MissionElement* element, const char* name, int fallback)
+{
+    return attributeValue(element, name, fallback, "整数",
+        [](const std::string& text, bool* accepted) { return stringToInt(text, accepted); });
+}
 
 double readChildNumber(const MissionElement* parent, const char* name, double fallback)
 {

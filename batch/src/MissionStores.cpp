@@ -404,5 +404,11 @@ bool finishMissionOutput(DataStore*& input, DataStore*& output, StoreTools::Stag
     return false;
 }
 
+std::string storeLayerName(StoreCore::DataStore* store)
+{
+    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
+    return name != nullptr ? name : "";
+}
+
 } // namespace TaskRunner
 } // namespace Vel

@@ -6,52 +6,10 @@
 
 #include <StoreCore/LastError.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace Vel {
 namespace TaskRunner {
-
-namespace {
-
-// The attribute's text, or empty when it is absent, empty or "<..>".
-std::string attributeSetting(const MissionElement* layer, const char* name)
-{
-    const std::string text = trimString(getAttributeText(layer, name));
-    return text == kMissingText ? std::string() : text;
-}
-
-// An attribute that does not read logs the line every unreadable setting
-// logs, named "@attribute" under its element.
-template <class T, class Read>
-T attributeValue(const MissionElement* layer, const char* name, T fallback, const char* kind, Read read)
-{
-    const std::string text = attributeSetting(layer, name);
-    if (text.empty())
-        return fallback;
-    bool accepted = false;
-    const T value = read(text, &accepted);
-    if (accepted)
-        return value;
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.15g", static_cast<double>(fallback));
-    MissionReport::noteUnreadable(layer, (std::string("@") + name).c_str(), text, kind, shown);
-    return fallback;
-}
-
-double attributeNumber(const MissionElement* layer, const char* name, double fallback)
-{
-    return attributeValue(layer, name, fallback, "数字",
-        [](const std::string& text, bool* accepted) { return stringToDouble(text, accepted); });
-}
-
-int attributeInt(const MissionElement* layer, const char* name, int fallback)
-{
-    return attributeValue(layer, name, fallback, "整数",
-        [](const std::string& text, bool* accepted) { return stringToInt(text, accepted); });
-}
-
-} // namespace
 
 void readLineSimplifySettings(const MissionElement* paraIn, LineSimplifySettings& settings)
 {
@@ -101,10 +59,10 @@ bool checkLineSimplifySettings(int id, const MissionElement* paraIn)
 
 void readGeometrySimplifySettings(const MissionElement* layer, GeometrySimplifySettings& settings)
 {
-    settings.method = attributeInt(layer, "Method", settings.method);
-    settings.limitArea = attributeNumber(layer, "LimitArea", settings.limitArea);
-    settings.limitLength = attributeNumber(layer, "LimitLength", settings.limitLength);
-    settings.sql = attributeSetting(layer, "SQL");
+    settings.method = readAttributeInt(layer, "Method", settings.method);
+    settings.limitArea = readAttributeNumber(layer, "LimitArea", settings.limitArea);
+    settings.limitLength = readAttributeNumber(layer, "LimitLength", settings.limitLength);
+    settings.sql = readAttributeText(layer, "SQL");
 }
 
 } // namespace TaskRunner

@@ -235,7 +235,8 @@ std::string bundledAttribute(const std::string& tag, const std::string& name)
 }
 
 // The layers a mission file leaves behind, in the order its missions make
-// them: its ParaOut layers and the topology layers of its exports; a later
+// them: its ParaOut layers (island layers too), the inputs mission 30
+// makes, and the topology layers of its exports; a later
 // mission 32 takes its layers off the list (into gone), a later mission 40
 // renames them.
 struct BundledOutputs {
@@ -270,6 +271,13 @@ BundledOutputs outputPaths(const std::string& text)
             }
             continue;
         }
+        // Mission 30 makes its input when it is not there yet.
+        if (id == "30") {
+            const size_t paraIn = text.find("<ParaIn>", from);
+            const std::string first = bundledTagTexts(text, "FilePath", paraIn, text.find("</ParaIn>", paraIn)).front();
+            if (std::find(outputs.present.begin(), outputs.present.end(), first) == outputs.present.end())
+                outputs.present.push_back(first);
+        }
         for (const std::string& topology : bundledTagTexts(text, "ExportTopoConnectionString", from, end)) {
             outputs.present.push_back(topology + "_node_vel");
             outputs.present.push_back(topology + "_arc_vel");
@@ -277,6 +285,10 @@ BundledOutputs outputPaths(const std::string& text)
         const size_t paraOut = text.find("<ParaOut>", from);
         if (paraOut < end) {
             for (const std::string& path : bundledTagTexts(text, "FilePath", paraOut, text.find("</ParaOut>", paraOut)))
+                outputs.present.push_back(path);
+            // Mission 38's island layer is an output of its own.
+            for (const std::string& path :
+                bundledTagTexts(text, "FilePathIsland", paraOut, text.find("</ParaOut>", paraOut)))
                 outputs.present.push_back(path);
         }
     }

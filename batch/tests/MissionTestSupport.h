@@ -55,6 +55,8 @@ struct Shape {
     std::vector<std::pair<double, double>> line = {};
     // A feature without a geometry.
     bool noGeometry = false;
+    // A feature whose AUX holds no value.
+    bool noAux = false;
 };
 
 // A parsed mission element for the settings readers.
@@ -202,7 +204,8 @@ protected:
         for (const Shape& shape : shapes) {
             StoreCore::Feature feature(-1, "", store->GetFeatureSchema());
             feature.AddAttribute(1, StoreCore::Variant(dataText(shape.cls, encoding).c_str()));
-            feature.AddAttribute(2, StoreCore::Variant(dataText(shape.aux, encoding).c_str()));
+            if (!shape.noAux)
+                feature.AddAttribute(2, StoreCore::Variant(dataText(shape.aux, encoding).c_str()));
             feature.SetGeometry(makeGeometry(shape), true);
             ASSERT_GE(store->InsertFeature(&feature), 0);
         }
@@ -291,6 +294,27 @@ protected:
     }
 
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }
+
+    // Copies the files of a shapefile set (".shp", ".shx", ".dbf" and,
+    // when there, ".prj" and ".cpg") from one stem to another.
+    static void copyShapefileSet(const std::string& from, const std::string& to)
+    {
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            if (exists(from + ext))
+                std::filesystem::copy_file(from + ext, to + ext);
+        }
+    }
+
+#if defined(VEL_OGRINFO)
+    // The numbers of the first row the SQLite dialect of ogrinfo answers
+    // the query with, on the data source, under their names.
+    std::map<std::string, double> ogrSqlNumbers(const std::string& source, const std::string& query)
+    {
+        EXPECT_EQ(
+            command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + source + "'"), 0);
+        return ogrInfoNumbers(readFile(path("command.out")));
+    }
+#endif
 
     static void writeFile(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 

@@ -1,4 +1,4 @@
-// The selection missions of the default handler (11-14) on a ten-feature
+// The selection missions of the default handler (11-15) on a ten-feature
 // layer: which features reach the output, the complement, the flag step and
 // the selections that find nothing.
 
@@ -86,6 +86,21 @@ TEST_F(SelectMissionTest, EachIdSelectsItsFeatures)
             "<FilePath d=\"0.6\">near2</FilePath></BufferFilePath>",
             true, {"p0", "p1", "p2"}},
         {"14 without buffer layers", 14, "", false, {}},
+        {"15 without a split value: the features without a value, none here", 15, "<Field>AUX</Field>", false, {}},
+        {"15 equal to the split value", 15,
+            "<Field>AUX</Field><Mark> = </Mark><SplitValueMode>true</SplitValueMode><SplitValue>a</SplitValue>", true,
+            {"p0", "p2", "p4", "p6"}},
+        {"15 below the split value, empty texts too", 15,
+            "<Field>AUX</Field><Mark>&lt;</Mark><SplitValueMode>true</SplitValueMode><SplitValue>b</SplitValue>", true,
+            {"p0", "p2", "p4", "p6", "p7", "p8", "p9"}},
+        {"15 above the split value", 15,
+            "<Field>AUX</Field><Mark>&gt;</Mark><SplitValueMode>true</SplitValueMode><SplitValue>a</SplitValue>", true,
+            {"p1", "p3", "p5"}},
+        {"15 on the first character", 15,
+            "<Field>CLASS</Field><Length>1</Length><SplitValueMode>true</SplitValueMode><SplitValue>px</SplitValue>",
+            true, {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"}},
+        {"15 without a field", 15, "<Mark>=</Mark><SplitValueMode>true</SplitValueMode><SplitValue>a</SplitValue>",
+            false, {}},
     };
     int k = 0;
     for (const Row& row : rows) {
@@ -102,6 +117,32 @@ TEST_F(SelectMissionTest, EachIdSelectsItsFeatures)
         else
             EXPECT_EQ(openStore(database_ + ";" + output), nullptr);
         EXPECT_EQ(features(database_ + ";in").size(), 10u);
+    }
+}
+
+// Mission 15 without a split value takes the features whose field holds
+// no value; a Mark that is no comparison ("<=" once passed for "<") fails
+// the mission before any output is made, naming it.
+TEST_F(SelectMissionTest, FieldValueSelectionTakesUnsetValuesAndRefusesUnknownMarks)
+{
+    makeLayer("data.sqlite", "holes",
+        {{0, 0, "h0", "x"}, {1, 0, "h1", "", 0.0, {}, false, true}, {2, 0, "h2", ""}, {3, 0, "h3", "", 0.0, {}, false,
+            true}});
+    ASSERT_TRUE(run("<Mission id=\"15\"><ParaIn><FilePath>holes</FilePath><Field>AUX</Field><Mark>=</Mark>"
+                    "</ParaIn><ParaOut><FilePath>unset</FilePath></ParaOut></Mission>",
+        database_))
+        << Vel::StoreCore::LastError::text();
+    EXPECT_EQ(out("unset"), (std::vector<std::string>{"h1", "h3"}));
+    for (const char* mark : {"<=", ">=", "!=", "like"}) {
+        SCOPED_TRACE(mark);
+        Vel::StoreCore::LastError::clear();
+        EXPECT_FALSE(select(15, std::string("<Field>AUX</Field><Mark>") + (mark[0] == '<' ? "&lt;=" : mark)
+                + "</Mark><SplitValueMode>true</SplitValueMode><SplitValue>b</SplitValue>",
+            "refused"));
+        const std::string reason = Vel::StoreCore::LastError::text();
+        EXPECT_NE(reason.find("ParaIn/Mark"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("<、> 或 ="), std::string::npos) << reason;
+        EXPECT_EQ(openStore(database_ + ";refused"), nullptr);
     }
 }
 

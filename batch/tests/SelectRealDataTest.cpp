@@ -21,23 +21,11 @@ protected:
         if (!exists(source + "/roads.shp"))
             return;
         std::filesystem::create_directory(path("data"));
-        for (const char* layer : {"waterways", "roads"}) {
-            for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-                const std::string from = source + "/" + layer + ext;
-                if (exists(from))
-                    std::filesystem::copy_file(from, path("data/") + layer + ext);
-            }
-        }
+        for (const char* layer : {"waterways", "roads"})
+            copyShapefileSet(source + "/" + layer, path("data/") + layer);
         m_ready = true;
     }
 
-    // The numbers the SQLite dialect's query gives under their names.
-    std::map<std::string, double> sql(const std::string& source, const std::string& query)
-    {
-        EXPECT_EQ(
-            command(std::string(VEL_OGRINFO) + " -ro -q -dialect SQLite -sql \"" + query + "\" '" + source + "'"), 0);
-        return ogrInfoNumbers(readFile(path("command.out")));
-    }
 
     static std::string mission(int id, const std::string& note, const std::string& output,
         const std::string& settings)
@@ -68,16 +56,17 @@ TEST_F(SelectRealDataTest, SqlAndBufferSelectionsBesideOgr)
     EXPECT_NE(log.find("没有选出要素"), std::string::npos) << log;
     EXPECT_FALSE(exists(path("out/none.shp")));
 
-    const auto primary = sql(path("out/roads_primary.shp"), "SELECT COUNT(*) AS c FROM roads_primary");
-    const auto expected = sql(path("data/roads.shp"), "SELECT COUNT(*) AS c FROM roads WHERE highway = 'primary'");
+    const auto primary = ogrSqlNumbers(path("out/roads_primary.shp"), "SELECT COUNT(*) AS c FROM roads_primary");
+    const auto expected
+        = ogrSqlNumbers(path("data/roads.shp"), "SELECT COUNT(*) AS c FROM roads WHERE highway = 'primary'");
     EXPECT_GT(expected.at("c"), 0);
     EXPECT_EQ(primary.at("c"), expected.at("c"));
 
     // The roads within 50 m of a waterway by GEOS's distance; our buffers
     // are polygons of the circle, so a road grazing one may fall either
     // way.
-    const auto near = sql(path("out/near_water.shp"), "SELECT COUNT(*) AS c FROM near_water");
-    const auto geos = sql(path("data"),
+    const auto near = ogrSqlNumbers(path("out/near_water.shp"), "SELECT COUNT(*) AS c FROM near_water");
+    const auto geos = ogrSqlNumbers(path("data"),
         "SELECT COUNT(*) AS c FROM roads r WHERE EXISTS (SELECT 1 FROM waterways w WHERE "
         "ST_Distance(r.geometry, w.geometry) <= 50)");
     EXPECT_GT(geos.at("c"), 0);

@@ -21,6 +21,12 @@ StoreCoreVectorT<int> DataStoreExtract::attributeFilterQuery(StoreCore::DataStor
     return DataStoreFilter::attributeFilterQuery(store, condition);
 }
 
+StoreCoreVectorT<int> DataStoreExtract::attributeFilterQuery(StoreCore::DataStore* store, const char* fieldName,
+                                                             uint64_t length, int type)
+{
+    return DataStoreFilter::attributeFilterQuery(store, fieldName, length, type);
+}
+
 StoreCoreVectorT<int> DataStoreExtract::filterQuery(StoreCore::DataStore* store, const char* condition,
                                                     const Geometries::Geometry* geometry,
                                                     StoreCore::SpatialOperations op)

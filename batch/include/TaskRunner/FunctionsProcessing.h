@@ -123,14 +123,34 @@ private:
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
-    // The bodies of missions 11-14: the input's features selected by the
+    // The bodies of missions 11-15: the input's features selected by the
     // id's rule (SQL and part count, geometry filter, spatial search with
-    // SQL, buffers around other layers), or their complement,
+    // SQL, buffers around other layers, a field's value), or their complement,
     // copied into output, and a flag field written on the output's features
     // (added to it when nothing was selected). A flag field may replace the
     // output store, which output then names.
     static bool selectFeaturesIntoOutput(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore*& output, const std::string& base);
+    // The bodies of missions 17, 19 and 1701: the input's lines joined at
+    // topology nodes (by field values when fields are given), its features
+    // linked along the topology of TopoFilePath's layers, or its lines
+    // linked with the nodes of LinkNode's layer, into output.
+    static bool linkFeaturesIntoOutput(int id, const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output, const std::string& base);
+    // The bodies of missions 20, 21, 33, 38, 39 and 44: the input's
+    // geometries converted by Method, its skeletons or interior points, its
+    // districts merged by MergeField, its polygons without their islands
+    // (the islands into ParaOut's FilePathIsland when given), buffers of
+    // its selected features, or polygons from its lines, into output.
+    static bool convertFeaturesIntoOutput(int id, const MissionElement* mission, const MissionElement* paraIn,
+        StoreCore::DataStore* input, StoreCore::DataStore* output, const std::string& base);
+    // The bodies of missions 9, 25, 28, 35, 53 and 54, which edit their
+    // input in place (edited is the staged copy of the input, which takes
+    // the input's place only when the body succeeded; the body may replace
+    // the store it names), and of 36, 37 and 48, which merge the polygons
+    // of edited (then the input) into output.
+    static bool editAttributes(int id, const MissionElement* mission, const MissionElement* paraIn,
+        StoreCore::DataStore*& edited, StoreCore::DataStore* output, const std::string& base);
     // Mission 5: contour lines selected by interval, datum and elevation
     // range (per landform and district) copied from input to output.
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);

@@ -63,6 +63,14 @@ bool checkChildrenNotNegative(const MissionElement* parent, const std::vector<co
 // feature and report as done. A store without a schema passes.
 bool checkNotPointLayer(StoreCore::DataStore* store, const std::string& where);
 
+// Settings held in attributes (Paras, layer elements): the trimmed text,
+// empty when the attribute is absent, empty or "<..>"; a number or an int,
+// fallback when missing, and fallback with the unreadable-setting warning
+// ("@name" under its element) when the text is no number.
+std::string readAttributeText(const MissionElement* element, const char* name);
+double readAttributeNumber(const MissionElement* element, const char* name, double fallback);
+int readAttributeInt(const MissionElement* element, const char* name, int fallback);
+
 // The child's text as a comma-separated list (splitByComma); empty when the
 // child is missing or empty.
 std::vector<std::string> readChildList(const MissionElement* parent, const char* name);

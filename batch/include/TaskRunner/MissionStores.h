@@ -110,6 +110,9 @@ StoreCore::DataStore* createUserPointStore(const std::string& path, const std::s
 // Releases the store and its connection; null does nothing. False when a
 // write failed in the release (the reason in StoreCore::LastError).
 bool releaseDataStore(StoreCore::DataStore* store);
+
+// The store's layer name, empty for null: what a failure names.
+std::string storeLayerName(StoreCore::DataStore* store);
 // Releases every entry; the list keeps its (now invalid) entries.
 void releaseDataStores(DataStoreList& stores);
 // The non-null entries, in order.

@@ -7,7 +7,7 @@
 namespace Vel {
 namespace TaskRunner {
 
-// The settings of the selection missions 11-14 (features of the input
+// The settings of the selection missions 11-15 (features of the input
 // copied to the output), children of ParaIn, read before any store is
 // opened or created.
 struct SelectMissionSettings {
@@ -29,9 +29,21 @@ struct SelectMissionSettings {
     std::string spatialMethod = "0";
     // 14
     bool checkSelfIntersection = false;
+    // 15: the field compared, the comparison's code (0 "<", 1 ">", 2 "=",
+    // -1 for a Mark of no comparison), its length and the split value.
+    std::string field;
+    std::string mark = "=";
+    int markCode = 2;
+    int length = 0;
+    bool splitValueMode = false;
+    std::string splitValue;
 };
 
 void readSelectMissionSettings(int id, const MissionElement* paraIn, SelectMissionSettings& settings);
+
+// Settings a selection cannot run without (mission 15's Mark): false with
+// the reason left, before any output is made.
+bool checkSelectMissionSettings(int id, const MissionElement* paraIn);
 
 } // namespace TaskRunner
 } // namespace Vel

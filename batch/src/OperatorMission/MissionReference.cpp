@@ -32,6 +32,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Simplifies every polygon outline and hole of input i into output i, as mission 6 does for lines; "
         "method 5 removes small bends over a triangulation of each ring.",
         kAtParaIn},
+    {9, "land use", "polygon aggregation in place",
+        "Writes into `WriteField` of every polygon of input i the group of polygons within `Torlerence` of each "
+        "other; the input is replaced only when the edit succeeded.",
+        "children of `Mission`"},
     {11, "stores", "selection by SQL and part count",
         "Copies the features of input i that meet `SQL` (and, with `GeometryMultiPart`, have more than one part or "
         "one only) into output i.",
@@ -48,19 +52,96 @@ const MissionDescription kReferenceDescriptions[] = {
         "Copies the features of input i within the distance of the features of each `BufferFilePath` layer into "
         "output i, each once.",
         kAtParaIn},
+    {15, "stores", "selection by field value",
+        "Copies the features of input i whose `Field` stands to `SplitValue` as `Mark` says (or, without "
+        "`SplitValueMode`, holds no value) into output i.",
+        kAtParaIn},
     {16, "topology", "planar topology build and export",
         "Builds a planar topology (lines split where they cross, nodes, arcs and, when asked, polygons) from every "
         "layer of `ParaIn/Layers` and writes it as the layers `<name>_node_vel`, `_arc_vel`, `_netPolygon_vel` and "
         "`_islandPolygon_vel`.",
         kAtParameter},
+    {17, "roads", "line linking at nodes",
+        "Joins the lines of input i that meet end to end (within `Torlerence`, and with equal `Field` values when "
+        "fields are given) into output i.",
+        kAtParaIn},
+    {19, "topology", "linking along a topology",
+        "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
+        "polygons by interior points, or the lines of one layer) into output i.",
+        kAtParaIn},
+    {20, "stores", "geometry conversion",
+        "Converts the geometries of input i by `Method` (lines and polygons, single parts, points, hulls, boxes) "
+        "into output i, with their attributes.",
+        kAtParaIn},
+    {21, "land use", "skeleton lines and interior points",
+        "Writes the skeleton lines or interior points of the polygons of input i by `Method` into output i.",
+        kAtParaIn},
+    {25, "stores", "measures into fields in place",
+        "Writes length, area, width, box sides, largest width or point count of every feature of input i into the "
+        "fields `Paras` names; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {26, "stores", "orientation against a line layer in place",
+        "Writes into `writeField` of every feature of input i the direction of the `LineFilePath` line nearest "
+        "to it; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {27, "stores", "polygon counts in place",
+        "Writes into `writeField` of every feature of input i the number of `PolygonFilePath` polygons it contains "
+        "or meets; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {28, "stores", "field arithmetic and text edits in place",
+        "Computes fields from fields and constants, or edits the texts of a field (plain or by regular expression), "
+        "in input i; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {30, "stores", "merge a second layer into the input",
+        "Appends the features of `FilePath2` (those of its `SQL`) to input i, made after `FilePath2` when it is not "
+        "there yet; the input is replaced only when the merge succeeded.",
+        kAtParaIn},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
         "logged and is no error.",
         "children of `Mission`"},
+    {33, "land use", "district merge",
+        "Merges the polygons of input i that share a `MergeField` value into one polygon each, into output i.",
+        kAtParaIn},
+    {34, "stores", "spatial statistics into a target layer",
+        "Writes into `TargetFlagField` of the `FilePathTarget` features the `OpratorFlagField` values of the "
+        "features of input i they meet; the target is replaced only when the statistics succeeded.",
+        kAtParaIn},
+    {35, "land use", "polygon aggregation by class in place",
+        "Writes into `RegionFlagField` of every polygon of input i its group within its `ClassField` class; the "
+        "input is replaced only when the edit succeeded.",
+        kAtParaIn},
+    {36, "land use", "polygon merge",
+        "Copies input i into output i, merging overlapping polygons into the largest of them until none overlap.",
+        kAtParaIn},
+    {37, "land use", "polygon merge by class",
+        "Merges the polygons of each `ClassField` class of input i into one feature of output i.",
+        kAtParaIn},
+    {38, "land use", "polygons without their islands",
+        "Writes the polygons of input i without their holes into output i, and the holes as polygons into "
+        "`ParaOut/FilePathIsland` when it is given.",
+        "children of `ParaIn`; `FilePathIsland`: child of `ParaOut`"},
+    {39, "stores", "buffers",
+        "Writes the buffer polygon of each selected feature of input i at `Distance` into output i.",
+        kAtParaIn},
     {40, "stores", "rename stores",
         "Renames shapefile sets or database layers: each `Name` child of `Mission` renames its first attribute's "
         "value to its second; `Group` holds further `Name` and `Group` elements.",
         "children of `Mission`"},
+    {44, "land use", "polygons from lines",
+        "Builds the polygons that the selected lines of input i enclose into output i.",
+        kAtParaIn},
+    {48, "land use", "polygon merge",
+        "The merge of mission 36: input i into output i, overlapping polygons merged.",
+        kAtParaIn},
+    {53, "stores", "attributes from a related layer in place",
+        "Gives the features of input i the attributes of the related layer's features they meet; the input is "
+        "replaced only when the edit succeeded.",
+        kAtParaIn},
+    {54, "stores", "spatial statistics in place",
+        "Writes into `FlagField` of the features of input i the statistics of the operator layer's features they "
+        "meet; the input is replaced only when the edit succeeded.",
+        kAtParaIn},
     {55, "buildings", "building outlines by class",
         "Merges the buildings of each class of the `Field` values into one right-angled outline, written with the "
         "attributes of the class's largest building.",
@@ -150,10 +231,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Readjusts overlapping and nearly touching polygons within the buffer distance so that neighbours share "
         "their boundary.",
         kAtParameter},
+    {391, "roads", "line linking within polygons",
+        "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
+        kAtParaIn},
     {401, "roads", "selection by length and by area",
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
         "attributes of each input layer element"},
+    {1701, "roads", "line linking with nodes",
+        "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
+        "node's `LinkNodeField` into `LinkField`, into output i.",
+        kAtParaIn},
 };
 
 std::string referenceCell(const char* text)

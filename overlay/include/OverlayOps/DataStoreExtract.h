@@ -47,6 +47,10 @@ public:
                                                                StoreCore::SpatialOperations op, bool flag);
     // The ids of the features that satisfy the condition.
     static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* condition);
+    // The ids of the features whose field answers the query of the
+    // comparison code (2: holds no value).
+    static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* fieldName,
+                                                                 uint64_t length, int type);
     // The ids of the features that satisfy the condition and, with a
     // geometry, stand in the relation op to it.
     static StoreCore::StoreCoreVectorT<int> filterQuery(StoreCore::DataStore* store, const char* condition,

@@ -287,6 +287,78 @@ StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, co
     return toList(StoreRead::sorted(store->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects)));
 }
 
+StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, const char* fieldName,
+    const char* value, uint64_t length, int type)
+{
+    const int kBelow = 0;
+    const int kEqual = 2;
+    if (store == nullptr || store->GetFeatureSchema() == nullptr || fieldName == nullptr || type < kBelow
+        || type > kEqual)
+        return StoreCoreVectorT<int>();
+    const FeatureSchema& schema = *store->GetFeatureSchema();
+    const int key = fieldKey(schema, fieldName, -1);
+    if (key < 0)
+        return StoreCoreVectorT<int>();
+    const std::string split = value != nullptr ? value : "";
+    const StoreCore::Field* field = schema.GetField(static_cast<uint64_t>(key));
+    double splitNumber = 0.0;
+    bool byNumber = false;
+    if (field != nullptr && !split.empty()) {
+        // A field is numeric when a number stored in its type stays one.
+        double number = 0.0;
+        if (numberOf(DataStoreStream::getVariantValue(field->Datatype(), 0.0), number)) {
+            char* end = nullptr;
+            splitNumber = std::strtod(split.c_str(), &end);
+            byNumber = end != nullptr && *end == '\0';
+        }
+    }
+    const bool utf8 = schema.GetStringEncoding() == StoreCore::Encoding_UTF8;
+    // The first length characters of a UTF-8 text (all of it for 0).
+    auto leading = [length](const std::string& text) {
+        if (length == 0)
+            return text;
+        uint64_t characters = 0;
+        size_t at = 0;
+        while (at < text.size()) {
+            if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && characters++ == length)
+                break;
+            ++at;
+        }
+        return text.substr(0, at);
+    };
+    const std::string splitText = leading(split);
+    std::vector<int> found;
+    StoreRead::read(store, StoreRead::allIds(store), {static_cast<uint64_t>(key)}, false, [&](const Feature& feature) {
+        if (!feature.Attributemap().find(key))
+            return;
+        const StoreCore::Variant& held = feature.Attributemap().at(key);
+        int order = 0;
+        double number = 0.0;
+        if (byNumber && numberOf(held, number)) {
+            order = number < splitNumber ? -1 : number > splitNumber ? 1 : 0;
+        } else {
+            char* text = DataStoreStream::getVariantString(held);
+            if (text == nullptr)
+                return;
+            std::string own = text;
+            DataStoreStream::freeString(text);
+            if (!utf8) {
+                char* converted = IO::StringConvert::convertAscii_To_UTF8(own.c_str());
+                if (converted == nullptr)
+                    return;
+                own = converted;
+                IO::StringConvert::freeString(converted);
+            }
+            const int compared = leading(own).compare(splitText);
+            order = compared < 0 ? -1 : compared > 0 ? 1 : 0;
+        }
+        if ((type == kBelow && order < 0) || (type == kEqual && order == 0) || (type == 1 && order > 0))
+            found.push_back(feature.FID());
+    });
+    std::sort(found.begin(), found.end());
+    return toList(found);
+}
+
 StoreCoreVectorT<int> DataStoreFilter::filterQuery(
     DataStore* store, const char* condition, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
 {

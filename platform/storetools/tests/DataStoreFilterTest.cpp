@@ -52,6 +52,49 @@ TEST_F(StoreToolsTest, SpatialAndAttributeQueriesOverASQLiteLayer)
         (std::vector<int>{1}));
 }
 
+// The split-value query compares numbers as numbers and texts by their
+// leading characters; a feature without a value is in no list.
+TEST_F(StoreToolsTest, SplitValueQueryComparesByNumberOrByLeadingCharacters)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "split.sqlite", "pts");
+    ASSERT_NE(store, nullptr);
+    // "a中" in the layer's own code page.
+    const bool utf8 = store->GetFeatureSchema()->GetStringEncoding() == StoreCore::Encoding_UTF8;
+    fill(store, {5, 9, 3, 7, 10}, {"ab", "b", "abc", utf8 ? "a\xe4\xb8\xad" : "a\xd6\xd0", "c"}); // FIDs 1..5
+    Feature unset(-1, "", store->GetFeatureSchema());
+    unset.SetGeometry(Geometries::GeometryFactory::createPoint(9, 9), true);
+    const int none = store->InsertFeature(&unset); // neither CODE nor NAME
+    store->ResetReading();
+    struct Case {
+        const char* field;
+        const char* value;
+        uint64_t length;
+        int type;
+        std::vector<int> expected;
+    } cases[] = {
+        {"CODE", "7", 0, 0, {1, 3}},
+        {"CODE", "7", 0, 1, {2, 5}},
+        {"CODE", "7", 0, 2, {4}},
+        // 10 is above 8 as a number, below it as a text.
+        {"CODE", "8", 0, 1, {2, 5}},
+        {"NAME", "ab", 0, 2, {1}},
+        {"NAME", "ab", 2, 2, {1, 3}},
+        {"NAME", "b", 0, 0, {1, 3, 4}},
+        // One character is one, however many bytes it takes.
+        {"NAME", "a\xe4\xb8\xadx", 2, 2, {4}},
+        {"NAME", "b", 0, 1, {5}},
+        {"NAME", "b", 0, 3, {}},
+        {"MISSING", "b", 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value + " " + std::to_string(c.length) + " "
+            + std::to_string(c.type));
+        const std::vector<int> found = ids(DataStoreFilter::attributeFilterQuery(store, c.field, c.value, c.length, c.type));
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(std::count(found.begin(), found.end(), none), 0);
+    }
+}
+
 TEST_F(StoreToolsTest, SpatialQueryIsExactOverAShapefileToo)
 {
     if (!haveShapefiles())

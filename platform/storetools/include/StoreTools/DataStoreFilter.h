@@ -53,6 +53,15 @@ public:
     // The number is kept for the callers' form of the call.
     static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* fieldName,
         uint64_t reserved, int type);
+    // The features whose field (named in UTF-8) stands to the split value
+    // by the comparison code: 0 below it, 1 above it, 2 equal to it. A
+    // numeric field is compared by number when the value reads as one
+    // whole; otherwise the field's text (UTF-8) is compared by bytes, on
+    // its first length characters when length is above 0. Features without
+    // a value are in no list; a missing field or another code gives an
+    // empty list. Ascending.
+    static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* fieldName,
+        const char* value, uint64_t length, int type);
     // Both: the features that satisfy the condition and, with a geometry,
     // stand in the relation to it.
     static StoreCore::StoreCoreVectorT<int> filterQuery(StoreCore::DataStore* store, const char* condition,
