@@ -1,6 +1,8 @@
 // The missions of the OverlayOps operators built on the operator-mission
-// frame: 192 (line mosaic, or a copy without mosaic layers), 213 (arc
-// splitting), 243 (iterative buffer merge) and 244 (spatial readjustment).
+// frame: 192 (line mosaic, or a copy without mosaic layers), 199 (duplicate
+// features removed), 201 (containment normalized), 209 (duplicated arcs),
+// 213 (arc splitting), 243 (iterative buffer merge) and 244 (spatial
+// readjustment).
 // Each reads its plan from its table, opens what the plan names, applies the
 // planned calls and adds what its mission does beyond the table.
 
@@ -16,6 +18,9 @@
 #include <OverlayOps/buffer/DataIterateBufferMerge.h>
 #include <OverlayOps/buffer/DataSpatialReadjust.h>
 #include <OverlayOps/cut/DataPolylineMosaic.h>
+#include <OverlayOps/match/DataDuplicateRemove.h>
+#include <OverlayOps/relate/DataContainNormalize.h>
+#include <OverlayOps/topoops/DataDuplicateArc.h>
 #include <OverlayOps/topoops/DataSplitArc.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
@@ -128,6 +133,100 @@ const SetterBinding<OverlayOps::DataSpatialReadjust>& readjustSetters()
         {"setPreContainGeometry", bindSetter<Op, bool>(&Op::setPreContainGeometry)},
     };
     return kSetters;
+}
+
+// The 8-bit settings the operators take as a plain char.
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> overlayCharSetter(void (Operator::*setter)(char))
+{
+    return [setter](Operator& op, const SettingValue& value) {
+        (op.*setter)(static_cast<char>(std::get<unsigned char>(value)));
+    };
+}
+
+const SetterBinding<OverlayOps::DataDuplicateRemove>& duplicateRemoveSetters()
+{
+    using Op = OverlayOps::DataDuplicateRemove;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setPrecisionCheck", bindSetter<Op, bool>(&Op::setPrecisionCheck)},
+        {"setFIDSort", overlayCharSetter<Op>(&Op::setFIDSort)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataContainNormalize>& containNormalizeSetters()
+{
+    using Op = OverlayOps::DataContainNormalize;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setContainMode", bindSetter<Op, bool>(&Op::setContainMode)},
+        {"setRemoveSmallGeometry", bindSetter<Op, bool>(&Op::setRemoveSmallGeometry)},
+        {"setInterLayerCheck", bindSetter<Op, bool>(&Op::setInterLayerCheck)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataDuplicateArc>& duplicateArcSetters()
+{
+    using Op = OverlayOps::DataDuplicateArc;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setDuplicateSize", bindSetter<Op, std::uint64_t>(&Op::setDuplicateSize)},
+        {"setSelectMethod", overlayCharSetter<Op>(&Op::setSelectMethod)},
+        {"setDuplicateMode", bindSetter<Op, unsigned char>(&Op::setDuplicateMode)},
+        {"addNameField", bindTextSetter<Op>(&Op::addNameField)},
+    };
+    return kSetters;
+}
+
+// Missions 199 and 201: every source that opened with its selection, the
+// outputs counted across their elements (so each source templates one output
+// at most), the settings, the run.
+template <class Operator>
+bool overlaySelectionListRun(const MissionTable& table, const MissionElement* mission, const std::string& base,
+    const SetterBinding<Operator>& setters, const char* step)
+{
+    CallPlan plan;
+    if (!planMission(table, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return overlayNoInput(stores, {"source"});
+    OverlayOperatorPtr<Operator> op(Operator::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        op->addDataStore(sources[i]);
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (!sql.empty())
+            op->addFilterSelections(sources[i], sql.c_str());
+    }
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        op->addOutputDataStore(store);
+    if (!applyCalls(*op, setters, plan.deferredCalls))
+        return false;
+    return overlayFinish(stores, op->process(), step);
 }
 
 // Without mosaic layers every source is copied into the output made after
@@ -331,6 +430,54 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     if (!applyCalls(*readjust, readjustSetters(), plan.deferredCalls))
         return false;
     return overlayFinish(stores, readjust->process(), "空间关系调整");
+}
+
+bool FunctionsProcessing::ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base)
+{
+    return overlaySelectionListRun<OverlayOps::DataDuplicateRemove>(
+        kDuplicateRemoveMission, mission, base, duplicateRemoveSetters(), "重复要素删除");
+}
+
+bool FunctionsProcessing::ParseDataContainNormalizeMission(const MissionElement* mission, const std::string& base)
+{
+    return overlaySelectionListRun<OverlayOps::DataContainNormalize>(
+        kContainNormalizeMission, mission, base, containNormalizeSetters(), "包含关系规范化");
+}
+
+bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDuplicateArcMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return overlayNoInput(stores, {"source"});
+    OverlayOperatorPtr<OverlayOps::DataDuplicateArc> duplicates(OverlayOps::DataDuplicateArc::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (sources[i] != nullptr && !sql.empty())
+            duplicates->addFilterSelections(sources[i], sql.c_str());
+    }
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        duplicates->addOriginDataStore(store);
+    if (!applyCalls(*duplicates, duplicateArcSetters(), plan.immediateCalls))
+        return false;
+    // The duplicated arcs go into one line layer: the first output that can
+    // be made.
+    stores.createOutputs(1);
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStore");
+    duplicates->setResultDataStore(outputs.front());
+    if (!applyCalls(*duplicates, duplicateArcSetters(), plan.deferredCalls))
+        return false;
+    duplicates->buildTopology();
+    duplicates->process();
+    return overlayFinish(stores, duplicates->exportResultData(), "重复弧段提取");
 }
 
 } // namespace TaskRunner

@@ -16,6 +16,9 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
+        {"ParseDataContainNormalizeMission", &FunctionsProcessing::ParseDataContainNormalizeMission},
+        {"ParseDataDuplicateArcMission", &FunctionsProcessing::ParseDataDuplicateArcMission},
+        {"ParseDataDuplicateRemoveMission", &FunctionsProcessing::ParseDataDuplicateRemoveMission},
         {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},
         {"ParseDataPolylineMosaicMission", &FunctionsProcessing::ParseDataPolylineMosaicMission},
         {"ParseDataSpatialReadjustMission", &FunctionsProcessing::ParseDataSpatialReadjustMission},

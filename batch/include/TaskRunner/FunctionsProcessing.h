@@ -168,6 +168,12 @@ private:
     static bool ParseDataSplitArcMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base);
+    // 199 removes duplicate features, 201 normalizes containment (both with
+    // the outputs counted across their elements), 209 writes the duplicated
+    // arcs of a topology into the first line layer it can make.
+    static bool ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataContainNormalizeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDuplicateArcMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

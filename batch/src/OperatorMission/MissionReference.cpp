@@ -93,6 +93,21 @@ const MissionDescription kReferenceDescriptions[] = {
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
         kAtParameter},
+    {199, "duplicates", "duplicate features removed",
+        "Copies the source layers without the features that repeat one met before (every part matched within "
+        "`BufferDistance`); output child k, counted across the output elements, takes source k, and a single "
+        "output takes every source.",
+        kAtParameter},
+    {201, "duplicates", "containment normalized",
+        "Copies each source layer with its features reordered so that a feature lying within another (or, "
+        "without `IsContainMode`, meeting another) is written after it; output child k, counted across the "
+        "output elements, takes source k.",
+        kAtParameter},
+    {209, "duplicates", "duplicated arcs",
+        "Builds a topology over every layer of the first `ParaIn/Layers` element and writes the arcs whose count "
+        "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
+        "features or more) into the first `DstDataStore` line layer it can make.",
+        kAtParameter},
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",

@@ -13,6 +13,9 @@ extern const MissionTable kPolylineMosaicMission;     // 192
 extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
+extern const MissionTable kDuplicateRemoveMission;    // 199
+extern const MissionTable kContainNormalizeMission;   // 201
+extern const MissionTable kDuplicateArcMission;       // 209
 std::vector<const MissionTable*> overlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

@@ -112,10 +112,12 @@ bool OperatorStores::checkSelection(const std::string& list, size_t i) const
     return true;
 }
 
-void OperatorStores::createOutputs()
+void OperatorStores::createOutputs(size_t most)
 {
     m_outputs.reserve(m_plan.outputs.size());
     for (const PlannedOutput& planned : m_plan.outputs) {
+        if (m_outputs.size() >= most)
+            break;
         const DataStoreList& templates = list(planned.templateList);
         StoreCore::DataStore* templateStore =
             planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;

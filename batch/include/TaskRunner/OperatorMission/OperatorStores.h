@@ -56,8 +56,8 @@ public:
 
     // Creates every planned output whose template opened; one that cannot
     // be created is left out (a warning names it) and its template stays as
-    // it is.
-    void createOutputs();
+    // it is. With most, the walk stops once that many exist.
+    void createOutputs(size_t most = static_cast<size_t>(-1));
     // The created outputs of the list, in creation order.
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }

@@ -1,0 +1,223 @@
+// The clean-up missions on small layers: what each handler decides itself
+// (which source templates which output, which settings reach the operator,
+// what it refuses before a store opens). What the operators write is tested
+// with the operators.
+
+#include "../MissionTestSupport.h"
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <StoreCore/LastError.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace MissionTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vel::TaskRunner::OperatorMission;
+using Vel::StoreCore::LastError;
+
+std::string cleanupLayers(const std::string& role, const std::vector<std::string>& layers)
+{
+    std::string text = "<Layers note=\"" + role + "\">";
+    for (const std::string& layer : layers)
+        text += layer.rfind("<", 0) == 0 ? layer : "<FilePath>" + layer + "</FilePath>";
+    return text + "</Layers>";
+}
+
+std::string cleanupMission(int id, const std::string& paraIn, const std::string& paraOut)
+{
+    return "<Mission id=\"" + std::to_string(id) + "\" note=\"任务" + std::to_string(id) + "\"><ParaIn>" + paraIn
+        + "</ParaIn><ParaOut>" + paraOut + "</ParaOut></Mission>";
+}
+
+// The planned calls of the setter, in order, over both phases.
+std::vector<SettingValue> cleanupCalls(const CallPlan& plan, const std::string& setter)
+{
+    std::vector<SettingValue> values;
+    for (const std::vector<PlannedCall>* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
+        for (const PlannedCall& call : *calls) {
+            if (call.setter == setter)
+                values.push_back(call.value);
+        }
+    }
+    return values;
+}
+
+class CleanupMissionTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        fs::create_directories(path("in"));
+        // Four line layers, the fourth a copy of the first.
+        makeLayer("in/a.shp", "a", {{0, 0, "a1", "", 0, {{10, 0}}}, {0, 10, "a2", "", 0, {{10, 10}}}});
+        makeLayer("in/b.shp", "b", {{0, 20, "b1", "", 0, {{10, 20}}}});
+        makeLayer("in/c.shp", "c", {{0, 30, "c1", "", 0, {{10, 30}}}});
+        makeLayer("in/d.shp", "d", {{0, 0, "d1", "", 0, {{10, 0}}}, {0, 10, "d2", "", 0, {{10, 10}}}});
+    }
+
+    std::string log() const
+    {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                text += readFile(entry.path().string());
+        }
+        return text;
+    }
+
+    // The plan of the mission text, read against its table.
+    bool plan(int id, const std::string& text, CallPlan& plan)
+    {
+        parsed_ = std::make_unique<ParsedMission>(text);
+        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
+        LastError::clear();
+        return planMission(*findMissionTable(id), parsed_->mission(), dir_, plan);
+    }
+
+    std::unique_ptr<ParsedMission> parsed_;
+    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
+};
+
+// Output children are counted across the output elements: the second
+// element's children take the third and fourth sources, and a source that
+// does not open keeps its position, so its output is not made and no other
+// output takes its place.
+TEST_F(CleanupMissionTest, SelectionListOutputsCountAcrossTheirElements)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::vector<std::string> sources;
+        std::map<std::string, std::vector<std::string>> written;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"199, four sources", 199, {"in/a", "in/b", "in/c", "in/d"},
+            {{"o/1.shp", {"a1", "a2"}}, {"o/2.shp", {"b1"}}, {"o/3.shp", {"c1"}}, {"o/4.shp", {}}}, {}},
+        {"201, four sources", 201, {"in/a", "in/b", "in/c", "in/d"},
+            {{"o/1.shp", {"a1", "a2"}}, {"o/2.shp", {"b1"}}, {"o/3.shp", {"c1"}}, {"o/4.shp", {"d1", "d2"}}}, {}},
+        {"201, the second source does not open", 201, {"in/a", "in/none", "in/c", "in/d"},
+            {{"o/1.shp", {"a1", "a2"}}, {"o/3.shp", {"c1"}}, {"o/4.shp", {"d1", "d2"}}}, {"o/2.shp"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        const std::string outputs = cleanupLayers("DstDataStores", {"o/1", "o/2"})
+            + cleanupLayers("DstDataStores", {"o/3", "o/4"});
+        EXPECT_TRUE(run(cleanupMission(c.id, cleanupLayers("SrsDataStore", c.sources) + "<Parameter/>", outputs), dir_))
+            << c.label << "\n" << log();
+        for (const auto& written : c.written)
+            EXPECT_EQ(features(path(written.first)), written.second) << c.label << " " << written.first;
+        for (const std::string& absent : c.absent)
+            EXPECT_FALSE(exists(path(absent))) << c.label << " " << absent;
+        EXPECT_EQ(features(path("in/a.shp")), (std::vector<std::string>{"a1", "a2"})) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
+{
+    struct Case {
+        int id;
+        std::string settings;
+        const char* setter;
+        std::vector<SettingValue> values;
+    };
+    const std::string layers = cleanupLayers("SrsDataStore", {"in/a"});
+    const std::vector<Case> cases = {
+        {199, "", "setFIDSort", {static_cast<unsigned char>(0)}},
+        {199, "<FidSortStyle>255</FidSortStyle>", "setFIDSort", {static_cast<unsigned char>(255)}},
+        {199, "", "setFuzzyTolerance", {1e-9}},
+        {201, "", "setContainMode", {true}},
+        {201, "<InterLayerCheck>true</InterLayerCheck>", "setInterLayerCheck", {true}},
+        {209, "<DuplicateSize>-1</DuplicateSize>", "setDuplicateSize", {std::numeric_limits<std::uint64_t>::max()}},
+        {209, "", "setDuplicateSize", {static_cast<std::uint64_t>(1)}},
+        {209, "", "setFuzzyTolerance", {0.0}},
+        {209, "", "setSelectMethod", {static_cast<unsigned char>(2)}},
+        {209, "<NameField>,NAME,,CODE,</NameField>", "addNameField", {std::vector<std::string>{"NAME", "CODE"}}},
+        {209, "", "addNameField", {}},
+        {209, "<TopologyConnectionString>topo/net</TopologyConnectionString>", "setTopoConnectionString",
+            {dir_ + "/topo/net.shp"}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
+        const std::string input = c.id == 209 ? cleanupLayers("", {"in/a"}) : layers;
+        CallPlan planned;
+        ASSERT_TRUE(plan(c.id,
+            cleanupMission(c.id, input + "<Parameter>" + c.settings + "</Parameter>",
+                cleanupLayers("DstDataStores", {"o/1"})),
+            planned))
+            << label << ": " << LastError::text();
+        const std::vector<SettingValue> values = cleanupCalls(planned, c.setter);
+        ASSERT_EQ(values.size(), c.values.size()) << label;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(values[i] == c.values[i]) << label;
+    }
+}
+
+TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
+{
+    struct Case {
+        const char* label;
+        std::string mission;
+        const char* named;
+    };
+    const std::string out = cleanupLayers("DstDataStores", {"o/x"});
+    const std::vector<Case> cases = {
+        {"199 FidSortStyle beyond 8 bits",
+            cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><FidSortStyle>257</FidSortStyle></Parameter>",
+                out),
+            "FidSortStyle"},
+        {"201 with no source that opens", cleanupMission(201, cleanupLayers("SrsDataStore", {"in/none"}), out),
+            "in/none"},
+        {"201 with a negative buffer distance",
+            cleanupMission(201, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><BufferDistance>-1</BufferDistance></Parameter>",
+                out),
+            "BufferDistance"},
+        {"199 without any output", cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a"}), ""), "DstDataStores"},
+        {"209 with its outputs under the plural role", cleanupMission(209, cleanupLayers("", {"in/a", "in/d"}), out),
+            "DstDataStore"},
+        {"209 with its layers in a later Layers element",
+            cleanupMission(209, cleanupLayers("", {}) + cleanupLayers("", {"in/a", "in/d"}),
+                cleanupLayers("DstDataStore", {"o/x"})),
+            "ParaIn/Layers"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        LastError::clear();
+        EXPECT_FALSE(run(c.mission, dir_)) << c.label;
+        const std::string text = log();
+        EXPECT_NE(text.find(c.named), std::string::npos) << c.label << "\n" << text;
+        EXPECT_FALSE(exists(path("o/x.shp"))) << c.label;
+        EXPECT_EQ(features(path("in/a.shp")), (std::vector<std::string>{"a1", "a2"})) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+// Mission 209 writes the shared arcs into the first output it can make and
+// makes no other; 199 with a single output takes every source into it, the
+// copies of the first layer left out.
+TEST_F(CleanupMissionTest, DuplicatesGoIntoOneOutput)
+{
+    writeFile(path("blocker"), "a file where a folder should be");
+    EXPECT_TRUE(run(cleanupMission(209, cleanupLayers("", {"in/a", "in/b", "in/d"}),
+                        cleanupLayers("DstDataStore", {"blocker/x", "o/first", "o/second"})),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/first.shp")).size(), 2u);
+    EXPECT_FALSE(exists(path("o/second.shp")));
+    EXPECT_TRUE(run(cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a", "in/b", "in/d"}),
+                        cleanupLayers("DstDataStores", {"o/once"})),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/once.shp")), (std::vector<std::string>{"a1", "a2", "b1"}));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+} // namespace
+} // namespace MissionTest
