@@ -47,22 +47,17 @@ constexpr uint64_t kMosaicCopyBlock = 2048;
 
 bool overlayNoOutput(const char* role)
 {
-    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+    return noOutputMade(role);
 }
 
 bool overlayNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
 {
-    StoreCore::LastError::set(stores.noneOpened(lists));
-    return false;
+    return noSourceOpened(stores, lists);
 }
 
-// The run's outcome, then the outputs put in place (or removed).
 bool overlayFinish(OperatorStores& stores, bool ran, const char* step)
 {
-    if (!ran)
-        StoreCore::LastError::setIfNone(step, "运行失败");
-    const bool placed = stores.finish(ran);
-    return ran && placed;
+    return finishOperatorRun(stores, ran, step);
 }
 
 const SetterBinding<OverlayOps::DataPolylineMosaic>& mosaicSetters()
@@ -135,22 +130,13 @@ const SetterBinding<OverlayOps::DataSpatialReadjust>& readjustSetters()
     return kSetters;
 }
 
-// The 8-bit settings the operators take as a plain char.
-template <class Operator>
-std::function<void(Operator&, const SettingValue&)> overlayCharSetter(void (Operator::*setter)(char))
-{
-    return [setter](Operator& op, const SettingValue& value) {
-        (op.*setter)(static_cast<char>(std::get<unsigned char>(value)));
-    };
-}
-
 const SetterBinding<OverlayOps::DataDuplicateRemove>& duplicateRemoveSetters()
 {
     using Op = OverlayOps::DataDuplicateRemove;
     static const SetterBinding<Op> kSetters = {
         {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
         {"setPrecisionCheck", bindSetter<Op, bool>(&Op::setPrecisionCheck)},
-        {"setFIDSort", overlayCharSetter<Op>(&Op::setFIDSort)},
+        {"setFIDSort", bindCharSetter<Op>(&Op::setFIDSort)},
         {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
         {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
         {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
@@ -185,7 +171,7 @@ const SetterBinding<OverlayOps::DataDuplicateArc>& duplicateArcSetters()
         {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
         {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
         {"setDuplicateSize", bindSetter<Op, std::uint64_t>(&Op::setDuplicateSize)},
-        {"setSelectMethod", overlayCharSetter<Op>(&Op::setSelectMethod)},
+        {"setSelectMethod", bindCharSetter<Op>(&Op::setSelectMethod)},
         {"setDuplicateMode", bindSetter<Op, unsigned char>(&Op::setDuplicateMode)},
         {"addNameField", bindTextSetter<Op>(&Op::addNameField)},
     };

@@ -16,6 +16,9 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
+        {"ParseDataArcSemanticShiftMission", &FunctionsProcessing::ParseDataArcSemanticShiftMission},
+        {"ParseDataPartDuplicateRemoveMission", &FunctionsProcessing::ParseDataPartDuplicateRemoveMission},
+        {"ParseDataPolylineEndRepairMission", &FunctionsProcessing::ParseDataPolylineEndRepairMission},
         {"ParseDataContainNormalizeMission", &FunctionsProcessing::ParseDataContainNormalizeMission},
         {"ParseDataDuplicateArcMission", &FunctionsProcessing::ParseDataDuplicateArcMission},
         {"ParseDataDuplicateRemoveMission", &FunctionsProcessing::ParseDataDuplicateRemoveMission},

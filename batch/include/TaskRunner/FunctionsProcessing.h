@@ -174,6 +174,12 @@ private:
     static bool ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataContainNormalizeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataDuplicateArcMission(const MissionElement* mission, const std::string& base);
+    // The CartoOps topology missions read from their tables: 200 gives every
+    // part shared by several features one owner, 203 shifts arc attributes
+    // from the shift layers, 231 repairs line ends.
+    static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

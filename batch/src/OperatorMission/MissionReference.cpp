@@ -98,10 +98,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferDistance`); output child k, counted across the output elements, takes source k, and a single "
         "output takes every source.",
         kAtParameter},
+    {200, "duplicates", "shared parts given one owner",
+        "Builds a topology over the source layers and gives every part that several features share to one of "
+        "them (by `UnCertaintyLayerIDRule`), the features of the layers marked `split=\"true\"` rebuilt from "
+        "their parts; output child k, counted across the output elements, takes source k.",
+        kAtParameter},
     {201, "duplicates", "containment normalized",
         "Copies each source layer with its features reordered so that a feature lying within another (or, "
         "without `IsContainMode`, meeting another) is written after it; output child k, counted across the "
         "output elements, takes source k.",
+        kAtParameter},
+    {203, "topology", "arc attributes shifted",
+        "Builds a topology of the source layers near the `ShiftDataStore` features and gives their arcs the "
+        "layer and feature of the shift features they follow; output i takes source i.",
         kAtParameter},
     {209, "duplicates", "duplicated arcs",
         "Builds a topology over every layer of the first `ParaIn/Layers` element and writes the arcs whose count "
@@ -111,6 +120,11 @@ const MissionDescription kReferenceDescriptions[] = {
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
+        kAtParameter},
+    {231, "topology", "line ends repaired",
+        "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
+        "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
+        "onto the direction of the segment before); output i takes input i.",
         kAtParameter},
     {243, "overlay", "iterative buffer merge",
         "Merges polygons with their neighbours across gaps up to the buffer distance, pass after pass, by priority "

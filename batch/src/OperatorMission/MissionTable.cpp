@@ -24,6 +24,8 @@ const std::vector<const MissionTable*>& missionTables()
 {
     static const std::vector<const MissionTable*> kTables = [] {
         std::vector<const MissionTable*> tables = overlayMissionTables();
+        for (const MissionTable* table : cartoTopologyMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -17,6 +17,11 @@ extern const MissionTable kDuplicateRemoveMission;    // 199
 extern const MissionTable kContainNormalizeMission;   // 201
 extern const MissionTable kDuplicateArcMission;       // 209
 std::vector<const MissionTable*> overlayMissionTables();
+// The tables of the CartoOps topology missions.
+extern const MissionTable kPartDuplicateRemoveMission; // 200
+extern const MissionTable kArcSemanticShiftMission;    // 203
+extern const MissionTable kPolylineEndRepairMission;   // 231
+std::vector<const MissionTable*> cartoTopologyMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

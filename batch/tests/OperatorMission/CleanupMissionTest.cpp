@@ -11,6 +11,8 @@
 
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -59,6 +61,8 @@ protected:
         makeLayer("in/b.shp", "b", {{0, 20, "b1", "", 0, {{10, 20}}}});
         makeLayer("in/c.shp", "c", {{0, 30, "c1", "", 0, {{10, 30}}}});
         makeLayer("in/d.shp", "d", {{0, 0, "d1", "", 0, {{10, 0}}}, {0, 10, "d2", "", 0, {{10, 10}}}});
+        // A connector continuing a1 beyond its end.
+        makeLayer("in/e.shp", "e", {{10, 0, "e1", "", 0, {{20, 0}}}});
     }
 
     std::string log() const
@@ -74,6 +78,8 @@ protected:
     // The plan of the mission text, read against its table.
     bool plan(int id, const std::string& text, CallPlan& plan)
     {
+        // A report stands for its mission until it goes: the old one first.
+        report_.reset();
         parsed_ = std::make_unique<ParsedMission>(text);
         report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
         LastError::clear();
@@ -143,10 +149,24 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
         {209, "", "addNameField", {}},
         {209, "<TopologyConnectionString>topo/net</TopologyConnectionString>", "setTopoConnectionString",
             {dir_ + "/topo/net.shp"}},
+        // A relative topology path is read against the base, as 209 reads it.
+        {200, "<TopologyConnectionString>topo/net</TopologyConnectionString>", "setTopoConnectionString",
+            {dir_ + "/topo/net.shp"}},
+        {200, "", "setUnCertaintyLayerIDRule", {static_cast<unsigned char>(8)}},
+        {200, "", "setUnCertaintyAreaRatio", {0.01}},
+        {200, "", "setIsResultTopology", {true}},
+        {203, "", "setFuzzyTolerance", {0.0}},
+        {203, "", "setOutputTopoStyle", {}},
+        {203, "<OutputTopoStyle>3</OutputTopoStyle>", "setOutputTopoStyle", {static_cast<unsigned char>(3)}},
+        {231, "<EndAngle>45</EndAngle>", "setEndAngle", {M_PI / 4}},
+        {231, "<Precision>abc</Precision>", "setPrecision", {-1}},
+        {231, "", "addNameField", {}},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
-        const std::string input = c.id == 209 ? cleanupLayers("", {"in/a"}) : layers;
+        const std::string input = c.id == 209 || c.id == 231 ? cleanupLayers("", {"in/a"})
+            : c.id == 203 ? layers + cleanupLayers("ShiftDataStore", {"in/b"})
+                          : layers;
         CallPlan planned;
         ASSERT_TRUE(plan(c.id,
             cleanupMission(c.id, input + "<Parameter>" + c.settings + "</Parameter>",
@@ -155,8 +175,12 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
             << label << ": " << LastError::text();
         const std::vector<SettingValue> values = cleanupCalls(planned, c.setter);
         ASSERT_EQ(values.size(), c.values.size()) << label;
-        for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_TRUE(values[i] == c.values[i]) << label;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (std::holds_alternative<double>(c.values[i]) && std::holds_alternative<double>(values[i]))
+                EXPECT_NEAR(std::get<double>(values[i]), std::get<double>(c.values[i]), 1e-12) << label;
+            else
+                EXPECT_TRUE(values[i] == c.values[i]) << label;
+        }
     }
 }
 
@@ -186,6 +210,18 @@ TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
             cleanupMission(209, cleanupLayers("", {}) + cleanupLayers("", {"in/a", "in/d"}),
                 cleanupLayers("DstDataStore", {"o/x"})),
             "ParaIn/Layers"},
+        {"203 without a shift layer",
+            cleanupMission(203, cleanupLayers("SrsDataStore", {"in/a"}), out), "ShiftDataStore"},
+        {"203 with more outputs than sources",
+            cleanupMission(203,
+                cleanupLayers("SrsDataStore", {"in/a", "in/b"}) + cleanupLayers("ShiftDataStore", {"in/c"}),
+                cleanupLayers("DstDataStores", {"o/x", "o/y"}) + cleanupLayers("DstDataStores", {"o/z", "o/w"})),
+            "输出图层多于源图层"},
+        {"231 without any output", cleanupMission(231, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
+        {"200 with a negative area ratio",
+            cleanupMission(200, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><UnCertaintyAreaRatio>-1</UnCertaintyAreaRatio></Parameter>",
+                out),
+            "UnCertaintyAreaRatio"},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
@@ -216,6 +252,32 @@ TEST_F(CleanupMissionTest, DuplicatesGoIntoOneOutput)
         dir_))
         << log();
     EXPECT_EQ(features(path("o/once.shp")), (std::vector<std::string>{"a1", "a2", "b1"}));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 203 hands its shift layers to the operator: their lines become parts of
+// the source features, so the result is longer by them. 231 pairs output i
+// with input i, an input that does not open leaving its output unmade.
+TEST_F(CleanupMissionTest, TopologyMissionsPairAndHandOverTheirLayers)
+{
+    EXPECT_TRUE(run(cleanupMission(203,
+                        cleanupLayers("SrsDataStore", {"in/a"})
+                            + cleanupLayers("ShiftDataStore", {"<FilePath>in/e</FilePath>"}),
+                        cleanupLayers("DstDataStores", {"o/shifted"})),
+        dir_))
+        << log();
+    std::vector<std::string> shifted = features(path("o/shifted.shp"));
+    std::sort(shifted.begin(), shifted.end());
+    EXPECT_EQ(shifted, (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_NE(readFile(path("o/shifted.shp")).size(), readFile(path("in/a.shp")).size());
+
+    EXPECT_TRUE(run(cleanupMission(231, cleanupLayers("", {"in/a", "in/none", "in/c"}),
+                        cleanupLayers("DstDataStore", {"o/1", "o/2", "o/3"})),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/1.shp")), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_FALSE(exists(path("o/2.shp")));
+    EXPECT_EQ(features(path("o/3.shp")), (std::vector<std::string>{"c1"}));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 

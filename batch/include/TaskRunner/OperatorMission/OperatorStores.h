@@ -83,6 +83,15 @@ private:
     void release(StoreCore::DataStore*& store);
 };
 
+// The cause lines every operator mission gives: no output of the role was
+// made; none of the lists' stores opened (each element named).
+bool noOutputMade(const char* role);
+bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
+// The run's outcome, then the outputs put in place (or removed): true when
+// the run succeeded and every output is in place; a failed run without a
+// reason of its own is named by its step.
+bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
+
 // A setter of an operator by name, applied to a planned value.
 template <class Operator>
 using SetterBinding = std::map<std::string, std::function<void(Operator&, const SettingValue&)>>;
@@ -122,6 +131,14 @@ std::function<void(Operator&, const SettingValue&)> bindTextSetter(void (Operato
             for (const std::string& piece : *pieces)
                 (op.*setter)(piece.c_str());
         }
+    };
+}
+// An 8-bit setting of an operator that takes it as a plain char.
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> bindCharSetter(void (Operator::*setter)(char))
+{
+    return [setter](Operator& op, const SettingValue& value) {
+        (op.*setter)(static_cast<char>(std::get<unsigned char>(value)));
     };
 }
 template <class Operator>
