@@ -16,6 +16,9 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
+        {"ParseDataRemovePsudoNodeMission", &FunctionsProcessing::ParseDataRemovePsudoNodeMission},
+        {"ParseTopoArcHookerMission", &FunctionsProcessing::ParseTopoArcHookerMission},
+        {"ParseTopoArcVerticalResiverMission", &FunctionsProcessing::ParseTopoArcVerticalResiverMission},
         {"ParseDataArcSemanticShiftMission", &FunctionsProcessing::ParseDataArcSemanticShiftMission},
         {"ParseDataPartDuplicateRemoveMission", &FunctionsProcessing::ParseDataPartDuplicateRemoveMission},
         {"ParseDataPolylineEndRepairMission", &FunctionsProcessing::ParseDataPolylineEndRepairMission},

@@ -180,6 +180,12 @@ private:
     static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps topology arc missions read from their tables: 196
+    // revises branches to meet restricting lines at right angles, 205 hooks
+    // dangling arcs, 242 removes pseudo nodes.
+    static bool ParseTopoArcVerticalResiverMission(const MissionElement* mission, const std::string& base);
+    static bool ParseTopoArcHookerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRemovePsudoNodeMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

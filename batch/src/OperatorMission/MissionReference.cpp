@@ -89,6 +89,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "
         "layer the source is copied as it is.",
         kAtParameter},
+    {196, "topology", "branches revised to meet at right angles",
+        "Reads every layer of the first `ParaIn/Layers` element into one topology and revises the branches of "
+        "the layers not marked `restrict=\"true\"` to leave the restricting layers' lines at right angles "
+        "within `DistanceEpsilon`; unless the first output element names every input, output k takes the k-th "
+        "unmarked layer.",
+        kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
@@ -112,6 +118,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a topology of the source layers near the `ShiftDataStore` features and gives their arcs the "
         "layer and feature of the shift features they follow; output i takes source i.",
         kAtParameter},
+    {205, "topology", "dangling arcs hooked",
+        "Reads the line, polygon and reference layers into one topology and extends, fits, links or deletes the "
+        "dangling line ends as `ModeStyle` says; one `DstDataStore` output per input, lines first, then polygons, "
+        "then references.",
+        kAtParameter},
     {209, "duplicates", "duplicated arcs",
         "Builds a topology over every layer of the first `ParaIn/Layers` element and writes the arcs whose count "
         "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
@@ -125,6 +136,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
         "onto the direction of the segment before); output i takes input i.",
+        kAtParameter},
+    {242, "topology", "pseudo nodes removed",
+        "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "
+        "nodes of layers marked `restrict=\"true\"`, and writes each line layer into the output of its position.",
         kAtParameter},
     {243, "overlay", "iterative buffer merge",
         "Merges polygons with their neighbours across gaps up to the buffer distance, pass after pass, by priority "

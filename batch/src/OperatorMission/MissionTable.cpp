@@ -26,6 +26,8 @@ const std::vector<const MissionTable*>& missionTables()
         std::vector<const MissionTable*> tables = overlayMissionTables();
         for (const MissionTable* table : cartoTopologyMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : topoArcMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

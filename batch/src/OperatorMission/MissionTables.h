@@ -22,6 +22,11 @@ extern const MissionTable kPartDuplicateRemoveMission; // 200
 extern const MissionTable kArcSemanticShiftMission;    // 203
 extern const MissionTable kPolylineEndRepairMission;   // 231
 std::vector<const MissionTable*> cartoTopologyMissionTables();
+// The tables of the RefineOps topology arc missions.
+extern const MissionTable kArcVerticalResiveMission; // 196
+extern const MissionTable kArcHookerMission;         // 205
+extern const MissionTable kRemovePseudoNodeMission;  // 242
+std::vector<const MissionTable*> topoArcMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -67,6 +67,17 @@ const DataStoreList& OperatorStores::list(const std::string& name) const
     return found != m_inputs.end() ? found->second : kNone;
 }
 
+StoreCore::DataStore* OperatorStores::templateStore(const std::string& templateList, size_t index) const
+{
+    for (const std::string& name : templateListNames(templateList)) {
+        const DataStoreList& stores = list(name);
+        if (index < stores.size())
+            return stores[index];
+        index -= stores.size();
+    }
+    return nullptr;
+}
+
 DataStoreList OperatorStores::opened(const std::string& name) const
 {
     return compactDataStoreList(list(name));
@@ -118,9 +129,7 @@ void OperatorStores::createOutputs(size_t most)
     for (const PlannedOutput& planned : m_plan.outputs) {
         if (m_outputs.size() >= most)
             break;
-        const DataStoreList& templates = list(planned.templateList);
-        StoreCore::DataStore* templateStore =
-            planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
+        StoreCore::DataStore* templateStore = this->templateStore(planned.templateList, planned.templateIndex);
         if (templateStore == nullptr)
             continue;
         HeldOutput held;
@@ -149,6 +158,18 @@ DataStoreList OperatorStores::outputs(const std::string& list) const
             stores.push_back(held.store);
     }
     return stores;
+}
+
+void OperatorStores::adoptOutputs(const std::string& list, const DataStoreList& stores)
+{
+    size_t i = 0;
+    for (HeldOutput& held : m_outputs) {
+        if (held.planned->list != list)
+            continue;
+        if (i < stores.size() && stores[i] != nullptr)
+            held.store = stores[i];
+        ++i;
+    }
 }
 
 void OperatorStores::releaseInput(StoreCore::DataStore* store)

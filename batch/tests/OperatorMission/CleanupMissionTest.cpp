@@ -161,12 +161,39 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
         {231, "<EndAngle>45</EndAngle>", "setEndAngle", {M_PI / 4}},
         {231, "<Precision>abc</Precision>", "setPrecision", {-1}},
         {231, "", "addNameField", {}},
+        {205, "<Scale>10000</Scale><NodeFitting multiScale=\"true\">0.5</NodeFitting>", "setFittingNodeEpsilon",
+            {5.0}},
+        {205, "<Scale>10000</Scale><NodeFitting>0.5</NodeFitting>", "setFittingNodeEpsilon", {0.5}},
+        {205, "<Scale>10000</Scale><ArcExtendDist>0.5</ArcExtendDist>", "setDistanceEpsilon", {5.0}},
+        {205, "<Scale>10000</Scale><ArcExtendDist multiScale=\"false\">0.5</ArcExtendDist>", "setDistanceEpsilon",
+            {5.0}},
+        {205, "<Scale>10000</Scale><NodeFitting multiScale=\"true\"></NodeFitting>", "setFittingNodeEpsilon", {0.1}},
+        {205, "", "setAngleEpsilon", {0.34}},
+        {205, "<AngleEpsilon>20</AngleEpsilon>", "setAngleEpsilon", {20 * M_PI / 180}},
+        {205, "", "setModeStyle", {static_cast<std::uint64_t>(15)}},
+        {205, "<ImportTopoConnectionString>topo.sqlite;net</ImportTopoConnectionString>",
+            "setImportTopoConnectionString", {dir_ + "/topo.sqlite;net"}},
+        {196, "<Scale>50000</Scale><DistanceEpsilon>0.2</DistanceEpsilon>", "setDistanceEpsilon", {10.0}},
+        {196, "<DistanceEpsilon>0.2</DistanceEpsilon>", "setDistanceEpsilon", {0.2}},
+        {196, "", "setMemeoryLinkFIDs", {true}},
+        {242, "<NameField>NAME,CODE</NameField>", "addNameFields", {std::vector<std::string>{"NAME", "CODE"}}},
+        // An empty text keeps the default.
+        {242, "<FuzzyTolerance></FuzzyTolerance>", "setFuzzyTolerance", {0.001}},
+        {242, "<MemeoryLinkFIDs></MemeoryLinkFIDs>", "setMemeoryLinkFIDs", {true}},
+        {242, "", "setTopoProcessType", {static_cast<std::uint64_t>(63)}},
+        {242, "", "setLinkMode", {static_cast<unsigned char>(2)}},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
-        const std::string input = c.id == 209 || c.id == 231 ? cleanupLayers("", {"in/a"})
-            : c.id == 203 ? layers + cleanupLayers("ShiftDataStore", {"in/b"})
-                          : layers;
+        const std::map<int, std::string> inputs = {
+            {196, cleanupLayers("", {"in/a"})},
+            {203, layers + cleanupLayers("ShiftDataStore", {"in/b"})},
+            {205, cleanupLayers("LineDataStores", {"in/a"})},
+            {209, cleanupLayers("", {"in/a"})},
+            {231, cleanupLayers("", {"in/a"})},
+            {242, cleanupLayers("SrsDataStores", {"in/a"})},
+        };
+        const std::string input = inputs.count(c.id) != 0 ? inputs.at(c.id) : layers;
         CallPlan planned;
         ASSERT_TRUE(plan(c.id,
             cleanupMission(c.id, input + "<Parameter>" + c.settings + "</Parameter>",
@@ -218,6 +245,17 @@ TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
                 cleanupLayers("DstDataStores", {"o/x", "o/y"}) + cleanupLayers("DstDataStores", {"o/z", "o/w"})),
             "输出图层多于源图层"},
         {"231 without any output", cleanupMission(231, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
+        {"205 with three inputs and two outputs, before its bad setting is read",
+            cleanupMission(205,
+                cleanupLayers("LineDataStores", {"in/a", "in/b"}) + cleanupLayers("PolygonDataStores", {"in/c"})
+                    + "<Parameter><TCrossStyle>300</TCrossStyle></Parameter>",
+                cleanupLayers("DstDataStore", {"o/x", "o/y"})),
+            "有 2 个输出图层，应与输入图层（LineDataStores、PolygonDataStores、RefDataStores）同为 3 个"},
+        {"242 without any output", cleanupMission(242, cleanupLayers("SrsDataStores", {"in/a"}), ""),
+            "ParaOut/Layers（DstDataStores）"},
+        {"242 without a line layer", cleanupMission(242, cleanupLayers("SrsDataStore", {"in/a"}), out),
+            "SrsDataStores"},
+        {"196 without any output", cleanupMission(196, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
         {"200 with a negative area ratio",
             cleanupMission(200, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><UnCertaintyAreaRatio>-1</UnCertaintyAreaRatio></Parameter>",
                 out),
@@ -279,6 +317,50 @@ TEST_F(CleanupMissionTest, TopologyMissionsPairAndHandOverTheirLayers)
     EXPECT_FALSE(exists(path("o/2.shp")));
     EXPECT_EQ(features(path("o/3.shp")), (std::vector<std::string>{"c1"}));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// Mission 196 writes its process layers: with an output per input every
+// input takes its own, with fewer the outputs follow the layers not marked
+// restrict. Layer ids count the layers that opened, so the restricting
+// layer after one that did not open is still the one the branches meet.
+TEST_F(CleanupMissionTest, ArcRevisionOutputsFollowTheProcessLayers)
+{
+    // Two branches that leave the through line at a slant.
+    makeLayer("in/branch1.shp", "branch1", {{50, 0, "p1", "", 0, {{53, 4}, {53, 30}}}});
+    makeLayer("in/through.shp", "through", {{0, 0, "r1", "", 0, {{100, 0}}}});
+    makeLayer("in/branch2.shp", "branch2", {{20, 0, "p2", "", 0, {{22, 3}}}});
+    const std::string restricted = "<FilePath restrict=\"true\">in/through</FilePath>";
+    const std::string settings
+        = "<Parameter><DistanceEpsilon>10</DistanceEpsilon><TopoProcessType>63</TopoProcessType></Parameter>";
+    struct Case {
+        const char* label;
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+        std::map<std::string, std::vector<std::string>> written;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"an output per input", {"in/branch1", restricted, "in/branch2"}, {"o/1", "o/2", "o/3"},
+            {{"o/1.shp", {"p1"}}, {"o/3.shp", {"p2"}}}, {}},
+        {"two outputs after the process layers", {"in/branch1", restricted, "in/branch2"}, {"o/1", "o/2"},
+            {{"o/1.shp", {"p1"}}, {"o/2.shp", {"p2"}}}, {"o/3.shp"}},
+        {"a layer that does not open takes no id", {"in/branch1", "in/none", restricted}, {"o/1", "o/2", "o/3"},
+            {{"o/1.shp", {"p1"}}}, {"o/2.shp"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        const auto before = readFile(path("in/through.shp"));
+        EXPECT_TRUE(run(cleanupMission(196, cleanupLayers("", c.inputs) + settings,
+                            cleanupLayers("DstDataStore", c.outputs)),
+            dir_))
+            << c.label << "\n" << log();
+        for (const auto& written : c.written)
+            EXPECT_EQ(features(path(written.first)), written.second) << c.label << " " << written.first;
+        for (const std::string& absent : c.absent)
+            EXPECT_FALSE(exists(path(absent))) << c.label << " " << absent;
+        EXPECT_EQ(readFile(path("in/through.shp")), before) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
 }
 
 } // namespace

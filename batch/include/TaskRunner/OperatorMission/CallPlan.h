@@ -62,6 +62,9 @@ struct CallPlan {
     double scale = 0.0;
 
     const std::vector<PlannedLayer>& layers(const std::string& list) const;
+    // The entries of a template list; one named "a+b" is the lists a and b
+    // joined in that order.
+    size_t templateSize(const std::string& templateList) const;
     // The row's value, or fallback when it has none.
     double number(const std::string& element, double fallback) const;
     std::string text(const std::string& element) const;
@@ -72,6 +75,9 @@ struct CallPlan {
 // setting is out of its range; warnings (a text that does not read as its
 // kind, a selection) go to the mission's report.
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan);
+
+// The lists a template list names ("a+b": a, then b).
+std::vector<std::string> templateListNames(const std::string& templateList);
 
 // The piece lists of the "list" kind.
 std::vector<std::string> listPieces(const std::string& text);

@@ -35,11 +35,16 @@ public:
     OperatorStores(const OperatorStores&) = delete;
     OperatorStores& operator=(const OperatorStores&) = delete;
 
+    const CallPlan& plan() const { return m_plan; }
+
     // Opens every planned input layer; a layer that does not open is a null
     // entry, and a warning names it.
     void openInputs();
     // The list's stores by position, nulls included.
     const DataStoreList& list(const std::string& name) const;
+    // The store at the position of a template list ("a+b" joins a and b),
+    // or null.
+    StoreCore::DataStore* templateStore(const std::string& templateList, size_t index) const;
     // Its stores that opened, in order.
     DataStoreList opened(const std::string& name) const;
     // Whether some store of the lists opened.
@@ -61,6 +66,10 @@ public:
     // The created outputs of the list, in creation order.
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }
+    // Takes the stores an operator answered for the list's outputs, in
+    // creation order (a field insertion may answer a new handle for its
+    // layer): the set finishes and releases those.
+    void adoptOutputs(const std::string& list, const DataStoreList& stores);
 
     // Releases one input now (a store the handler no longer needs).
     void releaseInput(StoreCore::DataStore* store);
