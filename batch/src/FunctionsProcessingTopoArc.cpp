@@ -9,7 +9,6 @@
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
-#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
@@ -35,20 +34,6 @@ struct TopoArcOperatorDeleter {
 };
 template <class Operator>
 using TopoArcOperatorPtr = std::unique_ptr<Operator, TopoArcOperatorDeleter<Operator>>;
-
-// The operators write source i into result i: an output that could not be
-// made would shift every later one, so the run stops naming it.
-bool topoArcEveryOutputMade(const OperatorStores& stores)
-{
-    std::map<const PlannedOutput*, bool> made;
-    for (const HeldOutput& held : stores.heldOutputs())
-        made[held.planned] = true;
-    for (const PlannedOutput& planned : stores.plan().outputs) {
-        if (stores.templateStore(planned.templateList, planned.templateIndex) != nullptr && !made[&planned])
-            return StoreCore::LastError::fail("输出图层 " + layerElementText(planned.element), "无法创建");
-    }
-    return true;
-}
 
 bool topoArcMarked(const PlannedLayer& layer, const char* attribute)
 {
@@ -230,7 +215,7 @@ bool FunctionsProcessing::ParseTopoArcVerticalResiverMission(const MissionElemen
     DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
         return noOutputMade("DstDataStore");
-    if (!topoArcEveryOutputMade(stores))
+    if (!stores.everyOutputMade())
         return false;
     if (!applyCalls(*resiver, verticalResiveSetters(), plan.deferredCalls))
         return false;
@@ -256,7 +241,7 @@ bool FunctionsProcessing::ParseTopoArcHookerMission(const MissionElement* missio
     DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
         return noOutputMade("DstDataStore");
-    if (!topoArcEveryOutputMade(stores))
+    if (!stores.everyOutputMade())
         return false;
     // Layer ids run on across the three lists, lines first.
     int layerId = 0;
@@ -299,7 +284,7 @@ bool FunctionsProcessing::ParseDataRemovePsudoNodeMission(const MissionElement* 
     // A run without an output would merge the arcs and write them nowhere.
     if (outputs.empty())
         return noOutputMade("DstDataStores");
-    if (!topoArcEveryOutputMade(stores))
+    if (!stores.everyOutputMade())
         return false;
     for (StoreCore::DataStore* store : outputs)
         pseudo->addOutputLayer(store);

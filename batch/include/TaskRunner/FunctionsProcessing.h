@@ -186,6 +186,10 @@ private:
     static bool ParseTopoArcVerticalResiverMission(const MissionElement* mission, const std::string& base);
     static bool ParseTopoArcHookerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataRemovePsudoNodeMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps road shape missions read from their tables: 215 removes
+    // back shapes, 230 small shapes; only road layers are written.
+    static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

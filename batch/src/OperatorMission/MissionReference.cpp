@@ -132,6 +132,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
         kAtParameter},
+    {215, "roads", "road back shapes removed",
+        "Reads the `ParaIn` layer elements into one topology, those marked `restrict=\"true\"` first as restricting "
+        "lines, removes or repairs the roads that run out and turn back and writes the road layers; the k-th "
+        "`ParaOut` layer element pairs with the k-th layer of that order, and one that pairs with a restricting "
+        "layer is not made.",
+        kAtParameter},
+    {230, "roads", "small road shapes removed",
+        "Reads the road and restricting layers into one topology and removes small net polygons, short arcs and "
+        "short strokes (or, with `IsClassifyStroke`, classes the roads by the restricting roads they meet); output "
+        "k takes the k-th `SrsDataStores` layer, restricting layers are not written.",
+        kAtParameter},
     {231, "topology", "line ends repaired",
         "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "

@@ -27,6 +27,10 @@ extern const MissionTable kArcVerticalResiveMission; // 196
 extern const MissionTable kArcHookerMission;         // 205
 extern const MissionTable kRemovePseudoNodeMission;  // 242
 std::vector<const MissionTable*> topoArcMissionTables();
+// The tables of the RefineOps road shape missions.
+extern const MissionTable kRoadBackShapeMission;  // 215
+extern const MissionTable kRoadSmallShapeMission; // 230
+std::vector<const MissionTable*> roadShapeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

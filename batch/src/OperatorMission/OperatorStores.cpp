@@ -9,6 +9,7 @@
 #include <StoreTools/StagedOutput.h>
 
 #include <atomic>
+#include <map>
 
 namespace Vel {
 namespace TaskRunner {
@@ -148,6 +149,18 @@ void OperatorStores::createOutputs(size_t most)
         ++operatorStoresHeld;
         m_outputs.push_back(std::move(held));
     }
+}
+
+bool OperatorStores::everyOutputMade() const
+{
+    std::map<const PlannedOutput*, bool> made;
+    for (const HeldOutput& held : m_outputs)
+        made[held.planned] = true;
+    for (const PlannedOutput& planned : m_plan.outputs) {
+        if (templateStore(planned.templateList, planned.templateIndex) != nullptr && !made[&planned])
+            return StoreCore::LastError::fail("输出图层 " + layerElementText(planned.element), "无法创建");
+    }
+    return true;
 }
 
 DataStoreList OperatorStores::outputs(const std::string& list) const

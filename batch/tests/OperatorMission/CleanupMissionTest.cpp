@@ -182,6 +182,20 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
         {242, "<MemeoryLinkFIDs></MemeoryLinkFIDs>", "setMemeoryLinkFIDs", {true}},
         {242, "", "setTopoProcessType", {static_cast<std::uint64_t>(63)}},
         {242, "", "setLinkMode", {static_cast<unsigned char>(2)}},
+        {215, "<Scale>10000</Scale><Polygon><Area>3</Area><NarrowLength>2</NarrowLength></Polygon>",
+            "setPolygonArea", {300.0}},
+        {215, "<Scale>10000</Scale><Polygon><Area>3</Area><NarrowLength>2</NarrowLength></Polygon>",
+            "setPolygonNarrowLength", {2.0}},
+        {215, "<Scale>10000</Scale><BackArcLength>2</BackArcLength>", "setBackArcLength", {20.0}},
+        {215, "<Scale>10000</Scale>", "setPolygonArea", {-1.0}},
+        {215, "", "setIsUnionPolygon", {true}},
+        {215, "<Polygon IsUnion=\"false\" Method=\"2\"/>", "setIsUnionPolygon", {false}},
+        {215, "<Polygon IsUnion=\"\" Method=\"2\"/>", "setPolygonMethod", {2}},
+        {215, "", "setAngleEpsilon", {0.74}},
+        {215, "", "addNameFields", {}},
+        {215, "<BackArcLength></BackArcLength>", "setBackArcLength", {0.0}},
+        {230, "<IsClassifyStroke>true</IsClassifyStroke>", "addFlagField", {std::string()}},
+        {230, "<Scale>10000</Scale><SmallNetPolygonArea>2</SmallNetPolygonArea>", "setSmallNetPolygonArea", {200.0}},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
@@ -192,6 +206,8 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
             {209, cleanupLayers("", {"in/a"})},
             {231, cleanupLayers("", {"in/a"})},
             {242, cleanupLayers("SrsDataStores", {"in/a"})},
+            {215, "<FilePath>in/a</FilePath>"},
+            {230, cleanupLayers("SrsDataStores", {"in/a"})},
         };
         const std::string input = inputs.count(c.id) != 0 ? inputs.at(c.id) : layers;
         CallPlan planned;
@@ -256,6 +272,13 @@ TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         {"242 without a line layer", cleanupMission(242, cleanupLayers("SrsDataStore", {"in/a"}), out),
             "SrsDataStores"},
         {"196 without any output", cleanupMission(196, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
+        {"215 without any output", cleanupMission(215, "<FilePath>in/a</FilePath>", ""), "ParaOut"},
+        {"215 with restricting layers only",
+            cleanupMission(215, "<FilePath restrict=\"true\">in/a</FilePath>", "<FilePath>o/x</FilePath>"),
+            "没有道路线图层"},
+        {"230 without a road layer",
+            cleanupMission(230, cleanupLayers("RestrictDataStores", {"in/a"}), cleanupLayers("DstDataStores", {"o/x"})),
+            "SrsDataStores"},
         {"200 with a negative area ratio",
             cleanupMission(200, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><UnCertaintyAreaRatio>-1</UnCertaintyAreaRatio></Parameter>",
                 out),
@@ -317,6 +340,48 @@ TEST_F(CleanupMissionTest, TopologyMissionsPairAndHandOverTheirLayers)
     EXPECT_FALSE(exists(path("o/2.shp")));
     EXPECT_EQ(features(path("o/3.shp")), (std::vector<std::string>{"c1"}));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// The road shape missions write road layers only: 215 pairs its outputs
+// with the restricting layers first, then the roads, and makes no output
+// for a restricting layer; restrict="TRUE" is a road. 230 takes the second
+// of two SrsDataStores elements.
+TEST_F(CleanupMissionTest, RoadShapeOutputsAreMadeAfterRoadLayersOnly)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        std::string paraOut;
+        std::map<std::string, std::vector<std::string>> written;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"215 with a restricting layer after a road", 215,
+            "<FilePath>in/b</FilePath><Parameter/><FilePath restrict=\"true\">in/c</FilePath>",
+            "<FilePath>o/1</FilePath><FilePath>o/2</FilePath>", {{"o/2.shp", {"b1"}}}, {"o/1.shp"}},
+        {"215 with restrict written TRUE", 215,
+            "<FilePath restrict=\"TRUE\">in/c</FilePath><FilePath>in/b</FilePath>",
+            "<FilePath>o/1</FilePath><FilePath>o/2</FilePath>", {{"o/1.shp", {"c1"}}, {"o/2.shp", {"b1"}}}, {}},
+        {"230 with two SrsDataStores elements", 230,
+            cleanupLayers("SrsDataStores", {"in/b"}) + cleanupLayers("SrsDataStores", {"in/c"}),
+            cleanupLayers("DstDataStores", {"o/1"}), {{"o/1.shp", {"c1"}}}, {}},
+        {"230 with a restricting layer", 230,
+            cleanupLayers("SrsDataStores", {"in/b"}) + cleanupLayers("RestrictDataStores", {"in/c"}),
+            cleanupLayers("DstDataStores", {"o/1", "o/2"}), {{"o/1.shp", {"b1"}}}, {"o/2.shp"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        EXPECT_TRUE(run(cleanupMission(c.id, c.paraIn, c.paraOut), dir_)) << c.label << "\n" << log();
+        for (const auto& written : c.written) {
+            std::vector<std::string> texts = features(path(written.first));
+            std::sort(texts.begin(), texts.end());
+            EXPECT_EQ(texts, written.second) << c.label << " " << written.first;
+        }
+        for (const std::string& absent : c.absent)
+            EXPECT_FALSE(exists(path(absent))) << c.label << " " << absent;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
 }
 
 // Mission 196 writes its process layers: with an output per input every

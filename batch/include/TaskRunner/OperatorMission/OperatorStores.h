@@ -66,6 +66,10 @@ public:
     // The created outputs of the list, in creation order.
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }
+    // True when every planned output whose template opened was made; false
+    // naming the first that was not (an operator that writes layer i into
+    // output i would shift every later one).
+    bool everyOutputMade() const;
     // Takes the stores an operator answered for the list's outputs, in
     // creation order (a field insertion may answer a new handle for its
     // layer): the set finishes and releases those.
