@@ -25,13 +25,6 @@ using namespace OperatorMission;
 
 namespace {
 
-template <class Operator>
-struct CartoTopologyDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using CartoTopologyPtr = std::unique_ptr<Operator, CartoTopologyDeleter<Operator>>;
-
 const SetterBinding<CartoKernel::DataPartDuplicateRemove>& partDuplicateSetters()
 {
     using Op = CartoKernel::DataPartDuplicateRemove;
@@ -99,7 +92,7 @@ bool FunctionsProcessing::ParseDataPartDuplicateRemoveMission(const MissionEleme
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    CartoTopologyPtr<CartoKernel::DataPartDuplicateRemove> parts(CartoKernel::DataPartDuplicateRemove::create());
+    OperatorPtr<CartoKernel::DataPartDuplicateRemove> parts(CartoKernel::DataPartDuplicateRemove::create());
     for (StoreCore::DataStore* store : stores.opened("source"))
         parts->addOriginDataStore(store);
     stores.createOutputs();
@@ -141,7 +134,7 @@ bool FunctionsProcessing::ParseDataArcSemanticShiftMission(const MissionElement*
         return StoreCore::LastError::fail("ParaIn/Layers（ShiftDataStore）", "没有辅助线图层");
     if (!stores.anyOpened({"shift"}))
         return noSourceOpened(stores, {"shift"});
-    CartoTopologyPtr<CartoKernel::DataArcSemanticShift> shift(CartoKernel::DataArcSemanticShift::create());
+    OperatorPtr<CartoKernel::DataArcSemanticShift> shift(CartoKernel::DataArcSemanticShift::create());
     for (StoreCore::DataStore* store : stores.opened("source"))
         shift->addSourceLayer(store);
     if (!applyCalls(*shift, semanticShiftSetters(), plan.immediateCalls))
@@ -170,15 +163,9 @@ bool FunctionsProcessing::ParseDataPolylineEndRepairMission(const MissionElement
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    CartoTopologyPtr<CartoKernel::DataPolylineEndRepair> repair(CartoKernel::DataPolylineEndRepair::create());
-    const DataStoreList& sources = stores.list("source");
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (!stores.checkSelection("source", i))
-            return false;
-        const std::string& sql = plan.layers("source")[i].selection;
-        if (sources[i] != nullptr && !sql.empty())
-            repair->addFilterSelections(sources[i], sql.c_str());
-    }
+    OperatorPtr<CartoKernel::DataPolylineEndRepair> repair(CartoKernel::DataPolylineEndRepair::create());
+    if (!handSelections(stores, "source", *repair))
+        return false;
     for (StoreCore::DataStore* store : stores.opened("source"))
         repair->addOriginDataStore(store);
     if (!applyCalls(*repair, endRepairSetters(), plan.immediateCalls))

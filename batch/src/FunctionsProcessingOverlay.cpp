@@ -36,11 +36,7 @@ using namespace OperatorMission;
 namespace {
 
 template <class Operator>
-struct OverlayOperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using OverlayOperatorPtr = std::unique_ptr<Operator, OverlayOperatorDeleter<Operator>>;
+using OverlayOperatorPtr = OperatorPtr<Operator>;
 
 // The copy block size the mission has always passed.
 constexpr uint64_t kMosaicCopyBlock = 2048;
@@ -440,14 +436,8 @@ bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mis
     if (!stores.anyOpened({"source"}))
         return overlayNoInput(stores, {"source"});
     OverlayOperatorPtr<OverlayOps::DataDuplicateArc> duplicates(OverlayOps::DataDuplicateArc::create());
-    const DataStoreList& sources = stores.list("source");
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (!stores.checkSelection("source", i))
-            return false;
-        const std::string& sql = plan.layers("source")[i].selection;
-        if (sources[i] != nullptr && !sql.empty())
-            duplicates->addFilterSelections(sources[i], sql.c_str());
-    }
+    if (!handSelections(stores, "source", *duplicates))
+        return false;
     for (StoreCore::DataStore* store : stores.opened("source"))
         duplicates->addOriginDataStore(store);
     if (!applyCalls(*duplicates, duplicateArcSetters(), plan.immediateCalls))

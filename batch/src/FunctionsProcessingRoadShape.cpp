@@ -29,13 +29,6 @@ using namespace OperatorMission;
 
 namespace {
 
-template <class Operator>
-struct RoadShapeOperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using RoadShapeOperatorPtr = std::unique_ptr<Operator, RoadShapeOperatorDeleter<Operator>>;
-
 void roadShapeOutputNotMade(const MissionElement* output)
 {
     MissionReport::warn("输出图层 " + layerElementText(output) + " 对应限制图层，限制图层不输出，未创建");
@@ -163,7 +156,7 @@ bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionEleme
     stores.openInputs();
     if (!stores.anyOpened({"layers"}))
         return noSourceOpened(stores, {"layers"});
-    RoadShapeOperatorPtr<RefineOps::RoadBackShapeProcessory> backShapes(RefineOps::RoadBackShapeProcessory::create());
+    OperatorPtr<RefineOps::RoadBackShapeProcessory> backShapes(RefineOps::RoadBackShapeProcessory::create());
     if (backShapes == nullptr)
         return StoreCore::LastError::fail("道路回头弯处理", "无法创建算子");
     // The operator takes the first layers it is given, as many as are
@@ -210,7 +203,7 @@ bool FunctionsProcessing::ParseRoadSmallShapeProcessoryMission(const MissionElem
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    RoadShapeOperatorPtr<RefineOps::RoadSmallShapeProcessory> smallShapes(
+    OperatorPtr<RefineOps::RoadSmallShapeProcessory> smallShapes(
         RefineOps::RoadSmallShapeProcessory::create());
     if (smallShapes == nullptr)
         return StoreCore::LastError::fail("道路小图形处理", "无法创建算子");

@@ -28,13 +28,6 @@ using namespace OperatorMission;
 
 namespace {
 
-template <class Operator>
-struct TopoArcOperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using TopoArcOperatorPtr = std::unique_ptr<Operator, TopoArcOperatorDeleter<Operator>>;
-
 bool topoArcMarked(const PlannedLayer& layer, const char* attribute)
 {
     return getAttributeText(layer.element, attribute) == "true";
@@ -196,7 +189,7 @@ bool FunctionsProcessing::ParseTopoArcVerticalResiverMission(const MissionElemen
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    TopoArcOperatorPtr<RefineOps::TopoArcVerticalResiver> resiver(RefineOps::TopoArcVerticalResiver::create());
+    OperatorPtr<RefineOps::TopoArcVerticalResiver> resiver(RefineOps::TopoArcVerticalResiver::create());
     // A layer's id is its position among the layers that opened.
     const DataStoreList& sources = stores.list("source");
     int layerId = 0;
@@ -236,7 +229,7 @@ bool FunctionsProcessing::ParseTopoArcHookerMission(const MissionElement* missio
     stores.openInputs();
     if (!stores.anyOpened({"line"}))
         return noSourceOpened(stores, {"line"});
-    TopoArcOperatorPtr<RefineOps::TopoArcHooker> hooker(RefineOps::TopoArcHooker::create());
+    OperatorPtr<RefineOps::TopoArcHooker> hooker(RefineOps::TopoArcHooker::create());
     stores.createOutputs();
     DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
@@ -274,7 +267,7 @@ bool FunctionsProcessing::ParseDataRemovePsudoNodeMission(const MissionElement* 
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    TopoArcOperatorPtr<RefineOps::DataRemovePsudoNode> pseudo(RefineOps::DataRemovePsudoNode::create());
+    OperatorPtr<RefineOps::DataRemovePsudoNode> pseudo(RefineOps::DataRemovePsudoNode::create());
     for (StoreCore::DataStore* store : stores.opened("source"))
         pseudo->addLineSourceLayer(store);
     if (!applyCalls(*pseudo, pseudoNodeSetters(), plan.immediateCalls))

@@ -23,20 +23,6 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-std::string cleanupLayers(const std::string& role, const std::vector<std::string>& layers)
-{
-    std::string text = "<Layers note=\"" + role + "\">";
-    for (const std::string& layer : layers)
-        text += layer.rfind("<", 0) == 0 ? layer : "<FilePath>" + layer + "</FilePath>";
-    return text + "</Layers>";
-}
-
-std::string cleanupMission(int id, const std::string& paraIn, const std::string& paraOut)
-{
-    return "<Mission id=\"" + std::to_string(id) + "\" note=\"任务" + std::to_string(id) + "\"><ParaIn>" + paraIn
-        + "</ParaIn><ParaOut>" + paraOut + "</ParaOut></Mission>";
-}
-
 // The planned calls of the setter, in order, over both phases.
 std::vector<SettingValue> cleanupCalls(const CallPlan& plan, const std::string& setter)
 {
@@ -63,16 +49,6 @@ protected:
         makeLayer("in/d.shp", "d", {{0, 0, "d1", "", 0, {{10, 0}}}, {0, 10, "d2", "", 0, {{10, 10}}}});
         // A connector continuing a1 beyond its end.
         makeLayer("in/e.shp", "e", {{10, 0, "e1", "", 0, {{20, 0}}}});
-    }
-
-    std::string log() const
-    {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                text += readFile(entry.path().string());
-        }
-        return text;
     }
 
     // The plan of the mission text, read against its table.
@@ -113,9 +89,9 @@ TEST_F(CleanupMissionTest, SelectionListOutputsCountAcrossTheirElements)
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
-        const std::string outputs = cleanupLayers("DstDataStores", {"o/1", "o/2"})
-            + cleanupLayers("DstDataStores", {"o/3", "o/4"});
-        EXPECT_TRUE(run(cleanupMission(c.id, cleanupLayers("SrsDataStore", c.sources) + "<Parameter/>", outputs), dir_))
+        const std::string outputs = operatorLayers("DstDataStores", {"o/1", "o/2"})
+            + operatorLayers("DstDataStores", {"o/3", "o/4"});
+        EXPECT_TRUE(run(operatorMission(c.id, operatorLayers("SrsDataStore", c.sources) + "<Parameter/>", outputs), dir_))
             << c.label << "\n" << log();
         for (const auto& written : c.written)
             EXPECT_EQ(features(path(written.first)), written.second) << c.label << " " << written.first;
@@ -134,7 +110,7 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
         const char* setter;
         std::vector<SettingValue> values;
     };
-    const std::string layers = cleanupLayers("SrsDataStore", {"in/a"});
+    const std::string layers = operatorLayers("SrsDataStore", {"in/a"});
     const std::vector<Case> cases = {
         {199, "", "setFIDSort", {static_cast<unsigned char>(0)}},
         {199, "<FidSortStyle>255</FidSortStyle>", "setFIDSort", {static_cast<unsigned char>(255)}},
@@ -200,20 +176,20 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
         const std::map<int, std::string> inputs = {
-            {196, cleanupLayers("", {"in/a"})},
-            {203, layers + cleanupLayers("ShiftDataStore", {"in/b"})},
-            {205, cleanupLayers("LineDataStores", {"in/a"})},
-            {209, cleanupLayers("", {"in/a"})},
-            {231, cleanupLayers("", {"in/a"})},
-            {242, cleanupLayers("SrsDataStores", {"in/a"})},
+            {196, operatorLayers("", {"in/a"})},
+            {203, layers + operatorLayers("ShiftDataStore", {"in/b"})},
+            {205, operatorLayers("LineDataStores", {"in/a"})},
+            {209, operatorLayers("", {"in/a"})},
+            {231, operatorLayers("", {"in/a"})},
+            {242, operatorLayers("SrsDataStores", {"in/a"})},
             {215, "<FilePath>in/a</FilePath>"},
-            {230, cleanupLayers("SrsDataStores", {"in/a"})},
+            {230, operatorLayers("SrsDataStores", {"in/a"})},
         };
         const std::string input = inputs.count(c.id) != 0 ? inputs.at(c.id) : layers;
         CallPlan planned;
         ASSERT_TRUE(plan(c.id,
-            cleanupMission(c.id, input + "<Parameter>" + c.settings + "</Parameter>",
-                cleanupLayers("DstDataStores", {"o/1"})),
+            operatorMission(c.id, input + "<Parameter>" + c.settings + "</Parameter>",
+                operatorLayers("DstDataStores", {"o/1"})),
             planned))
             << label << ": " << LastError::text();
         const std::vector<SettingValue> values = cleanupCalls(planned, c.setter);
@@ -234,53 +210,53 @@ TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         std::string mission;
         const char* named;
     };
-    const std::string out = cleanupLayers("DstDataStores", {"o/x"});
+    const std::string out = operatorLayers("DstDataStores", {"o/x"});
     const std::vector<Case> cases = {
         {"199 FidSortStyle beyond 8 bits",
-            cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><FidSortStyle>257</FidSortStyle></Parameter>",
+            operatorMission(199, operatorLayers("SrsDataStore", {"in/a"}) + "<Parameter><FidSortStyle>257</FidSortStyle></Parameter>",
                 out),
             "FidSortStyle"},
-        {"201 with no source that opens", cleanupMission(201, cleanupLayers("SrsDataStore", {"in/none"}), out),
+        {"201 with no source that opens", operatorMission(201, operatorLayers("SrsDataStore", {"in/none"}), out),
             "in/none"},
         {"201 with a negative buffer distance",
-            cleanupMission(201, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><BufferDistance>-1</BufferDistance></Parameter>",
+            operatorMission(201, operatorLayers("SrsDataStore", {"in/a"}) + "<Parameter><BufferDistance>-1</BufferDistance></Parameter>",
                 out),
             "BufferDistance"},
-        {"199 without any output", cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a"}), ""), "DstDataStores"},
-        {"209 with its outputs under the plural role", cleanupMission(209, cleanupLayers("", {"in/a", "in/d"}), out),
+        {"199 without any output", operatorMission(199, operatorLayers("SrsDataStore", {"in/a"}), ""), "DstDataStores"},
+        {"209 with its outputs under the plural role", operatorMission(209, operatorLayers("", {"in/a", "in/d"}), out),
             "DstDataStore"},
         {"209 with its layers in a later Layers element",
-            cleanupMission(209, cleanupLayers("", {}) + cleanupLayers("", {"in/a", "in/d"}),
-                cleanupLayers("DstDataStore", {"o/x"})),
+            operatorMission(209, operatorLayers("", {}) + operatorLayers("", {"in/a", "in/d"}),
+                operatorLayers("DstDataStore", {"o/x"})),
             "ParaIn/Layers"},
         {"203 without a shift layer",
-            cleanupMission(203, cleanupLayers("SrsDataStore", {"in/a"}), out), "ShiftDataStore"},
+            operatorMission(203, operatorLayers("SrsDataStore", {"in/a"}), out), "ShiftDataStore"},
         {"203 with more outputs than sources",
-            cleanupMission(203,
-                cleanupLayers("SrsDataStore", {"in/a", "in/b"}) + cleanupLayers("ShiftDataStore", {"in/c"}),
-                cleanupLayers("DstDataStores", {"o/x", "o/y"}) + cleanupLayers("DstDataStores", {"o/z", "o/w"})),
+            operatorMission(203,
+                operatorLayers("SrsDataStore", {"in/a", "in/b"}) + operatorLayers("ShiftDataStore", {"in/c"}),
+                operatorLayers("DstDataStores", {"o/x", "o/y"}) + operatorLayers("DstDataStores", {"o/z", "o/w"})),
             "输出图层多于源图层"},
-        {"231 without any output", cleanupMission(231, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
+        {"231 without any output", operatorMission(231, operatorLayers("", {"in/a"}), ""), "DstDataStore"},
         {"205 with three inputs and two outputs, before its bad setting is read",
-            cleanupMission(205,
-                cleanupLayers("LineDataStores", {"in/a", "in/b"}) + cleanupLayers("PolygonDataStores", {"in/c"})
+            operatorMission(205,
+                operatorLayers("LineDataStores", {"in/a", "in/b"}) + operatorLayers("PolygonDataStores", {"in/c"})
                     + "<Parameter><TCrossStyle>300</TCrossStyle></Parameter>",
-                cleanupLayers("DstDataStore", {"o/x", "o/y"})),
+                operatorLayers("DstDataStore", {"o/x", "o/y"})),
             "有 2 个输出图层，应与输入图层（LineDataStores、PolygonDataStores、RefDataStores）同为 3 个"},
-        {"242 without any output", cleanupMission(242, cleanupLayers("SrsDataStores", {"in/a"}), ""),
+        {"242 without any output", operatorMission(242, operatorLayers("SrsDataStores", {"in/a"}), ""),
             "ParaOut/Layers（DstDataStores）"},
-        {"242 without a line layer", cleanupMission(242, cleanupLayers("SrsDataStore", {"in/a"}), out),
+        {"242 without a line layer", operatorMission(242, operatorLayers("SrsDataStore", {"in/a"}), out),
             "SrsDataStores"},
-        {"196 without any output", cleanupMission(196, cleanupLayers("", {"in/a"}), ""), "DstDataStore"},
-        {"215 without any output", cleanupMission(215, "<FilePath>in/a</FilePath>", ""), "ParaOut"},
+        {"196 without any output", operatorMission(196, operatorLayers("", {"in/a"}), ""), "DstDataStore"},
+        {"215 without any output", operatorMission(215, "<FilePath>in/a</FilePath>", ""), "ParaOut"},
         {"215 with restricting layers only",
-            cleanupMission(215, "<FilePath restrict=\"true\">in/a</FilePath>", "<FilePath>o/x</FilePath>"),
+            operatorMission(215, "<FilePath restrict=\"true\">in/a</FilePath>", "<FilePath>o/x</FilePath>"),
             "没有道路线图层"},
         {"230 without a road layer",
-            cleanupMission(230, cleanupLayers("RestrictDataStores", {"in/a"}), cleanupLayers("DstDataStores", {"o/x"})),
+            operatorMission(230, operatorLayers("RestrictDataStores", {"in/a"}), operatorLayers("DstDataStores", {"o/x"})),
             "SrsDataStores"},
         {"200 with a negative area ratio",
-            cleanupMission(200, cleanupLayers("SrsDataStore", {"in/a"}) + "<Parameter><UnCertaintyAreaRatio>-1</UnCertaintyAreaRatio></Parameter>",
+            operatorMission(200, operatorLayers("SrsDataStore", {"in/a"}) + "<Parameter><UnCertaintyAreaRatio>-1</UnCertaintyAreaRatio></Parameter>",
                 out),
             "UnCertaintyAreaRatio"},
     };
@@ -302,14 +278,14 @@ TEST_F(CleanupMissionTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
 TEST_F(CleanupMissionTest, DuplicatesGoIntoOneOutput)
 {
     writeFile(path("blocker"), "a file where a folder should be");
-    EXPECT_TRUE(run(cleanupMission(209, cleanupLayers("", {"in/a", "in/b", "in/d"}),
-                        cleanupLayers("DstDataStore", {"blocker/x", "o/first", "o/second"})),
+    EXPECT_TRUE(run(operatorMission(209, operatorLayers("", {"in/a", "in/b", "in/d"}),
+                        operatorLayers("DstDataStore", {"blocker/x", "o/first", "o/second"})),
         dir_))
         << log();
     EXPECT_EQ(features(path("o/first.shp")).size(), 2u);
     EXPECT_FALSE(exists(path("o/second.shp")));
-    EXPECT_TRUE(run(cleanupMission(199, cleanupLayers("SrsDataStore", {"in/a", "in/b", "in/d"}),
-                        cleanupLayers("DstDataStores", {"o/once"})),
+    EXPECT_TRUE(run(operatorMission(199, operatorLayers("SrsDataStore", {"in/a", "in/b", "in/d"}),
+                        operatorLayers("DstDataStores", {"o/once"})),
         dir_))
         << log();
     EXPECT_EQ(features(path("o/once.shp")), (std::vector<std::string>{"a1", "a2", "b1"}));
@@ -321,10 +297,10 @@ TEST_F(CleanupMissionTest, DuplicatesGoIntoOneOutput)
 // with input i, an input that does not open leaving its output unmade.
 TEST_F(CleanupMissionTest, TopologyMissionsPairAndHandOverTheirLayers)
 {
-    EXPECT_TRUE(run(cleanupMission(203,
-                        cleanupLayers("SrsDataStore", {"in/a"})
-                            + cleanupLayers("ShiftDataStore", {"<FilePath>in/e</FilePath>"}),
-                        cleanupLayers("DstDataStores", {"o/shifted"})),
+    EXPECT_TRUE(run(operatorMission(203,
+                        operatorLayers("SrsDataStore", {"in/a"})
+                            + operatorLayers("ShiftDataStore", {"<FilePath>in/e</FilePath>"}),
+                        operatorLayers("DstDataStores", {"o/shifted"})),
         dir_))
         << log();
     std::vector<std::string> shifted = features(path("o/shifted.shp"));
@@ -332,8 +308,8 @@ TEST_F(CleanupMissionTest, TopologyMissionsPairAndHandOverTheirLayers)
     EXPECT_EQ(shifted, (std::vector<std::string>{"a1", "a2"}));
     EXPECT_NE(readFile(path("o/shifted.shp")).size(), readFile(path("in/a.shp")).size());
 
-    EXPECT_TRUE(run(cleanupMission(231, cleanupLayers("", {"in/a", "in/none", "in/c"}),
-                        cleanupLayers("DstDataStore", {"o/1", "o/2", "o/3"})),
+    EXPECT_TRUE(run(operatorMission(231, operatorLayers("", {"in/a", "in/none", "in/c"}),
+                        operatorLayers("DstDataStore", {"o/1", "o/2", "o/3"})),
         dir_))
         << log();
     EXPECT_EQ(features(path("o/1.shp")), (std::vector<std::string>{"a1", "a2"}));
@@ -364,15 +340,15 @@ TEST_F(CleanupMissionTest, RoadShapeOutputsAreMadeAfterRoadLayersOnly)
             "<FilePath restrict=\"TRUE\">in/c</FilePath><FilePath>in/b</FilePath>",
             "<FilePath>o/1</FilePath><FilePath>o/2</FilePath>", {{"o/1.shp", {"c1"}}, {"o/2.shp", {"b1"}}}, {}},
         {"230 with two SrsDataStores elements", 230,
-            cleanupLayers("SrsDataStores", {"in/b"}) + cleanupLayers("SrsDataStores", {"in/c"}),
-            cleanupLayers("DstDataStores", {"o/1"}), {{"o/1.shp", {"c1"}}}, {}},
+            operatorLayers("SrsDataStores", {"in/b"}) + operatorLayers("SrsDataStores", {"in/c"}),
+            operatorLayers("DstDataStores", {"o/1"}), {{"o/1.shp", {"c1"}}}, {}},
         {"230 with a restricting layer", 230,
-            cleanupLayers("SrsDataStores", {"in/b"}) + cleanupLayers("RestrictDataStores", {"in/c"}),
-            cleanupLayers("DstDataStores", {"o/1", "o/2"}), {{"o/1.shp", {"b1"}}}, {"o/2.shp"}},
+            operatorLayers("SrsDataStores", {"in/b"}) + operatorLayers("RestrictDataStores", {"in/c"}),
+            operatorLayers("DstDataStores", {"o/1", "o/2"}), {{"o/1.shp", {"b1"}}}, {"o/2.shp"}},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
-        EXPECT_TRUE(run(cleanupMission(c.id, c.paraIn, c.paraOut), dir_)) << c.label << "\n" << log();
+        EXPECT_TRUE(run(operatorMission(c.id, c.paraIn, c.paraOut), dir_)) << c.label << "\n" << log();
         for (const auto& written : c.written) {
             std::vector<std::string> texts = features(path(written.first));
             std::sort(texts.begin(), texts.end());
@@ -415,8 +391,8 @@ TEST_F(CleanupMissionTest, ArcRevisionOutputsFollowTheProcessLayers)
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
         const auto before = readFile(path("in/through.shp"));
-        EXPECT_TRUE(run(cleanupMission(196, cleanupLayers("", c.inputs) + settings,
-                            cleanupLayers("DstDataStore", c.outputs)),
+        EXPECT_TRUE(run(operatorMission(196, operatorLayers("", c.inputs) + settings,
+                            operatorLayers("DstDataStore", c.outputs)),
             dir_))
             << c.label << "\n" << log();
         for (const auto& written : c.written)

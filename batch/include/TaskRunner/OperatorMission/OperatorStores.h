@@ -105,6 +105,31 @@ bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>
 // reason of its own is named by its step.
 bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 
+// An operator of the create/destroy kind, destroyed on every path out.
+template <class Operator>
+struct OperatorDeleter {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using OperatorPtr = std::unique_ptr<Operator, OperatorDeleter<Operator>>;
+
+// Checks the selection of every input of the list and hands each opened
+// input's "sql" text to the operator's addFilterSelections; false, as
+// checkSelection, when a text cannot be used.
+template <class Operator>
+bool handSelections(const OperatorStores& stores, const std::string& list, Operator& op)
+{
+    const DataStoreList& inputs = stores.list(list);
+    const std::vector<PlannedLayer>& layers = stores.plan().layers(list);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!stores.checkSelection(list, i))
+            return false;
+        if (inputs[i] != nullptr && !layers[i].selection.empty())
+            op.addFilterSelections(inputs[i], layers[i].selection.c_str());
+    }
+    return true;
+}
+
 // A setter of an operator by name, applied to a planned value.
 template <class Operator>
 using SetterBinding = std::map<std::string, std::function<void(Operator&, const SettingValue&)>>;
