@@ -10,6 +10,7 @@
 #include <TaskRunner/LinkMissionSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/PairReport.h>

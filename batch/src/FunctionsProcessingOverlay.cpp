@@ -1,6 +1,8 @@
 // The missions of the OverlayOps operators built on the operator-mission
-// frame: 192 (line mosaic, or a copy without mosaic layers), 213 (arc
-// splitting), 243 (iterative buffer merge) and 244 (spatial readjustment).
+// frame: 192 (line mosaic, or a copy without mosaic layers), 199 (duplicate
+// features removed), 201 (containment normalized), 209 (duplicated arcs),
+// 213 (arc splitting), 243 (iterative buffer merge) and 244 (spatial
+// readjustment).
 // Each reads its plan from its table, opens what the plan names, applies the
 // planned calls and adds what its mission does beyond the table.
 
@@ -16,6 +18,9 @@
 #include <OverlayOps/buffer/DataIterateBufferMerge.h>
 #include <OverlayOps/buffer/DataSpatialReadjust.h>
 #include <OverlayOps/cut/DataPolylineMosaic.h>
+#include <OverlayOps/match/DataDuplicateRemove.h>
+#include <OverlayOps/relate/DataContainNormalize.h>
+#include <OverlayOps/topoops/DataDuplicateArc.h>
 #include <OverlayOps/topoops/DataSplitArc.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
@@ -31,33 +36,24 @@ using namespace OperatorMission;
 namespace {
 
 template <class Operator>
-struct OverlayOperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using OverlayOperatorPtr = std::unique_ptr<Operator, OverlayOperatorDeleter<Operator>>;
+using OverlayOperatorPtr = OperatorPtr<Operator>;
 
 // The copy block size the mission has always passed.
 constexpr uint64_t kMosaicCopyBlock = 2048;
 
 bool overlayNoOutput(const char* role)
 {
-    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+    return noOutputMade(role);
 }
 
 bool overlayNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
 {
-    StoreCore::LastError::set(stores.noneOpened(lists));
-    return false;
+    return noSourceOpened(stores, lists);
 }
 
-// The run's outcome, then the outputs put in place (or removed).
 bool overlayFinish(OperatorStores& stores, bool ran, const char* step)
 {
-    if (!ran)
-        StoreCore::LastError::setIfNone(step, "运行失败");
-    const bool placed = stores.finish(ran);
-    return ran && placed;
+    return finishOperatorRun(stores, ran, step);
 }
 
 const SetterBinding<OverlayOps::DataPolylineMosaic>& mosaicSetters()
@@ -128,6 +124,91 @@ const SetterBinding<OverlayOps::DataSpatialReadjust>& readjustSetters()
         {"setPreContainGeometry", bindSetter<Op, bool>(&Op::setPreContainGeometry)},
     };
     return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataDuplicateRemove>& duplicateRemoveSetters()
+{
+    using Op = OverlayOps::DataDuplicateRemove;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setPrecisionCheck", bindSetter<Op, bool>(&Op::setPrecisionCheck)},
+        {"setFIDSort", bindCharSetter<Op>(&Op::setFIDSort)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataContainNormalize>& containNormalizeSetters()
+{
+    using Op = OverlayOps::DataContainNormalize;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setContainMode", bindSetter<Op, bool>(&Op::setContainMode)},
+        {"setRemoveSmallGeometry", bindSetter<Op, bool>(&Op::setRemoveSmallGeometry)},
+        {"setInterLayerCheck", bindSetter<Op, bool>(&Op::setInterLayerCheck)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataDuplicateArc>& duplicateArcSetters()
+{
+    using Op = OverlayOps::DataDuplicateArc;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setDuplicateSize", bindSetter<Op, std::uint64_t>(&Op::setDuplicateSize)},
+        {"setSelectMethod", bindCharSetter<Op>(&Op::setSelectMethod)},
+        {"setDuplicateMode", bindSetter<Op, unsigned char>(&Op::setDuplicateMode)},
+        {"addNameField", bindTextSetter<Op>(&Op::addNameField)},
+    };
+    return kSetters;
+}
+
+// Missions 199 and 201: every source that opened with its selection, the
+// outputs counted across their elements (so each source templates one output
+// at most), the settings, the run.
+template <class Operator>
+bool overlaySelectionListRun(const MissionTable& table, const MissionElement* mission, const std::string& base,
+    const SetterBinding<Operator>& setters, const char* step)
+{
+    CallPlan plan;
+    if (!planMission(table, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return overlayNoInput(stores, {"source"});
+    OverlayOperatorPtr<Operator> op(Operator::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        op->addDataStore(sources[i]);
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (!sql.empty())
+            op->addFilterSelections(sources[i], sql.c_str());
+    }
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        op->addOutputDataStore(store);
+    if (!applyCalls(*op, setters, plan.deferredCalls))
+        return false;
+    return overlayFinish(stores, op->process(), step);
 }
 
 // Without mosaic layers every source is copied into the output made after
@@ -331,6 +412,48 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     if (!applyCalls(*readjust, readjustSetters(), plan.deferredCalls))
         return false;
     return overlayFinish(stores, readjust->process(), "空间关系调整");
+}
+
+bool FunctionsProcessing::ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base)
+{
+    return overlaySelectionListRun<OverlayOps::DataDuplicateRemove>(
+        kDuplicateRemoveMission, mission, base, duplicateRemoveSetters(), "重复要素删除");
+}
+
+bool FunctionsProcessing::ParseDataContainNormalizeMission(const MissionElement* mission, const std::string& base)
+{
+    return overlaySelectionListRun<OverlayOps::DataContainNormalize>(
+        kContainNormalizeMission, mission, base, containNormalizeSetters(), "包含关系规范化");
+}
+
+bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDuplicateArcMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return overlayNoInput(stores, {"source"});
+    OverlayOperatorPtr<OverlayOps::DataDuplicateArc> duplicates(OverlayOps::DataDuplicateArc::create());
+    if (!handSelections(stores, "source", *duplicates))
+        return false;
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        duplicates->addOriginDataStore(store);
+    if (!applyCalls(*duplicates, duplicateArcSetters(), plan.immediateCalls))
+        return false;
+    // The duplicated arcs go into one line layer: the first output that can
+    // be made.
+    stores.createOutputs(1);
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStore");
+    duplicates->setResultDataStore(outputs.front());
+    if (!applyCalls(*duplicates, duplicateArcSetters(), plan.deferredCalls))
+        return false;
+    duplicates->buildTopology();
+    duplicates->process();
+    return overlayFinish(stores, duplicates->exportResultData(), "重复弧段提取");
 }
 
 } // namespace TaskRunner

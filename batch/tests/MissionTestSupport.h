@@ -272,6 +272,17 @@ protected:
         return result;
     }
 
+    // The log lines of this fixture's runs (every ".txt" file of its folder).
+    std::string log() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                text += readFile(entry.path().string());
+        }
+        return text;
+    }
+
     // Runs the mission element text with the base; its outcome.
     static bool run(const std::string& mission, const std::string& base)
     {
@@ -329,5 +340,22 @@ protected:
     std::string dir_;
     std::string previous_;
 };
+
+// A Layers element of the role holding the layers: a path becomes a
+// FilePath element, a text starting with "<" is taken as written.
+inline std::string operatorLayers(const std::string& role, const std::vector<std::string>& layers)
+{
+    std::string text = "<Layers note=\"" + role + "\">";
+    for (const std::string& layer : layers)
+        text += layer.rfind("<", 0) == 0 ? layer : "<FilePath>" + layer + "</FilePath>";
+    return text + "</Layers>";
+}
+
+// A mission of the id with the ParaIn and ParaOut contents.
+inline std::string operatorMission(int id, const std::string& paraIn, const std::string& paraOut)
+{
+    return "<Mission id=\"" + std::to_string(id) + "\" note=\"任务" + std::to_string(id) + "\"><ParaIn>" + paraIn
+        + "</ParaIn><ParaOut>" + paraOut + "</ParaOut></Mission>";
+}
 
 } // namespace MissionTest

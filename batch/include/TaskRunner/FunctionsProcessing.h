@@ -188,6 +188,28 @@ private:
     static bool ParseDataSplitArcMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base);
+    // 199 removes duplicate features, 201 normalizes containment (both with
+    // the outputs counted across their elements), 209 writes the duplicated
+    // arcs of a topology into the first line layer it can make.
+    static bool ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataContainNormalizeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDuplicateArcMission(const MissionElement* mission, const std::string& base);
+    // The CartoOps topology missions read from their tables: 200 gives every
+    // part shared by several features one owner, 203 shifts arc attributes
+    // from the shift layers, 231 repairs line ends.
+    static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps topology arc missions read from their tables: 196
+    // revises branches to meet restricting lines at right angles, 205 hooks
+    // dangling arcs, 242 removes pseudo nodes.
+    static bool ParseTopoArcVerticalResiverMission(const MissionElement* mission, const std::string& base);
+    static bool ParseTopoArcHookerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRemovePsudoNodeMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps road shape missions read from their tables: 215 removes
+    // back shapes, 230 small shapes; only road layers are written.
+    static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

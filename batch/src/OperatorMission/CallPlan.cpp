@@ -18,6 +18,26 @@ const std::vector<PlannedLayer>& CallPlan::layers(const std::string& list) const
     return found != inputs.end() ? found->second : kNone;
 }
 
+size_t CallPlan::templateSize(const std::string& templateList) const
+{
+    size_t size = 0;
+    for (const std::string& name : templateListNames(templateList))
+        size += layers(name).size();
+    return size;
+}
+
+std::vector<std::string> templateListNames(const std::string& templateList)
+{
+    std::vector<std::string> names;
+    size_t from = 0;
+    for (size_t at = templateList.find('+'); at != std::string::npos; at = templateList.find('+', from)) {
+        names.push_back(templateList.substr(from, at - from));
+        from = at + 1;
+    }
+    names.push_back(templateList.substr(from));
+    return names;
+}
+
 double CallPlan::number(const std::string& element, double fallback) const
 {
     auto found = values.find(element);
@@ -221,7 +241,7 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
             const size_t index = row != nullptr && row->countAcrossElements ? across : k;
             ++k;
             ++across;
-            if (row == nullptr || index >= plan.layers(row->templateList).size())
+            if (row == nullptr || index >= plan.templateSize(row->templateList))
                 continue;
             plan.outputs.push_back({child, row->list, row->templateList, index, row->geometryType});
         }
@@ -333,7 +353,8 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
         // Defaults are in the operator's units already: never scaled.
         if (!valued && row.defaultText != nullptr) {
             SettingRow unscaled = row;
-            if (row.kind == SettingKind::Millimetres || row.kind == SettingKind::SquareMillimetres)
+            if (row.kind == SettingKind::Millimetres || row.kind == SettingKind::SquareMillimetres
+                || row.kind == SettingKind::Angle)
                 unscaled.kind = SettingKind::Real;
             valued = convertText(unscaled, row.defaultText, base, 0.0, nullptr, value);
         }

@@ -215,13 +215,68 @@ const MissionDescription kReferenceDescriptions[] = {
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "
         "layer the source is copied as it is.",
         kAtParameter},
+    {196, "topology", "branches revised to meet at right angles",
+        "Reads every layer of the first `ParaIn/Layers` element into one topology and revises the branches of "
+        "the layers not marked `restrict=\"true\"` to leave the restricting layers' lines at right angles "
+        "within `DistanceEpsilon`; unless the first output element names every input, output k takes the k-th "
+        "unmarked layer.",
+        kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
         kAtParameter},
+    {199, "duplicates", "duplicate features removed",
+        "Copies the source layers without the features that repeat one met before (every part matched within "
+        "`BufferDistance`); output child k, counted across the output elements, takes source k, and a single "
+        "output takes every source.",
+        kAtParameter},
+    {200, "duplicates", "shared parts given one owner",
+        "Builds a topology over the source layers and gives every part that several features share to one of "
+        "them (by `UnCertaintyLayerIDRule`), the features of the layers marked `split=\"true\"` rebuilt from "
+        "their parts; output child k, counted across the output elements, takes source k.",
+        kAtParameter},
+    {201, "duplicates", "containment normalized",
+        "Copies each source layer with its features reordered so that a feature lying within another (or, "
+        "without `IsContainMode`, meeting another) is written after it; output child k, counted across the "
+        "output elements, takes source k.",
+        kAtParameter},
+    {203, "topology", "arc attributes shifted",
+        "Builds a topology of the source layers near the `ShiftDataStore` features and gives their arcs the "
+        "layer and feature of the shift features they follow; output i takes source i.",
+        kAtParameter},
+    {205, "topology", "dangling arcs hooked",
+        "Reads the line, polygon and reference layers into one topology and extends, fits, links or deletes the "
+        "dangling line ends as `ModeStyle` says; one `DstDataStore` output per input, lines first, then polygons, "
+        "then references.",
+        kAtParameter},
+    {209, "duplicates", "duplicated arcs",
+        "Builds a topology over every layer of the first `ParaIn/Layers` element and writes the arcs whose count "
+        "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
+        "features or more) into the first `DstDataStore` line layer it can make.",
+        kAtParameter},
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
+        kAtParameter},
+    {215, "roads", "road back shapes removed",
+        "Reads the `ParaIn` layer elements into one topology, those marked `restrict=\"true\"` first as restricting "
+        "lines, removes or repairs the roads that run out and turn back and writes the road layers; the k-th "
+        "`ParaOut` layer element pairs with the k-th layer of that order, and one that pairs with a restricting "
+        "layer is not made.",
+        kAtParameter},
+    {230, "roads", "small road shapes removed",
+        "Reads the road and restricting layers into one topology and removes small net polygons, short arcs and "
+        "short strokes (or, with `IsClassifyStroke`, classes the roads by the restricting roads they meet); output "
+        "k takes the k-th `SrsDataStores` layer, restricting layers are not written.",
+        kAtParameter},
+    {231, "topology", "line ends repaired",
+        "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
+        "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
+        "onto the direction of the segment before); output i takes input i.",
+        kAtParameter},
+    {242, "topology", "pseudo nodes removed",
+        "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "
+        "nodes of layers marked `restrict=\"true\"`, and writes each line layer into the output of its position.",
         kAtParameter},
     {243, "overlay", "iterative buffer merge",
         "Merges polygons with their neighbours across gaps up to the buffer distance, pass after pass, by priority "

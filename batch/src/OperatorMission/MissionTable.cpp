@@ -28,6 +28,12 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : cartoTopologyMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : topoArcMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : roadShapeMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

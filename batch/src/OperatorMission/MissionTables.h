@@ -13,6 +13,9 @@ extern const MissionTable kPolylineMosaicMission;     // 192
 extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
+extern const MissionTable kDuplicateRemoveMission;    // 199
+extern const MissionTable kContainNormalizeMission;   // 201
+extern const MissionTable kDuplicateArcMission;       // 209
 std::vector<const MissionTable*> overlayMissionTables();
 
 // The tables of the topology missions of FunctionsProcessingExt.
@@ -28,6 +31,20 @@ extern const MissionTable kPolygonSplitAggregationMission; // 110
 extern const MissionTable kShrinkExpandMergeMission; // 122
 extern const MissionTable kPolygonAnnexMission;      // 124
 std::vector<const MissionTable*> polygonMissionTables();
+// The tables of the CartoOps topology missions.
+extern const MissionTable kPartDuplicateRemoveMission; // 200
+extern const MissionTable kArcSemanticShiftMission;    // 203
+extern const MissionTable kPolylineEndRepairMission;   // 231
+std::vector<const MissionTable*> cartoTopologyMissionTables();
+// The tables of the RefineOps topology arc missions.
+extern const MissionTable kArcVerticalResiveMission; // 196
+extern const MissionTable kArcHookerMission;         // 205
+extern const MissionTable kRemovePseudoNodeMission;  // 242
+std::vector<const MissionTable*> topoArcMissionTables();
+// The tables of the RefineOps road shape missions.
+extern const MissionTable kRoadBackShapeMission;  // 215
+extern const MissionTable kRoadSmallShapeMission; // 230
+std::vector<const MissionTable*> roadShapeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -9,6 +9,7 @@
 #include <StoreTools/StagedOutput.h>
 
 #include <atomic>
+#include <map>
 
 namespace Vel {
 namespace TaskRunner {
@@ -67,6 +68,17 @@ const DataStoreList& OperatorStores::list(const std::string& name) const
     return found != m_inputs.end() ? found->second : kNone;
 }
 
+StoreCore::DataStore* OperatorStores::templateStore(const std::string& templateList, size_t index) const
+{
+    for (const std::string& name : templateListNames(templateList)) {
+        const DataStoreList& stores = list(name);
+        if (index < stores.size())
+            return stores[index];
+        index -= stores.size();
+    }
+    return nullptr;
+}
+
 DataStoreList OperatorStores::opened(const std::string& name) const
 {
     return compactDataStoreList(list(name));
@@ -112,13 +124,13 @@ bool OperatorStores::checkSelection(const std::string& list, size_t i) const
     return true;
 }
 
-void OperatorStores::createOutputs()
+void OperatorStores::createOutputs(size_t most)
 {
     m_outputs.reserve(m_plan.outputs.size());
     for (const PlannedOutput& planned : m_plan.outputs) {
-        const DataStoreList& templates = list(planned.templateList);
-        StoreCore::DataStore* templateStore =
-            planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
+        if (m_outputs.size() >= most)
+            break;
+        StoreCore::DataStore* templateStore = this->templateStore(planned.templateList, planned.templateIndex);
         if (templateStore != nullptr)
             createOutputFrom(planned, templateStore);
     }
@@ -154,6 +166,18 @@ void OperatorStores::replaceOutput(StoreCore::DataStore* before, StoreCore::Data
     }
 }
 
+bool OperatorStores::everyOutputMade() const
+{
+    std::map<const PlannedOutput*, bool> made;
+    for (const HeldOutput& held : m_outputs)
+        made[held.planned] = true;
+    for (const PlannedOutput& planned : m_plan.outputs) {
+        if (templateStore(planned.templateList, planned.templateIndex) != nullptr && !made[&planned])
+            return StoreCore::LastError::fail("输出图层 " + layerElementText(planned.element), "无法创建");
+    }
+    return true;
+}
+
 DataStoreList OperatorStores::outputs(const std::string& list) const
 {
     DataStoreList stores;
@@ -162,6 +186,18 @@ DataStoreList OperatorStores::outputs(const std::string& list) const
             stores.push_back(held.store);
     }
     return stores;
+}
+
+void OperatorStores::adoptOutputs(const std::string& list, const DataStoreList& stores)
+{
+    size_t i = 0;
+    for (HeldOutput& held : m_outputs) {
+        if (held.planned->list != list)
+            continue;
+        if (i < stores.size() && stores[i] != nullptr)
+            held.store = stores[i];
+        ++i;
+    }
 }
 
 void OperatorStores::releaseInput(StoreCore::DataStore* store)
@@ -200,6 +236,25 @@ bool OperatorStores::finish(bool succeeded)
         }
     }
     return placed;
+}
+
+bool noOutputMade(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+}
+
+bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists)
+{
+    StoreCore::LastError::set(stores.noneOpened(lists));
+    return false;
+}
+
+bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step)
+{
+    if (!ran)
+        StoreCore::LastError::setIfNone(step, "运行失败");
+    const bool placed = stores.finish(ran);
+    return ran && placed;
 }
 
 bool unboundSetter(const std::string& setter)

@@ -169,9 +169,83 @@ const MissionTable kSpatialReadjustMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kDuplicateRemoveMission = refusingNegative(MissionTable{
+    199,
+    "ParseDataDuplicateRemoveMission",
+    "Vel::OverlayOps::DataDuplicateRemove",
+    RoleWalk::Standard,
+    {
+        {"SrsDataStore", "source", true, true},
+    },
+    {
+        {"DstDataStores", "output", "source", 0, true},
+    },
+    {
+        {"BufferDistance", kReal, kPlain, "setBufferDistance", "0"},
+        {"IsPrecisionCheck", kBoolean, kPlain, "setPrecisionCheck", "false"},
+        {"FidSortStyle", kInteger, kByte, "setFIDSort", "0"},
+        {"FuzzyTolerance", kReal, kPlain, "setFuzzyTolerance", "1e-9"},
+        {"IntersectionEpsilon", kReal, kPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kReal, kPlain, "setRedundancyVertexTolerance", "1e-9"},
+    },
+},
+    {"BufferDistance", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+const MissionTable kContainNormalizeMission = refusingNegative(MissionTable{
+    201,
+    "ParseDataContainNormalizeMission",
+    "Vel::OverlayOps::DataContainNormalize",
+    RoleWalk::Standard,
+    {
+        {"SrsDataStore", "source", true, true},
+    },
+    {
+        {"DstDataStores", "output", "source", 0, true},
+    },
+    {
+        {"BufferDistance", kReal, kPlain, "setBufferDistance", "0"},
+        {"FuzzyTolerance", kReal, kPlain, "setFuzzyTolerance", "1e-9"},
+        {"IntersectionEpsilon", kReal, kPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kReal, kPlain, "setRedundancyVertexTolerance", "1e-9"},
+        {"IsContainMode", kBoolean, kPlain, "setContainMode", "true"},
+        {"RemoveSmallGeometry", kBoolean, kPlain, "setRemoveSmallGeometry", "false"},
+        {"InterLayerCheck", kBoolean, kPlain, "setInterLayerCheck", "false"},
+    },
+},
+    {"BufferDistance", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+const MissionTable kDuplicateArcMission = refusingNegative(MissionTable{
+    209,
+    "ParseDataDuplicateArcMission",
+    "Vel::OverlayOps::DataDuplicateArc",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true, true},
+    },
+    {
+        {"DstDataStore", "output", "source", 2},
+    },
+    {
+        {"FuzzyTolerance", kReal, kPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kReal, kPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kReal, kPlain, "setRedundancyVertexTolerance", "0"},
+        {"SplitArcCheckDuplicate", kBoolean, kPlain, "setSplitArcCheckDuplicate", "false"},
+        {"TesselationMode", kBoolean, kPlain, "setTesselationMode", "false"},
+        {"Precision", kInteger, kPlain, "setPrecision", "-1"},
+        {"TopologyConnectionString", SettingKind::Path, kPlain, "setTopoConnectionString", ""},
+        {"DuplicateSize", kInteger, Narrowing::SignWidened, "setDuplicateSize", "1", SetterTime::Deferred, false,
+            "features, name ids or layers an arc is shared by", "-1: the largest number"},
+        {"SelectMethod", kInteger, kByte, "setSelectMethod", "2"},
+        {"DuplicateMode", kInteger, kByte, "setDuplicateMode", "0"},
+        {"NameField", SettingKind::List, kPlain, "addNameField", nullptr, SetterTime::Immediate},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> overlayMissionTables()
 {
-    return {&kPolylineMosaicMission, &kSplitArcMission, &kIterateBufferMergeMission, &kSpatialReadjustMission};
+    return {&kPolylineMosaicMission, &kSplitArcMission, &kIterateBufferMergeMission, &kSpatialReadjustMission,
+        &kDuplicateRemoveMission, &kContainNormalizeMission, &kDuplicateArcMission};
 }
 
 } // namespace OperatorMission

@@ -14,20 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using Vel::TaskRunner::OperatorMission::OperatorStores;
 
-std::string operatorLayers(const std::string& role, const std::vector<std::string>& layers)
-{
-    std::string text = "<Layers note=\"" + role + "\">";
-    for (const std::string& layer : layers)
-        text += layer.rfind("<", 0) == 0 ? layer : "<FilePath>" + layer + "</FilePath>";
-    return text + "</Layers>";
-}
-
-std::string operatorMission(int id, const std::string& paraIn, const std::string& paraOut)
-{
-    return "<Mission id=\"" + std::to_string(id) + "\" note=\"任务" + std::to_string(id) + "\"><ParaIn>" + paraIn
-        + "</ParaIn><ParaOut>" + paraOut + "</ParaOut></Mission>";
-}
-
 class OperatorStoresTest : public MissionFixture {
 protected:
     void SetUp() override
@@ -38,17 +24,6 @@ protected:
         makeLayer("in/b.shp", "b", {{0, 20, "b1", "", 10}});
         makeLayer("in/c.shp", "c", {{40, 0, "c1", "", 10}, {40, 20, "c2", "", 10}, {60, 0, "c3", "", 10}});
         makeLayer("in.sqlite", "a", {{0, 0, "a1", "", 10}, {20, 0, "a2", "", 10}});
-    }
-
-    // The log lines of this fixture's runs.
-    std::string log() const
-    {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                text += readFile(entry.path().string());
-        }
-        return text;
     }
 
     // Every file under the folder with its bytes.

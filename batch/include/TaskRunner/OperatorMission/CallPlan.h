@@ -64,6 +64,9 @@ struct CallPlan {
     double scale = 0.0;
 
     const std::vector<PlannedLayer>& layers(const std::string& list) const;
+    // The entries of a template list; one named "a+b" is the lists a and b
+    // joined in that order.
+    size_t templateSize(const std::string& templateList) const;
     // The row's value, or fallback when it has none.
     double number(const std::string& element, double fallback) const;
     std::string text(const std::string& element) const;
@@ -79,6 +82,9 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
 // layer: each would replace the other's result. The second is named in
 // LastError.
 bool checkDistinctOutputs(const CallPlan& plan, const std::string& base);
+
+// The lists a template list names ("a+b": a, then b).
+std::vector<std::string> templateListNames(const std::string& templateList);
 
 // The piece lists of the "list" kind.
 std::vector<std::string> listPieces(const std::string& text);

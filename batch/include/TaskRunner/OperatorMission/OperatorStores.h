@@ -35,11 +35,16 @@ public:
     OperatorStores(const OperatorStores&) = delete;
     OperatorStores& operator=(const OperatorStores&) = delete;
 
+    const CallPlan& plan() const { return m_plan; }
+
     // Opens every planned input layer; a layer that does not open is a null
     // entry, and a warning names it.
     void openInputs();
     // The list's stores by position, nulls included.
     const DataStoreList& list(const std::string& name) const;
+    // The store at the position of a template list ("a+b" joins a and b),
+    // or null.
+    StoreCore::DataStore* templateStore(const std::string& templateList, size_t index) const;
     // Its stores that opened, in order.
     DataStoreList opened(const std::string& name) const;
     // Whether some store of the lists opened.
@@ -56,8 +61,8 @@ public:
 
     // Creates every planned output whose template opened; one that cannot
     // be created is left out (a warning names it) and its template stays as
-    // it is.
-    void createOutputs();
+    // it is. With most, the walk stops once that many exist.
+    void createOutputs(size_t most = static_cast<size_t>(-1));
     // Creates one more output after the given template (an opened input of
     // this set), as createOutputs does; planned must outlive the set. False,
     // with a warning naming it, when it cannot be created.
@@ -68,6 +73,14 @@ public:
     // The created outputs of the list, in creation order.
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }
+    // True when every planned output whose template opened was made; false
+    // naming the first that was not (an operator that writes layer i into
+    // output i would shift every later one).
+    bool everyOutputMade() const;
+    // Takes the stores an operator answered for the list's outputs, in
+    // creation order (a field insertion may answer a new handle for its
+    // layer): the set finishes and releases those.
+    void adoptOutputs(const std::string& list, const DataStoreList& stores);
 
     // Releases one input now (a store the handler no longer needs).
     void releaseInput(StoreCore::DataStore* store);
@@ -89,6 +102,40 @@ private:
 
     void release(StoreCore::DataStore*& store);
 };
+
+// The cause lines every operator mission gives: no output of the role was
+// made; none of the lists' stores opened (each element named).
+bool noOutputMade(const char* role);
+bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
+// The run's outcome, then the outputs put in place (or removed): true when
+// the run succeeded and every output is in place; a failed run without a
+// reason of its own is named by its step.
+bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
+
+// An operator of the create/destroy kind, destroyed on every path out.
+template <class Operator>
+struct OperatorDeleter {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using OperatorPtr = std::unique_ptr<Operator, OperatorDeleter<Operator>>;
+
+// Checks the selection of every input of the list and hands each opened
+// input's "sql" text to the operator's addFilterSelections; false, as
+// checkSelection, when a text cannot be used.
+template <class Operator>
+bool handSelections(const OperatorStores& stores, const std::string& list, Operator& op)
+{
+    const DataStoreList& inputs = stores.list(list);
+    const std::vector<PlannedLayer>& layers = stores.plan().layers(list);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!stores.checkSelection(list, i))
+            return false;
+        if (inputs[i] != nullptr && !layers[i].selection.empty())
+            op.addFilterSelections(inputs[i], layers[i].selection.c_str());
+    }
+    return true;
+}
 
 // A setter of an operator by name, applied to a planned value.
 template <class Operator>
@@ -129,6 +176,14 @@ std::function<void(Operator&, const SettingValue&)> bindTextSetter(void (Operato
             for (const std::string& piece : *pieces)
                 (op.*setter)(piece.c_str());
         }
+    };
+}
+// An 8-bit setting of an operator that takes it as a plain char.
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> bindCharSetter(void (Operator::*setter)(char))
+{
+    return [setter](Operator& op, const SettingValue& value) {
+        (op.*setter)(static_cast<char>(std::get<unsigned char>(value)));
     };
 }
 template <class Operator>
