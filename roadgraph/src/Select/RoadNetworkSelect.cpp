@@ -137,6 +137,11 @@ void RoadNetworkSelect::cacWeight(NodeInfoList& first, NodeInfoList&, NodeInfoLi
 
 void RoadNetworkSelect::classifyProcess()
 {
+    // Records of an earlier run point at the nodes of its graph, which a
+    // rebuild of the graph has freed; the weights come out the same.
+    for (NetNodeInformation* info : m_nodeInfos)
+        delete info;
+    m_nodeInfos.clear();
     if (m_netGraph == nullptr || !cacBCValue(m_netGraph->getNodes()))
         return;
     cacLength(m_nodeInfos);

@@ -3,6 +3,8 @@
 
 #include <RoadGraphOps/Select/RoadSelectKernel.h>
 
+#include <RoadGraphOps/Select/RoadSelectMeasureText.h>
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -17,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -77,10 +78,8 @@ void RoadSelectKernel::setSeleteRate(double rate)
 {
     const double kept = std::min(1.0, std::max(0.0, rate));
     if (kept != rate || rate != rate) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g", rate);
-        StoreCore::LastError::set("road network selection",
-                                  std::string("the select rate ") + text + " lies outside [0, 1] and is clamped into it");
+        StoreCore::LastError::set("road network selection", "the select rate " + roadMeasureText(rate)
+                                                                + " lies outside [0, 1] and is clamped into it");
     }
     m_selectRate = rate != rate ? 0.0 : kept;
 }

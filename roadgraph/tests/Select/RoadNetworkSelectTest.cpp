@@ -236,6 +236,8 @@ TEST(RoadNetworkSelect, DegenerateCentralities)
             EXPECT_EQ(info->score, 0.0) << c.name;
             EXPECT_EQ(info->weight, 0.0) << c.name;
         }
+        kernel->classifyProcess();
+        EXPECT_EQ(kernel->getNodeInfos().size(), net.graph()->getNodeCount()) << c.name << ": records of one run";
         kernel->selectProcess();
         std::vector<int> left;
         for (const auto& entry : net.lengthByName())

@@ -55,8 +55,9 @@ public:
     // the settings, the selected layers and the layer maps stay.
     void reset();
 
-    // Node scores, stroke lengths and node weights. Nothing changes when the
-    // graph has no nodes or a centrality cannot be had.
+    // Node scores, stroke lengths and node weights, in records made afresh.
+    // The weights stay when the graph has no nodes or a centrality cannot
+    // be had.
     void classifyProcess();
     // Deletes (or, in only-classify mode, grades) the weakest strokes.
     // Nothing happens without selected layers or topology. A complete run
