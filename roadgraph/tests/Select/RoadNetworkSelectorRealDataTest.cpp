@@ -255,14 +255,13 @@ TEST_F(RoadNetworkSelectorRealData, LiechtensteinRoadsThinnedAndRepaired)
                         return;
                     // Shared vertices are end points of both arcs (arcs meet
                     // at nodes): the common part is end points only.
-                    GEOSGeometry* ends = GEOSGeom_createEmptyCollection_r(q.context, GEOS_MULTIPOINT);
-                    GEOSGeometry* boundaries = GEOSUnion_r(q.context, GEOSBoundary_r(q.context, (*q.lines)[q.self]),
-                                                           GEOSBoundary_r(q.context, (*q.lines)[j]));
+                    GEOSGeometry* first = GEOSBoundary_r(q.context, (*q.lines)[q.self]);
+                    GEOSGeometry* second = GEOSBoundary_r(q.context, (*q.lines)[j]);
+                    GEOSGeometry* boundaries = GEOSUnion_r(q.context, first, second);
                     if (GEOSisEmpty_r(q.context, common) == 0 && GEOSCovers_r(q.context, boundaries, common) != 1)
                         ++*q.bad;
-                    GEOSGeom_destroy_r(q.context, boundaries);
-                    GEOSGeom_destroy_r(q.context, ends);
-                    GEOSGeom_destroy_r(q.context, common);
+                    for (GEOSGeometry* g : {first, second, boundaries, common})
+                        GEOSGeom_destroy_r(q.context, g);
                 },
                 &query);
         }
