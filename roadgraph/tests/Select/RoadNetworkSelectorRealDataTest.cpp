@@ -159,7 +159,13 @@ TEST_F(RoadNetworkSelectorRealData, LiechtensteinRoadsThinnedAndRepaired)
     const std::multiset<std::string> residentialRoads =
         RefineOpsTestSupport::featureKeysOf(whole->getDstLayers()[residential], {"osm_id"});
     RefineOpsTestSupport::GeosSession geos;
-    for (double rate : {0.8, 0.5}) {
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+    // Each rate takes two runs under the sanitizers: the lower one alone.
+    const std::vector<double> rates{0.5};
+#else
+    const std::vector<double> rates{0.8, 0.5};
+#endif
+    for (double rate : rates) {
         const std::string name = rate == 0.8 ? "r80" : "r50";
         m_layers.clear();
         RealSelectorPtr selector = run(rate, m_folder + "/" + name);
