@@ -343,13 +343,18 @@ bool DataPolygonMosaic::isInsideOrigin(Topology& topology, const Geometries::Poi
         }
         if (count % 2 == 0)
             continue;
-        const auto toggle = [&odd](int layer, int fid) { odd[std::make_pair(layer, fid)] ^= true; };
+        // An arc names a feature once however many of its lists name it:
+        // toggled once per list, a feature named twice would not count the
+        // crossing, and a patch far outside the origin would read as inside.
+        std::set<std::pair<int, int> > owners;
         if (isOrigin(other->getLayerID()))
-            toggle(other->getLayerID(), other->getID());
+            owners.insert(std::make_pair(other->getLayerID(), other->getID()));
         for (const auto* list : {&other->getCommonFIDs(), &other->getLinkFIDs()})
             for (std::size_t i = 0; i + 1 < list->size(); i += 2)
                 if (isOrigin((*list)[i]))
-                    toggle((*list)[i], (*list)[i + 1]);
+                    owners.insert(std::make_pair((*list)[i], (*list)[i + 1]));
+        for (const auto& owner : owners)
+            odd[owner] ^= true;
     }
     for (const auto& entry : odd)
         if (entry.second)

@@ -107,9 +107,9 @@ protected:
             // they are: the results cover the origin's union, no more, and
             // overlap no more than the origin does.
             EXPECT_GT(withPatches - originArea, originArea * 1e-6) << name;
-            // Of the 343,288 m2 of building area outside the land use,
-            // 4,603 m2 (7.4e-5 of the origin) is still written.
-            EXPECT_NEAR(unionArea, originArea, originArea * 1e-4) << name << ": patches clipped to the origin";
+            // None of the 343,288 m2 of building area outside the land use
+            // is written.
+            EXPECT_NEAR(unionArea, originArea, originArea * 1e-6) << name << ": patches clipped to the origin";
             EXPECT_LE(summed - unionArea, sourceSum - originArea + unionArea * 1e-6) << name;
         }
         EXPECT_TRUE(geos.allValid(parts)) << name;

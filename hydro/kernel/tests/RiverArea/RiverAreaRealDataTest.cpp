@@ -163,11 +163,10 @@ TEST(RiverAreaRealDataTest, RhineRingsBecomeRhineSkeletonArcs)
     }
     EXPECT_GT(newArcs, 0u);
     EXPECT_GT(newLength, 0.0) << "skeleton arcs inside the Rhine rings";
-    // The main Rhine area yields a group of two skeleton arcs, which keep
-    // their provisional identity (name ID -1) by the two-arc rule; with
-    // those, the Rhine name and the provisional one hold more than half.
-    EXPECT_GT(rhineLength, 0.0);
-    EXPECT_GT(rhineLength + provisionalLength, 0.5 * newLength) << rhineLength << " of " << newLength;
+    // Skeleton arcs that meet a tributary take its name; the rest of the
+    // Rhine areas' skeleton takes the outline's, the Rhine's.
+    EXPECT_GT(rhineLength, 0.5 * newLength) << rhineLength << " of " << newLength << ", "
+                                            << provisionalLength << " unnamed";
     RecordProperty("rhine_share_percent", static_cast<int>(100.0 * rhineLength / newLength));
     EXPECT_NEAR(keptLength, outsideLength, 1e-6 * outsideLength);
     RefineKernel::TopologyCheck check;

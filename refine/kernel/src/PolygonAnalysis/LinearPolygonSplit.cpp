@@ -283,13 +283,35 @@ const TriTopoArc* LinearPolygonSplit::bottomEdge(const TriTopoPolygon* triangle)
 
 double LinearPolygonSplit::getPolygonHeight(const TriTopoPolygon* triangle) const
 {
-    const TriTopoArc* bottom = bottomEdge(triangle);
+    // An ear (two edges on the boundary, the end of a strip or a corner)
+    // has no width of its own: over one boundary edge its apex height is
+    // its length along the strip, and a path ending in it would be cut a
+    // triangle short of its end. It takes the width of the one triangle it
+    // touches inside.
+    const TriTopoPolygon* measured = triangle;
+    const TriTopoPolygon* inside = nullptr;
+    int boundaryEdges = 0;
+    for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
+        const TriTopoArc* arc = triangle->getArc(i);
+        if (arc == nullptr)
+            continue;
+        const TriTopoPolygon* left = arc->getLeftPolygon();
+        const TriTopoPolygon* right = arc->getRightPolygon();
+        if (!lpsInside(left) || !lpsInside(right))
+            ++boundaryEdges;
+        else
+            inside = left == triangle ? right : left;
+    }
+    if (boundaryEdges == 2 && inside != nullptr)
+        measured = inside;
+    const TriTopoArc* bottom = bottomEdge(measured);
     if (bottom == nullptr)
         return 0.0;
-    const TriTopoNode* apex = triangle->getNodeNotOnArc(bottom);
+    const TriTopoNode* apex = measured->getNodeNotOnArc(bottom);
     if (apex == nullptr)
         return 0.0;
-    return lpsDistanceToLine(bottom->getEndNode()->getPoint(), apex->getPoint(), bottom->getStartNode()->getPoint());
+    // The width at the triangle: its apex over the bottom edge's line.
+    return lpsDistanceToLine(apex->getPoint(), bottom->getStartNode()->getPoint(), bottom->getEndNode()->getPoint());
 }
 
 LineString* LinearPolygonSplit::getHeightLine(const TriTopoPolygon* triangle) const

@@ -1,6 +1,7 @@
-// The crack linking on 20 m contours of an SRTM tile: every third line
-// longer than 2 km cut into three pieces (a ring into two) by removing two
-// 30 m stretches, linked with a buffer distance of 60 m.
+// The crack linking on 20 m contours of an SRTM tile: every third open
+// line and every third ring longer than 2 km cut into three pieces (a ring
+// into two) by removing two 30 m stretches, linked with a buffer distance
+// of 60 m.
 
 #include <RefineKernel/ContourLink/CrackContourLink.h>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -36,8 +38,8 @@ using Geometries::Point;
 
 // The lines that lie wholly in the tile's northern 15 km (a run over the
 // whole tile takes over a minute; the benchmark does it), under the
-// sanitizer its northern 8 km. Every third open line longer than 2 km among
-// them is cut.
+// sanitizer its northern 8 km. Every third open line and every third ring
+// longer than 2 km among them is cut.
 #if defined(__SANITIZE_ADDRESS__)
 const double kCrackRealNorth = 4759000;
 #elif defined(__has_feature)
@@ -61,6 +63,8 @@ struct CrackRealData {
     std::vector<CrackRealLine> lines;
     // The pieces of each cut line, as indices into lines.
     std::vector<std::vector<std::size_t>> cuts;
+    // The cuts of rings, as indices into cuts.
+    std::vector<std::size_t> ringCuts;
 };
 
 struct CrackRealBox {
@@ -103,10 +107,11 @@ const CrackRealData& crackRealData()
     }
     std::vector<std::size_t> cutLines;
     std::size_t longLines = 0;
+    std::size_t longRings = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const CutPath& path = all[i].points;
         const bool open = !(path.front() == path.back());
-        if (open && cutPathLength(path) > 2000 && longLines++ % kCrackRealCutEvery == 0)
+        if (cutPathLength(path) > 2000 && (open ? longLines++ : longRings++) % kCrackRealCutEvery == 0)
             cutLines.push_back(i);
     }
     std::size_t nextCut = 0;
@@ -120,6 +125,8 @@ const CrackRealData& crackRealData()
                     cut.push_back(data.lines.size());
                     data.lines.push_back({piece, all[i].elevation, all[i].featureId});
                 }
+                if (all[i].points.front() == all[i].points.back())
+                    data.ringCuts.push_back(data.cuts.size());
                 data.cuts.push_back(cut);
                 continue;
             }
@@ -127,6 +134,38 @@ const CrackRealData& crackRealData()
         data.lines.push_back(all[i]);
     }
     return data;
+}
+
+// Whether a line one interval (20 m) above or below comes within the
+// buffer distance (60 m) of a vertex of the cut's pieces: only then can the
+// linking find a neighbour to mend the cut along.
+bool crackRealHasNeighbour(const CrackRealData& data, const std::vector<std::size_t>& cut)
+{
+    const double reach = 60;
+    for (std::size_t piece : cut) {
+        const CrackRealLine& line = data.lines[piece];
+        CrackRealBox box = crackRealBoxOf(line.points);
+        for (const CrackRealLine& other : data.lines) {
+            if (std::fabs(std::fabs(other.elevation - line.elevation) - 20) > 1e-9)
+                continue;
+            const CrackRealBox near = crackRealBoxOf(other.points);
+            if (near.minX > box.maxX + reach || near.maxX < box.minX - reach || near.minY > box.maxY + reach ||
+                near.maxY < box.minY - reach)
+                continue;
+            for (const Point& p : line.points)
+                for (std::size_t k = 0; k + 1 < other.points.size(); ++k) {
+                    const Point& a = other.points[k];
+                    const Point& b = other.points[k + 1];
+                    const double dx = b.getX() - a.getX(), dy = b.getY() - a.getY();
+                    const double l2 = dx * dx + dy * dy;
+                    double t = l2 > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / l2 : 0;
+                    t = std::max(0.0, std::min(1.0, t));
+                    if (std::hypot(p.getX() - a.getX() - t * dx, p.getY() - a.getY() - t * dy) <= reach)
+                        return true;
+                }
+        }
+    }
+    return false;
 }
 
 // One run on a fresh index: every line a clone in the index with (feature
@@ -230,6 +269,48 @@ TEST(CrackContourLinkRealDataTest, CutContoursAreLinkedThroughTheirPieces)
     // Most cracks are mended; the rest are refused (a fill would meet
     // another line) and stay as they were cut.
     EXPECT_GT(cutsJoined * 2, data.cuts.size()) << cutsJoined << " of " << data.cuts.size();
+
+    // A ring's two pieces are mended when one indexed ring runs through the
+    // ends of both. Of the rings with a neighbour in reach a third at least
+    // are; the others are refused: pieces along an open neighbour that
+    // only runs along part of the ring leave the far crack to a fill that
+    // meets other lines, two open lines beside one ring close neither, and
+    // fills that would meet another line are not made.
+    std::size_t ringsMended = 0;
+    std::size_t ringsInReach = 0;
+    for (std::size_t c : data.ringCuts) {
+        if (!crackRealHasNeighbour(data, data.cuts[c]))
+            continue;
+        ++ringsInReach;
+        std::set<std::size_t> holders;
+        bool first = true;
+        for (std::size_t piece : data.cuts[c]) {
+            const CutPath& points = data.lines[piece].points;
+            for (const Point* end : {&points.front(), &points.back()}) {
+                const auto& at = linesAt[{end->getX(), end->getY()}];
+                if (first) {
+                    holders = at;
+                    first = false;
+                    continue;
+                }
+                std::set<std::size_t> kept;
+                std::set_intersection(holders.begin(), holders.end(), at.begin(), at.end(),
+                                      std::inserter(kept, kept.begin()));
+                holders.swap(kept);
+            }
+        }
+        bool closed = false;
+        for (std::size_t h : holders)
+            closed = closed || result.lines[h].front() == result.lines[h].back();
+        ringsMended += closed ? 1 : 0;
+    }
+    ASSERT_GE(ringsInReach, 3u);
+    EXPECT_GE(ringsMended * 3, ringsInReach) << ringsMended << " of " << ringsInReach << " rings in reach";
+    RecordProperty("cuts", static_cast<int>(data.cuts.size()));
+    RecordProperty("cuts_joined", static_cast<int>(cutsJoined));
+    RecordProperty("ring_cuts", static_cast<int>(data.ringCuts.size()));
+    RecordProperty("ring_cuts_in_reach", static_cast<int>(ringsInReach));
+    RecordProperty("rings_mended", static_cast<int>(ringsMended));
 
     // No line crosses another.
     ArcSnapTest::GeosContext geos;

@@ -483,13 +483,21 @@ TEST(CrackContourLinkTest, PiecesAlongARingAreOrderedFromItsSeam)
         LineString* overSeam = piece(320, 370);
         LineString* first = piece(30, 150);
         LineString* second = piece(170, 300);
+        // A ring cut in two: its longer piece covers more than half of the
+        // ring and still runs its own way.
+        LineString* longer = piece(170, 370);
         std::vector<LineString*> ordered;
         std::vector<bool> reversed;
         ASSERT_TRUE(ContourGapFill::orderPiecesAlongContour(ring, {overSeam, second, first}, 1.0, ordered,
                                                             reversed));
         EXPECT_EQ(ordered, (std::vector<LineString*>{first, second, overSeam}));
         EXPECT_EQ(reversed, (std::vector<bool>{false, false, false}));
-        for (LineString* line : {ring, overSeam, first, second})
+        ordered.clear();
+        reversed.clear();
+        ASSERT_TRUE(ContourGapFill::orderPiecesAlongContour(ring, {longer, first}, 1.0, ordered, reversed));
+        EXPECT_EQ(ordered, (std::vector<LineString*>{first, longer}));
+        EXPECT_EQ(reversed, (std::vector<bool>{false, false}));
+        for (LineString* line : {ring, overSeam, first, second, longer})
             GeometryFactory::destoryGeometry(line);
     }
 }
@@ -503,13 +511,20 @@ TEST(CrackContourLinkTest, AnOpenContourBesideARingIsClosedAlongIt)
         double from, to;
         // The angle in the middle of the gap.
         double gapMiddle;
+        double step;
+        // The gap lies between two ring vertices and is bridged straight:
+        // no vertex is made in its middle.
+        bool straight;
     };
     const Case cases[] = {
         // The midpoint (180) projects between the ends' projections: the
         // fill takes the other part of the ring, across its seam.
-        {"gap across the ring's seam", 20, 340, 0},
+        {"gap across the ring's seam", 20, 340, 0, 10, false},
         // The open line runs across the seam; the gap is between the ends.
-        {"gap between the ends' projections", 200, 520, 180},
+        {"gap between the ends' projections", 200, 520, 180, 10, false},
+        // The gap from 3 to 7 degrees has no vertex of the ring (one every
+        // 10 degrees) beside it.
+        {"a crack shorter than the ring's vertex spacing", 7, 363, 5, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +532,7 @@ TEST(CrackContourLinkTest, AnOpenContourBesideARingIsClosedAlongIt)
         scene.link.setProcessMode(CrackContourLink::kCloseRings);
         const CrackLinkPoints ringPoints = crackLinkArc(50, 0, 360, 10);
         LineString* ring = scene.add(ringPoints, 110, 1);
-        LineString* open = scene.add(crackLinkArc(55, c.from, c.to, 10), 100, 2);
+        LineString* open = scene.add(crackLinkArc(55, c.from, c.to, c.step), 100, 2);
         EXPECT_TRUE(scene.link.process());
         EXPECT_FALSE(scene.holds(open));
         ASSERT_EQ(scene.held().size(), 2u);
@@ -533,7 +548,7 @@ TEST(CrackContourLinkTest, AnOpenContourBesideARingIsClosedAlongIt)
         bool besideGapMiddle = false;
         for (const Point& p : closed->getPoints())
             besideGapMiddle = besideGapMiddle || Point::Equal(p, Point(55 * std::cos(m), 55 * std::sin(m)), 0.5);
-        EXPECT_TRUE(besideGapMiddle);
+        EXPECT_EQ(besideGapMiddle, !c.straight);
         for (const Point& p : closed->getPoints())
             EXPECT_NEAR(std::hypot(p.getX(), p.getY()), 55, 0.5);
         // The ring kept every vertex, in order; anything new lies on it.

@@ -155,6 +155,15 @@ TEST(LandUseSmallLandSplitTest, SplitMergeSharesTheLandOut)
          {{"A", splitMergeFrame(0, 30, 10, 20)}, {"B", splitMergeFrame(10, 20, 14, 16)},
           {"A1", splitMergeRect(14, 14, 16, 16)}},
          1, {}, false, {0}, {{0, 2}}},
+        // The land's outline touches itself at (20, 10): its square beside
+        // the two receivers is shared out, its small square beside the
+        // unmerged C reaches no receiver through an arc and stays with the
+        // land, which stays live with it.
+        {"a part no receiver reaches stays with the land",
+         {{"A", splitMergeRect(0, 0, 10, 10)},
+          {"B", LandUseTest::ringPolygon({{10, 0}, {20, 0}, {20, 10}, {24, 10}, {24, 14}, {20, 14}, {20, 10}, {10, 10}})},
+          {"A", splitMergeRect(10, -10, 20, 0)}, {"C", splitMergeRect(24, 10, 34, 14)}},
+         1, {"C"}, true, {0, 2}, {{0, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +195,13 @@ TEST(LandUseSmallLandSplitTest, SplitMergeSharesTheLandOut)
             }
         }
         if (!c.receivers.empty()) {
-            EXPECT_NEAR(receivedSum, receiversBefore + before.at(c.dissolved), 1e-9 * total);
+            const double kept = c.staysLive ? scene.area(c.dissolved) : 0.0;
+            EXPECT_NEAR(receivedSum + kept, receiversBefore + before.at(c.dissolved), 1e-9 * total);
+            if (c.staysLive) {
+                EXPECT_GT(kept, 0.0);
+                EXPECT_LT(kept, before.at(c.dissolved));
+                EXPECT_NEAR(kept, scene.geometryArea(c.dissolved), 1e-9 * total);
+            }
         }
         EXPECT_NEAR(scene.liveUnionArea(), scene.liveAreaSum(), 1e-9 * total);
         EXPECT_NEAR(scene.liveAreaSum(), total, 1e-9 * total);

@@ -187,17 +187,36 @@ TEST(LinearPolygonSplitTest, StripsAreCutOnlyWhereTheyNarrow)
     }
 }
 
-TEST(LinearPolygonSplitTest, AStepOnlySetsTheReferenceOfItsPath)
+TEST(LinearPolygonSplitTest, AWidthChangeIsCutAtTheChangeAndOnlyThere)
 {
-    // The strip narrows once, from 10 to 2 at x = 100, and stays narrow:
-    // the step's candidates begin the path's candidate list, so the first
-    // only sets the reference and the next ones lie too close to it.
-    const auto source = lpsPolygon(lpsStaggered({{0, 0}, {200, 0}, {200, 2}, {100, 2}, {100, 10}, {0, 10}}));
-    LinearPolygonSplit splitter;
-    splitter.addGeometry(source.get());
-    splitter.dealLinearPolygonSplit();
-    for (double cut : lpsCutPositions(splitter.getResGeometries(), 200.0))
-        EXPECT_FALSE(cut > 90.0 && cut < 110.0) << "cut at x = " << cut;
+    // The strip narrows once, from 10 to 2 at x = 100, and stays narrow.
+    // Through a square step the walk forks at the step's corner, and the
+    // heights across that fork (10 on one side, 2 on the other) cut it
+    // there. Through a sloped step the walk does not fork: the narrowing
+    // gives the first candidates of the narrow path, the first only sets
+    // the reference and the next ones lie too close to it.
+    struct Case {
+        const char* name;
+        double slope;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"square step", 0.0, true},
+        {"sloped step", 4.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source =
+            lpsPolygon(lpsStaggered({{0, 0}, {200, 0}, {200, 2}, {100 + c.slope, 2}, {100, 10}, {0, 10}}));
+        LinearPolygonSplit splitter;
+        splitter.addGeometry(source.get());
+        splitter.dealLinearPolygonSplit();
+        const GeoVectorT<Geometries::Geometry*>& pieces = splitter.getResGeometries();
+        EXPECT_EQ(pieces.size(), c.cut ? 2u : 1u);
+        EXPECT_NEAR(lpsArea(pieces), source->getAera(), 1e-6 * source->getAera());
+        for (double cut : lpsCutPositions(pieces, 200.0))
+            EXPECT_TRUE(cut >= 96.0 && cut <= 104.0) << "cut at x = " << cut;
+    }
 }
 
 TEST(LinearPolygonSplitTest, AWideStretchAfterANarrowingIsMeasuredAgainstAnUnchangedWidth)
@@ -333,7 +352,10 @@ TEST(LinearPolygonSplitTest, ForksAreCutOnlyWithBothLaterWindows)
     };
     const std::vector<Case> cases = {
         {"long arm", 60.0, true, 100.0, 2.0, true},
-        {"arm of one triangle pair", 60.0, false, 100.0, 2.0, false},
+        // The arm's long sides are single edges: its triangles fan from
+        // the junction to its end, 60 high against the base's 10, and the
+        // arm comes off along the junction.
+        {"arm of one fan", 60.0, false, 100.0, 2.0, true},
         // A fork with short arms all round: the heights across it fill the
         // first two windows but not the third, and a missing window must
         // not count as a jump.
@@ -347,14 +369,17 @@ TEST(LinearPolygonSplitTest, ForksAreCutOnlyWithBothLaterWindows)
         splitter.dealLinearPolygonSplit();
         const GeoVectorT<Geometries::Geometry*>& pieces = splitter.getResGeometries();
         EXPECT_NEAR(lpsArea(pieces), source->getAera(), 1e-6 * source->getAera());
-        // A cut across the junction ends a piece of the base strip there.
+        // A cut across the junction ends a piece of the base strip there,
+        // or starts a piece of the arm there.
         int junctionCuts = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const Geometries::Envelope box = pieces[i]->getEnvelope();
             const bool endsAtJunction = box.getMaxY() <= 10.0 + 1e-9 &&
                                         ((box.getMaxX() >= c.half - 6.0 && box.getMaxX() <= c.half + 6.0) ||
                                          (box.getMinX() >= c.half - 6.0 && box.getMinX() <= c.half + 6.0));
-            if (endsAtJunction)
+            const bool armFromJunction = box.getMinY() >= 10.0 - 1e-9 && box.getMinY() <= 16.0 &&
+                                         box.getMinX() >= c.half - 5.0 - 1e-9 && box.getMaxX() <= c.half + 5.0 + 1e-9;
+            if (endsAtJunction || armFromJunction)
                 ++junctionCuts;
         }
         EXPECT_EQ(junctionCuts > 0, c.cut);

@@ -82,7 +82,9 @@ public:
     void repairArcEntityByEnvelope(std::vector<TopoArcVector>& lists);
 
     // The skeleton arcs of one river area; the old arcs (the former
-    // outline) are read only.
+    // outline) are read only. Two arcs are named from the named arcs they
+    // meet; only identities a repair has settled are copied along the
+    // skeleton, never the provisional one the arcs arrive with.
     void repairskeletonArcsEntity(TopoArcVector& newArcs, const TopoArcVector& oldArcs);
     void repairArcEntityByCreateTree(WalkNode* root, const ArcSet& repaired, const IdentityKey& key);
     void getTreeNode(WalkNode* root, ArcSet& repaired, const IdentityKey& key);

@@ -45,13 +45,24 @@ RepairAfterSingleEntity::TopoArcVector repairRemaining(const RepairAfterSingleEn
 void RepairAfterSingleEntity::repairskeletonArcsEntity(TopoArcVector& newArcs, const TopoArcVector& oldArcs)
 {
     const std::size_t n = newArcs.size();
-    if (n == 0 || n == 2)
+    if (n == 0)
         return;
     if (n == 1) {
         repairOneSingle(newArcs.front());
         return;
     }
     ArcSet repaired;
+    if (n == 2) {
+        // Two arcs are named from the named arcs they meet, and an arc that
+        // meets none from the other once that is named, so that a short
+        // river area carries its river's name through.
+        repairTreeSingle(newArcs, repaired);
+        if (repaired.size() == 1)
+            for (TopoArc*& arc : newArcs)
+                if (repaired.count(arc) == 0)
+                    repairSingleArc(arc);
+        return;
+    }
     if (n == 3) {
         repairTreeSingle(newArcs, repaired);
         return;
@@ -62,7 +73,11 @@ void RepairAfterSingleEntity::repairskeletonArcsEntity(TopoArcVector& newArcs, c
     std::set<std::pair<int, int> > keys;
     TopoArcVector repeated;
     for (TopoArc* arc : newArcs) {
-        if (isVoidPair(arc))
+        // An arc no repair has reached still carries the provisional
+        // identity every skeleton arc starts with: copying it along the
+        // skeleton would settle those arcs unnamed and keep the outline's
+        // name from them.
+        if (isVoidPair(arc) || repaired.count(arc) == 0)
             continue;
         if (!keys.insert(std::make_pair(arc->getLayerID(), arc->getNameID())).second)
             repeated.push_back(arc);

@@ -225,9 +225,17 @@ TEST(RepairAfterSingleEntityTest, SkeletonArcsJoinPiecesOrTakeTheOutlinesName)
         {"two skeleton arcs keep their provisional identity", {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}},
          {{100, 9, -1}, {101, 9, -1}}, 1.57, raseSkeleton({0, 1}, {{100, 7}}), {{100, 9, -1}, {101, 9, -1}},
          {0, 0}},
+        {"two skeleton arcs beside a named arc take its name, the far one through the near one",
+         {{{-10, 0}, {0, 0}}, {{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}}, {{50, 0, 5}, {100, 9, -1}, {101, 9, -1}}, 1.57,
+         raseSkeleton({1, 2}, {{100, 7}}), std::vector<RaseIdentity>(3, RaseIdentity{50, 0, 5}), {0, 1, 1}},
         {"outline 85 % one name: every arc left gets it", star, provisional, 1.57,
          raseSkeleton({0, 1, 2, 3}, {{85, 7}, {15, 8}}), std::vector<RaseIdentity>(4, RaseIdentity{67, 0, 7}),
          {1, 1, 1, 1}},
+        // Skeleton arcs arrive with the outline's ID and layer and no name:
+        // that shared provisional identity is not one the walk copies.
+        {"outline 85 % one name, arcs arriving unnamed: every arc gets it", star,
+         std::vector<RaseIdentity>(4, RaseIdentity{100, 0, -1}), 1.57, raseSkeleton({0, 1, 2, 3}, {{85, 7}, {15, 8}}),
+         std::vector<RaseIdentity>(4, RaseIdentity{67, 0, 7}), {1, 1, 1, 1}},
         {"outline exactly 80 %: the worklist rule (dangling arcs stay)", star, provisional, 1.57,
          raseSkeleton({0, 1, 2, 3}, {{80, 7}, {20, 8}}), provisional, {0, 0, 0, 0}},
         {"outline 85 % the void name: the worklist rule", star, provisional, 1.57,

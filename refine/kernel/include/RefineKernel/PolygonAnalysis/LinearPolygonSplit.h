@@ -91,6 +91,8 @@ private:
     // mean(v[c .. c+n-1]) / mean(v[c+1 .. c+n]); -1 when c + n + s exceeds
     // the values.
     double windowValue(const std::vector<double>& values, std::size_t c) const;
+    // The width at a triangle: its apex's distance to the bottom edge's
+    // line; an ear takes that of the triangle it touches inside.
     double getPolygonHeight(const Algorithm::TriTopoPolygon* triangle) const;
     Geometries::LineString* getHeightLine(const Algorithm::TriTopoPolygon* triangle) const;
     double getLinearPolyWidth(const Algorithm::TriTopoArc* arc) const;

@@ -118,6 +118,28 @@ bool pullBackEndAnchor(const LineString* reference, const Point& b, int ia, int&
     return false;
 }
 
+// Along a closed line of n segments, whether the piece runs from vertex s
+// to vertex e in the line's direction: the middle of the piece's middle
+// segment lies on the stretch walked forward from s to e. A piece can
+// cover more than half of the ring, so the shorter way round is no guide;
+// it decides only when the middle finds no segment.
+bool runsForwardOnRing(const LineString* line, const LineString* piece, int s, int e, int n, double tolerance)
+{
+    const std::size_t count = piece->getPointsCount();
+    const std::size_t j = (count - 1) / 2;
+    const Point& p = piece->getPoint(j);
+    const Point& q = piece->getPoint(std::min(j + 1, count - 1));
+    const Point middle((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2);
+    Point nearest, hit;
+    int segment = -1;
+    if (nearestOn(line, middle, nearest) &&
+        GeometryAlgorithm::hitOutline(line, nearest, tolerance, &hit, &segment, nullptr, false, false, false,
+                                      GeometryAlgorithm::GeoALG_ZERO) &&
+        segment >= 0)
+        return (segment % n - s + n) % n < (e - s + n) % n;
+    return (e - s + n) % n < (s - e + n) % n;
+}
+
 } // namespace
 
 bool snapPointToLine(LineString* line, const Point& p, double tolerance, int& index)
@@ -183,10 +205,10 @@ bool orderPiecesAlongContour(LineString* reference, const std::vector<LineString
         if (ring && n > 0) {
             // Along a ring a piece may run over its seam (vertex 0, the
             // closing vertex): its place is where it starts on the ring,
-            // read from the seam, and its direction the shorter way round.
+            // read from the seam, walked the way the piece runs.
             s %= n;
             e %= n;
-            const bool forward = (e - s + n) % n < (s - e + n) % n;
+            const bool forward = s != e && runsForwardOnRing(reference, piece, s, e, n, tolerance);
             entry.key = forward ? s : e;
             entry.reversed = !forward;
         }
@@ -288,22 +310,22 @@ bool pathMeetsIndex(const PointList& points, GeometryRTree* index)
     return !hits.empty();
 }
 
-void fillRingGapAlongContour(LineString* ring, const Point& a, const Point& b, double tolerance,
+bool fillRingGapAlongContour(LineString* ring, const Point& a, const Point& b, double tolerance,
                              const LineString* open, GeometryRTree* index, PointList& out)
 {
     if (ring == nullptr || open == nullptr || ring->getPointsCount() < 4 || open->getPointsCount() < 2)
-        return;
+        return false;
     const Point middle = GeometryAlgorithm::cacPointOnLineString(open, 0.5, GeometryAlgorithm::GeoALG_ZERO);
     Point ca, cb, cm;
     if (!nearestOn(ring, a, ca) || !nearestOn(ring, b, cb) || !nearestOn(ring, middle, cm))
-        return;
+        return false;
     if (!insertOnOutline(ring, ca, tolerance) || !insertOnOutline(ring, cb, tolerance) ||
         !insertOnOutline(ring, cm, tolerance))
-        return;
+        return false;
     int ia = -1, ib = -1, im = -1;
     if (!vertexAt(ring, ca, tolerance, ia) || !vertexAt(ring, cb, tolerance, ib) ||
         !vertexAt(ring, cm, tolerance, im) || ia == ib || im == ia || im == ib)
-        return;
+        return false;
     const double d1 = distance(ca, a);
     const double d2 = distance(cb, b);
     const int lo = std::min(ia, ib);
@@ -328,9 +350,19 @@ void fillRingGapAlongContour(LineString* ring, const Point& a, const Point& b, d
         total += distance(stretch[i - 1], stretch[i]);
         cumulative.push_back(total);
     }
+    // A crack shorter than the ring's vertex spacing has no ring vertex
+    // beside it to follow: it is bridged straight, as the linking bridges
+    // a gap along two vertices, unless that meets another line.
+    if (stretch.size() == 2) {
+        PointList straight;
+        straight.push_back(b);
+        straight.push_back(a);
+        return !pathMeetsIndex(straight, index);
+    }
     offsetStretchPoints(stretch, cumulative, total, startsAtA ? d1 : d2, startsAtA ? d2 : d1, a, b, index, out);
     if (startsAtA)
         std::reverse(out.begin(), out.end());
+    return !out.empty();
 }
 
 std::size_t nearestPointIndex(const Point& p, const PointList& points)

@@ -57,8 +57,10 @@ bool crossesIndexedGeometry(const Geometries::Point& a, const Geometries::Point&
 bool pathMeetsIndex(const PointList& points, CartoKernel::GeometryRTree* index);
 
 // The points that close the open line (from a to b) along the ring, running
-// from b's side to a's side.
-void fillRingGapAlongContour(Geometries::LineString* ring, const Geometries::Point& a, const Geometries::Point& b,
+// from b's side to a's side. False when the gap cannot be closed; true with
+// no points when the ring has no vertex beside the gap and the straight
+// segment from b to a meets no indexed line.
+bool fillRingGapAlongContour(Geometries::LineString* ring, const Geometries::Point& a, const Geometries::Point& b,
                              double tolerance, const Geometries::LineString* open, CartoKernel::GeometryRTree* index,
                              PointList& out);
 

@@ -8,13 +8,16 @@
 #include <CartoKernel/index/GeometryRTree.h>
 
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 #include <StoreCore/Enumerations.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <unordered_map>
 
 namespace Vel {
 namespace RefineKernel {
@@ -62,16 +65,29 @@ bool CrackContourLink::interpolateRing()
 {
     if (m_contours.empty())
         return false;
+    // Every ring made starts the walk again from the first entry. A ring
+    // that closed nothing gives the same answer until the index changes
+    // within reach of it: it is remembered with the box its search reaches
+    // and passed over until a ring made changes lines in that box, so the
+    // walk makes the rings the full walk makes, in its order.
+    std::unordered_map<const Geometry*, Geometries::Envelope> quiet;
+    const double reach = 2 * m_bufferDistance;
+    const auto rest = [&quiet, reach](const LineString* ring) {
+        Geometries::Envelope box = ring->getEnvelope();
+        box.expandBy(reach);
+        quiet.emplace(ring, box);
+    };
     std::size_t i = 0;
     while (i < m_contours.size()) {
         LineString* ring = dynamic_cast<LineString*>(m_contours[i].first);
-        if (ring == nullptr || !ring->isClosed()) {
+        if (ring == nullptr || !ring->isClosed() || quiet.count(ring) != 0) {
             ++i;
             continue;
         }
         LineList found;
         if (!searchInterpolateContour(ring, found, kLinkPieces, false) || found.size() != 1 ||
             found[0]->isClosed()) {
+            rest(ring);
             ++i;
             continue;
         }
@@ -79,10 +95,16 @@ bool CrackContourLink::interpolateRing()
         LineString* closed = interpolate2Ring(ring, open);
         if (closed == nullptr) {
             m_failedPieces.insert(open);
+            rest(ring);
             ++i;
             continue;
         }
+        Geometries::Envelope changed = ring->getEnvelope();
+        changed.expandToInclude(open->getEnvelope());
+        changed.expandToInclude(closed->getEnvelope());
         if (updateInfo(closed, LineList(1, open))) {
+            for (auto it = quiet.begin(); it != quiet.end();)
+                it = it->second.intersect(changed) ? quiet.erase(it) : std::next(it);
             // Each ring made takes one open line out of the index: this ends.
             i = 0;
             continue;
@@ -99,11 +121,10 @@ LineString* CrackContourLink::interpolate2Ring(LineString* ring, LineString* ope
         Point::Equal(open->getStart(), open->getEnd(), m_fuzzyTolerance))
         return nullptr;
     ContourGapFill::PointList points;
-    ContourGapFill::fillRingGapAlongContour(ring, open->getStart(), open->getEnd(), kRingSnapTolerance, open,
-                                            m_index, points);
-    if (points.empty())
+    if (!ContourGapFill::fillRingGapAlongContour(ring, open->getStart(), open->getEnd(), kRingSnapTolerance, open,
+                                                 m_index, points))
         return nullptr;
-    const Point first = points.front();
+    const Point first = points.empty() ? open->getStart() : points.front();
     points.insert(points.end(), open->getPoints().begin(), open->getPoints().end());
     points.push_back(first);
     return removeSelfCrossings(Geometries::GeometryFactory::createLineString(points));
