@@ -30,35 +30,8 @@ using namespace OperatorMission;
 
 namespace {
 
-template <class Operator>
-struct OverlayOperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
-};
-template <class Operator>
-using OverlayOperatorPtr = std::unique_ptr<Operator, OverlayOperatorDeleter<Operator>>;
-
 // The copy block size the mission has always passed.
 constexpr uint64_t kMosaicCopyBlock = 2048;
-
-bool overlayNoOutput(const char* role)
-{
-    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
-}
-
-bool overlayNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
-{
-    StoreCore::LastError::set(stores.noneOpened(lists));
-    return false;
-}
-
-// The run's outcome, then the outputs put in place (or removed).
-bool overlayFinish(OperatorStores& stores, bool ran, const char* step)
-{
-    if (!ran)
-        StoreCore::LastError::setIfNone(step, "运行失败");
-    const bool placed = stores.finish(ran);
-    return ran && placed;
-}
 
 const SetterBinding<OverlayOps::DataPolylineMosaic>& mosaicSetters()
 {
@@ -140,9 +113,9 @@ bool copySources(const CallPlan& plan, OperatorStores& stores)
     const DataStoreList& sources = stores.list("source");
     const std::vector<HeldOutput>& outputs = stores.heldOutputs();
     if (stores.opened("source").empty())
-        return overlayNoInput(stores, {"source"});
+        return failNoInput(stores, {"source"});
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return failNoOutput("DstDataStores");
     std::vector<bool> planned(sources.size(), false);
     for (const PlannedOutput& output : plan.outputs)
         planned[output.templateIndex] = true;
@@ -174,7 +147,7 @@ bool copySources(const CallPlan& plan, OperatorStores& stores)
         if (!copied)
             StoreCore::LastError::addContext("复制源图层 " + layerElementText(plan.layers("source")[i].element));
     }
-    return overlayFinish(stores, copied, "图层复制");
+    return finishOperatorRun(stores, copied, "图层复制");
 }
 
 } // namespace
@@ -192,13 +165,13 @@ bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* m
     if (stores.opened("mosaic").empty())
         return copySources(plan, stores);
 
-    OverlayOperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
+    OperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
     const DataStoreList sources = stores.opened("source");
     if (sources.empty())
-        return overlayNoInput(stores, {"source"});
+        return failNoInput(stores, {"source"});
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return failNoOutput("DstDataStores");
     if (outputs.size() > plan.layers("source").size())
         return StoreCore::LastError::fail("ParaOut/Layers（DstDataStores）", "输出图层多于源图层");
     for (StoreCore::DataStore* store : sources)
@@ -211,7 +184,7 @@ bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* m
         mosaic->addResultDataStore(store);
     if (!applyCalls(*mosaic, mosaicSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, mosaic->process(), "线镶嵌");
+    return finishOperatorRun(stores, mosaic->process(), "线镶嵌");
 }
 
 bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission, const std::string& base)
@@ -222,8 +195,8 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source", "split"}))
-        return overlayNoInput(stores, {"source", "split"});
-    OverlayOperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
+        return failNoInput(stores, {"source", "split"});
+    OperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!stores.checkSelection("source", i))
@@ -241,7 +214,7 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStore");
+        return failNoOutput("DstDataStore");
     for (StoreCore::DataStore* store : outputs)
         split->addResultDataStore(store);
     for (StoreCore::DataStore* store : stores.outputs("splitOutput"))
@@ -252,7 +225,7 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
         split->addRestrictDataStore(store);
     if (!applyCalls(*split, splitArcSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, split->process(), "弧段打断");
+    return finishOperatorRun(stores, split->process(), "弧段打断");
 }
 
 bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base)
@@ -263,8 +236,8 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"common"}))
-        return overlayNoInput(stores, {"common"});
-    OverlayOperatorPtr<OverlayOps::DataIterateBufferMerge> merge(OverlayOps::DataIterateBufferMerge::create());
+        return failNoInput(stores, {"common"});
+    OperatorPtr<OverlayOps::DataIterateBufferMerge> merge(OverlayOps::DataIterateBufferMerge::create());
     const DataStoreList& common = stores.list("common");
     const std::vector<PlannedLayer>& layers = plan.layers("common");
     for (size_t i = 0; i < common.size(); ++i) {
@@ -281,7 +254,7 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return failNoOutput("DstDataStores");
     for (StoreCore::DataStore* store : outputs)
         merge->addOutputDataStore(store);
     for (size_t i = 0; i < common.size(); ++i) {
@@ -298,7 +271,7 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     if (!applyCalls(*merge, bufferMergeSetters(), plan.deferredCalls))
         return false;
     merge->setSemanticsMatchFieldName(plan.text("NeedMergeField").c_str(), plan.text("MergeField").c_str());
-    return overlayFinish(stores, merge->process(), "迭代缓冲合并");
+    return finishOperatorRun(stores, merge->process(), "迭代缓冲合并");
 }
 
 bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base)
@@ -309,8 +282,8 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
-        return overlayNoInput(stores, {"source"});
-    OverlayOperatorPtr<OverlayOps::DataSpatialReadjust> readjust(OverlayOps::DataSpatialReadjust::create());
+        return failNoInput(stores, {"source"});
+    OperatorPtr<OverlayOps::DataSpatialReadjust> readjust(OverlayOps::DataSpatialReadjust::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i] == nullptr)
@@ -325,12 +298,12 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return failNoOutput("DstDataStores");
     for (StoreCore::DataStore* store : outputs)
         readjust->addOutputDataStore(store);
     if (!applyCalls(*readjust, readjustSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, readjust->process(), "空间关系调整");
+    return finishOperatorRun(stores, readjust->process(), "空间关系调整");
 }
 
 } // namespace TaskRunner

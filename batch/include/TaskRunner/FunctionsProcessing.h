@@ -168,6 +168,17 @@ private:
     static bool ParseDataSplitArcMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps road and arc missions read from their tables: 258
+    // builds road strokes over the roads' topology, 288 merges collinear
+    // arcs and rebuilds their features.
+    static bool ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps skeleton missions read from their tables: 290 clips
+    // skeleton lines to their polygons, 291 splits polygon branches along
+    // lines, 294 extracts the skeleton lines of polygons.
+    static bool ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -125,8 +125,10 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         const std::vector<const MissionElement*> elements = table.walk == RoleWalk::ListInputs
             ? childElements(firstChildElement(plan.paraIn, "Layers"))
             : flatLayerElements(plan.paraIn);
-        for (const MissionElement* element : elements)
-            plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        for (const MissionElement* element : elements) {
+            const bool flagged = row.flagAttribute != nullptr && getAttributeText(element, row.flagAttribute) == "true";
+            plan.inputs[flagged ? row.flagList : row.list].push_back(planLayer(row, element, plan.scale));
+        }
         return;
     }
     std::map<std::string, bool> seen;

@@ -105,6 +105,26 @@ const MissionDescription kReferenceDescriptions[] = {
         "Readjusts overlapping and nearly touching polygons within the buffer distance so that neighbours share "
         "their boundary.",
         kAtParameter},
+    {258, "roads", "road strokes",
+        "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
+        "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",
+        kAtParameter},
+    {288, "roads", "collinear arc merge",
+        "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
+        "and rebuilds each source layer's features into the output after it.",
+        kAtParameter},
+    {290, "rivers", "skeleton line clip repair",
+        "Clips each skeleton line layer against the polygons it was drawn in, cutting back lines that run outside "
+        "by more than `BufferDistance`; one output per line layer.",
+        kAtParameter},
+    {291, "land use", "polygon branch split",
+        "Splits the narrow branches off each polygon layer's polygons where the line layers' lines cross them; one "
+        "output per polygon layer.",
+        kAtParameter},
+    {294, "rivers", "skeleton line extraction",
+        "Extracts the centre lines of each source layer's polygons from their triangulation into the line outputs "
+        "(role elements without `note`), and the cleaned polygons into `OptimizeSrsDataStores`.",
+        "children of `ParaIn/Parameter`; source layers: children of the first `ParaIn/Layers`"},
     {401, "roads", "selection by length and by area",
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",

@@ -24,6 +24,10 @@ const std::vector<const MissionTable*>& missionTables()
 {
     static const std::vector<const MissionTable*> kTables = [] {
         std::vector<const MissionTable*> tables = overlayMissionTables();
+        for (const MissionTable* table : roadArcMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : skeletonMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -14,6 +14,15 @@ extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
 std::vector<const MissionTable*> overlayMissionTables();
+// The tables of the RefineOps road and arc missions.
+extern const MissionTable kRoadStrokeBuildingMission; // 258
+extern const MissionTable kCollinearArcRemoveMission; // 288
+std::vector<const MissionTable*> roadArcMissionTables();
+// The tables of the RefineOps skeleton-line and polygon-branch missions.
+extern const MissionTable kSkeletonLineClipRepairMission; // 290
+extern const MissionTable kPolygonBranchSplitMission;     // 291
+extern const MissionTable kSkeletonLineExtractMission;    // 294
+std::vector<const MissionTable*> skeletonMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -187,6 +187,30 @@ bool OperatorStores::finish(bool succeeded)
     return placed;
 }
 
+bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step)
+{
+    if (!ran)
+        StoreCore::LastError::setIfNone(step, "运行失败");
+    const bool placed = stores.finish(ran);
+    return ran && placed;
+}
+
+bool failNoLayers(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role + "）", "没有给出图层");
+}
+
+bool failNoOutput(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+}
+
+bool failNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
+{
+    StoreCore::LastError::set(stores.noneOpened(lists));
+    return false;
+}
+
 bool unboundSetter(const std::string& setter)
 {
     return StoreCore::LastError::fail("任务表", "处理器未提供设置函数 " + setter);

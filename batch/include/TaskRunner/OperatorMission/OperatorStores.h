@@ -83,6 +83,26 @@ private:
     void release(StoreCore::DataStore*& store);
 };
 
+// An operator held from its create to its destroy.
+template <class Operator>
+struct OperatorDestroyer {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using OperatorPtr = std::unique_ptr<Operator, OperatorDestroyer<Operator>>;
+
+// The handler's last step: the run's outcome (a failed run without a
+// reason of its own named by its step), then the outputs put in place, or
+// removed when it failed. True when the run succeeded and every output is in
+// place.
+bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
+// The cause of a mission given no layer element of the input role.
+bool failNoLayers(const char* role);
+// The cause of a mission that could make no output of the role.
+bool failNoOutput(const char* role);
+// The cause of a mission none of whose layers of the lists opened.
+bool failNoInput(const OperatorStores& stores, const std::vector<std::string>& lists);
+
 // A setter of an operator by name, applied to a planned value.
 template <class Operator>
 using SetterBinding = std::map<std::string, std::function<void(Operator&, const SettingValue&)>>;

@@ -1,0 +1,103 @@
+// The tables of the missions that run the RefineOps skeleton-line and
+// polygon-branch operators.
+
+#include "MissionTables.h"
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+constexpr SettingKind kSkeletonReal = SettingKind::Real;
+constexpr Narrowing kSkeletonPlain = Narrowing::None;
+
+} // namespace
+
+const MissionTable kSkeletonLineClipRepairMission = refusingNegative(MissionTable{
+    290,
+    "ParseDataSkeletonLineClipRepairMission",
+    "Vel::RefineOps::DataSkeletonLineClipRepair",
+    RoleWalk::RoleLists,
+    {
+        {"LineDataStores", "line", true},
+        {"PolygonDataStores", "polygon", true},
+    },
+    {
+        {"DstDataStores", "output", "line"},
+    },
+    {
+        {"Scale", kSkeletonReal, kSkeletonPlain, nullptr, "0"},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", "0"},
+        {"LengthRatio", kSkeletonReal, kSkeletonPlain, "setLengthRatio", "0", SetterTime::Deferred, false, nullptr,
+            nullptr, "the share of a line's length outside its polygon above which the line is cut back"},
+        {"BufferDistance", SettingKind::Millimetres, kSkeletonPlain, "setBufferDistance", "0", SetterTime::Deferred,
+            false, nullptr, nullptr, "how far outside its polygon a line may run before it is clipped"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "LengthRatio", "BufferDistance"});
+
+const MissionTable kPolygonBranchSplitMission = refusingNegative(MissionTable{
+    291,
+    "ParseDataPolygonBranchSplitMission",
+    "Vel::RefineOps::DataPolygonBranchSplit",
+    RoleWalk::RoleLists,
+    {
+        {"PolygonDataStores", "polygon", true},
+        {"LineDataStores", "line", true},
+    },
+    {
+        {"DstDataStores", "output", "polygon"},
+    },
+    {
+        {"Scale", kSkeletonReal, kSkeletonPlain, nullptr, "0"},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", "0"},
+        {"BufferDistance", SettingKind::Millimetres, kSkeletonPlain, "setBufferDistance", "0", SetterTime::Deferred,
+            false, nullptr, nullptr, "the half width of the band around a line along which a branch is cut off"},
+        {"NameField", SettingKind::List, kSkeletonPlain, "addNameFields", nullptr},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BufferDistance"});
+
+// Every setting is the operator's own until the mission gives it: no
+// defaults.
+const MissionTable kSkeletonLineExtractMission = refusingNegative(MissionTable{
+    294,
+    "ParseDataSkeletonLineExtractMission",
+    "Vel::RefineOps::DataSkeletonLineExtract",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true, false, "restrict", "restrict"},
+    },
+    {
+        {"<..>", "line", "source", 2},
+        {"OptimizeSrsDataStores", "optimize", "source"},
+    },
+    {
+        {"TShapeLength", kSkeletonReal, kSkeletonPlain, "setTShapeLength", nullptr, SetterTime::Deferred, false,
+            nullptr, nullptr, "branches of a T shorter than this are dropped"},
+        {"CrossLength", kSkeletonReal, kSkeletonPlain, "setCrossLength", nullptr, SetterTime::Deferred, false, nullptr,
+            nullptr, "arms of a crossing shorter than this are dropped"},
+        {"DensityScale", kSkeletonReal, kSkeletonPlain, "setDensityScale", nullptr},
+        {"DensityThreshold", kSkeletonReal, kSkeletonPlain, "setDensityThreshold", nullptr},
+        {"CollinearAngleEpsilon", SettingKind::Angle, kSkeletonPlain, "setCollinearAngleEpsilon", nullptr},
+        {"RedundancyVertexEpsilon", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexEpsilon", nullptr},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", nullptr},
+    },
+},
+    {"TShapeLength", "CrossLength", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+std::vector<const MissionTable*> skeletonMissionTables()
+{
+    return {&kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission, &kSkeletonLineExtractMission};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
