@@ -1,0 +1,236 @@
+// The RefineOps road, arc and skeleton missions (258, 288, 290, 291, 294):
+// what their handlers decide beyond the frame. Plans are read from mission
+// text alone; the runs use layers of a few features.
+
+#include "../MissionTestSupport.h"
+
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/MissionTable.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <cmath>
+
+namespace MissionTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vel::TaskRunner::OperatorMission;
+
+std::string refineMission(int id, const std::string& paraIn, const std::string& paraOut)
+{
+    return "<Mission id=\"" + std::to_string(id) + "\" note=\"任务" + std::to_string(id) + "\"><ParaIn>" + paraIn
+        + "</ParaIn><ParaOut>" + paraOut + "</ParaOut></Mission>";
+}
+
+std::string refineRole(const std::string& note, const std::vector<std::string>& paths)
+{
+    std::string text = note.empty() ? "<Layers>" : "<Layers note=\"" + note + "\">";
+    for (const std::string& path : paths)
+        text += path.rfind("<", 0) == 0 ? path : "<FilePath>" + path + "</FilePath>";
+    return text + "</Layers>";
+}
+
+// The planned value of the setter, or null when the plan makes no call.
+const SettingValue* refinePlannedValue(const CallPlan& plan, const std::string& setter)
+{
+    for (const PlannedCall& call : plan.deferredCalls) {
+        if (call.setter == setter)
+            return &call.value;
+    }
+    return nullptr;
+}
+
+TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
+{
+    struct Case {
+        int id;
+        const char* settings;
+        const char* setter;
+        double value; // NAN: no call at all
+    };
+    const double pi = 3.14159265358979323846;
+    const std::vector<Case> cases = {
+        {258, "", "setAngleEpsilon", pi / 3},
+        {258, "<AngleEpsilon>30</AngleEpsilon>", "setAngleEpsilon", pi / 6},
+        {258, "<Scale>50000</Scale><LinkStrokeEpsilon>0.4</LinkStrokeEpsilon>", "setLinkStrokeEpsilon", 20.0},
+        {258, "<Scale>0</Scale><LinkStrokeEpsilon>0.4</LinkStrokeEpsilon>", "setLinkStrokeEpsilon", 0.4},
+        {258, "<LinkStrokeEpsilon>0.4</LinkStrokeEpsilon>", "setLinkStrokeEpsilon", 0.4},
+        {288, "<Scale>25000</Scale>", "setBufferDistance", 10.0},
+        {288, "<Scale>25000</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 50.0},
+        {288, "<Scale>-1</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 2.0},
+        {288, "", "setAngleEpsilon", 0.5235987755982988},
+        {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
+        {290, "<Scale>0</Scale><BufferDistance>5</BufferDistance>", "setBufferDistance", 5.0},
+        {290, "<Scale>10000</Scale><BufferDistance>5</BufferDistance><LengthRatio>5</LengthRatio>",
+            "setLengthRatio", 5.0},
+        {291, "<Scale>10000</Scale><BufferDistance>0.5</BufferDistance>", "setBufferDistance", 5.0},
+        // 294 leaves the operator's own values alone until the mission gives one.
+        {294, "", "setTShapeLength", NAN},
+        {294, "<TShapeLength></TShapeLength>", "setTShapeLength", NAN},
+        {294, "<TShapeLength>12</TShapeLength>", "setTShapeLength", 12.0},
+        {294, "<CollinearAngleEpsilon>90</CollinearAngleEpsilon>", "setCollinearAngleEpsilon", 1.5707963267948966},
+    };
+    for (const Case& c : cases) {
+        ParsedMission parsed(refineMission(c.id, std::string("<Parameter>") + c.settings + "</Parameter>", ""));
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(c.id), parsed.mission(), "/job", plan)) << c.id << c.settings;
+        const SettingValue* value = refinePlannedValue(plan, c.setter);
+        if (std::isnan(c.value)) {
+            EXPECT_EQ(value, nullptr) << c.id << " " << c.settings;
+            continue;
+        }
+        ASSERT_NE(value, nullptr) << c.id << " " << c.settings;
+        EXPECT_NEAR(std::get<double>(*value), c.value, 1e-15) << c.id << " " << c.settings;
+    }
+}
+
+TEST(RefineMissionPlan, NameListsAndTopologyPathsFollowTheFrame)
+{
+    ParsedMission parsed(refineMission(258,
+        "<Parameter><NameField>,name,,ref,</NameField><ImportTopoConnectionString>topo.sqlite"
+        "</ImportTopoConnectionString><ExportTopoConnectionString>/abs/topo.sqlite</ExportTopoConnectionString>"
+        "</Parameter>",
+        ""));
+    CallPlan plan;
+    ASSERT_TRUE(planMission(*findMissionTable(258), parsed.mission(), "/job", plan));
+    EXPECT_EQ(std::get<std::vector<std::string>>(*refinePlannedValue(plan, "addNameFields")),
+        (std::vector<std::string>{"name", "ref"}));
+    EXPECT_EQ(std::get<std::string>(*refinePlannedValue(plan, "setImportTopoConnectionString")), "/job/topo.sqlite");
+    EXPECT_EQ(std::get<std::string>(*refinePlannedValue(plan, "setExportTopoConnectionString")), "/abs/topo.sqlite");
+    // Absent lists add nothing.
+    EXPECT_EQ(refinePlannedValue(plan, "addSubNameField"), nullptr);
+}
+
+TEST(RefineMissionPlan, SkeletonExtractionTakesTheFirstLayersChildrenAndNotelessOutputs)
+{
+    struct Case {
+        const char* label;
+        std::string paraIn;
+        std::string paraOut;
+        size_t sources;
+        size_t restricts;
+        std::vector<std::string> outputLists; // planned outputs, in order
+    };
+    const std::vector<Case> cases = {
+        {"restrict exactly \"true\" is set apart",
+            refineRole("", {"a", "<FilePath restrict=\"true\">r</FilePath>", "<FilePath restrict=\"True\">b</FilePath>"}),
+            refineRole("", {"o1", "o2"}), 2, 1, {"line", "line"}},
+        {"a later Layers element is not read", refineRole("", {"a"}) + refineRole("", {"b"}),
+            refineRole("", {"o1", "o2"}), 1, 0, {"line"}},
+        {"an output role named DstDataStores is skipped", refineRole("", {"a"}),
+            refineRole("DstDataStores", {"x"}) + refineRole("OptimizeSrsDataStores", {"o"}), 1, 0, {"optimize"}},
+    };
+    for (const Case& c : cases) {
+        ParsedMission parsed(refineMission(294, c.paraIn, c.paraOut));
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(294), parsed.mission(), "", plan)) << c.label;
+        EXPECT_EQ(plan.layers("source").size(), c.sources) << c.label;
+        EXPECT_EQ(plan.layers("restrict").size(), c.restricts) << c.label;
+        std::vector<std::string> lists;
+        for (const PlannedOutput& output : plan.outputs) {
+            lists.push_back(output.list);
+            EXPECT_EQ(output.geometryType, output.list == "line" ? 2 : 0) << c.label;
+        }
+        EXPECT_EQ(lists, c.outputLists) << c.label;
+    }
+}
+
+class RefineMissionRunTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        fs::create_directories(path("in"));
+        // Two roads meeting in a straight line and a third turning off.
+        makeLayer("in/roads.shp", "roads",
+            {{0, 0, "r1", "", 0, {{100, 0}}}, {100, 0, "r2", "", 0, {{200, 0}}}, {100, 0, "r3", "", 0, {{100, 100}}}});
+        makeLayer("in/more.shp", "more", {{0, 300, "m1", "", 0, {{100, 300}}}});
+        makeLayer("in/area.shp", "area", {{0, 0, "p1", "", 100}, {300, 0, "p2", "", 100}});
+    }
+
+    std::string refineLog() const
+    {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                text += readFile(entry.path().string());
+        }
+        return text;
+    }
+};
+
+TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
+{
+    struct Case {
+        const char* label;
+        std::string mission;
+        const char* named; // in the log's cause line
+    };
+    const std::vector<Case> cases = {
+        {"258 without a source layer element", refineMission(258, "", refineRole("DstDataStores", {"o/a"})),
+            "SrsDataStores"},
+        {"258 with a link mode beyond a byte",
+            refineMission(258, refineRole("SrsDataStores", {"<FilePath linkMode=\"300\">in/roads</FilePath>"}),
+                refineRole("DstDataStores", {"o/a"})),
+            "linkMode"},
+        {"288 with no output made", refineMission(288, refineRole("SrsDataStores", {"in/roads"}), ""),
+            "DstDataStores"},
+        {"288 whose sources all fail to open",
+            refineMission(288, refineRole("SrsDataStores", {"in/none"}), refineRole("DstDataStores", {"o/a"})),
+            "in/none"},
+        {"290 without polygons", refineMission(290, refineRole("LineDataStores", {"in/roads"}),
+                                     refineRole("DstDataStores", {"o/a"})),
+            "PolygonDataStores"},
+        {"294 with no output made", refineMission(294, refineRole("", {"in/area"}), refineRole("Dst", {"o/a"})),
+            "OptimizeSrsDataStores"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                fs::remove(entry.path());
+        }
+        EXPECT_FALSE(run(c.mission, dir_)) << c.label;
+        EXPECT_NE(refineLog().find(c.named), std::string::npos) << c.label << "\n" << refineLog();
+        EXPECT_FALSE(exists(path("o/a.shp"))) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAfterSuccess)
+{
+    // The first source does not open: its output is not made, the second
+    // output still takes the second source.
+    EXPECT_TRUE(run(refineMission(258,
+                        refineRole("SrsDataStores", {"<FilePath linkMode=\"1\">in/none</FilePath>", "in/roads"}),
+                        refineRole("DstDataStores", {"o/none", "o/roads"})),
+        dir_))
+        << refineLog();
+    EXPECT_FALSE(exists(path("o/none.shp")));
+    EXPECT_EQ(features(path("o/roads.shp")).size(), 3u);
+
+    // 290 needs an output per line layer: two line layers and one output fail,
+    // and the one output made is removed.
+    EXPECT_FALSE(run(refineMission(290,
+                         refineRole("LineDataStores", {"in/roads", "in/more"}) + refineRole("PolygonDataStores", {"in/area"}),
+                         refineRole("DstDataStores", {"o/clipped"})),
+        dir_));
+    EXPECT_FALSE(exists(path("o/clipped.shp")));
+
+    // 294 writing over its own source: committed like any output, so the
+    // source holds the lines and no marker-named file stays.
+    fs::copy_file(path("in/area.shp"), path("in/self.shp"));
+    fs::copy_file(path("in/area.shx"), path("in/self.shx"));
+    fs::copy_file(path("in/area.dbf"), path("in/self.dbf"));
+    EXPECT_TRUE(run(refineMission(294, refineRole("", {"in/self"}), refineRole("", {"in/self"})), dir_)) << refineLog();
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().string().find("thesamefilename"), std::string::npos) << entry.path();
+    std::unique_ptr<DataStore, void (*)(DataStore*)> lines(openStore(path("in/self.shp")),
+        [](DataStore* store) { Vel::TaskRunner::releaseDataStore(store); });
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetFeatureSchema()->GetGeomType(), Vel::Geometries::GeometryType_LineString);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+} // namespace
+} // namespace MissionTest
