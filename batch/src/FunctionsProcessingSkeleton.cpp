@@ -1,6 +1,6 @@
 // The missions of the RefineOps skeleton-line and polygon-branch operators
-// built on the operator-mission frame: 290 (skeleton lines clipped to their
-// polygons), 291 (polygon branches split along lines) and 294 (skeleton
+// built on the operator-mission frame: 247 (polygons split into wide and
+// thin parts), 290 (skeleton lines clipped to their polygons), 291 (polygon branches split along lines) and 294 (skeleton
 // lines extracted from polygons). Each reads its plan from its table, opens
 // what the plan names, applies the planned calls and adds what its mission
 // does beyond the table.
@@ -13,6 +13,7 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <RefineOps/PolygonSplit/DataPolygonBranchSplit.h>
+#include <RefineOps/PolygonSplit/PolygonNarrowExtractor.h>
 #include <RefineOps/Skeleton/DataSkeletonLineClipRepair.h>
 #include <RefineOps/Skeleton/DataSkeletonLineExtract.h>
 #include <StoreCore/LastError.h>
@@ -69,6 +70,26 @@ const SetterBinding<RefineOps::DataSkeletonLineExtract>& lineExtractSetters()
     return kSetters;
 }
 
+const SetterBinding<RefineOps::PolygonNarrowExtractor>& narrowExtractorSetters()
+{
+    using Op = RefineOps::PolygonNarrowExtractor;
+    static const SetterBinding<Op> kSetters = {
+        {"setWidthEpsilon", bindSetter<Op, double>(&Op::setWidthEpsilon)},
+        {"setFilterWidthLength", bindSetter<Op, double>(&Op::setFilterWidthLength)},
+        {"setFilterWidthArea", bindSetter<Op, double>(&Op::setFilterWidthArea)},
+        {"setThinToWidthAreaRatio", bindSetter<Op, double>(&Op::setThinToWidthAreaRatio)},
+        {"setThinToWidthLength", bindSetter<Op, double>(&Op::setThinToWidthLength)},
+        {"setEndThinToWidthLength", bindSetter<Op, double>(&Op::setEndThinToWidthLength)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
+    };
+    return kSetters;
+}
+
 // Both lists of a line-and-polygon mission given and with a layer that
 // opened; the first list named is the one the outputs are made after.
 bool skeletonBothListsOpen(const CallPlan& plan, const OperatorStores* stores)
@@ -83,6 +104,46 @@ bool skeletonBothListsOpen(const CallPlan& plan, const OperatorStores* stores)
 }
 
 } // namespace
+
+bool FunctionsProcessing::ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonNarrowExtractorMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SourceDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return failNoInput(stores, {"source"});
+    OperatorPtr<RefineOps::PolygonNarrowExtractor> narrow(RefineOps::PolygonNarrowExtractor::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!stores.checkSelection("source", i))
+            return false;
+        if (sources[i] != nullptr)
+            narrow->addOriginDataStore(sources[i]);
+    }
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        narrow->addLineDataStore(store);
+    stores.createOutputs();
+    const DataStoreList wide = stores.outputs("wide");
+    const DataStoreList thin = stores.outputs("thin");
+    if (wide.empty() && thin.empty())
+        return failNoOutput("WideDataStores、ThinDataStores");
+    for (StoreCore::DataStore* store : wide)
+        narrow->addWideDataStore(store);
+    for (StoreCore::DataStore* store : thin)
+        narrow->addThinDataStore(store);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (sources[i] != nullptr && !sql.empty())
+            narrow->addOriginDataStoreFilter(sources[i], sql.c_str());
+    }
+    if (!applyCalls(*narrow, narrowExtractorSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, narrow->process(), "面狭长部分提取");
+}
 
 bool FunctionsProcessing::ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base)
 {

@@ -168,14 +168,19 @@ private:
     static bool ParseDataSplitArcMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base);
-    // The RefineOps road and arc missions read from their tables: 258
-    // builds road strokes over the roads' topology, 288 merges collinear
+    // The RefineOps road and arc missions read from their tables: 249
+    // selects parallel canals, 250 links road attributes along the network,
+    // 258 builds road strokes over the roads' topology, 288 merges collinear
     // arcs and rebuilds their features.
+    static bool ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base);
-    // The RefineOps skeleton missions read from their tables: 290 clips
+    // The RefineOps skeleton missions read from their tables: 247 splits
+    // polygons into wide and thin parts, 290 clips
     // skeleton lines to their polygons, 291 splits polygon branches along
     // lines, 294 extracts the skeleton lines of polygons.
+    static bool ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base);

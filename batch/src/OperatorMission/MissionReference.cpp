@@ -105,6 +105,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "Readjusts overlapping and nearly touching polygons within the buffer distance so that neighbours share "
         "their boundary.",
         kAtParameter},
+    {247, "land use", "narrow parts of polygons",
+        "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
+        "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",
+        kAtParameter},
+    {249, "rivers", "parallel canal selection",
+        "Thins the lines of canal districts (blocks of the polygon layers made mostly of artificial lines) where "
+        "they run parallel; the other blocks' lines go unchanged to `NoSelectDstDataStores`, or to the outputs "
+        "without one.",
+        kAtParameter},
+    {250, "roads", "road attribute linking",
+        "Passes road names and class codes on along the network built from the line layers, the reference layers "
+        "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
+        "then references).",
+        kAtParameter},
     {258, "roads", "road strokes",
         "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
         "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",
@@ -182,7 +196,8 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
         out << "|---|---|---|---|---|---|\n";
         for (const InputRoleRow& row : table.inputs) {
-            out << "| `" << row.role << "` | " << row.list << " | " << (row.main ? "yes" : "no") << " | "
+            out << "| `" << row.role << "`" << (row.replaces ? " (a repeated element replaces the earlier)" : "")
+                << " | " << row.list << " | " << (row.main ? "yes" : "no") << " | "
                 << (row.selection ? "yes" : "no") << " | "
                 << (row.flagAttribute != nullptr ? "`" + std::string(row.flagAttribute) + "=\"true\"`" : "none")
                 << " | "
@@ -196,6 +211,7 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "| output role | store list | template | geometry |\n|---|---|---|---|\n";
         for (const OutputRoleRow& row : table.outputs) {
             out << "| `" << row.role << "` | " << row.list << " | the " << row.templateList
+                << (row.thenList != nullptr ? std::string(" list followed by the ") + row.thenList + " list:" : "")
                 << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }

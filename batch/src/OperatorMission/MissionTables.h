@@ -17,11 +17,14 @@ std::vector<const MissionTable*> overlayMissionTables();
 // The tables of the RefineOps road and arc missions.
 extern const MissionTable kRoadStrokeBuildingMission; // 258
 extern const MissionTable kCollinearArcRemoveMission; // 288
+extern const MissionTable kParallelCanalSelectorMission; // 249
+extern const MissionTable kRoadAttributeLinkerMission;   // 250
 std::vector<const MissionTable*> roadArcMissionTables();
 // The tables of the RefineOps skeleton-line and polygon-branch missions.
 extern const MissionTable kSkeletonLineClipRepairMission; // 290
 extern const MissionTable kPolygonBranchSplitMission;     // 291
 extern const MissionTable kSkeletonLineExtractMission;    // 294
+extern const MissionTable kPolygonNarrowExtractorMission; // 247
 std::vector<const MissionTable*> skeletonMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

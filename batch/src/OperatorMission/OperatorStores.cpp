@@ -117,8 +117,14 @@ void OperatorStores::createOutputs()
     m_outputs.reserve(m_plan.outputs.size());
     for (const PlannedOutput& planned : m_plan.outputs) {
         const DataStoreList& templates = list(planned.templateList);
-        StoreCore::DataStore* templateStore =
-            planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
+        StoreCore::DataStore* templateStore = nullptr;
+        if (planned.templateIndex < templates.size()) {
+            templateStore = templates[planned.templateIndex];
+        } else if (!planned.thenList.empty()) {
+            const DataStoreList& following = list(planned.thenList);
+            const size_t at = planned.templateIndex - templates.size();
+            templateStore = at < following.size() ? following[at] : nullptr;
+        }
         if (templateStore == nullptr)
             continue;
         HeldOutput held;

@@ -87,9 +87,110 @@ const MissionTable kCollinearArcRemoveMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BufferDistance"});
 
+const MissionTable kParallelCanalSelectorMission = refusingNegative(MissionTable{
+    249,
+    "ParseParallelCanalSelectorMission",
+    "Vel::RefineOps::ParallelCanalSelector",
+    RoleWalk::Standard,
+    {
+        {"LineDataStores", "line", true},
+        {"RestrictDataStores", "restrict", false, false, nullptr, nullptr, nullptr, true},
+        {"BoudaryDataStores", "boundary", false, false, nullptr, nullptr, nullptr, true},
+        {"PolygonDataStores", "polygon", true, false, nullptr, nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "output", "line"},
+        {"NoSelectDstDataStores", "noSelect", "line"},
+    },
+    {
+        {"Scale", kRoadArcReal, kRoadArcPlain, nullptr, "0"},
+        {"ElevField", SettingKind::Text, kRoadArcPlain, "setDstFieldName", ""},
+        {"FuzzyTolerance", kRoadArcReal, kRoadArcPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRoadArcReal, kRoadArcPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRoadArcReal, kRoadArcPlain, "setRedundancyVertexTolerance", "0"},
+        // Passed as written: the operator takes this one in the mission's own unit.
+        {"AngleEpsilon", kRoadArcReal, kRoadArcPlain, "setAngleEpsilon_Source", "0", SetterTime::Deferred, false,
+            "as written (not turned into radians)"},
+        {"NodeNearByBuffer", kRoadArcLength, kRoadArcPlain, "setNodeNearByBuffer", "10"},
+        {"ResMaxAngleLink", kRoadArcBoolean, kRoadArcPlain, "setResMaxAngleLink", "false"},
+        {"CacAngleByRoadOrRiver", kRoadArcBoolean, kRoadArcPlain, "setCacAngleByRoadOrRiver", "true"},
+        {"IsRestuctEntity", kRoadArcBoolean, kRoadArcPlain, "setRestuctEntity", "false"},
+        {"MemeoryLinkFIDs", kRoadArcBoolean, kRoadArcPlain, "setMemeoryLinkFIDs", "true"},
+        {"LinkArcStyle", kRoadArcInteger, kRoadArcByte, "setLinkArcStyle", "7"},
+        {"TopoProcessType", kRoadArcInteger, kRoadArcPlain, "setTopoProcessType", "63", SetterTime::Deferred, false,
+            "bit sum"},
+        {"NameField", SettingKind::List, kRoadArcPlain, "addNameFields", nullptr},
+        {"SubNameField", SettingKind::List, kRoadArcPlain, "addSubNameField", nullptr},
+        {"LinkMode", kRoadArcInteger, kRoadArcByte, "setLinkMode", "0"},
+        {"IsLinkByAngleOrEntity", kRoadArcBoolean, kRoadArcPlain, "setIsLinkByAngleOrEntity", "true"},
+        {"SimplifyEpsilon", kRoadArcLength, kRoadArcPlain, "setSimplifyEpsilon", "0"},
+        {"LinkStrokeEpsilon", kRoadArcLength, kRoadArcPlain, "setLinkStrokeEpsilon", "0"},
+        {"LinkStrokeDistanceEpsilon", kRoadArcLength, kRoadArcPlain, "setLinkStrokeDistanceEpsilon", "0"},
+        {"TLinkAngleEpsilon", SettingKind::Angle, kRoadArcPlain, "setTLinkAngleEpsilon", "0"},
+        {"ImportTopoConnectionString", SettingKind::Path, kRoadArcPlain, "setImportTopoConnectionString", ""},
+        {"ExportTopoConnectionString", SettingKind::Path, kRoadArcPlain, "setExportTopoConnectionString", ""},
+        {"BendRatio", kRoadArcReal, kRoadArcPlain, "setBendRatio", "0.9"},
+        {"AngleDiffEpsilon", SettingKind::Angle, kRoadArcPlain, "setAngleDiffEpsilon", "30"},
+        {"InterValDis", kRoadArcLength, kRoadArcPlain, "setInterValDis", "150", SetterTime::Deferred, false, nullptr,
+            nullptr, "the spacing of the cross sections along which two canals are measured"},
+        {"SmallStep", kRoadArcLength, kRoadArcPlain, "setSmallStep", "20"},
+        {"ReplaceSmallStep", kRoadArcLength, kRoadArcPlain, "setReplaceSmallStep", "60"},
+        {"StepBuffer", kRoadArcLength, kRoadArcPlain, "setStepBuffer", "0"},
+        {"ArtificialRiverRatio", kRoadArcReal, kRoadArcPlain, "setArtificialRiverRatio", "0.8", SetterTime::Deferred,
+            false, nullptr, nullptr, "the share of artificial lines above which a block counts as a canal district"},
+        {"ParallelHitRatio", kRoadArcReal, kRoadArcPlain, "setParallelHitRatio", "0.5"},
+        {"ParallelInterValDis", kRoadArcLength, kRoadArcPlain, "setParallelInterValDis", "100"},
+        {"ParallelRatio", kRoadArcReal, kRoadArcPlain, "setParallelRatio", "0.5"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "NodeNearByBuffer", "SimplifyEpsilon",
+        "LinkStrokeEpsilon", "LinkStrokeDistanceEpsilon", "InterValDis", "SmallStep", "ReplaceSmallStep",
+        "StepBuffer", "ParallelInterValDis"});
+
+const MissionTable kRoadAttributeLinkerMission = refusingNegative(MissionTable{
+    250,
+    "ParseRoadAttributeLinkerMission",
+    "Vel::RefineOps::RoadAttributeLinker",
+    RoleWalk::RoleLists,
+    {
+        {"LineDataStores", "line", true},
+        {"RefDataStores", "reference"},
+    },
+    {
+        {"DstDataStore", "output", "line", 0, false, "reference"},
+    },
+    {
+        {"Scale", kRoadArcReal, kRoadArcPlain, nullptr, "0", SetterTime::Deferred, false, nullptr, nullptr,
+            "read and used for nothing: no setting of this mission is scaled"},
+        // The default is 0.34 radians, written in degrees as the frame reads
+        // every angle: this text turns into exactly 0.34.
+        {"AngleEpsilon", SettingKind::Angle, kRoadArcPlain, "setAngleEpsilon", "19.48056503444799",
+            SetterTime::Deferred, false, nullptr, nullptr,
+            "the largest deflection along which attributes pass on; the default is 0.34 radians"},
+        {"LengthEpsilon", kRoadArcReal, kRoadArcPlain, "setLengthEpsilon", "0", SetterTime::Deferred, false,
+            "ground units, never scaled"},
+        {"NameField", SettingKind::List, kRoadArcPlain, "addNameFields", nullptr},
+        {"TopoProcessType", kRoadArcInteger, kRoadArcPlain, "setTopoProcessType", "0", SetterTime::Deferred, false,
+            "bit sum"},
+        {"LinkArcStyle", kRoadArcInteger, kRoadArcByte, "setLinkArcStyle", "0"},
+        {"FuzzyTolerance", kRoadArcReal, kRoadArcPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRoadArcReal, kRoadArcPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRoadArcReal, kRoadArcPlain, "setRedundancyVertexTolerance", "0"},
+        {"MemeoryLinkFIDs", kRoadArcBoolean, kRoadArcPlain, "setMemeoryLinkFIDs", "true"},
+        {"IsRestuctEntity", kRoadArcBoolean, kRoadArcPlain, "setRestructEntity", "true"},
+        {"ImportTopoConnectionString", SettingKind::Path, kRoadArcPlain, "setImportTopoConnectionString", ""},
+        {"ExportTopoConnectionString", SettingKind::Path, kRoadArcPlain, "setExportTopoConnectionString", ""},
+        {"SemanticGBField", SettingKind::Text, kRoadArcPlain, "setSemanticGBField", ""},
+        {"SemanticNameField", SettingKind::Text, kRoadArcPlain, "setSemanticNameField", ""},
+        {"SemanticsGBContent", SettingKind::List, kRoadArcPlain, "addSemanticsGBContent", nullptr},
+    },
+},
+    {"LengthEpsilon", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> roadArcMissionTables()
 {
-    return {&kRoadStrokeBuildingMission, &kCollinearArcRemoveMission};
+    return {&kRoadStrokeBuildingMission, &kParallelCanalSelectorMission, &kRoadAttributeLinkerMission,
+        &kCollinearArcRemoveMission};
 }
 
 } // namespace OperatorMission

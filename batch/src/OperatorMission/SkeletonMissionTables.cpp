@@ -93,9 +93,46 @@ const MissionTable kSkeletonLineExtractMission = refusingNegative(MissionTable{
 },
     {"TShapeLength", "CrossLength", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kPolygonNarrowExtractorMission = refusingNegative(MissionTable{
+    247,
+    "ParsePolygonNarrowExtractorMission",
+    "Vel::RefineOps::PolygonNarrowExtractor",
+    RoleWalk::Standard,
+    {
+        {"SourceDataStore", "source", true, true},
+        {"LineDataStore", "line"},
+    },
+    {
+        {"WideDataStores", "wide", "source"},
+        {"ThinDataStores", "thin", "source"},
+    },
+    {
+        {"Scale", kSkeletonReal, kSkeletonPlain, nullptr, "0"},
+        {"SplitWidthEpsilon", SettingKind::Millimetres, kSkeletonPlain, "setWidthEpsilon", "0", SetterTime::Deferred,
+            false, nullptr, nullptr, "parts narrower than this are thin"},
+        {"FilterWidthLength", SettingKind::Millimetres, kSkeletonPlain, "setFilterWidthLength", "0"},
+        {"FilterWidthArea", SettingKind::SquareMillimetres, kSkeletonPlain, "setFilterWidthArea", "0"},
+        {"ThinToWidthAreaRatio", kSkeletonReal, kSkeletonPlain, "setThinToWidthAreaRatio", "0.05",
+            SetterTime::Deferred, false, nullptr, nullptr,
+            "a thin part smaller than this share of its wide neighbour joins it"},
+        {"ThinToWidthLength", SettingKind::Millimetres, kSkeletonPlain, "setThinToWidthLength", "0"},
+        {"EndThinToWidthLength", SettingKind::Millimetres, kSkeletonPlain, "setEndThinToWidthLength", "0"},
+        {"ProcessMode", SettingKind::Integer, Narrowing::Byte, "setProcessMode", "3", SetterTime::Deferred, false,
+            "bit sum"},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", "0"},
+        {"NameField", SettingKind::List, kSkeletonPlain, "addNameFields", nullptr},
+        {"SubNameField", SettingKind::List, kSkeletonPlain, "addSubNameField", nullptr},
+    },
+},
+    {"SplitWidthEpsilon", "FilterWidthLength", "FilterWidthArea", "ThinToWidthAreaRatio", "ThinToWidthLength",
+        "EndThinToWidthLength", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> skeletonMissionTables()
 {
-    return {&kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission, &kSkeletonLineExtractMission};
+    return {&kPolygonNarrowExtractorMission, &kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission,
+        &kSkeletonLineExtractMission};
 }
 
 } // namespace OperatorMission

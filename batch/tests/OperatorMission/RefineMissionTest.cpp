@@ -60,6 +60,15 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {288, "<Scale>-1</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 2.0},
         {288, "", "setAngleEpsilon", 0.5235987755982988},
         {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
+        {247, "", "setThinToWidthAreaRatio", 0.05},
+        {247, "<Scale>10000</Scale><FilterWidthArea>4</FilterWidthArea>", "setFilterWidthArea", 400.0},
+        {247, "<Scale>10000</Scale><SplitWidthEpsilon>2</SplitWidthEpsilon>", "setWidthEpsilon", 20.0},
+        {249, "<Scale>50000</Scale>", "setNodeNearByBuffer", 10.0},
+        {249, "<Scale>50000</Scale><NodeNearByBuffer>1</NodeNearByBuffer>", "setNodeNearByBuffer", 50.0},
+        {249, "<AngleEpsilon>30</AngleEpsilon>", "setAngleEpsilon_Source", 30.0},
+        {249, "", "setAngleDiffEpsilon", 0.5235987755982988},
+        {250, "", "setAngleEpsilon", 0.34},
+        {250, "<Scale>10000</Scale><LengthEpsilon>3</LengthEpsilon>", "setLengthEpsilon", 3.0},
         {290, "<Scale>0</Scale><BufferDistance>5</BufferDistance>", "setBufferDistance", 5.0},
         {290, "<Scale>10000</Scale><BufferDistance>5</BufferDistance><LengthRatio>5</LengthRatio>",
             "setLengthRatio", 5.0},
@@ -81,6 +90,54 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         }
         ASSERT_NE(value, nullptr) << c.id << " " << c.settings;
         EXPECT_NEAR(std::get<double>(*value), c.value, 1e-15) << c.id << " " << c.settings;
+    }
+}
+
+TEST(RefineMissionPlan, ProcessModeStaysItsDefaultWithoutParameter)
+{
+    ParsedMission parsed(refineMission(247, refineRole("SourceDataStore", {"a"}), ""));
+    CallPlan plan;
+    ASSERT_TRUE(planMission(*findMissionTable(247), parsed.mission(), "", plan));
+    ASSERT_NE(refinePlannedValue(plan, "setProcessMode"), nullptr);
+    EXPECT_EQ(std::get<unsigned char>(*refinePlannedValue(plan, "setProcessMode")), 3);
+}
+
+TEST(RefineMissionPlan, RolesAccumulateOrReplaceAsEachMissionSays)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        std::string paraOut;
+        std::map<std::string, size_t> layers;
+        std::vector<std::pair<size_t, std::string>> templates; // per planned output: index, list it goes on to
+    };
+    const std::vector<Case> cases = {
+        {"249: lines accumulate, a repeated restrict role replaces, a misspelt role is no role", 249,
+            refineRole("LineDataStores", {"l1"}) + refineRole("LineDataStores", {"l2"})
+                + refineRole("RestrictDataStores", {"r1", "r2"}) + refineRole("RestrictDataStores", {"r3"})
+                + refineRole("BoundaryDataStores", {"b1"}) + refineRole("PolygonDataStores", {"p"}),
+            refineRole("DstDataStores", {"o1", "o2", "o3"}),
+            {{"line", 2}, {"restrict", 1}, {"boundary", 0}, {"polygon", 1}}, {{0, ""}, {1, ""}}},
+        {"250: outputs after the lines, then after the references", 250,
+            refineRole("RefDataStores", {"r"}) + refineRole("LineDataStores", {"l1", "l2"}),
+            refineRole("DstDataStore", {"o1", "o2", "o3", "o4"}), {{"line", 2}, {"reference", 1}},
+            {{0, "reference"}, {1, "reference"}, {2, "reference"}}},
+        {"290: a repeated line role replaces", 290,
+            refineRole("LineDataStores", {"l1", "l2"}) + refineRole("LineDataStores", {"l3"})
+                + refineRole("PolygonDataStores", {"p"}),
+            refineRole("DstDataStores", {"o1", "o2"}), {{"line", 1}, {"polygon", 1}}, {{0, ""}}},
+    };
+    for (const Case& c : cases) {
+        ParsedMission parsed(refineMission(c.id, c.paraIn, c.paraOut));
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(c.id), parsed.mission(), "", plan)) << c.label;
+        for (const auto& layers : c.layers)
+            EXPECT_EQ(plan.layers(layers.first).size(), layers.second) << c.label << " " << layers.first;
+        std::vector<std::pair<size_t, std::string>> templates;
+        for (const PlannedOutput& output : plan.outputs)
+            templates.emplace_back(output.templateIndex, output.thenList);
+        EXPECT_EQ(templates, c.templates) << c.label;
     }
 }
 
@@ -183,6 +240,19 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
             "PolygonDataStores"},
         {"294 with no output made", refineMission(294, refineRole("", {"in/area"}), refineRole("Dst", {"o/a"})),
             "OptimizeSrsDataStores"},
+        {"249 with no output made",
+            refineMission(249, refineRole("LineDataStores", {"in/roads"}) + refineRole("PolygonDataStores", {"in/area"}),
+                refineRole("DstDataStore", {"o/a"})),
+            "ParaOut/Layers"},
+        {"250 with an output element more than its layers",
+            refineMission(250, refineRole("LineDataStores", {"in/roads"}), refineRole("DstDataStore", {"o/a", "o/b"})),
+            "DstDataStore"},
+        {"250 whose first output role is another", refineMission(250, refineRole("LineDataStores", {"in/roads"}),
+                                                       refineRole("DstDataStores", {"o/a"})),
+            "DstDataStore"},
+        {"247 with neither a wide nor a thin output",
+            refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
+            "WideDataStores"},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
@@ -216,6 +286,16 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                          refineRole("DstDataStores", {"o/clipped"})),
         dir_));
     EXPECT_FALSE(exists(path("o/clipped.shp")));
+
+    // 250 given points for roads cannot rebuild them: the failed run leaves
+    // its same-path input as it was and no marker-named file behind.
+    makeLayer("in/points.shp", "points", {{0, 0, "q1"}, {5, 5, "q2"}});
+    EXPECT_FALSE(run(refineMission(250, refineRole("LineDataStores", {"in/points"}),
+                         refineRole("DstDataStore", {"in/points"})),
+        dir_));
+    EXPECT_EQ(features(path("in/points.shp")), (std::vector<std::string>{"q1", "q2"}));
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().string().find("thesamefilename"), std::string::npos) << entry.path();
 
     // 294 writing over its own source: committed like any output, so the
     // source holds the lines and no marker-named file stays.

@@ -43,6 +43,7 @@ struct PlannedOutput {
     std::string list;
     std::string templateList;
     size_t templateIndex = 0; // position in the template list, nulls included
+    std::string thenList;     // where the template list goes on; empty for none
     int geometryType = 0;
 };
 

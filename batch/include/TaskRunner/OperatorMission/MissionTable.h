@@ -76,6 +76,7 @@ struct InputRoleRow {
     const char* flagAttribute = nullptr; // children with this attribute "true" go to flagList
     const char* flagList = nullptr;
     const char* areaAttribute = nullptr; // an area in square map millimetres per layer
+    bool replaces = false;         // a later element of the role replaces the earlier one's layers
 };
 
 struct OutputRoleRow {
@@ -84,6 +85,7 @@ struct OutputRoleRow {
     const char* templateList;      // the input list whose k-th store is the k-th output's template
     int geometryType = 0;          // 0 keeps the template's
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
+    const char* thenList = nullptr;   // the template list goes on with this list's stores
 };
 
 // How the input side is laid out.
