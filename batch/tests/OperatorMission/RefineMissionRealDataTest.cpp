@@ -65,6 +65,19 @@ const char kRefineMissions[] = R"(
     </ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/landuse_branches</FilePath></Layers></ParaOut>
   </Mission>
+  <Mission id="247" note="用地狭长部分提取：">
+    <ParaIn>
+      <Layers note="SourceDataStore"><FilePath>data/landuse</FilePath></Layers>
+      <Parameter>
+        <Scale>10000</Scale><SplitWidthEpsilon>3</SplitWidthEpsilon><FuzzyTolerance>0.001</FuzzyTolerance>
+        <IntersectionEpsilon>1e-9</IntersectionEpsilon>
+      </Parameter>
+    </ParaIn>
+    <ParaOut>
+      <Layers note="WideDataStores"><FilePath>data/landuse_wide</FilePath></Layers>
+      <Layers note="ThinDataStores"><FilePath>data/landuse_thin</FilePath></Layers>
+    </ParaOut>
+  </Mission>
   <Mission id="288" note="缺少源图层：">
     <ParaIn><Layers note="SrsDataStore"><FilePath>data/roads</FilePath></Layers></ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/never</FilePath></Layers></ParaOut>
@@ -116,13 +129,14 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_NE(runMissions(kRefineMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line : {"水域面选取：任务执行成功!", "道路 stroke 构建：任务执行成功!", "并行道路共线合并：任务执行成功!",
-             "水域骨架线提取：任务执行成功!", "骨架线裁切修复：任务执行成功!", "用地面分支分割：任务执行成功!"})
+             "水域骨架线提取：任务执行成功!", "骨架线裁切修复：任务执行成功!", "用地面分支分割：任务执行成功!",
+             "用地狭长部分提取：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"缺少源图层：任务执行失败!", "SrsDataStores", "linkMode", "blocker/skeleton"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
     EXPECT_FALSE(exists(path("out/never.shp")));
     for (const char* output : {"data/roads_strokes", "data/roads_once", "out/water_skeleton", "out/water_clipped",
-             "out/landuse_branches"})
+             "out/landuse_branches", "data/landuse_wide", "data/landuse_thin"})
         EXPECT_EQ(command("ogrinfo -ro -so '" + path(output) + ".shp'"), 0) << output;
 
     const auto roads = sql("data/roads.shp", "SELECT count(*) AS n, SUM(ST_Length(geometry)) AS length FROM roads");
@@ -164,6 +178,17 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_GT(branches.at("n"), landuse.at("n"));
     EXPECT_NEAR(branches.at("area"), landuse.at("area"), 1e-6 * landuse.at("area"));
     EXPECT_EQ(branches.at("bad"), 0);
+    // The wide and thin parts of each land-use polygon (known by its OSM
+    // ids) together cover its area.
+    const std::string key = "COALESCE(osm_id, '') || '/' || COALESCE(osm_way_id, '')";
+    const auto parts = sql("data", "SELECT SUM(ABS(d) > 1e-6 * t) AS off, COUNT(*) AS n FROM (SELECT k, SUM(s) AS d, "
+                                   "SUM(MAX(s, 0)) AS t FROM (SELECT " + key + " AS k, ST_Area(geometry) AS s FROM "
+                                   "landuse UNION ALL SELECT " + key + ", -ST_Area(geometry) FROM landuse_wide UNION "
+                                   "ALL SELECT " + key + ", -ST_Area(geometry) FROM landuse_thin) GROUP BY k)");
+    EXPECT_EQ(parts.at("n"), landuse.at("n"));
+    EXPECT_EQ(parts.at("off"), 0);
+    const auto thin = sql("data/landuse_thin.shp", "SELECT count(*) AS n FROM landuse_thin");
+    EXPECT_GT(thin.at("n"), 0);
 }
 
 } // namespace
