@@ -1,6 +1,8 @@
 // The missions of the RefineOps skeleton-line and polygon-branch operators
 // built on the operator-mission frame: 247 (polygons split into wide and
-// thin parts), 290 (skeleton lines clipped to their polygons), 291 (polygon branches split along lines) and 294 (skeleton
+// thin parts), 290 (skeleton lines clipped to their polygons), 293
+// (skeleton lines extended to their polygons' boundaries), 296 (symbol
+// places in polygons), 291 (polygon branches split along lines) and 294 (skeleton
 // lines extracted from polygons). Each reads its plan from its table, opens
 // what the plan names, applies the planned calls and adds what its mission
 // does beyond the table.
@@ -9,16 +11,23 @@
 
 #include "OperatorMission/MissionTables.h"
 
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <RefineOps/PolygonAnalysis/DataPolygonExtractSymbol.h>
 #include <RefineOps/PolygonSplit/DataPolygonBranchSplit.h>
 #include <RefineOps/PolygonSplit/PolygonNarrowExtractor.h>
 #include <RefineOps/Skeleton/DataSkeletonLineClipRepair.h>
+#include <RefineOps/Skeleton/DataSkeletonLineExtendRepair.h>
 #include <RefineOps/Skeleton/DataSkeletonLineExtract.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -88,6 +97,79 @@ const SetterBinding<RefineOps::PolygonNarrowExtractor>& narrowExtractorSetters()
         {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
     };
     return kSetters;
+}
+
+const SetterBinding<RefineOps::DataSkeletonLineExtendRepair>& extendRepairSetters()
+{
+    using Op = RefineOps::DataSkeletonLineExtendRepair;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setBufferLength", bindSetter<Op, double>(&Op::setBufferLength)},
+        {"setLinkAngleEpsilon", bindSetter<Op, double>(&Op::setLinkAngleEpsilon)},
+        {"setOutExtendBuffer", bindSetter<Op, double>(&Op::setOutExtendBuffer)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPolygonExtractSymbol>& extractSymbolSetters()
+{
+    using Op = RefineOps::DataPolygonExtractSymbol;
+    static const SetterBinding<Op> kSetters = {
+        {"setSymbolSize", bindSetter<Op, double>(&Op::setSymbolSize)},
+        {"setSeparationX", bindSetter<Op, double>(&Op::setSeparationX)},
+        {"setSeparationY", bindSetter<Op, double>(&Op::setSeparationY)},
+        {"setOffset", bindSetter<Op, double>(&Op::setOffset)},
+        {"setSymbolStyle", bindSetter<Op, unsigned char>(&Op::setSymbolStyle)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+        {"setBranchAreaEpsilon", bindSetter<Op, double>(&Op::setBranchAreaEpsilon)},
+        {"setBranchLengthEpsilon", bindSetter<Op, double>(&Op::setBranchLengthEpsilon)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+    };
+    return kSetters;
+}
+
+// The branchLength and isBranchIterator attributes of each polygon layer
+// element, read before any store opens (by position in the polygon list);
+// a text that is no number or flag fails the mission naming its layer.
+struct SkeletonBranchAttributes {
+    std::vector<std::pair<size_t, double>> lengths;
+    std::vector<std::pair<size_t, bool>> iterators;
+};
+
+bool skeletonBranchAttributes(const CallPlan& plan, SkeletonBranchAttributes& attributes)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("polygon");
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string length = getAttributeText(layers[i].element, "branchLength");
+        if (!length.empty() && length != kMissingText) {
+            bool accepted = false;
+            const double value = stringToDouble(length, &accepted);
+            if (!accepted) {
+                return StoreCore::LastError::fail("图层 " + layerElementText(layers[i].element) + " 的属性 branchLength",
+                    "“" + length + "”不是数字");
+            }
+            attributes.lengths.emplace_back(i, value);
+        }
+        const std::string iterator = getAttributeText(layers[i].element, "isBranchIterator");
+        if (!iterator.empty() && iterator != kMissingText) {
+            bool accepted = false;
+            const bool flag = stringToBool(iterator, &accepted);
+            if (!accepted) {
+                return StoreCore::LastError::fail(
+                    "图层 " + layerElementText(layers[i].element) + " 的属性 isBranchIterator",
+                    "“" + iterator + "”不是 true 或 false");
+            }
+            attributes.iterators.emplace_back(i, flag);
+        }
+    }
+    return true;
 }
 
 // Both lists of a line-and-polygon mission given and with a layer that
@@ -187,6 +269,79 @@ bool FunctionsProcessing::ParseDataPolygonBranchSplitMission(const MissionElemen
     if (!applyCalls(*split, branchSplitSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, split->process(), "面分支分割");
+}
+
+bool FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLineExtendRepairMission, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
+        return false;
+    SkeletonBranchAttributes branches;
+    if (!skeletonBranchAttributes(plan, branches))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!skeletonBothListsOpen(plan, &stores))
+        return false;
+    stores.createOutputs();
+    OperatorPtr<RefineOps::DataSkeletonLineExtendRepair> extend(RefineOps::DataSkeletonLineExtendRepair::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        extend->addSrcLineDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        extend->addPolygonDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        extend->addResLineDataStore(store);
+    const DataStoreList noIntersect = stores.outputs("noIntersect");
+    const DataStoreList noInLine = stores.outputs("noInLine");
+    extend->setNoIntersectPolygonDataStore(noIntersect.empty() ? nullptr : noIntersect.front());
+    extend->addNoInLinePolygonDataStore(noInLine.empty() ? nullptr : noInLine.front());
+    // A layer that did not open takes no attribute.
+    const DataStoreList& polygons = stores.list("polygon");
+    for (const auto& length : branches.lengths) {
+        if (polygons[length.first] != nullptr)
+            extend->addPolygonDataStoreBranchLength(polygons[length.first], length.second);
+    }
+    for (const auto& iterator : branches.iterators) {
+        if (polygons[iterator.first] != nullptr)
+            extend->addPolygonDataStoreBranchIterator(polygons[iterator.first], iterator.second);
+    }
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        extend->addRistrictLineDataStore(store);
+    if (!applyCalls(*extend, extendRepairSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, extend->process(), "骨架线延伸修复");
+}
+
+bool FunctionsProcessing::ParseDataPolygonExtractSymbolMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonExtractSymbolMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SrsDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return failNoInput(stores, {"source"});
+    OperatorPtr<RefineOps::DataPolygonExtractSymbol> symbols(RefineOps::DataPolygonExtractSymbol::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        symbols->addSourceLayer(store);
+    // The run answers nothing: success is its outputs written without a
+    // refused feature, so a mission without an output fails.
+    stores.createOutputs();
+    const DataStoreList points = stores.outputs("point");
+    const DataStoreList polygons = stores.outputs("polygon");
+    if (points.empty() && polygons.empty())
+        return failNoOutput("DstDataStore、DstPolygonDataStore");
+    for (StoreCore::DataStore* store : points)
+        symbols->addOutputLayer(store);
+    for (StoreCore::DataStore* store : polygons)
+        symbols->addPolygonOutputLayer(store);
+    if (!applyCalls(*symbols, extractSymbolSetters(), plan.deferredCalls))
+        return false;
+    symbols->process();
+    return finishOperatorRun(stores, !StoreCore::LastError::has(), "面内符号位置提取");
 }
 
 bool FunctionsProcessing::ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base)

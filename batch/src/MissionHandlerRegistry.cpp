@@ -24,6 +24,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseParallelCanalSelectorMission", &FunctionsProcessing::ParseParallelCanalSelectorMission},
         {"ParseRoadAttributeLinkerMission", &FunctionsProcessing::ParseRoadAttributeLinkerMission},
         {"ParsePolygonNarrowExtractorMission", &FunctionsProcessing::ParsePolygonNarrowExtractorMission},
+        {"ParseDataSkeletonLineExtendRepairMission", &FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission},
+        {"ParseDataPolygonExtractSymbolMission", &FunctionsProcessing::ParseDataPolygonExtractSymbolMission},
         {"ParseDataColliearArcRemoveMission", &FunctionsProcessing::ParseDataColliearArcRemoveMission},
         {"ParseDataSkeletonLineClipRepairMission", &FunctionsProcessing::ParseDataSkeletonLineClipRepairMission},
         {"ParseDataPolygonBranchSplitMission", &FunctionsProcessing::ParseDataPolygonBranchSplitMission},

@@ -184,6 +184,10 @@ private:
     static bool ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base);
+    // 293 extends skeleton lines to their polygons' boundaries, 296 places
+    // symbols in polygons.
+    static bool ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonExtractSymbolMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

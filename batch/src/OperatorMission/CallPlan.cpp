@@ -174,7 +174,7 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
             if (index >= templates)
                 continue;
             plan.outputs.push_back({child, row->list, row->templateList, index,
-                row->thenList != nullptr ? row->thenList : "", row->geometryType});
+                row->thenList != nullptr ? row->thenList : "", row->geometryType, row->firstMadeOnly});
         }
     }
 }

@@ -135,10 +135,18 @@ const MissionDescription kReferenceDescriptions[] = {
         "Splits the narrow branches off each polygon layer's polygons where the line layers' lines cross them; one "
         "output per polygon layer.",
         kAtParameter},
+    {293, "rivers", "skeleton line extension",
+        "Extends the ends of each skeleton line layer's lines to the boundaries of their polygons (or to restrict "
+        "lines); the polygons no line meets or reaches can be written to two single outputs.",
+        kAtParameter},
     {294, "rivers", "skeleton line extraction",
         "Extracts the centre lines of each source layer's polygons from their triangulation into the line outputs "
         "(role elements without `note`), and the cleaned polygons into `OptimizeSrsDataStores`.",
         "children of `ParaIn/Parameter`; source layers: children of the first `ParaIn/Layers`"},
+    {296, "land use", "symbol places in polygons",
+        "Places symbols of `SymbolSize` on a grid of `SeparationX` by `SeparationY` inside each source polygon; the "
+        "places go to the point outputs, the areas they fill to the polygon outputs.",
+        kAtParameter},
     {401, "roads", "selection by length and by area",
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
@@ -213,6 +221,7 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
             out << "| `" << row.role << "` | " << row.list << " | the " << row.templateList
                 << (row.thenList != nullptr ? std::string(" list followed by the ") + row.thenList + " list:" : "")
                 << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
+                << (row.firstMadeOnly ? "; only the first output made" : "")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }
         out << "\n";

@@ -25,6 +25,8 @@ extern const MissionTable kSkeletonLineClipRepairMission; // 290
 extern const MissionTable kPolygonBranchSplitMission;     // 291
 extern const MissionTable kSkeletonLineExtractMission;    // 294
 extern const MissionTable kPolygonNarrowExtractorMission; // 247
+extern const MissionTable kSkeletonLineExtendRepairMission; // 293
+extern const MissionTable kPolygonExtractSymbolMission;     // 296
 std::vector<const MissionTable*> skeletonMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

@@ -127,6 +127,8 @@ void OperatorStores::createOutputs()
         }
         if (templateStore == nullptr)
             continue;
+        if (planned.firstMadeOnly && !outputs(planned.list).empty())
+            continue;
         HeldOutput held;
         held.planned = &planned;
         held.templateStore = templateStore;

@@ -129,10 +129,74 @@ const MissionTable kPolygonNarrowExtractorMission = refusingNegative(MissionTabl
     {"SplitWidthEpsilon", "FilterWidthLength", "FilterWidthArea", "ThinToWidthAreaRatio", "ThinToWidthLength",
         "EndThinToWidthLength", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kSkeletonLineExtendRepairMission = refusingNegative(MissionTable{
+    293,
+    "ParseDataSkeletonLineExtendRepairMission",
+    "Vel::RefineOps::DataSkeletonLineExtendRepair",
+    RoleWalk::Standard,
+    {
+        {"LineDataStores", "line", true, false, nullptr, nullptr, nullptr, true},
+        {"PolygonDataStores", "polygon", true},
+        {"RistrictLineDataStores", "restrict", false, false, nullptr, nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "output", "line"},
+        {"NoIntersectPolygonDataStore", "noIntersect", "polygon", 0, false, nullptr, true},
+        {"NoInLinePolygonDataStore", "noInLine", "polygon", 0, false, nullptr, true},
+    },
+    {
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", "0"},
+        {"BufferLength", kSkeletonReal, kSkeletonPlain, "setBufferLength", "0", SetterTime::Deferred, false,
+            "ground units, never scaled", nullptr, "how far beyond a line's end its polygon's boundary is looked for"},
+        {"LinkAngleEpsilon", SettingKind::Angle, kSkeletonPlain, "setLinkAngleEpsilon", "0"},
+        {"OutExtendBuffer", kSkeletonReal, kSkeletonPlain, "setOutExtendBuffer", "0", SetterTime::Deferred, false,
+            "ground units, never scaled"},
+        {"ProcessMode", SettingKind::Integer, Narrowing::Byte, "setProcessMode", "7", SetterTime::Deferred, false,
+            "bit sum"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BufferLength", "OutExtendBuffer"});
+
+// Every setting is the operator's own until the mission gives it: no
+// defaults.
+const MissionTable kPolygonExtractSymbolMission = refusingNegative(MissionTable{
+    296,
+    "ParseDataPolygonExtractSymbolMission",
+    "Vel::RefineOps::DataPolygonExtractSymbol",
+    RoleWalk::RoleLists,
+    {
+        {"SrsDataStores", "source", true},
+    },
+    {
+        {"DstDataStore", "point", "source", 1},
+        {"DstPolygonDataStore", "polygon", "source", 4},
+    },
+    {
+        {"Scale", kSkeletonReal, kSkeletonPlain, nullptr, "0"},
+        {"SymbolSize", SettingKind::Millimetres, kSkeletonPlain, "setSymbolSize", nullptr},
+        {"SeparationX", SettingKind::Millimetres, kSkeletonPlain, "setSeparationX", nullptr},
+        {"SeparationY", SettingKind::Millimetres, kSkeletonPlain, "setSeparationY", nullptr},
+        {"Offset", SettingKind::Millimetres, kSkeletonPlain, "setOffset", nullptr},
+        {"SymbolStyle", SettingKind::Integer, Narrowing::Byte, "setSymbolStyle", nullptr},
+        {"ModeStyle", SettingKind::Integer, Narrowing::Byte, "setModeStyle", nullptr},
+        {"BranchAreaEpsilon", SettingKind::SquareMillimetres, kSkeletonPlain, "setBranchAreaEpsilon", nullptr},
+        {"BranchLengthEpsilon", SettingKind::Millimetres, kSkeletonPlain, "setBranchLengthEpsilon", nullptr},
+        {"CollinearAngleEpsilon", SettingKind::Angle, kSkeletonPlain, "setCollinearAngleEpsilon", nullptr},
+        {"RedundancyVertexEpsilon", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexEpsilon", nullptr},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", nullptr},
+    },
+},
+    {"SymbolSize", "SeparationX", "SeparationY", "BranchAreaEpsilon", "BranchLengthEpsilon", "FuzzyTolerance",
+        "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> skeletonMissionTables()
 {
     return {&kPolygonNarrowExtractorMission, &kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission,
-        &kSkeletonLineExtractMission};
+        &kSkeletonLineExtendRepairMission, &kSkeletonLineExtractMission, &kPolygonExtractSymbolMission};
 }
 
 } // namespace OperatorMission

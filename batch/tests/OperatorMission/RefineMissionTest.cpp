@@ -69,6 +69,10 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {249, "", "setAngleDiffEpsilon", 0.5235987755982988},
         {250, "", "setAngleEpsilon", 0.34},
         {250, "<Scale>10000</Scale><LengthEpsilon>3</LengthEpsilon>", "setLengthEpsilon", 3.0},
+        {293, "", "setBufferLength", 0.0},
+        {293, "<LinkAngleEpsilon>45</LinkAngleEpsilon>", "setLinkAngleEpsilon", 0.7853981633974483},
+        {296, "<Scale>10000</Scale><BranchAreaEpsilon>4</BranchAreaEpsilon>", "setBranchAreaEpsilon", 400.0},
+        {296, "<Scale>10000</Scale>", "setSymbolSize", NAN},
         {290, "<Scale>0</Scale><BufferDistance>5</BufferDistance>", "setBufferDistance", 5.0},
         {290, "<Scale>10000</Scale><BufferDistance>5</BufferDistance><LengthRatio>5</LengthRatio>",
             "setLengthRatio", 5.0},
@@ -250,6 +254,14 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
         {"250 whose first output role is another", refineMission(250, refineRole("LineDataStores", {"in/roads"}),
                                                        refineRole("DstDataStores", {"o/a"})),
             "DstDataStore"},
+        {"296 with no output made", refineMission(296, refineRole("SrsDataStores", {"in/area"}), ""),
+            "DstPolygonDataStore"},
+        {"293 with a branch length that is no number",
+            refineMission(293,
+                refineRole("LineDataStores", {"in/roads"})
+                    + refineRole("PolygonDataStores", {"<FilePath branchLength=\"abc\">in/area</FilePath>"}),
+                refineRole("DstDataStores", {"o/a"})),
+            "branchLength"},
         {"247 with neither a wide nor a thin output",
             refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
             "WideDataStores"},
@@ -269,6 +281,7 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
 
 TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAfterSuccess)
 {
+    writeFile(path("blocker"), "a file where a folder should be");
     // The first source does not open: its output is not made, the second
     // output still takes the second source.
     EXPECT_TRUE(run(refineMission(258,
@@ -296,6 +309,18 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
     EXPECT_EQ(features(path("in/points.shp")), (std::vector<std::string>{"q1", "q2"}));
     for (const auto& entry : fs::directory_iterator(path("in")))
         EXPECT_EQ(entry.path().string().find("thesamefilename"), std::string::npos) << entry.path();
+
+    // 293 makes one layer of the polygons no line meets: the first of its
+    // role's elements that can be made (element k after polygon layer k).
+    EXPECT_TRUE(run(refineMission(293,
+                        refineRole("LineDataStores", {"in/roads"})
+                            + refineRole("PolygonDataStores", {"in/area", "in/area", "in/area"}),
+                        refineRole("DstDataStores", {"o/lines"})
+                            + refineRole("NoIntersectPolygonDataStore", {"blocker/first", "o/second", "o/third"})),
+        dir_))
+        << refineLog();
+    EXPECT_TRUE(exists(path("o/second.shp")));
+    EXPECT_FALSE(exists(path("o/third.shp")));
 
     // 294 writing over its own source: committed like any output, so the
     // source holds the lines and no marker-named file stays.

@@ -45,6 +45,7 @@ struct PlannedOutput {
     size_t templateIndex = 0; // position in the template list, nulls included
     std::string thenList;     // where the template list goes on; empty for none
     int geometryType = 0;
+    bool firstMadeOnly = false; // left out once an output of its list was made
 };
 
 struct CallPlan {

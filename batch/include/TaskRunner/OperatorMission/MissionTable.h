@@ -86,6 +86,7 @@ struct OutputRoleRow {
     int geometryType = 0;          // 0 keeps the template's
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
     const char* thenList = nullptr;   // the template list goes on with this list's stores
+    bool firstMadeOnly = false;       // one output: the first of the role's elements that could be made
 };
 
 // How the input side is laid out.
