@@ -24,6 +24,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseParallelCanalSelectorMission", &FunctionsProcessing::ParseParallelCanalSelectorMission},
         {"ParseRoadAttributeLinkerMission", &FunctionsProcessing::ParseRoadAttributeLinkerMission},
         {"ParsePolygonNarrowExtractorMission", &FunctionsProcessing::ParsePolygonNarrowExtractorMission},
+        {"ParsePolygonHoleFillerMission", &FunctionsProcessing::ParsePolygonHoleFillerMission},
         {"ParseDataSkeletonLineExtendRepairMission", &FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission},
         {"ParseDataPolygonExtractSymbolMission", &FunctionsProcessing::ParseDataPolygonExtractSymbolMission},
         {"ParseDataColliearArcRemoveMission", &FunctionsProcessing::ParseDataColliearArcRemoveMission},

@@ -188,6 +188,10 @@ private:
     // symbols in polygons.
     static bool ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonExtractSymbolMission(const MissionElement* mission, const std::string& base);
+    // Mission 256, read from its table: the holes of polygons filled
+    // against check layers (mode 1), or the check features meeting holes
+    // written (mode 2).
+    static bool ParsePolygonHoleFillerMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

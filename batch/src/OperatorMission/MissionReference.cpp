@@ -119,6 +119,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
         "then references).",
         kAtParameter},
+    {256, "land use", "polygon hole filling",
+        "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
+        "no check feature meets them; mode 2 writes the check features that meet holes.",
+        kAtParameter},
     {258, "roads", "road strokes",
         "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
         "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",

@@ -28,6 +28,9 @@ extern const MissionTable kPolygonNarrowExtractorMission; // 247
 extern const MissionTable kSkeletonLineExtendRepairMission; // 293
 extern const MissionTable kPolygonExtractSymbolMission;     // 296
 std::vector<const MissionTable*> skeletonMissionTables();
+// The tables of the CartoOps polygon shape missions.
+extern const MissionTable kPolygonHoleFillerMission; // 256
+std::vector<const MissionTable*> polygonShapeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

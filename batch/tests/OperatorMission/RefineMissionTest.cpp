@@ -254,6 +254,17 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
         {"250 whose first output role is another", refineMission(250, refineRole("LineDataStores", {"in/roads"}),
                                                        refineRole("DstDataStores", {"o/a"})),
             "DstDataStore"},
+        {"256 without a mode", refineMission(256, refineRole("SourceDataStore", {"in/area"}),
+                                   refineRole("DstDataStores", {"o/a"})),
+            "ProcessMode"},
+        {"256 with a mode that does not read",
+            refineMission(256, refineRole("SourceDataStore", {"in/area"}) + "<Parameter><ProcessMode>abc</ProcessMode></Parameter>",
+                refineRole("DstDataStores", {"o/a"})),
+            "ProcessMode"},
+        {"256 with a mode it does not have",
+            refineMission(256, refineRole("SourceDataStore", {"in/area"}) + "<Parameter><ProcessMode>3</ProcessMode></Parameter>",
+                refineRole("DstDataStores", {"o/a"})),
+            "ProcessMode 3"},
         {"296 with no output made", refineMission(296, refineRole("SrsDataStores", {"in/area"}), ""),
             "DstPolygonDataStore"},
         {"293 with a branch length that is no number",
@@ -309,6 +320,14 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
     EXPECT_EQ(features(path("in/points.shp")), (std::vector<std::string>{"q1", "q2"}));
     for (const auto& entry : fs::directory_iterator(path("in")))
         EXPECT_EQ(entry.path().string().find("thesamefilename"), std::string::npos) << entry.path();
+
+    // 256 without a mode would write nothing: its same-path output leaves
+    // the source whole.
+    const std::vector<std::string> areas = features(path("in/area.shp"));
+    EXPECT_FALSE(run(refineMission(256, refineRole("SourceDataStore", {"in/area"}) + refineRole("CheckDataStore", {"in/more"}),
+                         refineRole("DstDataStores", {"in/area"})),
+        dir_));
+    EXPECT_EQ(features(path("in/area.shp")), areas);
 
     // 293 makes one layer of the polygons no line meets: the first of its
     // role's elements that can be made (element k after polygon layer k).
