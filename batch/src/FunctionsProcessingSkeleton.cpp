@@ -1,6 +1,7 @@
 // The missions of the RefineOps skeleton-line and polygon-branch operators
 // built on the operator-mission frame: 247 (polygons split into wide and
-// thin parts), 290 (skeleton lines clipped to their polygons), 293
+// thin parts), 248 (river polygons rebuilt from their skeleton lines), 290
+// (skeleton lines clipped to their polygons), 293
 // (skeleton lines extended to their polygons' boundaries), 296 (symbol
 // places in polygons), 291 (polygon branches split along lines) and 294 (skeleton
 // lines extracted from polygons). Each reads its plan from its table, opens
@@ -12,11 +13,13 @@
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <HydroOps/RiverArea/DataSkeletonLinesToPolygon.h>
 #include <RefineOps/PolygonAnalysis/DataPolygonExtractSymbol.h>
 #include <RefineOps/PolygonSplit/DataPolygonBranchSplit.h>
 #include <RefineOps/PolygonSplit/PolygonNarrowExtractor.h>
@@ -172,6 +175,51 @@ bool skeletonBranchAttributes(const CallPlan& plan, SkeletonBranchAttributes& at
     return true;
 }
 
+const SetterBinding<HydroOps::DataSkeletonLinesToPolygon>& linesToPolygonSetters()
+{
+    using Op = HydroOps::DataSkeletonLinesToPolygon;
+    static const SetterBinding<Op> kSetters = {
+        {"setDensityScale", bindSetter<Op, double>(&Op::setDensityScale)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRiverTreeLengthEpsilon", bindSetter<Op, double>(&Op::setRiverTreeLengthEpsilon)},
+        {"setRiverTreeAverageLengthEpsilon", bindSetter<Op, double>(&Op::setRiverTreeAverageLengthEpsilon)},
+        {"setDangleArcLength", bindSetter<Op, double>(&Op::setDangleArcLength)},
+        {"setExtendDistanceEpsilon", bindSetter<Op, double>(&Op::setExtendDistanceEpsilon)},
+        {"setExtendStyle", bindSetter<Op, unsigned char>(&Op::setExtendStyle)},
+        {"setScaleEpsilon", bindSetter<Op, double>(&Op::setScaleEpsilon)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+    };
+    return kSetters;
+}
+
+// One polygon layer beside every extracted-line layer, and the first role
+// element of ParaOut the results' with one layer element for each of them:
+// an element more or less would pair a result with the wrong lines.
+bool linesToPolygonCountRule(const CallPlan& plan)
+{
+    const size_t lines = plan.layers("line").size();
+    if (plan.layers("polygon").size() != lines) {
+        return StoreCore::LastError::fail("ParaIn/Layers（SrsPolygonDataStores）",
+            "须与 ExtractLineDataStores 图层数相同（" + std::to_string(lines) + "），实有 "
+                + std::to_string(plan.layers("polygon").size()));
+    }
+    const MissionElement* first = firstChildElement(plan.paraOut, "Layers");
+    const size_t given = first != nullptr ? childElements(first).size() : 0;
+    if (first == nullptr || getAttributeText(first, "note") != "DstDataStore" || given != lines) {
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStore）",
+            "第一个输出角色须为 DstDataStore，且有 " + std::to_string(lines) + " 个图层元素，实有 "
+                + std::to_string(given) + " 个");
+    }
+    return true;
+}
+
 // Both lists of a line-and-polygon mission given and with a layer that
 // opened; the first list named is the one the outputs are made after.
 bool skeletonBothListsOpen(const CallPlan& plan, const OperatorStores* stores)
@@ -225,6 +273,60 @@ bool FunctionsProcessing::ParsePolygonNarrowExtractorMission(const MissionElemen
     if (!applyCalls(*narrow, narrowExtractorSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, narrow->process(), "面狭长部分提取");
+}
+
+bool FunctionsProcessing::ParseDataSkeletonLinesToPolygonMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLinesToPolygonMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("ExtractLineDataStores");
+    if (plan.layers("polygon").empty())
+        return failNoLayers("SrsPolygonDataStores");
+    if (!linesToPolygonCountRule(plan))
+        return false;
+    // The triangulation and buffer layers are outputs like the others, at
+    // the layer paths the settings give, made after the first source
+    // polygon layer: staged, so nothing they name is touched before the
+    // run succeeded.
+    rapidxml::xml_document<char> extraLayers;
+    const std::pair<const char*, const char*> extras[] = {{"DelaunayLayer", "delaunay"}, {"BufferGeoLayer", "buffer"}};
+    for (const auto& extra : extras) {
+        const std::string text = plan.text(extra.first);
+        if (text.empty())
+            continue;
+        const char* value = extraLayers.allocate_string(text.c_str());
+        MissionElement* element = extraLayers.allocate_node(rapidxml::node_element, "FilePath", value);
+        element->append_node(extraLayers.allocate_node(rapidxml::node_data, nullptr, value));
+        extraLayers.append_node(element);
+        plan.outputs.push_back({element, extra.second, "polygon", 0, "", 4, false});
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!skeletonBothListsOpen(plan, &stores))
+        return false;
+    stores.createOutputs();
+    OperatorPtr<HydroOps::DataSkeletonLinesToPolygon> rebuild(HydroOps::DataSkeletonLinesToPolygon::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        rebuild->addExtractLineLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        rebuild->addSrsPolygonLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("river"))
+        rebuild->addOrigialLineLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        rebuild->addResultLayer(store);
+    if (!plan.text("DelaunayLayer").empty()) {
+        const DataStoreList made = stores.outputs("delaunay");
+        rebuild->setDelaunayLayer(made.empty() ? nullptr : made.front());
+    }
+    if (!plan.text("BufferGeoLayer").empty()) {
+        const DataStoreList made = stores.outputs("buffer");
+        rebuild->setBufferPolygonLayer(made.empty() ? nullptr : made.front());
+    }
+    if (!applyCalls(*rebuild, linesToPolygonSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, rebuild->process(), "骨架线构面");
 }
 
 bool FunctionsProcessing::ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base)

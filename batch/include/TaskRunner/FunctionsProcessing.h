@@ -181,6 +181,8 @@ private:
     // skeleton lines to their polygons, 291 splits polygon branches along
     // lines, 294 extracts the skeleton lines of polygons.
     static bool ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base);
+    // 248 rebuilds river polygons from their skeleton lines (HydroOps).
+    static bool ParseDataSkeletonLinesToPolygonMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base);

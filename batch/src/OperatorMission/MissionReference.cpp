@@ -109,6 +109,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
         "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",
         kAtParameter},
+    {248, "rivers", "river lines from skeleton lines",
+        "Rebuilds the river lines inside each source polygon from the skeleton lines extracted from it and the "
+        "original river lines, one result per extracted-line layer; `DelaunayLayer` and `BufferGeoLayer` name extra "
+        "polygon layers for the triangles and buffers.",
+        kAtParameter},
     {249, "rivers", "parallel canal selection",
         "Thins the lines of canal districts (blocks of the polygon layers made mostly of artificial lines) where "
         "they run parallel; the other blocks' lines go unchanged to `NoSelectDstDataStores`, or to the outputs "

@@ -26,6 +26,7 @@ extern const MissionTable kPolygonBranchSplitMission;     // 291
 extern const MissionTable kSkeletonLineExtractMission;    // 294
 extern const MissionTable kPolygonNarrowExtractorMission; // 247
 extern const MissionTable kSkeletonLineExtendRepairMission; // 293
+extern const MissionTable kSkeletonLinesToPolygonMission;   // 248
 extern const MissionTable kPolygonExtractSymbolMission;     // 296
 std::vector<const MissionTable*> skeletonMissionTables();
 // The tables of the CartoOps polygon shape missions.

@@ -193,9 +193,55 @@ const MissionTable kPolygonExtractSymbolMission = refusingNegative(MissionTable{
     {"SymbolSize", "SeparationX", "SeparationY", "BranchAreaEpsilon", "BranchLengthEpsilon", "FuzzyTolerance",
         "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kSkeletonLinesToPolygonMission = refusingNegative(MissionTable{
+    248,
+    "ParseDataSkeletonLinesToPolygonMission",
+    "Vel::HydroOps::DataSkeletonLinesToPolygon",
+    RoleWalk::RoleLists,
+    {
+        {"ExtractLineDataStores", "line", true},
+        {"SrsPolygonDataStores", "polygon", true},
+        {"OrigialLineDataStores", "river"},
+    },
+    {
+        {"DstDataStore", "output", "line"},
+    },
+    {
+        {"DensityScale", kSkeletonReal, kSkeletonPlain, "setDensityScale", "0"},
+        {"DensityThreshold", kSkeletonReal, kSkeletonPlain, "setDensityThreshold", "0"},
+        // The default is -1 radians (no collinearity test), written in
+        // degrees as the frame reads every angle: this text turns into
+        // exactly -1.
+        {"CollinearAngleEpsilon", SettingKind::Angle, kSkeletonPlain, "setCollinearAngleEpsilon", "-57.29577951308232",
+            SetterTime::Deferred, false, nullptr, nullptr, "the default, -1 radians, tests no collinearity"},
+        {"RedundancyVertexEpsilon", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexEpsilon", "0"},
+        {"TopoProcessType", SettingKind::Integer, kSkeletonPlain, "setTopoProcessType", "0", SetterTime::Deferred, false,
+            "bit sum"},
+        {"FuzzyTolerance", kSkeletonReal, kSkeletonPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kSkeletonReal, kSkeletonPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kSkeletonReal, kSkeletonPlain, "setRedundancyVertexTolerance", "0"},
+        {"RiverTreeLengthEpsilon", kSkeletonReal, kSkeletonPlain, "setRiverTreeLengthEpsilon", "0"},
+        {"RiverTreeAverageLengthEpsilon", kSkeletonReal, kSkeletonPlain, "setRiverTreeAverageLengthEpsilon", "0"},
+        {"DelDistanceEpsilon", kSkeletonReal, kSkeletonPlain, "setDangleArcLength", "0"},
+        {"ArcExtendDistanceEpsilon", kSkeletonReal, kSkeletonPlain, "setExtendDistanceEpsilon", "0"},
+        {"ExtendStyle", SettingKind::Integer, Narrowing::Byte, "setExtendStyle", "3"},
+        {"ScaleEpsilon", kSkeletonReal, kSkeletonPlain, "setScaleEpsilon", "0"},
+        {"AngleEpsilon", SettingKind::Angle, kSkeletonPlain, "setAngleEpsilon", "0"},
+        // Layer paths of the handler's own outputs, made after the first
+        // source polygon layer.
+        {"DelaunayLayer", SettingKind::Text, kSkeletonPlain, nullptr, "", SetterTime::Deferred, false, "layer path",
+            nullptr, "writes the triangulation's triangles to this polygon layer"},
+        {"BufferGeoLayer", SettingKind::Text, kSkeletonPlain, nullptr, "", SetterTime::Deferred, false, "layer path",
+            nullptr, "writes the buffer polygons to this polygon layer"},
+        {"NameField", SettingKind::List, kSkeletonPlain, "addNameFields", nullptr},
+    },
+},
+    {"DensityScale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "RiverTreeLengthEpsilon",
+        "RiverTreeAverageLengthEpsilon", "DelDistanceEpsilon", "ArcExtendDistanceEpsilon"});
+
 std::vector<const MissionTable*> skeletonMissionTables()
 {
-    return {&kPolygonNarrowExtractorMission, &kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission,
+    return {&kPolygonNarrowExtractorMission, &kSkeletonLinesToPolygonMission, &kSkeletonLineClipRepairMission, &kPolygonBranchSplitMission,
         &kSkeletonLineExtendRepairMission, &kSkeletonLineExtractMission, &kPolygonExtractSymbolMission};
 }
 

@@ -69,6 +69,9 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {249, "", "setAngleDiffEpsilon", 0.5235987755982988},
         {250, "", "setAngleEpsilon", 0.34},
         {250, "<Scale>10000</Scale><LengthEpsilon>3</LengthEpsilon>", "setLengthEpsilon", 3.0},
+        {248, "", "setCollinearAngleEpsilon", -1.0},
+        {248, "<CollinearAngleEpsilon>1</CollinearAngleEpsilon>", "setCollinearAngleEpsilon", 0.017453292519943295},
+        {248, "<Scale>10000</Scale><DelDistanceEpsilon>2</DelDistanceEpsilon>", "setDangleArcLength", 2.0},
         {293, "", "setBufferLength", 0.0},
         {293, "<LinkAngleEpsilon>45</LinkAngleEpsilon>", "setLinkAngleEpsilon", 0.7853981633974483},
         {296, "<Scale>10000</Scale><BranchAreaEpsilon>4</BranchAreaEpsilon>", "setBranchAreaEpsilon", 400.0},
@@ -265,6 +268,15 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
             refineMission(256, refineRole("SourceDataStore", {"in/area"}) + "<Parameter><ProcessMode>3</ProcessMode></Parameter>",
                 refineRole("DstDataStores", {"o/a"})),
             "ProcessMode 3"},
+        {"248 with a ParaOut element more than its line layers",
+            refineMission(248, refineRole("ExtractLineDataStores", {"in/roads"}) + refineRole("SrsPolygonDataStores", {"in/area"}),
+                refineRole("DstDataStore", {"o/a", "o/b"})),
+            "DstDataStore"},
+        {"248 with fewer polygon layers than line layers",
+            refineMission(248,
+                refineRole("ExtractLineDataStores", {"in/roads", "in/more"}) + refineRole("SrsPolygonDataStores", {"in/area"}),
+                refineRole("DstDataStore", {"o/a", "o/b"})),
+            "SrsPolygonDataStores"},
         {"296 with no output made", refineMission(296, refineRole("SrsDataStores", {"in/area"}), ""),
             "DstPolygonDataStore"},
         {"293 with a branch length that is no number",
@@ -328,6 +340,17 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                          refineRole("DstDataStores", {"in/area"})),
         dir_));
     EXPECT_EQ(features(path("in/area.shp")), areas);
+
+    // 248's triangulation layer is an output like the others: made at the
+    // layer path it names and in place once the run succeeded.
+    EXPECT_TRUE(run(refineMission(248,
+                        refineRole("ExtractLineDataStores", {"in/roads"}) + refineRole("SrsPolygonDataStores", {"in/area"})
+                            + "<Parameter><DelaunayLayer>o/triangles</DelaunayLayer></Parameter>",
+                        refineRole("DstDataStore", {"o/rebuilt"})),
+        dir_))
+        << refineLog();
+    EXPECT_TRUE(exists(path("o/rebuilt.shp")));
+    EXPECT_FALSE(features(path("o/triangles.shp")).empty());
 
     // 293 makes one layer of the polygons no line meets: the first of its
     // role's elements that can be made (element k after polygon layer k).
