@@ -25,6 +25,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadAttributeLinkerMission", &FunctionsProcessing::ParseRoadAttributeLinkerMission},
         {"ParsePolygonNarrowExtractorMission", &FunctionsProcessing::ParsePolygonNarrowExtractorMission},
         {"ParsePolygonHoleFillerMission", &FunctionsProcessing::ParsePolygonHoleFillerMission},
+        {"ParseDataPointExtendToLineMission", &FunctionsProcessing::ParseDataPointExtendToLineMission},
         {"ParseDataSkeletonLinesToPolygonMission", &FunctionsProcessing::ParseDataSkeletonLinesToPolygonMission},
         {"ParseDataSkeletonLineExtendRepairMission", &FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission},
         {"ParseDataPolygonExtractSymbolMission", &FunctionsProcessing::ParseDataPolygonExtractSymbolMission},

@@ -194,6 +194,9 @@ private:
     // against check layers (mode 1), or the check features meeting holes
     // written (mode 2).
     static bool ParsePolygonHoleFillerMission(const MissionElement* mission, const std::string& base);
+    // Mission 259, read from its table: points joined by straight lines to
+    // the nearest reference line, written with the lines they split.
+    static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -132,6 +132,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
         "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",
         kAtParameter},
+    {259, "topology", "points joined to lines",
+        "Joins every point of the point layers by a straight line to the nearest reference line (within "
+        "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
+        "marked in `FlagField`, to the output after each reference layer.",
+        kAtParameter},
     {288, "roads", "collinear arc merge",
         "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
         "and rebuilds each source layer's features into the output after it.",

@@ -29,8 +29,9 @@ extern const MissionTable kSkeletonLineExtendRepairMission; // 293
 extern const MissionTable kSkeletonLinesToPolygonMission;   // 248
 extern const MissionTable kPolygonExtractSymbolMission;     // 296
 std::vector<const MissionTable*> skeletonMissionTables();
-// The tables of the CartoOps polygon shape missions.
+// The tables of the CartoOps polygon shape and topology missions.
 extern const MissionTable kPolygonHoleFillerMission; // 256
+extern const MissionTable kPointExtendToLineMission; // 259
 std::vector<const MissionTable*> polygonShapeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

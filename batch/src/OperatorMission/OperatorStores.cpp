@@ -157,6 +157,18 @@ DataStoreList OperatorStores::outputs(const std::string& list) const
     return stores;
 }
 
+void OperatorStores::takeOutputsFrom(const std::string& list, const DataStoreList& operatorList)
+{
+    size_t k = 0;
+    for (HeldOutput& held : m_outputs) {
+        if (held.planned->list != list)
+            continue;
+        if (k < operatorList.size() && operatorList[k] != nullptr)
+            held.store = operatorList[k];
+        ++k;
+    }
+}
+
 void OperatorStores::releaseInput(StoreCore::DataStore* store)
 {
     for (auto& entry : m_inputs) {

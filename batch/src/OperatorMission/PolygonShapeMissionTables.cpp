@@ -1,4 +1,5 @@
-// The tables of the missions that run the CartoOps polygon shape operators.
+// The tables of the missions that run the CartoOps polygon shape and
+// topology operators.
 
 #include "MissionTables.h"
 
@@ -33,9 +34,37 @@ const MissionTable kPolygonHoleFillerMission = refusingNegative(MissionTable{
 },
     {"HoleAreaEpsilon", "LengthRatio", "AreaRatio"});
 
+const MissionTable kPointExtendToLineMission = refusingNegative(MissionTable{
+    259,
+    "ParseDataPointExtendToLineMission",
+    "Vel::CartoKernel::DataPointExtendToLine",
+    RoleWalk::Standard,
+    {
+        {"PointDataStores", "point", true, false, nullptr, nullptr, nullptr, true},
+        {"RefDataStores", "reference", true},
+        {"RefPolygonDataStores", "polygon", false, false, nullptr, nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "output", "reference"},
+    },
+    {
+        {"FuzzyTolerance", SettingKind::Real, Narrowing::None, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", SettingKind::Real, Narrowing::None, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", SettingKind::Real, Narrowing::None, "setRedundancyVertexTolerance", "0"},
+        {"NameField", SettingKind::List, Narrowing::None, "addNameFields", nullptr},
+        {"ProcessMode", SettingKind::Integer, Narrowing::Byte, "setProcessMode", "0", SetterTime::Deferred, false,
+            "bit sum", nullptr, "1: extensions may leave a polygon through its short sides, 2: through its long sides"},
+        {"BufferWidth", SettingKind::Real, Narrowing::None, "setBufferWidth", "0", SetterTime::Deferred, false,
+            "ground units, never scaled", nullptr, "the half side of the square a line is looked for in; 0: anywhere"},
+        {"FlagField", SettingKind::Text, Narrowing::None, "setFlagField", ""},
+        {"FlagValue", SettingKind::Text, Narrowing::None, "setFlagValue", ""},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BufferWidth"});
+
 std::vector<const MissionTable*> polygonShapeMissionTables()
 {
-    return {&kPolygonHoleFillerMission};
+    return {&kPolygonHoleFillerMission, &kPointExtendToLineMission};
 }
 
 } // namespace OperatorMission

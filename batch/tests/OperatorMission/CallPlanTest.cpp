@@ -355,7 +355,7 @@ TEST(OperatorMissionPlan, TablesListEveryRowForTheReference)
             }
         }
     }
-    EXPECT_EQ(ids, (std::vector<int>{192, 213, 243, 244, 247, 248, 249, 250, 256, 258, 288, 290, 291, 293, 294, 296}));
+    EXPECT_EQ(ids, (std::vector<int>{192, 213, 243, 244, 247, 248, 249, 250, 256, 258, 259, 288, 290, 291, 293, 294, 296}));
 }
 
 } // namespace

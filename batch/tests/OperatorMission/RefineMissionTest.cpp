@@ -352,6 +352,22 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
     EXPECT_TRUE(exists(path("o/rebuilt.shp")));
     EXPECT_FALSE(features(path("o/triangles.shp")).empty());
 
+    // 259 adding its flag field reopens its output: what is committed and
+    // released is the store the operator holds after the run.
+    makeLayer("in/near.shp", "near", {{50, 10, "n1"}, {150, 20, "n2"}});
+    EXPECT_TRUE(run(refineMission(259,
+                        refineRole("PointDataStores", {"in/near"}) + refineRole("RefDataStores", {"in/roads"})
+                            + "<Parameter><FlagField>JOINED</FlagField><FlagValue>yes</FlagValue></Parameter>",
+                        refineRole("DstDataStores", {"o/joined"})),
+        dir_))
+        << refineLog();
+    EXPECT_GT(features(path("o/joined.shp")).size(), 3u);
+    EXPECT_EQ(command("ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM joined WHERE JOINED = 'yes'\" '"
+                  + path("o/joined.shp") + "'"),
+        0);
+    EXPECT_EQ(ogrInfoNumbers(readFile(path("command.out")))["n"], 2) << readFile(path("command.out"));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
     // 293 makes one layer of the polygons no line meets: the first of its
     // role's elements that can be made (element k after polygon layer k).
     EXPECT_TRUE(run(refineMission(293,

@@ -62,6 +62,11 @@ public:
     DataStoreList outputs(const std::string& list) const;
     const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }
 
+    // Takes the outputs of the list back from the operator's own list, in
+    // the order they were handed to it: an operator that adds a field to an
+    // output may reopen it and leave the new store there (the old one is
+    // then gone).
+    void takeOutputsFrom(const std::string& list, const DataStoreList& operatorList);
     // Releases one input now (a store the handler no longer needs).
     void releaseInput(StoreCore::DataStore* store);
     // Releases every input, then puts every output in place when succeeded
