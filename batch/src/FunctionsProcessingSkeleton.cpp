@@ -28,6 +28,7 @@
 #include <RefineOps/Skeleton/DataSkeletonLineExtract.h>
 #include <StoreCore/LastError.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +234,31 @@ bool skeletonBothListsOpen(const CallPlan& plan, const OperatorStores* stores)
     return true;
 }
 
+// The run of a mission over line and polygon layers whose operator takes
+// its inputs (feed), one result per layer of the template list, and the
+// planned settings.
+template <class Operator>
+bool skeletonLinePolygonRun(const MissionTable& table, const MissionElement* mission, const std::string& base,
+    const SetterBinding<Operator>& setters, const char* step,
+    const std::function<void(Operator&, const OperatorStores&)>& feed)
+{
+    CallPlan plan;
+    if (!planMission(table, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!skeletonBothListsOpen(plan, &stores))
+        return false;
+    stores.createOutputs();
+    OperatorPtr<Operator> op(Operator::create());
+    feed(*op, stores);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        op->addResultLayer(store);
+    if (!applyCalls(*op, setters, plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, op->process(), step);
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base)
@@ -331,46 +357,28 @@ bool FunctionsProcessing::ParseDataSkeletonLinesToPolygonMission(const MissionEl
 
 bool FunctionsProcessing::ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base)
 {
-    CallPlan plan;
-    if (!planMission(kSkeletonLineClipRepairMission, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
-        return false;
-    OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!skeletonBothListsOpen(plan, &stores))
-        return false;
-    stores.createOutputs();
-    OperatorPtr<RefineOps::DataSkeletonLineClipRepair> clip(RefineOps::DataSkeletonLineClipRepair::create());
-    for (StoreCore::DataStore* store : stores.opened("line"))
-        clip->addLineLayer(store);
-    for (StoreCore::DataStore* store : stores.opened("polygon"))
-        clip->addPolygonLayer(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        clip->addResultLayer(store);
-    if (!applyCalls(*clip, clipRepairSetters(), plan.deferredCalls))
-        return false;
-    return finishOperatorRun(stores, clip->process(), "骨架线裁切修复");
+    using Op = RefineOps::DataSkeletonLineClipRepair;
+    return skeletonLinePolygonRun<Op>(kSkeletonLineClipRepairMission, mission, base, clipRepairSetters(),
+        "骨架线裁切修复", [](Op& clip, const OperatorStores& stores) {
+            for (StoreCore::DataStore* store : stores.opened("line"))
+                clip.addLineLayer(store);
+            for (StoreCore::DataStore* store : stores.opened("polygon"))
+                clip.addPolygonLayer(store);
+        });
 }
 
+// As 290 with the roles exchanged: the outputs are made after the polygon
+// layers.
 bool FunctionsProcessing::ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base)
 {
-    CallPlan plan;
-    if (!planMission(kPolygonBranchSplitMission, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
-        return false;
-    OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!skeletonBothListsOpen(plan, &stores))
-        return false;
-    stores.createOutputs();
-    OperatorPtr<RefineOps::DataPolygonBranchSplit> split(RefineOps::DataPolygonBranchSplit::create());
-    for (StoreCore::DataStore* store : stores.opened("polygon"))
-        split->addPolygonLayer(store);
-    for (StoreCore::DataStore* store : stores.opened("line"))
-        split->addLineLayer(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        split->addResultLayer(store);
-    if (!applyCalls(*split, branchSplitSetters(), plan.deferredCalls))
-        return false;
-    return finishOperatorRun(stores, split->process(), "面分支分割");
+    using Op = RefineOps::DataPolygonBranchSplit;
+    return skeletonLinePolygonRun<Op>(kPolygonBranchSplitMission, mission, base, branchSplitSetters(), "面分支分割",
+        [](Op& split, const OperatorStores& stores) {
+            for (StoreCore::DataStore* store : stores.opened("polygon"))
+                split.addPolygonLayer(store);
+            for (StoreCore::DataStore* store : stores.opened("line"))
+                split.addLineLayer(store);
+        });
 }
 
 bool FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission,

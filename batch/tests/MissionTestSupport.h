@@ -210,6 +210,24 @@ protected:
         return result;
     }
 
+    // The log lines the runs in the fixture's folder wrote.
+    std::string runLogs() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                text += readFile(entry.path().string());
+        }
+        return text;
+    }
+    void clearRunLogs() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                std::filesystem::remove(entry.path());
+        }
+    }
+
     // Runs the mission element text with the base; its outcome.
     static bool run(const std::string& mission, const std::string& base)
     {

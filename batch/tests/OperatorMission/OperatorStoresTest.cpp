@@ -41,15 +41,7 @@ protected:
     }
 
     // The log lines of this fixture's runs.
-    std::string log() const
-    {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                text += readFile(entry.path().string());
-        }
-        return text;
-    }
+    std::string log() const { return runLogs(); }
 
     // Every file under the folder with its bytes.
     std::map<std::string, std::string> snapshot(const std::string& folder) const
@@ -208,10 +200,7 @@ TEST_F(OperatorStoresTest, FailuresNameTheirCauseAndLeaveNothingOpen)
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                fs::remove(entry.path());
-        }
+        clearRunLogs();
         EXPECT_FALSE(run(c.mission, dir_)) << c.label;
         EXPECT_NE(log().find(c.named), std::string::npos) << c.label << "\n" << log();
         EXPECT_FALSE(exists(path("o/x.shp"))) << c.label;

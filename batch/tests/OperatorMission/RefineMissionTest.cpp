@@ -211,16 +211,6 @@ protected:
         makeLayer("in/more.shp", "more", {{0, 300, "m1", "", 0, {{100, 300}}}});
         makeLayer("in/area.shp", "area", {{0, 0, "p1", "", 100}, {300, 0, "p2", "", 100}});
     }
-
-    std::string refineLog() const
-    {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                text += readFile(entry.path().string());
-        }
-        return text;
-    }
 };
 
 TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
@@ -291,12 +281,9 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                fs::remove(entry.path());
-        }
+        clearRunLogs();
         EXPECT_FALSE(run(c.mission, dir_)) << c.label;
-        EXPECT_NE(refineLog().find(c.named), std::string::npos) << c.label << "\n" << refineLog();
+        EXPECT_NE(runLogs().find(c.named), std::string::npos) << c.label << "\n" << runLogs();
         EXPECT_FALSE(exists(path("o/a.shp"))) << c.label;
         EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
     }
@@ -311,7 +298,7 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                         refineRole("SrsDataStores", {"<FilePath linkMode=\"1\">in/none</FilePath>", "in/roads"}),
                         refineRole("DstDataStores", {"o/none", "o/roads"})),
         dir_))
-        << refineLog();
+        << runLogs();
     EXPECT_FALSE(exists(path("o/none.shp")));
     EXPECT_EQ(features(path("o/roads.shp")).size(), 3u);
 
@@ -348,7 +335,7 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                             + "<Parameter><DelaunayLayer>o/triangles</DelaunayLayer></Parameter>",
                         refineRole("DstDataStore", {"o/rebuilt"})),
         dir_))
-        << refineLog();
+        << runLogs();
     EXPECT_TRUE(exists(path("o/rebuilt.shp")));
     EXPECT_FALSE(features(path("o/triangles.shp")).empty());
 
@@ -360,7 +347,7 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                             + "<Parameter><FlagField>JOINED</FlagField><FlagValue>yes</FlagValue></Parameter>",
                         refineRole("DstDataStores", {"o/joined"})),
         dir_))
-        << refineLog();
+        << runLogs();
     EXPECT_GT(features(path("o/joined.shp")).size(), 3u);
     EXPECT_EQ(command("ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM joined WHERE JOINED = 'yes'\" '"
                   + path("o/joined.shp") + "'"),
@@ -376,7 +363,7 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
                         refineRole("DstDataStores", {"o/lines"})
                             + refineRole("NoIntersectPolygonDataStore", {"blocker/first", "o/second", "o/third"})),
         dir_))
-        << refineLog();
+        << runLogs();
     EXPECT_TRUE(exists(path("o/second.shp")));
     EXPECT_FALSE(exists(path("o/third.shp")));
 
@@ -385,7 +372,7 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
     fs::copy_file(path("in/area.shp"), path("in/self.shp"));
     fs::copy_file(path("in/area.shx"), path("in/self.shx"));
     fs::copy_file(path("in/area.dbf"), path("in/self.dbf"));
-    EXPECT_TRUE(run(refineMission(294, refineRole("", {"in/self"}), refineRole("", {"in/self"})), dir_)) << refineLog();
+    EXPECT_TRUE(run(refineMission(294, refineRole("", {"in/self"}), refineRole("", {"in/self"})), dir_)) << runLogs();
     for (const auto& entry : fs::directory_iterator(path("in")))
         EXPECT_EQ(entry.path().string().find("thesamefilename"), std::string::npos) << entry.path();
     std::unique_ptr<DataStore, void (*)(DataStore*)> lines(openStore(path("in/self.shp")),
