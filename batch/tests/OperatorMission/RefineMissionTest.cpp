@@ -62,6 +62,8 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
         {247, "", "setThinToWidthAreaRatio", 0.05},
         {247, "<Scale>10000</Scale><FilterWidthArea>4</FilterWidthArea>", "setFilterWidthArea", 400.0},
+        {247, "<Scale>25000</Scale><FilterWidthArea>4</FilterWidthArea>", "setFilterWidthArea", 2500.0},
+        {247, "<Scale>-1</Scale><FilterWidthArea>4</FilterWidthArea>", "setFilterWidthArea", 4.0},
         {247, "<Scale>10000</Scale><SplitWidthEpsilon>2</SplitWidthEpsilon>", "setWidthEpsilon", 20.0},
         {249, "<Scale>50000</Scale>", "setNodeNearByBuffer", 10.0},
         {249, "<Scale>50000</Scale><NodeNearByBuffer>1</NodeNearByBuffer>", "setNodeNearByBuffer", 50.0},
