@@ -35,26 +35,8 @@ using namespace OperatorMission;
 
 namespace {
 
-template <class Operator>
-using OverlayOperatorPtr = OperatorPtr<Operator>;
-
 // The copy block size the mission has always passed.
 constexpr uint64_t kMosaicCopyBlock = 2048;
-
-bool overlayNoOutput(const char* role)
-{
-    return noOutputMade(role);
-}
-
-bool overlayNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
-{
-    return noSourceOpened(stores, lists);
-}
-
-bool overlayFinish(OperatorStores& stores, bool ran, const char* step)
-{
-    return finishOperatorRun(stores, ran, step);
-}
 
 const SetterBinding<OverlayOps::DataPolylineMosaic>& mosaicSetters()
 {
@@ -187,8 +169,8 @@ bool overlaySelectionListRun(const MissionTable& table, const MissionElement* mi
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
-        return overlayNoInput(stores, {"source"});
-    OverlayOperatorPtr<Operator> op(Operator::create());
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<Operator> op(Operator::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i] == nullptr)
@@ -203,12 +185,12 @@ bool overlaySelectionListRun(const MissionTable& table, const MissionElement* mi
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return noOutputMade("DstDataStores");
     for (StoreCore::DataStore* store : outputs)
         op->addOutputDataStore(store);
     if (!applyCalls(*op, setters, plan.deferredCalls))
         return false;
-    return overlayFinish(stores, op->process(), step);
+    return finishOperatorRun(stores, op->process(), step);
 }
 
 // Without mosaic layers every source is copied into the output made after
@@ -221,9 +203,9 @@ bool copySources(const CallPlan& plan, OperatorStores& stores)
     const DataStoreList& sources = stores.list("source");
     const std::vector<HeldOutput>& outputs = stores.heldOutputs();
     if (stores.opened("source").empty())
-        return overlayNoInput(stores, {"source"});
+        return noSourceOpened(stores, {"source"});
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return noOutputMade("DstDataStores");
     std::vector<bool> planned(sources.size(), false);
     for (const PlannedOutput& output : plan.outputs)
         planned[output.templateIndex] = true;
@@ -255,7 +237,7 @@ bool copySources(const CallPlan& plan, OperatorStores& stores)
         if (!copied)
             StoreCore::LastError::addContext("复制源图层 " + layerElementText(plan.layers("source")[i].element));
     }
-    return overlayFinish(stores, copied, "图层复制");
+    return finishOperatorRun(stores, copied, "图层复制");
 }
 
 } // namespace
@@ -273,13 +255,13 @@ bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* m
     if (stores.opened("mosaic").empty())
         return copySources(plan, stores);
 
-    OverlayOperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
+    OperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
     const DataStoreList sources = stores.opened("source");
     if (sources.empty())
-        return overlayNoInput(stores, {"source"});
+        return noSourceOpened(stores, {"source"});
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return noOutputMade("DstDataStores");
     if (outputs.size() > plan.layers("source").size())
         return StoreCore::LastError::fail("ParaOut/Layers（DstDataStores）", "输出图层多于源图层");
     for (StoreCore::DataStore* store : sources)
@@ -292,7 +274,7 @@ bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* m
         mosaic->addResultDataStore(store);
     if (!applyCalls(*mosaic, mosaicSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, mosaic->process(), "线镶嵌");
+    return finishOperatorRun(stores, mosaic->process(), "线镶嵌");
 }
 
 bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission, const std::string& base)
@@ -303,8 +285,8 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source", "split"}))
-        return overlayNoInput(stores, {"source", "split"});
-    OverlayOperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
+        return noSourceOpened(stores, {"source", "split"});
+    OperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!stores.checkSelection("source", i))
@@ -322,7 +304,7 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStore");
+        return noOutputMade("DstDataStore");
     for (StoreCore::DataStore* store : outputs)
         split->addResultDataStore(store);
     for (StoreCore::DataStore* store : stores.outputs("splitOutput"))
@@ -333,7 +315,7 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
         split->addRestrictDataStore(store);
     if (!applyCalls(*split, splitArcSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, split->process(), "弧段打断");
+    return finishOperatorRun(stores, split->process(), "弧段打断");
 }
 
 bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base)
@@ -344,8 +326,8 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"common"}))
-        return overlayNoInput(stores, {"common"});
-    OverlayOperatorPtr<OverlayOps::DataIterateBufferMerge> merge(OverlayOps::DataIterateBufferMerge::create());
+        return noSourceOpened(stores, {"common"});
+    OperatorPtr<OverlayOps::DataIterateBufferMerge> merge(OverlayOps::DataIterateBufferMerge::create());
     const DataStoreList& common = stores.list("common");
     const std::vector<PlannedLayer>& layers = plan.layers("common");
     for (size_t i = 0; i < common.size(); ++i) {
@@ -362,7 +344,7 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return noOutputMade("DstDataStores");
     for (StoreCore::DataStore* store : outputs)
         merge->addOutputDataStore(store);
     for (size_t i = 0; i < common.size(); ++i) {
@@ -379,7 +361,7 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
     if (!applyCalls(*merge, bufferMergeSetters(), plan.deferredCalls))
         return false;
     merge->setSemanticsMatchFieldName(plan.text("NeedMergeField").c_str(), plan.text("MergeField").c_str());
-    return overlayFinish(stores, merge->process(), "迭代缓冲合并");
+    return finishOperatorRun(stores, merge->process(), "迭代缓冲合并");
 }
 
 bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base)
@@ -390,8 +372,8 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
-        return overlayNoInput(stores, {"source"});
-    OverlayOperatorPtr<OverlayOps::DataSpatialReadjust> readjust(OverlayOps::DataSpatialReadjust::create());
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<OverlayOps::DataSpatialReadjust> readjust(OverlayOps::DataSpatialReadjust::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i] == nullptr)
@@ -406,12 +388,12 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStores");
+        return noOutputMade("DstDataStores");
     for (StoreCore::DataStore* store : outputs)
         readjust->addOutputDataStore(store);
     if (!applyCalls(*readjust, readjustSetters(), plan.deferredCalls))
         return false;
-    return overlayFinish(stores, readjust->process(), "空间关系调整");
+    return finishOperatorRun(stores, readjust->process(), "空间关系调整");
 }
 
 bool FunctionsProcessing::ParseDataDuplicateRemoveMission(const MissionElement* mission, const std::string& base)
@@ -434,8 +416,8 @@ bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mis
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
-        return overlayNoInput(stores, {"source"});
-    OverlayOperatorPtr<OverlayOps::DataDuplicateArc> duplicates(OverlayOps::DataDuplicateArc::create());
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<OverlayOps::DataDuplicateArc> duplicates(OverlayOps::DataDuplicateArc::create());
     if (!handSelections(stores, "source", *duplicates))
         return false;
     for (StoreCore::DataStore* store : stores.opened("source"))
@@ -447,13 +429,13 @@ bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mis
     stores.createOutputs(1);
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
-        return overlayNoOutput("DstDataStore");
+        return noOutputMade("DstDataStore");
     duplicates->setResultDataStore(outputs.front());
     if (!applyCalls(*duplicates, duplicateArcSetters(), plan.deferredCalls))
         return false;
     duplicates->buildTopology();
     duplicates->process();
-    return overlayFinish(stores, duplicates->exportResultData(), "重复弧段提取");
+    return finishOperatorRun(stores, duplicates->exportResultData(), "重复弧段提取");
 }
 
 } // namespace TaskRunner

@@ -282,6 +282,13 @@ protected:
         }
         return text;
     }
+    void clearRunLogs() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().extension() == ".txt")
+                std::filesystem::remove(entry.path());
+        }
+    }
 
     // Runs the mission element text with the base; its outcome.
     static bool run(const std::string& mission, const std::string& base)

@@ -210,6 +210,35 @@ private:
     // back shapes, 230 small shapes; only road layers are written.
     static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps road and arc missions read from their tables: 249
+    // selects parallel canals, 250 links road attributes along the network,
+    // 258 builds road strokes over the roads' topology, 288 merges collinear
+    // arcs and rebuilds their features.
+    static bool ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base);
+    // The RefineOps skeleton missions read from their tables: 247 splits
+    // polygons into wide and thin parts, 290 clips
+    // skeleton lines to their polygons, 291 splits polygon branches along
+    // lines, 294 extracts the skeleton lines of polygons.
+    static bool ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base);
+    // 248 rebuilds river polygons from their skeleton lines (HydroOps).
+    static bool ParseDataSkeletonLinesToPolygonMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineClipRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonBranchSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineExtractMission(const MissionElement* mission, const std::string& base);
+    // 293 extends skeleton lines to their polygons' boundaries, 296 places
+    // symbols in polygons.
+    static bool ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonExtractSymbolMission(const MissionElement* mission, const std::string& base);
+    // Mission 256, read from its table: the holes of polygons filled
+    // against check layers (mode 1), or the check features meeting holes
+    // written (mode 2).
+    static bool ParsePolygonHoleFillerMission(const MissionElement* mission, const std::string& base);
+    // Mission 259, read from its table: points joined by straight lines to
+    // the nearest reference line, written with the lines they split.
+    static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

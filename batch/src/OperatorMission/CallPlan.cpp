@@ -196,7 +196,7 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         const InputRoleRow* row = inputRole(table, getAttributeText(element, "note"));
         if (row == nullptr)
             continue;
-        if (table.walk == RoleWalk::RoleLists && seen[row->role]) {
+        if ((table.walk == RoleWalk::RoleLists || row->replaces) && seen[row->role]) {
             plan.inputs[row->list].clear();
             if (row->flagList != nullptr)
                 plan.inputs[row->flagList].clear();
@@ -223,7 +223,7 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
         size_t k = 0;
         for (const MissionElement* child : childElements(plan.paraOut)) {
             if (k < plan.layers(row.templateList).size())
-                plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
+                plan.outputs.push_back({child, row.list, row.templateList, k, "", row.geometryType});
             ++k;
         }
         return;
@@ -241,9 +241,14 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
             const size_t index = row != nullptr && row->countAcrossElements ? across : k;
             ++k;
             ++across;
-            if (row == nullptr || index >= plan.templateSize(row->templateList))
+            if (row == nullptr)
                 continue;
-            plan.outputs.push_back({child, row->list, row->templateList, index, row->geometryType});
+            const size_t templates = plan.templateSize(row->templateList)
+                + (row->thenList != nullptr ? plan.layers(row->thenList).size() : 0);
+            if (index >= templates)
+                continue;
+            plan.outputs.push_back({child, row->list, row->templateList, index,
+                row->thenList != nullptr ? row->thenList : "", row->geometryType, row->firstMadeOnly});
         }
     }
 }

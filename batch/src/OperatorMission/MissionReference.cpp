@@ -289,6 +289,62 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {247, "land use", "narrow parts of polygons",
+        "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
+        "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",
+        kAtParameter},
+    {248, "rivers", "river lines from skeleton lines",
+        "Rebuilds the river lines inside each source polygon from the skeleton lines extracted from it and the "
+        "original river lines, one result per extracted-line layer; `DelaunayLayer` and `BufferGeoLayer` name extra "
+        "polygon layers for the triangles and buffers.",
+        kAtParameter},
+    {249, "rivers", "parallel canal selection",
+        "Thins the lines of canal districts (blocks of the polygon layers made mostly of artificial lines) where "
+        "they run parallel; the other blocks' lines go unchanged to `NoSelectDstDataStores`, or to the outputs "
+        "without one.",
+        kAtParameter},
+    {250, "roads", "road attribute linking",
+        "Passes road names and class codes on along the network built from the line layers, the reference layers "
+        "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
+        "then references).",
+        kAtParameter},
+    {256, "land use", "polygon hole filling",
+        "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
+        "no check feature meets them; mode 2 writes the check features that meet holes.",
+        kAtParameter},
+    {258, "roads", "road strokes",
+        "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
+        "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",
+        kAtParameter},
+    {259, "topology", "points joined to lines",
+        "Joins every point of the point layers by a straight line to the nearest reference line (within "
+        "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
+        "marked in `FlagField`, to the output after each reference layer.",
+        kAtParameter},
+    {288, "roads", "collinear arc merge",
+        "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
+        "and rebuilds each source layer's features into the output after it.",
+        kAtParameter},
+    {290, "rivers", "skeleton line clip repair",
+        "Clips each skeleton line layer against the polygons it was drawn in, cutting back lines that run outside "
+        "by more than `BufferDistance`; one output per line layer.",
+        kAtParameter},
+    {291, "land use", "polygon branch split",
+        "Splits the narrow branches off each polygon layer's polygons where the line layers' lines cross them; one "
+        "output per polygon layer.",
+        kAtParameter},
+    {293, "rivers", "skeleton line extension",
+        "Extends the ends of each skeleton line layer's lines to the boundaries of their polygons (or to restrict "
+        "lines); the polygons no line meets or reaches can be written to two single outputs.",
+        kAtParameter},
+    {294, "rivers", "skeleton line extraction",
+        "Extracts the centre lines of each source layer's polygons from their triangulation into the line outputs "
+        "(role elements without `note`), and the cleaned polygons into `OptimizeSrsDataStores`.",
+        "children of `ParaIn/Parameter`; source layers: children of the first `ParaIn/Layers`"},
+    {296, "land use", "symbol places in polygons",
+        "Places symbols of `SymbolSize` on a grid of `SeparationX` by `SeparationY` inside each source polygon; the "
+        "places go to the point outputs, the areas they fill to the polygon outputs.",
+        kAtParameter},
     {401, "roads", "selection by length and by area",
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
@@ -354,6 +410,7 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "|---|---|---|---|---|---|\n";
         for (const InputRoleRow& row : table.inputs) {
             out << "| " << (std::string(row.role) == "*" ? std::string("any other") : "`" + std::string(row.role) + "`")
+                << (row.replaces ? " (a repeated element replaces the earlier)" : "")
                 << " | " << row.list
                 << (row.repeatSetting != nullptr
                            ? " (opened `" + std::string(row.repeatSetting) + "` times when above 1)"
@@ -373,7 +430,9 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         for (const OutputRoleRow& row : table.outputs) {
             out << "| " << (std::string(row.role) == "*" ? std::string("any") : "`" + std::string(row.role) + "`")
                 << " | " << row.list << " | the " << row.templateList
+                << (row.thenList != nullptr ? std::string(" list followed by the ") + row.thenList + " list:" : "")
                 << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
+                << (row.firstMadeOnly ? "; only the first output made" : "")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }
         out << "\n";

@@ -124,15 +124,29 @@ bool OperatorStores::checkSelection(const std::string& list, size_t i) const
     return true;
 }
 
+StoreCore::DataStore* OperatorStores::plannedTemplate(const PlannedOutput& planned) const
+{
+    StoreCore::DataStore* found = templateStore(planned.templateList, planned.templateIndex);
+    if (found == nullptr && !planned.thenList.empty()) {
+        const size_t first = m_plan.templateSize(planned.templateList);
+        if (planned.templateIndex >= first)
+            found = templateStore(planned.thenList, planned.templateIndex - first);
+    }
+    return found;
+}
+
 void OperatorStores::createOutputs(size_t most)
 {
     m_outputs.reserve(m_plan.outputs.size());
     for (const PlannedOutput& planned : m_plan.outputs) {
         if (m_outputs.size() >= most)
             break;
-        StoreCore::DataStore* templateStore = this->templateStore(planned.templateList, planned.templateIndex);
-        if (templateStore != nullptr)
-            createOutputFrom(planned, templateStore);
+        StoreCore::DataStore* templateStore = plannedTemplate(planned);
+        if (templateStore == nullptr)
+            continue;
+        if (planned.firstMadeOnly && !outputs(planned.list).empty())
+            continue;
+        createOutputFrom(planned, templateStore);
     }
 }
 
@@ -172,7 +186,7 @@ bool OperatorStores::everyOutputMade() const
     for (const HeldOutput& held : m_outputs)
         made[held.planned] = true;
     for (const PlannedOutput& planned : m_plan.outputs) {
-        if (templateStore(planned.templateList, planned.templateIndex) != nullptr && !made[&planned])
+        if (plannedTemplate(planned) != nullptr && !made[&planned])
             return StoreCore::LastError::fail("输出图层 " + layerElementText(planned.element), "无法创建");
     }
     return true;
@@ -255,6 +269,11 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step)
         StoreCore::LastError::setIfNone(step, "运行失败");
     const bool placed = stores.finish(ran);
     return ran && placed;
+}
+
+bool failNoLayers(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role + "）", "没有给出图层");
 }
 
 bool unboundSetter(const std::string& setter)

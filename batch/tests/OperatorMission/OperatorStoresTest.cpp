@@ -183,10 +183,7 @@ TEST_F(OperatorStoresTest, FailuresNameTheirCauseAndLeaveNothingOpen)
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().extension() == ".txt")
-                fs::remove(entry.path());
-        }
+        clearRunLogs();
         EXPECT_FALSE(run(c.mission, dir_)) << c.label;
         EXPECT_NE(log().find(c.named), std::string::npos) << c.label << "\n" << log();
         EXPECT_FALSE(exists(path("o/x.shp"))) << c.label;

@@ -84,6 +84,7 @@ struct InputRoleRow {
     // Flagged children stay in list too (flagList then holds them twice:
     // once in their own place, once among the flagged).
     bool flagAlsoInList = false;
+    bool replaces = false;         // a later element of the role replaces the earlier one's layers
 };
 
 struct OutputRoleRow {
@@ -92,6 +93,8 @@ struct OutputRoleRow {
     const char* templateList;      // the input list whose k-th store is the k-th output's template
     int geometryType = 0;          // 0 keeps the template's
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
+    const char* thenList = nullptr;   // the template list goes on with this list's stores
+    bool firstMadeOnly = false;       // one output: the first of the role's elements that could be made
 };
 
 // How the input side is laid out.

@@ -80,8 +80,9 @@ public:
     // Takes the stores an operator answered for the list's outputs, in
     // creation order (a field insertion may answer a new handle for its
     // layer): the set finishes and releases those.
+    // (An operator that adds a field to an output may reopen it and leave
+    // the new store in its own list, the old one then gone.)
     void adoptOutputs(const std::string& list, const DataStoreList& stores);
-
     // Releases one input now (a store the handler no longer needs).
     void releaseInput(StoreCore::DataStore* store);
     // Releases every input, then puts every output in place when succeeded
@@ -101,12 +102,17 @@ private:
     bool m_finished = false;
 
     void release(StoreCore::DataStore*& store);
+    // The template of a planned output: its place in the template list, or
+    // past that list's end in the list it goes on with; null when none opened.
+    StoreCore::DataStore* plannedTemplate(const PlannedOutput& planned) const;
 };
 
 // The cause lines every operator mission gives: no output of the role was
 // made; none of the lists' stores opened (each element named).
 bool noOutputMade(const char* role);
 bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
+// The cause of a mission given no layer element of the input role.
+bool failNoLayers(const char* role);
 // The run's outcome, then the outputs put in place (or removed): true when
 // the run succeeded and every output is in place; a failed run without a
 // reason of its own is named by its step.

@@ -1,0 +1,327 @@
+// The missions of the RefineOps road and arc operators built on the
+// operator-mission frame: 249 (parallel canals selected), 250 (road
+// attributes linked along the network), 258 (road strokes over the roads'
+// topology) and 288 (collinear arcs merged). Each reads its plan from its table, opens what
+// the plan names, applies the planned calls and adds what its mission does
+// beyond the table.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include "OperatorMission/MissionTables.h"
+
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/TextHelpers.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <RefineOps/BlockGroup/ParallelCanalSelector.h>
+#include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
+#include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
+#include <RefineOps/RoadShape/DataColliearArcRemove.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+const SetterBinding<RefineOps::DataRoadStrokeBuilding>& roadStrokeSetters()
+{
+    using Op = RefineOps::DataRoadStrokeBuilding;
+    static const SetterBinding<Op> kSetters = {
+        {"setStrokeNameField", bindTextSetter<Op>(&Op::setStrokeNameField)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+        {"setGeoLinkMode", bindSetter<Op, unsigned char>(&Op::setGeoLinkMode)},
+        {"setGeoNodeLinkMode", bindSetter<Op, unsigned char>(&Op::setGeoNodeLinkMode)},
+        {"setStrategyMode", bindSetter<Op, unsigned char>(&Op::setStrategyMode)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setSimplifyEpsilon", bindSetter<Op, double>(&Op::setSimplifyEpsilon)},
+        {"setLinkStrokeEpsilon", bindSetter<Op, double>(&Op::setLinkStrokeEpsilon)},
+        {"setLinkStrokeDistanceEpsilon", bindSetter<Op, double>(&Op::setLinkStrokeDistanceEpsilon)},
+        {"setHLinkAngleEpsilon", bindSetter<Op, double>(&Op::setHLinkAngleEpsilon)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataColliearArcRemove>& collinearArcSetters()
+{
+    using Op = RefineOps::DataColliearArcRemove;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, std::uint64_t>(&Op::setTopoProcessType)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::ParallelCanalSelector>& parallelCanalSetters()
+{
+    using Op = RefineOps::ParallelCanalSelector;
+    static const SetterBinding<Op> kSetters = {
+        {"setDstFieldName", bindTextSetter<Op>(&Op::setDstFieldName)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setAngleEpsilon_Source", bindSetter<Op, double>(&Op::setAngleEpsilon_Source)},
+        {"setNodeNearByBuffer", bindSetter<Op, double>(&Op::setNodeNearByBuffer)},
+        {"setResMaxAngleLink", bindSetter<Op, bool>(&Op::setResMaxAngleLink)},
+        {"setCacAngleByRoadOrRiver", bindSetter<Op, bool>(&Op::setCacAngleByRoadOrRiver)},
+        {"setRestuctEntity", bindSetter<Op, bool>(&Op::setRestuctEntity)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+        {"setIsLinkByAngleOrEntity", bindSetter<Op, bool>(&Op::setIsLinkByAngleOrEntity)},
+        {"setSimplifyEpsilon", bindSetter<Op, double>(&Op::setSimplifyEpsilon)},
+        {"setLinkStrokeEpsilon", bindSetter<Op, double>(&Op::setLinkStrokeEpsilon)},
+        {"setLinkStrokeDistanceEpsilon", bindSetter<Op, double>(&Op::setLinkStrokeDistanceEpsilon)},
+        {"setTLinkAngleEpsilon", bindSetter<Op, double>(&Op::setTLinkAngleEpsilon)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+        {"setBendRatio", bindSetter<Op, double>(&Op::setBendRatio)},
+        {"setAngleDiffEpsilon", bindSetter<Op, double>(&Op::setAngleDiffEpsilon)},
+        {"setInterValDis", bindSetter<Op, double>(&Op::setInterValDis)},
+        {"setSmallStep", bindSetter<Op, double>(&Op::setSmallStep)},
+        {"setReplaceSmallStep", bindSetter<Op, double>(&Op::setReplaceSmallStep)},
+        {"setStepBuffer", bindSetter<Op, double>(&Op::setStepBuffer)},
+        {"setArtificialRiverRatio", bindSetter<Op, double>(&Op::setArtificialRiverRatio)},
+        {"setParallelHitRatio", bindSetter<Op, double>(&Op::setParallelHitRatio)},
+        {"setParallelInterValDis", bindSetter<Op, double>(&Op::setParallelInterValDis)},
+        {"setParallelRatio", bindSetter<Op, double>(&Op::setParallelRatio)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::RoadAttributeLinker>& attributeLinkerSetters()
+{
+    using Op = RefineOps::RoadAttributeLinker;
+    static const SetterBinding<Op> kSetters = {
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setLengthEpsilon", bindSetter<Op, double>(&Op::setLengthEpsilon)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+        {"setSemanticGBField", bindTextSetter<Op>(&Op::setSemanticGBField)},
+        {"setSemanticNameField", bindTextSetter<Op>(&Op::setSemanticNameField)},
+        {"addSemanticsGBContent", bindTextSetter<Op>(&Op::addSemanticsGBContent)},
+    };
+    return kSetters;
+}
+
+// The first role element of ParaOut must be the outputs' and hold one
+// layer element for every line and reference layer element, so that output
+// k is written after the k-th of them.
+bool attributeLinkerCountRule(const CallPlan& plan)
+{
+    const MissionElement* first = firstChildElement(plan.paraOut, "Layers");
+    const size_t wanted = plan.layers("line").size() + plan.layers("reference").size();
+    const size_t given = first != nullptr ? childElements(first).size() : 0;
+    if (first == nullptr || getAttributeText(first, "note") != "DstDataStore" || given != wanted) {
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStore）",
+            "第一个输出角色须为 DstDataStore，且有 " + std::to_string(wanted) + " 个图层元素（线图层与参考图层之和），实有 "
+                + std::to_string(given) + " 个");
+    }
+    return true;
+}
+
+// The linkMode attribute of each source layer element, read before any
+// store opens: (position in the source list, mode). A mode outside a byte
+// fails the mission naming its layer.
+bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, unsigned char>>& modes)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string text = getAttributeText(layers[i].element, "linkMode");
+        if (text.empty() || text == kMissingText)
+            continue;
+        bool accepted = false;
+        const int mode = stringToInt(text, &accepted);
+        if (!accepted || mode < 0 || mode > 255) {
+            return StoreCore::LastError::fail("图层 " + layerElementText(layers[i].element) + " 的属性 linkMode",
+                "“" + text + "”不是 0-255 的整数");
+        }
+        modes.emplace_back(i, static_cast<unsigned char>(mode));
+    }
+    return true;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kParallelCanalSelectorMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (plan.layers("polygon").empty())
+        return failNoLayers("PolygonDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"polygon"}))
+        return noSourceOpened(stores, {"polygon"});
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    OperatorPtr<RefineOps::ParallelCanalSelector> canals(RefineOps::ParallelCanalSelector::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        canals->addLineSourceLayer(store);
+    // The run answers only with what it wrote: without an output it would
+    // pass for done having made nothing.
+    stores.createOutputs();
+    const DataStoreList selected = stores.outputs("output");
+    const DataStoreList unselected = stores.outputs("noSelect");
+    if (selected.empty() && unselected.empty())
+        return noOutputMade("DstDataStores、NoSelectDstDataStores");
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        canals->addPolygonDataStore(store);
+    for (StoreCore::DataStore* store : selected)
+        canals->addOutputLayer(store);
+    for (StoreCore::DataStore* store : unselected)
+        canals->addNoSelectOutputLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        canals->addNameLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("boundary"))
+        canals->addBoundaryLayer(store);
+    for (const char* list : {"restrict", "boundary"}) {
+        for (StoreCore::DataStore* store : stores.opened(list))
+            canals->addLineSourceLayer(store);
+    }
+    // Only the exact lower-case word marks a layer artificial.
+    const DataStoreList& lines = stores.list("line");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != nullptr && getAttributeText(plan.layers("line")[i].element, "artificial") == "true")
+            canals->addArtificialDataStore(lines[i]);
+    }
+    if (!applyCalls(*canals, parallelCanalSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, canals->process2(), "平行渠道选取");
+}
+
+bool FunctionsProcessing::ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadAttributeLinkerMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (!attributeLinkerCountRule(plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    OperatorPtr<RefineOps::RoadAttributeLinker> linker(RefineOps::RoadAttributeLinker::create());
+    const DataStoreList lines = stores.opened("line");
+    for (StoreCore::DataStore* store : lines)
+        linker->addLineLayer(store);
+    // A reference layer's id is its place among every layer handed over.
+    const DataStoreList references = stores.opened("reference");
+    for (size_t j = 0; j < references.size(); ++j) {
+        linker->addRefLayer(references[j]);
+        linker->addRestrictLayerID(static_cast<int>(lines.size() + j));
+    }
+    stores.createOutputs();
+    if (!applyCalls(*linker, attributeLinkerSetters(), plan.deferredCalls))
+        return false;
+    // The results are written only from a network that was built and
+    // linked; a failed run leaves every output to be removed.
+    bool ran = linker->process();
+    if (ran) {
+        DataStoreList outputs = stores.outputs("output");
+        ran = linker->exportResultData(outputs);
+    }
+    return finishOperatorRun(stores, ran, "道路属性连接");
+}
+
+bool FunctionsProcessing::ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadStrokeBuildingMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SrsDataStores");
+    std::vector<std::pair<size_t, unsigned char>> linkModes;
+    if (!roadStrokeLinkModes(plan, linkModes))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<RefineOps::DataRoadStrokeBuilding> strokes(RefineOps::DataRoadStrokeBuilding::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        strokes->addLineSourceLayer(store);
+    // A layer that did not open gets no mode.
+    const DataStoreList& sources = stores.list("source");
+    for (const auto& mode : linkModes) {
+        if (sources[mode.first] != nullptr)
+            strokes->addLayerLinkMode(sources[mode.first], mode.second);
+    }
+    stores.createOutputs();
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        strokes->addOutputLayer(store);
+    if (!applyCalls(*strokes, roadStrokeSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, strokes->process(), "道路 stroke 构建");
+}
+
+bool FunctionsProcessing::ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kCollinearArcRemoveMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SrsDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<RefineOps::DataColliearArcRemove> collinear(RefineOps::DataColliearArcRemove::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        collinear->addLineSourceLayer(store);
+    // The run answers only with what it wrote: without an output it would
+    // pass for done having made nothing.
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        collinear->addOutputLayer(store);
+    if (!applyCalls(*collinear, collinearArcSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, collinear->process(), "共线弧段合并");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
