@@ -7,7 +7,12 @@
 #include "../Paint/PaintTestSupport.h"
 
 #include <GraphicsKit/Layers/DrawLayer.h>
+#include <GraphicsKit/Objects/DrawArc.h>
+#include <GraphicsKit/Objects/DrawCircle.h>
+#include <GraphicsKit/Objects/DrawEllipse.h>
 #include <GraphicsKit/Objects/DrawLine.h>
+#include <GraphicsKit/Objects/DrawPoint.h>
+#include <GraphicsKit/Objects/DrawRectangle.h>
 #include <GraphicsKit/Objects/DrawPolygon.h>
 #include <GraphicsKit/Tools/Tool.h>
 #include <GraphicsKit/View/TransformClientImpl.h>
@@ -18,6 +23,7 @@ namespace ObjectCheck {
 
 using namespace Vel::GraphicsKit;
 using Vel::Geometries::Point;
+using RenderCheck::ContextPtr;
 
 struct LineProbe : DrawLine {
     LineProbe() = default;
@@ -33,6 +39,32 @@ struct LinkProbe : DrawLinkLine {
 struct PolygonProbe : DrawPolygon {
     PolygonProbe() = default;
     using DrawPolygon::getDrawGeometry;
+};
+struct RectangleProbe : DrawRectangle {
+    RectangleProbe(const Point& a, const Point& b) : DrawRectangle(a, b) {}
+    using DrawRectangle::getDrawGeometry;
+};
+struct EllipseProbe : DrawEllipse {
+    EllipseProbe(const Point& a, const Point& b) : DrawEllipse(a, b) {}
+};
+struct ArcProbe : DrawArc {
+    ArcProbe(const Point& c, const Point& s, const Point& e) : DrawArc(c, s, e) {}
+    using DrawArc::getDrawGeometry;
+};
+struct ArchProbe : DrawArch {
+    ArchProbe(const Point& c, const Point& s, const Point& e) : DrawArch(c, s, e) {}
+};
+struct PieProbe : DrawPie {
+    PieProbe(const Point& c, const Point& s, const Point& e) : DrawPie(c, s, e) {}
+};
+struct CircleProbe : DrawCircle {
+    CircleProbe(double cx, double cy, double rx, double ry) : DrawCircle(cx, cy, rx, ry) {}
+};
+struct PointProbe : DrawPoint {
+    PointProbe() = default;
+    PointProbe(double x, double y) : DrawPoint(x, y) {}
+    using DrawPoint::makePath;
+    using DrawPoint::getDrawGeometry;
 };
 // The base itself, for its defaults.
 struct BaseProbe : DrawObject {};
