@@ -167,44 +167,27 @@ Extent DrawPie::getExtent() const { return arcExtent(true); }
 
 bool DrawArc::isValid(const Geometry* geometry) const
 {
-    if (!geometry)
-        return false;
-    Geometries::GeoVectorT<const LineString*> lines;
-    Geometry_Algorithm::geometry2LineStringAryConst(geometry, lines);
-    if (lines.empty())
-        return false;
-    for (const LineString* line : lines) {
-        if (!line || line->getPointsCount() < 3)
-            return false;
-        if (line->getPointsCount() == 3
-            && (line->getPoint(0) == line->getPoint(1) || line->getPoint(0) == line->getPoint(2)))
-            return false;
-    }
-    return true;
+    // A start equal to the end is a full turn; a centre on either is none.
+    return everyLineString(geometry, [](const LineString* line) {
+        return line->getPointsCount() > 3
+               || (line->getPointsCount() == 3 && !(line->getPoint(0) == line->getPoint(1))
+                   && !(line->getPoint(0) == line->getPoint(2)));
+    });
 }
 
 bool DrawArc::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Arc);
+    return pathContextReady(context, geometry) && DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Arc);
 }
 
 bool DrawArch::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Arch);
+    return pathContextReady(context, geometry) && DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Arch);
 }
 
 bool DrawPie::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Pie);
+    return pathContextReady(context, geometry) && DoDrawObject::makeArcPath(context, geometry, DrawObjectType_Pie);
 }
 
 void DrawArc::replacePoint(Geometry* geometry, const Point& p, int target, int& reference) const
@@ -272,11 +255,7 @@ Geometries::Geometry* DrawArc::getDrawGeometry() const
 int DrawArc::arcHitOutline(DrawObject*& hitObject, const Location& location, Location& hitLocation, int& pointIndex,
                            int& ringIndex, int& partIndex, double tolerance, bool firstHit)
 {
-    hitObject = this;
-    hitLocation = Location(-1.0, -1.0);
-    pointIndex = -1;
-    ringIndex = 0;
-    partIndex = 0;
+    startOutlineHit(hitObject, hitLocation, pointIndex, ringIndex, partIndex);
     if (!getGeometry())
         return -1;
     Point at(location.x, location.y);
@@ -317,9 +296,7 @@ int DrawArc::arcHitOutline(DrawObject*& hitObject, const Location& location, Loc
         GeometryFactory::destoryGeometry(g);
     if (!hit)
         return -1;
-    hitLocation = Location(hitPoint.getX(), hitPoint.getY());
-    if (const TransformClientImpl* client = getTransformClientImpl())
-        client->transClientToMap(hitPoint.getX(), hitPoint.getY(), hitLocation.x, hitLocation.y);
+    hitLocation = clientHitToMap(hitPoint);
     pointIndex = 0;
     return 0;
 }
@@ -336,11 +313,7 @@ int DrawArc::edgeHitOutline(DrawObject*& hitObject, const Location& location, Lo
 {
     if (arcHitOutline(hitObject, location, hitLocation, pointIndex, ringIndex, partIndex, tolerance, firstHit) >= 0)
         return 0;
-    hitObject = this;
-    hitLocation = Location(-1.0, -1.0);
-    pointIndex = -1;
-    ringIndex = 0;
-    partIndex = 0;
+    startOutlineHit(hitObject, hitLocation, pointIndex, ringIndex, partIndex);
     if (!getGeometry())
         return -1;
     Point at(location.x, location.y);
@@ -381,9 +354,7 @@ int DrawArc::edgeHitOutline(DrawObject*& hitObject, const Location& location, Lo
         ringIndex = edgeOf[static_cast<std::size_t>(part)].ring;
     }
     pointIndex = segment;
-    hitLocation = Location(hitPoint.getX(), hitPoint.getY());
-    if (const TransformClientImpl* client = getTransformClientImpl())
-        client->transClientToMap(hitPoint.getX(), hitPoint.getY(), hitLocation.x, hitLocation.y);
+    hitLocation = clientHitToMap(hitPoint);
     return 0;
 }
 

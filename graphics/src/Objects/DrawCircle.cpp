@@ -46,10 +46,7 @@ Extent DrawCircle::getExtent() const
 
 bool DrawCircle::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makeCirclePath(context, geometry);
+    return pathContextReady(context, geometry) && DoDrawObject::makeCirclePath(context, geometry);
 }
 
 DrawObject* DrawEllipse::clone() const
@@ -61,10 +58,7 @@ DrawObject* DrawEllipse::clone() const
 
 bool DrawEllipse::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makeEllipsePath(context, geometry, getMatrix());
+    return pathContextReady(context, geometry) && DoDrawObject::makeEllipsePath(context, geometry, getMatrix());
 }
 
 } // namespace GraphicsKit

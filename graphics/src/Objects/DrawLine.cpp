@@ -74,27 +74,16 @@ Extent DrawLine::getExtent() const
 
 bool DrawLine::isValid(const Geometry* geometry) const
 {
-    if (!geometry)
-        return false;
-    Geometries::GeoVectorT<const LineString*> lines;
-    Geometry_Algorithm::geometry2LineStringAryConst(geometry, lines);
-    if (lines.empty())
-        return false;
-    for (const LineString* line : lines) {
-        if (!line || line->getPointsCount() < 2)
-            return false;
-        if (line->getPointsCount() == 2 && line->getStart() == line->getEnd())
-            return false;
-    }
-    return true;
+    // Longer lines are not checked for coincident vertices.
+    return everyLineString(geometry, [](const LineString* line) {
+        return line->getPointsCount() > 2
+               || (line->getPointsCount() == 2 && !(line->getStart() == line->getEnd()));
+    });
 }
 
 bool DrawLine::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makePolylinePath(context, geometry);
+    return pathContextReady(context, geometry) && DoDrawObject::makePolylinePath(context, geometry);
 }
 
 Geometries::Geometry* DrawLine::getDrawGeometry() const

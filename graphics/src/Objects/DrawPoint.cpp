@@ -28,9 +28,8 @@ DrawObject* DrawPoint::clone() const
 
 bool DrawPoint::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
+    if (!pathContextReady(context, geometry))
         return false;
-    DoDrawObject::identityMatrix(context);
     if (m_pointType < DrawPointType_Square || m_pointType > DrawPointType_Diamond)
         return false;
     const Geometry* unit = SymbolResource::getSimpleSymbolGeometry(m_pointType);

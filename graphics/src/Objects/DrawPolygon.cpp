@@ -71,10 +71,7 @@ bool DrawPolygon::isValid(const Geometry* geometry) const
 
 bool DrawPolygon::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makePolygonPath(context, geometry);
+    return pathContextReady(context, geometry) && DoDrawObject::makePolygonPath(context, geometry);
 }
 
 Geometries::Geometry* DrawPolygon::getDrawGeometry() const

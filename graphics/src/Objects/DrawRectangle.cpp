@@ -134,24 +134,14 @@ DrawObject* DrawRectangle::clone() const
 
 bool DrawRectangle::isValid(const Geometry* geometry) const
 {
-    if (!geometry)
-        return false;
-    Geometries::GeoVectorT<const LineString*> lines;
-    Geometry_Algorithm::geometry2LineStringAryConst(geometry, lines);
-    if (lines.empty())
-        return false;
-    for (const LineString* line : lines)
-        if (!line || line->getPointsCount() < 4 || line->getPoint(0) == line->getPoint(2))
-            return false;
-    return true;
+    return everyLineString(geometry, [](const LineString* line) {
+        return line->getPointsCount() >= 4 && !(line->getPoint(0) == line->getPoint(2));
+    });
 }
 
 bool DrawRectangle::makePath(Context_Vel* context, Geometry* geometry) const
 {
-    if (!context || !geometry)
-        return false;
-    DoDrawObject::identityMatrix(context);
-    return DoDrawObject::makePolygonPath(context, geometry);
+    return pathContextReady(context, geometry) && DoDrawObject::makePolygonPath(context, geometry);
 }
 
 void DrawRectangle::drawTracker(Context_Vel* context, Geometry* geometry)
@@ -206,11 +196,7 @@ int DrawRectangle::hitOutline(DrawObject*& hitObject, const Location& location, 
                               int& pointIndex, int& ringIndex, int& partIndex, double tolerance, bool reverse,
                               bool firstHit)
 {
-    hitObject = this;
-    hitLocation = Location(-1.0, -1.0);
-    pointIndex = -1;
-    ringIndex = 0;
-    partIndex = 0;
+    startOutlineHit(hitObject, hitLocation, pointIndex, ringIndex, partIndex);
     if (!getGeometry())
         return -1;
     Point at(location.x, location.y);
@@ -225,9 +211,7 @@ int DrawRectangle::hitOutline(DrawObject*& hitObject, const Location& location, 
     GeometryFactory::destoryGeometry(g);
     if (!found)
         return -1;
-    hitLocation = Location(hit.getX(), hit.getY());
-    if (const TransformClientImpl* client = getTransformClientImpl())
-        client->transClientToMap(hit.getX(), hit.getY(), hitLocation.x, hitLocation.y);
+    hitLocation = clientHitToMap(hit);
     return 0;
 }
 

@@ -335,3 +335,43 @@ TEST_F(DrawObjectTest, CloneCopiesStateAndOwnsItsStyle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DrawObjectTest, PointInObjectByFillOutlineOrStroke)
+{
+    FlipView view;
+    ContextPtr c = PaintCheck::sharpContext(100, 100);
+    ObjectPtr<PolygonProbe> square(new PolygonProbe());
+    square->setGeometry(rawPolygon({{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}}), true);
+    ObjectPtr<LineProbe> line(new LineProbe(10, 70, 90, 70));
+    ObjectPtr<CircleProbe> circle(new CircleProbe(70, 30, 70, 45));
+    for (DrawObject* o : {static_cast<DrawObject*>(square.get()), static_cast<DrawObject*>(line.get()),
+                          static_cast<DrawObject*>(circle.get())}) {
+        o->setTransformClientImpl(&view);
+        o->setContext(c.get());
+    }
+    struct Case {
+        DrawObject* object;
+        Location at;
+        bool inside;
+    };
+    const Case cases[] = {
+        {square.get(), {30, 30}, true},  {square.get(), {60, 30}, false}, {square.get(), {50.5, 30}, true},
+        {line.get(), {50, 70.5}, true},  {line.get(), {50, 60}, false},   {circle.get(), {70, 30}, true},
+        {circle.get(), {70, 50}, false},
+    };
+    for (const Case& k : cases) {
+        DrawObject* hit = nullptr;
+        int index = -1;
+        EXPECT_EQ(k.inside, k.object->pointInObject(hit, index, k.at, 1.0)) << k.object->getType() << " " << k.at.x;
+        EXPECT_EQ(k.object, hit);
+        EXPECT_EQ(0, index);
+    }
+    BaseProbe empty;
+    DrawObject* hit = nullptr;
+    int index = -1;
+    EXPECT_FALSE(empty.pointInObject(hit, index, Location(0, 0), 1.0));
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <GraphicsKit/Values/Location.h>
 
 #include <Geometries/Geometry.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 #include <Mathematics/Matrix3T.h>
 
@@ -149,6 +150,17 @@ protected:
     // The new geometry replaces the current one; the current one given back
     // is kept.
     void replaceGeometry(Geometry* geometry);
+    // False for a null context or geometry; otherwise the context's matrix
+    // is reset, as every kind builds its path in device units.
+    static bool pathContextReady(Context_Vel* context, const Geometry* geometry);
+    // Whether the geometry has lines (its rings for polygons) and every one
+    // passes the test.
+    static bool everyLineString(const Geometry* geometry, bool (*test)(const Geometries::LineString* line));
+    // Starts an outline test: this object hit, at (-1, -1), no indices.
+    void startOutlineHit(DrawObject*& hitObject, Location& hitLocation, int& pointIndex, int& ringIndex,
+                         int& partIndex);
+    // A hit point found in client coordinates, as a map location.
+    Location clientHitToMap(const Point& hit) const;
 
 private:
     bool m_locked = false;

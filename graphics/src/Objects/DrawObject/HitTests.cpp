@@ -38,11 +38,7 @@ int DrawObject::hitTest(DrawObject*& hitObject, int& ringIndex, int& partIndex, 
 int DrawObject::hitOutline(DrawObject*& hitObject, const Location& location, Location& hitLocation, int& pointIndex,
                            int& ringIndex, int& partIndex, double tolerance, bool reverse, bool firstHit)
 {
-    hitObject = this;
-    hitLocation = Location(-1.0, -1.0);
-    pointIndex = -1;
-    ringIndex = 0;
-    partIndex = 0;
+    startOutlineHit(hitObject, hitLocation, pointIndex, ringIndex, partIndex);
     if (!m_geometry)
         return -1;
     tolerance *= Geometry_Algorithm::getTransformScale(m_transformClientImpl, true);
@@ -57,10 +53,26 @@ int DrawObject::hitOutline(DrawObject*& hitObject, const Location& location, Loc
         GeometryFactory::destoryGeometry(g);
     if (!found)
         return -1;
-    hitLocation = Location(hit.getX(), hit.getY());
-    if (m_transformClientImpl)
-        m_transformClientImpl->transClientToMap(hit.getX(), hit.getY(), hitLocation.x, hitLocation.y);
+    hitLocation = clientHitToMap(hit);
     return 0;
+}
+
+void DrawObject::startOutlineHit(DrawObject*& hitObject, Location& hitLocation, int& pointIndex, int& ringIndex,
+                                 int& partIndex)
+{
+    hitObject = this;
+    hitLocation = Location(-1.0, -1.0);
+    pointIndex = -1;
+    ringIndex = 0;
+    partIndex = 0;
+}
+
+Location DrawObject::clientHitToMap(const Point& hit) const
+{
+    Location at(hit.getX(), hit.getY());
+    if (m_transformClientImpl)
+        m_transformClientImpl->transClientToMap(hit.getX(), hit.getY(), at.x, at.y);
+    return at;
 }
 
 bool DrawObject::pointInObject(DrawObject*& hitObject, int& index, const Location& location, double tolerance)

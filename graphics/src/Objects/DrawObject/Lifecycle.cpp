@@ -3,6 +3,7 @@
 #include <GraphicsKit/Context/Context_Vel_Underground.h>
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 #include <GraphicsKit/Layers/DrawLayer.h>
+#include <GraphicsKit/Paint/DoDrawObject.h>
 #include <GraphicsKit/Styles/FillProperties.h>
 #include <GraphicsKit/Styles/GraphicsProperties.h>
 #include <GraphicsKit/Styles/LineProperties.h>
@@ -136,6 +137,28 @@ bool DrawObject::shadowDraw(GraphicsProperties* properties, GraphicsProperties*&
     }
     shadow = found;
     return found && found->getShadow();
+}
+
+bool DrawObject::pathContextReady(Context_Vel* context, const Geometry* geometry)
+{
+    if (!context || !geometry)
+        return false;
+    DoDrawObject::identityMatrix(context);
+    return true;
+}
+
+bool DrawObject::everyLineString(const Geometry* geometry, bool (*test)(const Geometries::LineString* line))
+{
+    if (!geometry)
+        return false;
+    Geometries::GeoVectorT<const Geometries::LineString*> lines;
+    Geometry_Algorithm::geometry2LineStringAryConst(geometry, lines);
+    if (lines.empty())
+        return false;
+    for (const Geometries::LineString* line : lines)
+        if (!line || !test(line))
+            return false;
+    return true;
 }
 
 bool DrawObject::matrixIsIdentity() const { return Matrix::Equals(*m_matrix, Matrix::Identity()); }
