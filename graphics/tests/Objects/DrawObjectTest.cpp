@@ -375,3 +375,26 @@ TEST_F(DrawObjectTest, PointInObjectByFillOutlineOrStroke)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectFixture, RescalingAPooledStyleLeavesItsOtherHolders)
+{
+    ASSERT_TRUE(StyleCheck::pools().setUsePool(true));
+    StyleCheck::OwnedGraphicsPtr<> made(pixelStyle(PaintCheck::kRed, 3.0));
+    made->getLineProperties()->setUnitType(UintType_Millimeter);
+    LineProbe a(0, 0, 10, 0), b(0, 5, 10, 5);
+    a.setGraphicsProperties(made.get(), false);
+    b.setGraphicsProperties(made.get(), false);
+    ASSERT_EQ(a.getGraphicsProperties(), b.getGraphicsProperties());
+    a.setScale(2, UintType_Millimeter, true);
+    EXPECT_EQ(6.0, a.getGraphicsProperties()->getLineProperties()->getWidth());
+    EXPECT_EQ(3.0, b.getGraphicsProperties()->getLineProperties()->getWidth());
+    EXPECT_EQ(1.0, a.getScale());
+    // Without a style the factor stays pending.
+    LineProbe bare(0, 0, 1, 1);
+    bare.setScale(2, UintType_Millimeter, true);
+    EXPECT_EQ(2.0, bare.getScale());
+}
+
+} // namespace
