@@ -45,6 +45,14 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 112: the arcs of a topology of river lines extended over
+    // their gaps and normalised, the rivers rebuilt into result and error
+    // layers made after their sources.
+    static bool ParseRiverNormalizeMission(const MissionElement* mission, const std::string& base);
+    // Mission 116: road arcs linked by name, angle and stroke rules and
+    // written back with their stroke numbers, with an optional stroke layer
+    // and saved topology.
+    static bool ParseRoadNetworkProcessorMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

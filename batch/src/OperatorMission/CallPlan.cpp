@@ -208,6 +208,21 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
         }
         return;
     }
+    if (table.outputWalk == OutputWalk::NamedChildren) {
+        for (const OutputRoleRow& row : table.outputs) {
+            size_t k = 0;
+            for (const MissionElement* child : childElements(plan.paraOut)) {
+                if (std::string(child->name()) != row.role)
+                    continue;
+                if (k < plan.layers(row.templateList).size())
+                    plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
+                if (row.firstOnly)
+                    break;
+                ++k;
+            }
+        }
+        return;
+    }
     size_t across = 0;
     for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
          element = element->next_sibling()) {

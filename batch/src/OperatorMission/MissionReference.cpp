@@ -111,6 +111,18 @@ const MissionDescription kReferenceDescriptions[] = {
         "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
         "a pass does.",
         kAtParameter},
+    {112, "rivers", "river arcs extended and normalised",
+        "Builds one topology of the river lines of `ParaIn/Layers`, extends their dangling ends over the gaps to "
+        "the rivers they should meet and rebuilds each source's rivers into the `DstDataStores` output made after "
+        "it, what cannot be joined into its `DstErrorDataStores` output; it fails when no result layer was made or "
+        "the run or its export failed.",
+        kAtParameter},
+    {116, "roads", "road arcs linked into strokes",
+        "Links the arcs of the road layers (every child of `ParaIn` but its `Parameter`, each with an optional "
+        "`linkMode`) by name, angle and stroke rules, writes each source's roads into the `FilePath` output made "
+        "after it with their stroke numbers in `ElevField`, and the strokes into `StrokeFilePath` (made after the "
+        "first source) when given; it fails when no result layer was made or a run or export it asked for failed.",
+        kAtParameter},
     {122, "land use", "shrink and expand merge",
         "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
         "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",
@@ -206,6 +218,8 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << ", running `" << table.operatorClass << "`";
     out << ". Family: " << description.family << ".\n\n" << description.summary << "\n\n";
     out << "Layers: " << walkWords(table.walk) << ".\n\n";
+    if (table.outputWalk == OutputWalk::NamedChildren)
+        out << "Outputs: the children of `ParaOut` named as each output role, the k-th after the k-th input.\n\n";
     if (!table.inputs.empty()) {
         out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
         out << "|---|---|---|---|---|---|\n";

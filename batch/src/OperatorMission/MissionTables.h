@@ -28,6 +28,11 @@ extern const MissionTable kPolygonSplitAggregationMission; // 110
 extern const MissionTable kShrinkExpandMergeMission; // 122
 extern const MissionTable kPolygonAnnexMission;      // 124
 std::vector<const MissionTable*> polygonMissionTables();
+
+// The tables of the road, river and arc refinement missions.
+extern const MissionTable kRiverNormalizeMission;       // 112
+extern const MissionTable kRoadNetworkProcessorMission; // 116
+std::vector<const MissionTable*> refineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -48,6 +48,12 @@ void OperatorStores::openInputs()
         DataStoreList& stores = m_inputs[entry.first];
         for (const PlannedLayer& layer : entry.second) {
             StoreCore::DataStore* store = nullptr;
+            // A mission whose every child of ParaIn is a layer keeps its
+            // settings element's place as an empty slot, by design.
+            if (std::string(layer.element->name()) == "Parameter") {
+                stores.push_back(store);
+                continue;
+            }
             openIndexedMissionInputStore(layer.element, store, m_base, layer.index);
             if (store != nullptr) {
                 ++operatorStoresHeld;

@@ -92,6 +92,7 @@ struct OutputRoleRow {
     const char* templateList;      // the input list whose k-th store is the k-th output's template
     int geometryType = 0;          // 0 keeps the template's
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
+    bool firstOnly = false;        // NamedChildren: only the first child of the name, after store 0
 };
 
 // How the input side is laid out.
@@ -110,6 +111,8 @@ enum class RoleWalk {
 enum class OutputWalk {
     LayerGroups, // Layers elements by their note, k counted in each
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
+    NamedChildren, // the children of ParaOut named as each row's role, the k-th of a name after the k-th
+                   // store of its row's list (a firstOnly row: the first such child only)
 };
 
 struct MissionTable {
