@@ -34,6 +34,11 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+        {"ParseDataDoublePolylineEntityMission", &FunctionsProcessingExt::ParseDataDoublePolylineEntityMission},
+        {"ParseDataEntityDoublePolylineMission", &FunctionsProcessingExt::ParseDataEntityDoublePolylineMission},
+        {"ParseDataLineStringRemakeMission", &FunctionsProcessingExt::ParseDataLineStringRemakeMission},
+        {"ParseLineStringSmoothingMission", &FunctionsProcessingExt::ParseLineStringSmoothingMission},
+        {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
         {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},
     };

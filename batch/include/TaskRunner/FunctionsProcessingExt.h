@@ -53,6 +53,19 @@ public:
     // written back with their stroke numbers, with an optional stroke layer
     // and saved topology.
     static bool ParseRoadNetworkProcessorMission(const MissionElement* mission, const std::string& base);
+    // Mission 139: the lines of line layers smoothed, each source's into
+    // the output made after it.
+    static bool ParseLineStringSmoothingMission(const MissionElement* mission, const std::string& base);
+    // Mission 153: polygons split into their wide and thin parts.
+    static bool ParsePolygonWidthSpliterMission(const MissionElement* mission, const std::string& base);
+    // Mission 162: the pairs of double lines closed into polygons over a
+    // topology of the line layers.
+    static bool ParseDataDoublePolylineEntityMission(const MissionElement* mission, const std::string& base);
+    // Mission 163: the double lines of polygon entities.
+    static bool ParseDataEntityDoublePolylineMission(const MissionElement* mission, const std::string& base);
+    // Mission 176: operate lines remade against a topology of standard
+    // lines, both written into results made after them.
+    static bool ParseDataLineStringRemakeMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

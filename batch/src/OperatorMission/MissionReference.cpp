@@ -123,6 +123,28 @@ const MissionDescription kReferenceDescriptions[] = {
         "after it with their stroke numbers in `ElevField`, and the strokes into `StrokeFilePath` (made after the "
         "first source) when given; it fails when no result layer was made or a run or export it asked for failed.",
         kAtParameter},
+    {139, "roads", "line smoothing",
+        "Smooths every line of the `ParaIn/Layers` layers into the `DstDataStores` output made after its layer, "
+        "by the smooth rate and style; it fails when no output was made or the run failed.",
+        kAtParameter},
+    {153, "land use", "polygon split by width",
+        "Splits the polygons of the `SourceDataStore` layers (those their `sql` selects) into the parts wider and "
+        "narrower than `SplitWidthEpsilon`, written into the `WideDataStores` and `ThinDataStores` outputs made "
+        "after their layer; a `sql` that selects nothing fails naming its layer.",
+        kAtParameter},
+    {162, "rivers", "double lines closed into polygons",
+        "Builds a topology of the double lines of `ParaIn/Layers` and closes each pair into a polygon, written "
+        "into the `DstDataStores` output made after its layer.",
+        kAtParameter},
+    {163, "rivers", "double lines from polygons",
+        "Derives the two bank lines of every polygon of `ParaIn/Layers` into the line output `DstDataStores` made "
+        "after its layer, polygons it cannot pair into `DstErrorDataStores`.",
+        kAtParameter},
+    {176, "roads", "lines remade against standard lines",
+        "Remakes the lines of the `OperateDataStores` layers onto the lines of the `StandardDataStores` layers "
+        "within `BufferDistance`, both written into the outputs made after them (`ResOperateDataStores`, "
+        "`ResStandardDataStores`).",
+        kAtParameter},
     {122, "land use", "shrink and expand merge",
         "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
         "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",
@@ -196,6 +218,7 @@ const char* geometryWords(int type)
     case 1: return "point";
     case 2: return "line string";
     case 3: return "polygon";
+    case 4: return "polygon";
     default: return "other";
     }
 }

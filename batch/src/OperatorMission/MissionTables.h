@@ -32,6 +32,11 @@ std::vector<const MissionTable*> polygonMissionTables();
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kRiverNormalizeMission;       // 112
 extern const MissionTable kRoadNetworkProcessorMission; // 116
+extern const MissionTable kLineStringSmoothingMission;  // 139
+extern const MissionTable kPolygonWidthSpliterMission;  // 153
+extern const MissionTable kDoublePolylineEntityMission; // 162
+extern const MissionTable kEntityDoublePolylineMission; // 163
+extern const MissionTable kLineStringRemakeMission;     // 176
 std::vector<const MissionTable*> refineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

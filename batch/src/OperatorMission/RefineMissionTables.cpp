@@ -1,10 +1,19 @@
-// The tables of the road, river and arc refinement missions: 112 (river
-// arcs extended and normalised) and 116 (road arcs linked into strokes).
+// The tables of the road, river, line and double-line refinement
+// missions: 112 (river arcs extended and normalised), 116 (road arcs linked
+// into strokes), 139 (lines smoothed), 153 (polygons split by width), 162
+// (double lines closed into polygons), 163 (double lines from polygons) and
+// 176 (lines remade against standard lines).
 
 #include "MissionTables.h"
 
 #include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -18,6 +27,56 @@ constexpr SettingKind kRefineBoolean = SettingKind::Boolean;
 constexpr SettingKind kRefineLength = SettingKind::Millimetres;
 constexpr Narrowing kRefinePlain = Narrowing::None;
 constexpr Narrowing kRefineByte = Narrowing::Byte;
+
+// Tension reaches the operator only above 0: the operator's own tension
+// stays otherwise.
+bool lineSmoothingReadExtra(const MissionElement*, CallPlan& plan)
+{
+    std::vector<PlannedCall>& calls = plan.deferredCalls;
+    for (auto call = calls.begin(); call != calls.end(); ++call) {
+        if (call->setter == "setTension" && std::get<double>(call->value) <= 0.0) {
+            calls.erase(call);
+            break;
+        }
+    }
+    return true;
+}
+
+// An angle in radians as text that reads back to the same double.
+std::string refineRadiansText(double degrees)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.17g", degreesToRadians(degrees));
+    return text;
+}
+
+// The pairs of PairAngleEpsilon, taken two pieces at a time, each call's
+// value the pair's two angles in radians; an odd last piece has no partner
+// and is left out with a warning.
+bool doublePolylineReadExtra(const MissionElement* parameter, CallPlan& plan)
+{
+    std::vector<PlannedCall>& calls = plan.deferredCalls;
+    for (auto call = calls.begin(); call != calls.end(); ++call) {
+        if (call->setter != "addPairAngleEpsilon")
+            continue;
+        const std::vector<std::string> pieces = std::get<std::vector<std::string>>(call->value);
+        const std::string element = call->element;
+        call = calls.erase(call);
+        for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+            const std::vector<std::string> pair = {
+                refineRadiansText(stringToDouble(pieces[i])), refineRadiansText(stringToDouble(pieces[i + 1]))};
+            call = calls.insert(call, PlannedCall{"addPairAngleEpsilon", pair, element});
+            ++call;
+        }
+        if (pieces.size() % 2 != 0) {
+            MissionReport::warn("ParaIn/Parameter/PairAngleEpsilon 的最后一个角度“" + pieces.back()
+                + "”没有配对，未用");
+        }
+        break;
+    }
+    (void)parameter;
+    return true;
+}
 
 } // namespace
 
@@ -114,9 +173,155 @@ const MissionTable kRoadNetworkProcessorMission = refusingNegative(MissionTable{
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "NodeNearByBuffer",
         "SimplifyEpsilon", "LinkStrokeEpsilon", "LinkStrokeDistanceEpsilon"});
 
+const MissionTable kLineStringSmoothingMission = refusingNegative(MissionTable{
+    139,
+    "ParseLineStringSmoothingMission",
+    "Vel::RefineOps::LineStringSmoothing",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+    },
+    {
+        {"Tension", kRefineReal, kRefinePlain, "setTension", nullptr, SetterTime::Deferred, false, nullptr, nullptr,
+            "used only above 0"},
+        {"SmoothRate", kRefineInteger, kRefinePlain, "setSmoothRate", "0", SetterTime::Deferred, false, nullptr,
+            nullptr, "a whole number: 2.7 smooths as 2"},
+        {"SmoothStyle", kRefineInteger, Narrowing::SignWidened, "setSmoothStyle", "0"},
+    },
+    &lineSmoothingReadExtra,
+},
+    {"SmoothRate"});
+
+const MissionTable kPolygonWidthSpliterMission = refusingNegative(MissionTable{
+    153,
+    "ParsePolygonWidthSpliterMission",
+    "Vel::RefineOps::PolygonWidthSpliter",
+    RoleWalk::Standard,
+    {
+        {"SourceDataStore", "source", true, true},
+    },
+    {
+        {"WideDataStores", "wide", "source"},
+        {"ThinDataStores", "thin", "source"},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, nullptr},
+        {"SplitWidthEpsilon", kRefineLength, kRefinePlain, "setWidthEpsilon", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "parts narrower than this are thin"},
+        {"FilterLengthScale", kRefineReal, kRefinePlain, "setFilterLengthScale", "1"},
+        {"FilterAreaScale", kRefineReal, kRefinePlain, "setFilterAreaScale", "1"},
+        {"SharpAngleEpsilon", SettingKind::Angle, kRefinePlain, "setSharpAngleEpsilon", "40"},
+        {"SharpAngleDistanceScale", kRefineReal, kRefinePlain, "setSharpAngleDistanceScale", "0.1"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", "true"},
+    },
+},
+    {"SplitWidthEpsilon", "FilterLengthScale", "FilterAreaScale", "SharpAngleDistanceScale", "FuzzyTolerance",
+        "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+const MissionTable kDoublePolylineEntityMission = refusingNegative(MissionTable{
+    162,
+    "ParseDataDoublePolylineEntityMission",
+    "Vel::RefineOps::DataDoublePolylineEntity",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source", 4},
+        {"DstErrorDataStores", "error", "source", 4},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, nullptr},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance_Source", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "the topology's build and the closing both"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon_Source", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance_Source", "0"},
+        {"LinkArcStyle", kRefineInteger, kRefineByte, "setLinkArcStyle", "0", SetterTime::Deferred, false,
+            "bit sum"},
+        {"DistanceEpsilon", kRefineLength, kRefinePlain, "setDistanceEpsilon", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "the widest gap between the two lines of a pair"},
+        {"AngleEpsilon", SettingKind::Angle, kRefinePlain, "setAngleEpsilon", "0"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"MemeoryLinkFIDs", kRefineBoolean, kRefinePlain, "setMemeoryLinkFIDs", "true"},
+        {"IsRestructEntity", kRefineBoolean, kRefinePlain, "setRestructEntity", "true"},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", "false"},
+        {"Precision", kRefineInteger, kRefinePlain, "setPrecision", "-1"},
+        {"IsCutMode", kRefineBoolean, kRefinePlain, "setIsCutMode", "false"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "DistanceEpsilon"});
+
+const MissionTable kEntityDoublePolylineMission = refusingNegative(MissionTable{
+    163,
+    "ParseDataEntityDoublePolylineMission",
+    "Vel::RefineOps::DataEntityDoublePolyline",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source", 2},
+        {"DstErrorDataStores", "error", "source", 4},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, nullptr},
+        {"TrustDistanceEpsilon", kRefineLength, kRefinePlain, "setTrustDistanceEpsilon", "0"},
+        {"DensityScale", kRefineReal, kRefinePlain, "setDensityScale", "0"},
+        {"CollinearAngleEpsilon", kRefineReal, kRefinePlain, "setCollinearAngleEpsilon", "0", SetterTime::Deferred,
+            false, "as written"},
+        {"ClockwiseType", kRefineInteger, Narrowing::SignWidened, "setClockwiseType", "0"},
+        {"SkeletonByFirstPoint", kRefineBoolean, kRefinePlain, "setIsSkeletonByFirstPoint", "false"},
+        {"ResultByFirstPoint", kRefineBoolean, kRefinePlain, "setIsResultByFirstPoint", "true"},
+        {"ModeStyle", kRefineInteger, kRefineByte, "setModeStyle", "1"},
+        {"MaxWidth", kRefineReal, kRefinePlain, "setMaxWidth", "10", SetterTime::Deferred, false, "ground units",
+            nullptr, "not converted by `Scale`"},
+        {"SkeletonLineLengthRate", kRefineReal, kRefinePlain, "setSkeletonLineLengthRate", "0.965"},
+        {"PairAngleEpsilon", SettingKind::List, kRefinePlain, "addPairAngleEpsilon", nullptr, SetterTime::Deferred,
+            false, "degrees", nullptr, "angles two by two, each pair one range; an odd last angle is left out"},
+    },
+    &doublePolylineReadExtra,
+},
+    {"TrustDistanceEpsilon", "DensityScale", "MaxWidth", "SkeletonLineLengthRate"});
+
+const MissionTable kLineStringRemakeMission = refusingNegative(MissionTable{
+    176,
+    "ParseDataLineStringRemakeMission",
+    "Vel::RefineOps::DataLineStringRemake",
+    RoleWalk::Standard,
+    {
+        {"OperateDataStores", "operate", true},
+        {"StandardDataStores", "standard", true},
+    },
+    {
+        {"ResOperateDataStores", "resOperate", "operate"},
+        {"ResStandardDataStores", "resStandard", "standard"},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, nullptr},
+        {"BufferDistance", kRefineLength, kRefinePlain, "setBufferDis", "0", SetterTime::Deferred, false, nullptr,
+            nullptr, "how far from a standard line an operate line is remade onto it"},
+        {"ChangeTopo", kRefineBoolean, kRefinePlain, "setChangeTopo", "false"},
+        {"ProcessMode", kRefineInteger, kRefineByte, "setProcessMode", "0"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance_Source", nullptr},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon_Source", nullptr},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance_Source", nullptr},
+    },
+},
+    {"BufferDistance", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kRiverNormalizeMission, &kRoadNetworkProcessorMission};
+    return {&kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
+        &kPolygonWidthSpliterMission, &kDoublePolylineEntityMission, &kEntityDoublePolylineMission,
+        &kLineStringRemakeMission};
 }
 
 } // namespace OperatorMission

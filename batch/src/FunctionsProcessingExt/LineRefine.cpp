@@ -1,0 +1,351 @@
+// The line and double-line refinement missions among ids 100-178, built on
+// the operator-mission frame: 139 (lines smoothed), 153 (polygons split
+// into wide and thin parts), 162 (double lines closed into polygons), 163
+// (double lines derived from polygons) and 176 (lines remade against
+// standard lines). Each reads its plan from its table, opens what the plan
+// names, applies the planned calls once the operator has its layers and
+// answers what its run answered; outputs take their place only then.
+
+#include <TaskRunner/FunctionsProcessingExt.h>
+
+#include "ExtMissionSupport.h"
+
+#include "../OperatorMission/MissionTables.h"
+
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <RefineOps/DoubleLine/DataDoublePolylineEntity.h>
+#include <RefineOps/DoubleLine/DataEntityDoublePolyline.h>
+#include <RefineOps/LineEdit/DataLineStringRemake.h>
+#include <RefineOps/LineEdit/LineStringSmoothing.h>
+#include <RefineOps/PolygonSplit/PolygonWidthSpliter.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+// A double setter fed by a whole-number row.
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> lineRefineWholeAsDouble(void (Operator::*setter)(double))
+{
+    return [setter](Operator& op, const SettingValue& value) { (op.*setter)(std::get<int>(value)); };
+}
+
+const SetterBinding<RefineOps::LineStringSmoothing>& lineSmoothingSetters()
+{
+    using Op = RefineOps::LineStringSmoothing;
+    static const SetterBinding<Op> kSetters = {
+        {"setTension", bindSetter<Op, double>(&Op::setTension)},
+        {"setSmoothRate", lineRefineWholeAsDouble<Op>(&Op::setSmoothRate)},
+        {"setSmoothStyle", bindSetter<Op, std::uint64_t>(&Op::setSmoothStyle)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::PolygonWidthSpliter>& widthSpliterSetters()
+{
+    using Op = RefineOps::PolygonWidthSpliter;
+    static const SetterBinding<Op> kSetters = {
+        {"setWidthEpsilon", bindSetter<Op, double>(&Op::setWidthEpsilon)},
+        {"setFilterLengthScale", bindSetter<Op, double>(&Op::setFilterLengthScale)},
+        {"setFilterAreaScale", bindSetter<Op, double>(&Op::setFilterAreaScale)},
+        {"setSharpAngleEpsilon", bindSetter<Op, double>(&Op::setSharpAngleEpsilon)},
+        {"setSharpAngleDistanceScale", bindSetter<Op, double>(&Op::setSharpAngleDistanceScale)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataDoublePolylineEntity>& doubleEntitySetters()
+{
+    using Op = RefineOps::DataDoublePolylineEntity;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance_Source", bindSetter<Op, double>(&Op::setFuzzyTolerance_Source)},
+        {"setIntersectionEpsilon_Source", bindSetter<Op, double>(&Op::setIntersectionEpsilon_Source)},
+        {"setRedundancyVertexTolerance_Source", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance_Source)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setIsCutMode", bindSetter<Op, bool>(&Op::setIsCutMode)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataEntityDoublePolyline>& entityDoubleSetters()
+{
+    using Op = RefineOps::DataEntityDoublePolyline;
+    static const SetterBinding<Op> kSetters = {
+        {"setTrustDistanceEpsilon", bindSetter<Op, double>(&Op::setTrustDistanceEpsilon)},
+        {"setDensityScale", bindSetter<Op, double>(&Op::setDensityScale)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setClockwiseType", bindSetter<Op, std::size_t>(&Op::setClockwiseType)},
+        {"setIsSkeletonByFirstPoint", bindSetter<Op, bool>(&Op::setIsSkeletonByFirstPoint)},
+        {"setIsResultByFirstPoint", bindSetter<Op, bool>(&Op::setIsResultByFirstPoint)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+        {"setMaxWidth", bindSetter<Op, double>(&Op::setMaxWidth)},
+        {"setSkeletonLineLengthRate", bindSetter<Op, double>(&Op::setSkeletonLineLengthRate)},
+        // The plan holds each pair as its two angles in radians.
+        {"addPairAngleEpsilon",
+            [](Op& op, const SettingValue& value) {
+                const auto& pair = std::get<std::vector<std::string>>(value);
+                op.addPairAngleEpsilon(stringToDouble(pair[0]), stringToDouble(pair[1]));
+            }},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataLineStringRemake>& lineRemakeSetters()
+{
+    using Op = RefineOps::DataLineStringRemake;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDis", bindSetter<Op, double>(&Op::setBufferDis)},
+        {"setChangeTopo", bindSetter<Op, bool>(&Op::setChangeTopo)},
+        {"setProcessMode",
+            [](Op& op, const SettingValue& value) {
+                op.setProcessMode(static_cast<char>(std::get<unsigned char>(value)));
+            }},
+        {"setFuzzyTolerance_Source", bindSetter<Op, double>(&Op::setFuzzyTolerance_Source)},
+        {"setIntersectionEpsilon_Source", bindSetter<Op, double>(&Op::setIntersectionEpsilon_Source)},
+        {"setRedundancyVertexTolerance_Source", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance_Source)},
+    };
+    return kSetters;
+}
+
+// The selections of the sources that opened, as their stores hold them.
+// False, naming layer and condition, when one cannot be used or selects
+// nothing: the split would otherwise take the whole layer.
+bool widthSpliterSelections(const CallPlan& plan, const OperatorStores& stores,
+    std::vector<std::pair<StoreCore::DataStore*, std::string>>& selections)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        if (sources[i] == nullptr || layers[i].selection.empty() || layers[i].selection == kMissingText)
+            continue;
+        const std::string where = "图层 " + layerElementText(layers[i].element) + " 的 sql 条件“" + layers[i].selection + "”";
+        std::string condition;
+        StoreCore::LastError::clear();
+        if (!conditionForStore(layers[i].selection, sources[i], condition))
+            return StoreCore::LastError::fail(where, "无法使用");
+        StoreCore::LastError::clear();
+        if (sources[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects).empty())
+            return StoreCore::LastError::fail(where, "未选中任何要素，未分割");
+        StoreCore::LastError::clear();
+        selections.emplace_back(sources[i], condition);
+    }
+    return true;
+}
+
+// The operator never writes its standard results: one that names its own
+// standard layer would replace that layer by an empty one, so the mission
+// is refused naming it before anything opens.
+bool lineRemakeStandardResultsApart(const CallPlan& plan, const std::string& base)
+{
+    const std::vector<PlannedLayer>& standard = plan.layers("standard");
+    for (const PlannedOutput& output : plan.outputs) {
+        if (output.list != "resStandard" || output.templateIndex >= standard.size())
+            continue;
+        const OutputStoreReference result = resolveOutputStoreReference(output.element, base, -1);
+        const OutputStoreReference source =
+            resolveOutputStoreReference(standard[output.templateIndex].element, base, -1);
+        if (!result.layer.empty() && result.path == source.path && result.layer == source.layer) {
+            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(output.element),
+                "标准图层的结果不写入要素，写在标准图层本身上会把它清空");
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FunctionsProcessingExt::ParseLineStringSmoothingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kLineStringSmoothingMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    ExtOperatorPtr<RefineOps::LineStringSmoothing> op(RefineOps::LineStringSmoothing::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    for (StoreCore::DataStore* output : outputs)
+        op->addOutputLayer(output);
+    if (!applyCalls(*op, lineSmoothingSetters(), plan.immediateCalls)
+        || !applyCalls(*op, lineSmoothingSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return extFinish(stores, ran, "线平滑");
+}
+
+bool FunctionsProcessingExt::ParsePolygonWidthSpliterMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPolygonWidthSpliterMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    std::vector<std::pair<StoreCore::DataStore*, std::string>> selections;
+    if (!widthSpliterSelections(plan, stores, selections))
+        return false;
+    stores.createOutputs();
+    const DataStoreList wide = stores.outputs("wide");
+    const DataStoreList thin = stores.outputs("thin");
+    if (wide.empty() && thin.empty())
+        return extNoOutput("WideDataStores、ThinDataStores");
+    if (!extOutputsInPairs(stores, "source", "wide") || !extOutputsInPairs(stores, "source", "thin"))
+        return false;
+    ExtOperatorPtr<RefineOps::PolygonWidthSpliter> op(RefineOps::PolygonWidthSpliter::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addOriginDataStore(source);
+    for (StoreCore::DataStore* store : wide)
+        op->addWideDataStore(store);
+    for (StoreCore::DataStore* store : thin)
+        op->addThinDataStore(store);
+    for (const auto& selection : selections)
+        op->addOriginDataStoreFilter(selection.first, selection.second.c_str());
+    if (!applyCalls(*op, widthSpliterSetters(), plan.immediateCalls)
+        || !applyCalls(*op, widthSpliterSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return extFinish(stores, ran, "多边形宽窄分割");
+}
+
+bool FunctionsProcessingExt::ParseDataDoublePolylineEntityMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kDoublePolylineEntityMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
+        return false;
+    DataStoreList errors = stores.outputs("error");
+    ExtOperatorPtr<RefineOps::DataDoublePolylineEntity> op(RefineOps::DataDoublePolylineEntity::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    if (!applyCalls(*op, doubleEntitySetters(), plan.immediateCalls)
+        || !applyCalls(*op, doubleEntitySetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    bool ran = op->buildTopology();
+    if (!ran)
+        StoreCore::LastError::setIfNone("双线拓扑构建", "运行失败");
+    ran = ran && op->process() && op->exportResultData(results, errors);
+    op.reset();
+    return extFinish(stores, ran, "双线构面");
+}
+
+bool FunctionsProcessingExt::ParseDataEntityDoublePolylineMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kEntityDoublePolylineMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
+        return false;
+    ExtOperatorPtr<RefineOps::DataEntityDoublePolyline> op(RefineOps::DataEntityDoublePolyline::create());
+    for (StoreCore::DataStore* result : results)
+        op->addDstLayer(result);
+    for (StoreCore::DataStore* error : stores.outputs("error"))
+        op->addDstErrLayer(error);
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    if (!applyCalls(*op, entityDoubleSetters(), plan.immediateCalls)
+        || !applyCalls(*op, entityDoubleSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return extFinish(stores, ran, "面生成双线");
+}
+
+bool FunctionsProcessingExt::ParseDataLineStringRemakeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kLineStringRemakeMission, mission, base, "operate", plan))
+        return false;
+    if (plan.layers("standard").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（StandardDataStores）", "没有标准图层");
+    if (!lineRemakeStandardResultsApart(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList operate = stores.opened("operate");
+    const DataStoreList standard = stores.opened("standard");
+    if (operate.empty())
+        return extNoInput(stores, {"operate"});
+    if (standard.empty())
+        return extNoInput(stores, {"standard"});
+    stores.createOutputs();
+    const DataStoreList resOperate = stores.outputs("resOperate");
+    const DataStoreList resStandard = stores.outputs("resStandard");
+    if (resOperate.empty() && resStandard.empty())
+        return extNoOutput("ResOperateDataStores、ResStandardDataStores");
+    if (!extOutputsInPairs(stores, "operate", "resOperate") || !extOutputsInPairs(stores, "standard", "resStandard"))
+        return false;
+    ExtOperatorPtr<RefineOps::DataLineStringRemake> op(RefineOps::DataLineStringRemake::create());
+    op->setStandardDataStores(standard);
+    op->setOperateDataStores(operate);
+    op->setResStandardDataStores(resStandard);
+    op->setResOperateDataStores(resOperate);
+    if (!applyCalls(*op, lineRemakeSetters(), plan.immediateCalls)
+        || !applyCalls(*op, lineRemakeSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return extFinish(stores, ran, "线重构");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
