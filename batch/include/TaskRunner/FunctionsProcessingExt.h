@@ -49,6 +49,16 @@ public:
     // their gaps and normalised, the rivers rebuilt into result and error
     // layers made after their sources.
     static bool ParseRiverNormalizeMission(const MissionElement* mission, const std::string& base);
+    // Mission 115: a road network's junctions normalised, with optional
+    // restricting lines, each source's roads rebuilt into the output made
+    // after it.
+    static bool ParseRoadNetworkNormalizeMission(const MissionElement* mission, const std::string& base);
+    // Mission 129: the arcs of a topology shared by several layers
+    // smoothed, with per-layer and per-feature exceptions.
+    static bool ParseDataTopologySmoothMission(const MissionElement* mission, const std::string& base);
+    // Mission 142: jump lines of source lines drawn against restricting
+    // layers; without one the sources are copied.
+    static bool ParseDataJumpDrawingMission(const MissionElement* mission, const std::string& base);
     // Mission 116: road arcs linked by name, angle and stroke rules and
     // written back with their stroke numbers, with an optional stroke layer
     // and saved topology.

@@ -21,11 +21,14 @@
 
 #include <RefineOps/DoubleLine/DataDoublePolylineEntity.h>
 #include <RefineOps/DoubleLine/DataEntityDoublePolyline.h>
+#include <RefineOps/Jump/DataJumpDrawing/DataJumpDrawing.h>
 #include <RefineOps/LineEdit/DataLineStringRemake.h>
+#include <RefineOps/LineEdit/DataTopologySmooth.h>
 #include <RefineOps/LineEdit/LineStringSmoothing.h>
 #include <RefineOps/PolygonSplit/PolygonWidthSpliter.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +135,115 @@ const SetterBinding<RefineOps::DataLineStringRemake>& lineRemakeSetters()
         {"setRedundancyVertexTolerance_Source", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance_Source)},
     };
     return kSetters;
+}
+
+const SetterBinding<RefineOps::DataTopologySmooth>& topologySmoothSetters()
+{
+    using Op = RefineOps::DataTopologySmooth;
+    static const SetterBinding<Op> kSetters = {
+        {"setEpsilon", bindSetter<Op, double>(&Op::setEpsilon)},
+        {"setTension", bindSetter<Op, double>(&Op::setTension)},
+        {"setSimplifyFlattenAngleEpsilon", bindSetter<Op, double>(&Op::setSimplifyFlattenAngleEpsilon)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setSmoothType",
+            [](Op& op, const SettingValue& value) {
+                op.setSmoothType(static_cast<RefineKernel::LineStringSmoothStyle>(std::get<int>(value)));
+            }},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+        {"setUnCertaintyUseEnvelopeIntersectAreaRatio",
+            bindSetter<Op, double>(&Op::setUnCertaintyUseEnvelopeIntersectAreaRatio)},
+        {"setUnCertaintyLayerIDRule", bindSetter<Op, unsigned char>(&Op::setUnCertaintyLayerIDRule)},
+        {"setUnCertaintyUseDelagatePoint", bindSetter<Op, bool>(&Op::setUnCertaintyUseDelagatePoint)},
+        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataJumpDrawing>& jumpDrawingSetters()
+{
+    using Op = RefineOps::DataJumpDrawing;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSrsDistanceEpsilon", bindSetter<Op, double>(&Op::setSrsDistanceEpsilon)},
+        {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setScale", bindSetter<Op, double>(&Op::setScale)},
+        {"setSymbolLen", bindSetter<Op, double>(&Op::setSymbolLen)},
+        {"setTimes", bindSetter<Op, double>(&Op::setTimes)},
+        // A count the operator refuses keeps its own.
+        {"setJumpTimes", [](Op& op, const SettingValue& value) { op.setJumpTimes(std::get<int>(value)); }},
+        {"setRemoveOriginal", bindSetter<Op, bool>(&Op::setRemoveOriginal)},
+        {"setChangeSlowFirstOrEnd", bindSetter<Op, bool>(&Op::setChangeSlowFirstOrEnd)},
+    };
+    return kSetters;
+}
+
+// The shared-arc roles, per-layer rates and no-smooth selections of the
+// layers that opened, handed over in the order the operator takes them.
+// False, naming the layer, when a selection cannot be used; one that
+// selects nothing exempts nothing and is logged.
+bool topologySmoothLayers(RefineOps::DataTopologySmooth& op, const CallPlan& plan, const OperatorStores& stores)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    std::vector<StoreCore::DataStore*> noSmooth, smooth;
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        StoreCore::DataStore* store = sources[i];
+        if (store == nullptr)
+            continue;
+        const MissionElement* element = layers[i].element;
+        const std::string epsilon = getAttributeText(element, "epsilon");
+        if (!epsilon.empty() && epsilon != kMissingText) {
+            bool accepted = false;
+            const double value = stringToDouble(epsilon, &accepted);
+            if (accepted)
+                op.addSimplifyEpsilonOfDataStore(store, value);
+            else
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 epsilon “" + epsilon + "”不是数字，未用");
+        }
+        const std::string note = getAttributeText(element, "note");
+        if (note == "commonNoSimplify")
+            noSmooth.push_back(store);
+        else if (note == "commonSimplify")
+            smooth.push_back(store);
+    }
+    for (StoreCore::DataStore* store : compactDataStoreList(sources))
+        op.addSourceDataStore(store);
+    for (StoreCore::DataStore* store : noSmooth)
+        op.addShareArcNoSimplifyDataStore(store);
+    for (StoreCore::DataStore* store : smooth)
+        op.addShareArcSimplifyDataStore(store);
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        const std::string text = getAttributeText(layers[i].element, "noSimplifySQL");
+        if (sources[i] == nullptr || text.empty() || text == kMissingText)
+            continue;
+        std::string condition;
+        StoreCore::LastError::clear();
+        if (!conditionForStore(text, sources[i], condition)) {
+            StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element) + " 的 noSimplifySQL 条件无法使用");
+            return false;
+        }
+        StoreCore::LastError::clear();
+        if (sources[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects).empty()) {
+            if (StoreCore::LastError::has()) {
+                StoreCore::LastError::addContext(
+                    "图层 " + layerElementText(layers[i].element) + " 的 noSimplifySQL 条件无法使用");
+                return false;
+            }
+            MissionReport::warn("图层 " + layerElementText(layers[i].element) + " 的 noSimplifySQL 条件“" + text
+                + "”未选中任何要素");
+        }
+        op.addNoSimplifyDataStoreSelection(sources[i], condition.c_str());
+    }
+    return true;
 }
 
 // The selections of the sources that opened, as their stores hold them.
@@ -345,6 +457,107 @@ bool FunctionsProcessingExt::ParseDataLineStringRemakeMission(const MissionEleme
     const bool ran = op->process();
     op.reset();
     return extFinish(stores, ran, "线重构");
+}
+
+bool FunctionsProcessingExt::ParseDataTopologySmoothMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kTopologySmoothMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    ExtOperatorPtr<RefineOps::DataTopologySmooth> op(RefineOps::DataTopologySmooth::create());
+    if (!topologySmoothLayers(*op, plan, stores))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    if (!applyCalls(*op, topologySmoothSetters(), plan.immediateCalls)
+        || !applyCalls(*op, topologySmoothSetters(), plan.deferredCalls))
+        return false;
+    for (StoreCore::DataStore* output : outputs)
+        op->addOutputDataStore(output);
+    StoreCore::LastError::clear();
+    bool ran = op->buildTopology();
+    if (!ran)
+        StoreCore::LastError::setIfNone("拓扑构建", "运行失败");
+    ran = ran && op->smooth() && op->exportResult();
+    op.reset();
+    return extFinish(stores, ran, "拓扑平滑");
+}
+
+bool FunctionsProcessingExt::ParseDataJumpDrawingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kJumpDrawingMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    const DataStoreList& slots = stores.list("source");
+    // Every output is made after the first source: without it, none is.
+    if (slots.empty() || slots.front() == nullptr) {
+        return StoreCore::LastError::fail("ParaIn/Layers 源图层 " + layerElementText(plan.layers("source").front().element),
+            "未打开，所有输出都以它为模板");
+    }
+    stores.createOutputs();
+    DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    DataStoreList errors = stores.outputs("error");
+    const DataStoreList restricts = stores.opened("restrict");
+    if (restricts.empty()) {
+        // Nothing to draw against: each source is copied into the result
+        // at its place, and a copy that fails fails the mission.
+        std::vector<const MissionElement*> resultElements;
+        for (const HeldOutput& held : stores.heldOutputs()) {
+            if (held.planned->list == "result")
+                resultElements.push_back(held.planned->element);
+        }
+        bool copied = true;
+        for (size_t j = 0; j < sources.size() && j < results.size() && copied; ++j) {
+            StoreCore::LastError::clear();
+            copied = StoreTools::DataStoreSetup::convertDataStore(sources[j], results[j], 2048);
+            if (!copied)
+                StoreCore::LastError::setIfNone("源图层复制到 " + layerElementText(resultElements[j]), "复制失败");
+        }
+        return extFinish(stores, copied, "跳绘复制");
+    }
+    ExtOperatorPtr<RefineOps::DataJumpDrawing> op(RefineOps::DataJumpDrawing::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    op->setResultLayers(results);
+    op->setResultErrorLayers(errors);
+    for (StoreCore::DataStore* restrict : restricts)
+        op->addRestrictLayer(restrict);
+    if (!applyCalls(*op, jumpDrawingSetters(), plan.immediateCalls)
+        || !applyCalls(*op, jumpDrawingSetters(), plan.deferredCalls))
+        return false;
+    // The line widths last, after every setter.
+    const std::vector<PlannedLayer>& restrictLayers = plan.layers("restrict");
+    const DataStoreList& restrictSlots = stores.list("restrict");
+    for (size_t i = 0; i < restrictLayers.size() && i < restrictSlots.size(); ++i) {
+        const std::string width = getAttributeText(restrictLayers[i].element, "width");
+        if (restrictSlots[i] == nullptr || width.empty() || width == kMissingText)
+            continue;
+        bool accepted = false;
+        const double value = stringToDouble(width, &accepted);
+        if (!accepted) {
+            return StoreCore::LastError::fail(
+                "图层 " + layerElementText(restrictLayers[i].element) + " 的属性 width “" + width + "”", "不是数字");
+        }
+        op->addResLineWidth(restrictSlots[i], value);
+    }
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    op.reset();
+    return extFinish(stores, ran, "跳绘");
 }
 
 } // namespace TaskRunner

@@ -18,6 +18,7 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <RefineOps/RoadNetwork/RoadNetworkNormalizer.h>
 #include <RefineOps/RoadNetwork/RoadNetworkProcessory.h>
 #include <RefineOps/TopoArc/TopoArcProcessors.h>
 #include <StoreCore/LastError.h>
@@ -90,6 +91,20 @@ const SetterBinding<RefineOps::RoadNetworkProcessory>& roadNetworkSetters()
     return kSetters;
 }
 
+const SetterBinding<RefineOps::RoadNetworkNormalizer>& roadNormalizeSetters()
+{
+    using Op = RefineOps::RoadNetworkNormalizer;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+    };
+    return kSetters;
+}
+
 // The "linkMode" of every source layer that opened, in document order. A
 // text that is no whole number 0-255 fails naming its layer: a road layer
 // linked by another mode than meant gives other strokes.
@@ -147,6 +162,44 @@ bool FunctionsProcessingExt::ParseRiverNormalizeMission(const MissionElement* mi
     const bool ran = extended && op->exportResultData(resultList, errorList);
     op.reset();
     return extFinish(stores, ran, "河流规范化导出");
+}
+
+bool FunctionsProcessingExt::ParseRoadNetworkNormalizeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadNetworkNormalizeMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/SrcFilePath", "缺少道路图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("ParaOut");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    ExtOperatorPtr<RefineOps::RoadNetworkNormalizer> op(RefineOps::RoadNetworkNormalizer::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addLineSourceLayer(source);
+    for (StoreCore::DataStore* restrict : stores.opened("restrict"))
+        op->addRistrictLineLayer(restrict);
+    for (StoreCore::DataStore* output : outputs)
+        op->addOutputLayer(output);
+    if (!applyCalls(*op, roadNormalizeSetters(), plan.immediateCalls)
+        || !applyCalls(*op, roadNormalizeSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    bool ran = op->buildTopology();
+    if (!ran)
+        StoreCore::LastError::setIfNone("道路网拓扑构建", "运行失败");
+    ran = ran && op->process() && op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "道路网规范化");
 }
 
 bool FunctionsProcessingExt::ParseRoadNetworkProcessorMission(const MissionElement* mission, const std::string& base)

@@ -233,7 +233,10 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
             row = outputRole(table, "*");
         size_t k = 0;
         for (const MissionElement* child : childElements(element)) {
-            const size_t index = row != nullptr && row->countAcrossElements ? across : k;
+            const size_t index = row == nullptr ? k
+                : row->allFromFirst             ? 0
+                : row->countAcrossElements      ? across
+                                                : k;
             ++k;
             ++across;
             if (row == nullptr || index >= plan.layers(row->templateList).size())

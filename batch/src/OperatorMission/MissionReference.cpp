@@ -123,6 +123,21 @@ const MissionDescription kReferenceDescriptions[] = {
         "after it with their stroke numbers in `ElevField`, and the strokes into `StrokeFilePath` (made after the "
         "first source) when given; it fails when no result layer was made or a run or export it asked for failed.",
         kAtParameter},
+    {115, "roads", "road network normalisation",
+        "Normalises the junctions of the road layers (the first `SrcFilePath` child of `ParaIn` and every element "
+        "after it, one place each) against the lines of the last `RistrictLine` group and rebuilds each road "
+        "layer into the child of `ParaOut` at its place; it fails when no output was made or the run failed.",
+        kAtParameter},
+    {129, "topology", "topology smoothing",
+        "Smooths the arcs of one topology of every `ParaIn/Layers` layer, so that shared boundaries stay shared; per "
+        "layer, `epsilon`, `note` (`commonNoSimplify`, `commonSimplify`) and `noSimplifySQL` refine it; each "
+        "source's rebuilt features go into the `DstDataStores` output made after it.",
+        kAtParameter},
+    {142, "roads", "jump drawing",
+        "Draws jump lines where the source lines of `ParaIn/Layers` meet the `note=\"restrict\"` layers (each "
+        "with an optional line `width`), every output made after the first source; without a restricting layer "
+        "each source is copied into the result at its place.",
+        kAtParameter},
     {139, "roads", "line smoothing",
         "Smooths every line of the `ParaIn/Layers` layers into the `DstDataStores` output made after its layer, "
         "by the smooth rate and style; it fails when no output was made or the run failed.",
@@ -267,7 +282,9 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         for (const OutputRoleRow& row : table.outputs) {
             out << "| " << (std::string(row.role) == "*" ? std::string("any") : "`" + std::string(row.role) + "`")
                 << " | " << row.list << " | the " << row.templateList
-                << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
+                << (row.allFromFirst            ? " first store, for every child"
+                       : row.countAcrossElements ? " store of the same position over every element"
+                                                 : " store of the same position")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }
         out << "\n";

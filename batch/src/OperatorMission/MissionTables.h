@@ -31,6 +31,9 @@ std::vector<const MissionTable*> polygonMissionTables();
 
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kRiverNormalizeMission;       // 112
+extern const MissionTable kRoadNetworkNormalizeMission; // 115
+extern const MissionTable kTopologySmoothMission;       // 129
+extern const MissionTable kJumpDrawingMission;          // 142
 extern const MissionTable kRoadNetworkProcessorMission; // 116
 extern const MissionTable kLineStringSmoothingMission;  // 139
 extern const MissionTable kPolygonWidthSpliterMission;  // 153

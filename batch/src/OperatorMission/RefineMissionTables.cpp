@@ -78,6 +78,67 @@ bool doublePolylineReadExtra(const MissionElement* parameter, CallPlan& plan)
     return true;
 }
 
+// The road layers of 115: the first SrcFilePath child of ParaIn and every
+// element after it, one slot each (a group or settings element among them
+// an empty one); and the layers of the last "RistrictLine" group, which
+// replaces an earlier one.
+bool roadNormalizeReadExtra(const MissionElement*, CallPlan& plan)
+{
+    std::vector<PlannedLayer>& sources = plan.inputs["source"];
+    std::vector<PlannedLayer>& restricts = plan.inputs["restrict"];
+    sources.clear();
+    restricts.clear();
+    for (const MissionElement* element = firstChildElement(plan.paraIn, "SrcFilePath"); element != nullptr;
+         element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        PlannedLayer layer;
+        layer.element = element;
+        layer.role = "SrcFilePath";
+        sources.push_back(layer);
+    }
+    for (const MissionElement* group = firstChildElement(plan.paraIn, "Layers"); group != nullptr;
+         group = group->next_sibling()) {
+        if (group->type() != rapidxml::node_element || getAttributeText(group, "note") != "RistrictLine")
+            continue;
+        restricts.clear();
+        for (const MissionElement* child : childElements(group)) {
+            PlannedLayer layer;
+            layer.element = child;
+            layer.role = "RistrictLine";
+            restricts.push_back(layer);
+        }
+    }
+    // The outputs were placed against the first slot alone.
+    plan.outputs.clear();
+    size_t k = 0;
+    for (const MissionElement* child : childElements(plan.paraOut)) {
+        if (k < sources.size())
+            plan.outputs.push_back({child, "output", "source", k, 0});
+        ++k;
+    }
+    return true;
+}
+
+// IsRestructEntity false rebuilds no entity: every output is a line layer.
+bool topologySmoothReadExtra(const MissionElement*, CallPlan& plan)
+{
+    auto restruct = plan.values.find("IsRestructEntity");
+    if (restruct != plan.values.end() && std::holds_alternative<bool>(restruct->second)
+        && !std::get<bool>(restruct->second)) {
+        for (PlannedOutput& output : plan.outputs)
+            output.geometryType = 2;
+    }
+    return true;
+}
+
+// Jump drawing reads its settings only when it draws: with a restricting
+// layer. Without one it copies its sources.
+bool jumpDrawingReadsSettings(const CallPlan& plan)
+{
+    return !plan.layers("restrict").empty();
+}
+
 } // namespace
 
 const MissionTable kRiverNormalizeMission = refusingNegative(MissionTable{
@@ -317,9 +378,109 @@ const MissionTable kLineStringRemakeMission = refusingNegative(MissionTable{
 },
     {"BufferDistance", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kRoadNetworkNormalizeMission = refusingNegative(MissionTable{
+    115,
+    "ParseRoadNetworkNormalizeMission",
+    "Vel::RefineOps::RoadNetworkNormalizer",
+    RoleWalk::NamedElements,
+    {
+        {"SrcFilePath", "source", true},
+        {"RistrictLine", "restrict"},
+    },
+    {
+        {"*", "output", "source"},
+    },
+    {
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"DistanceEpsilon", kRefineReal, kRefinePlain, "setDistanceEpsilon", "0", SetterTime::Deferred, false,
+            "ground units", nullptr, "junctions closer than this are merged into one"},
+        {"AngleEpsilon", kRefineReal, kRefinePlain, "setAngleEpsilon", "0", SetterTime::Deferred, false,
+            "as written"},
+        {"ProcessMode", kRefineInteger, kRefineByte, "setProcessMode", "1", SetterTime::Deferred, false, "bit sum"},
+    },
+    &roadNormalizeReadExtra,
+    nullptr,
+    OutputWalk::Children,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "DistanceEpsilon"});
+
+const MissionTable kTopologySmoothMission = refusingNegative(MissionTable{
+    129,
+    "ParseDataTopologySmoothMission",
+    "Vel::RefineOps::DataTopologySmooth",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+    },
+    {
+        {"SmoothEpsilon", kRefineReal, kRefinePlain, "setEpsilon", nullptr},
+        {"Tension", kRefineReal, kRefinePlain, "setTension", nullptr, SetterTime::Deferred, false, nullptr,
+            "0 to 1"},
+        {"CollinearAngleEpsilon", SettingKind::Angle, kRefinePlain, "setSimplifyFlattenAngleEpsilon", nullptr},
+        {"IsRestructEntity", kRefineBoolean, kRefinePlain, "setRestructEntity", nullptr, SetterTime::Deferred, false,
+            nullptr, nullptr, "`false`: every output is a line layer"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", nullptr},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", nullptr},
+        {"Precision", kRefineInteger, kRefinePlain, "setPrecision", nullptr},
+        {"TopologySmoothType", kRefineInteger, kRefinePlain, "setSmoothType", nullptr, SetterTime::Deferred, false,
+            "method number"},
+        {"IsOnlyArcBuilder", kRefineBoolean, kRefinePlain, "setIsOnlyArcBuilder", nullptr},
+        {"UnCertaintyAreaRatio", kRefineReal, kRefinePlain, "setUnCertaintyAreaRatio", nullptr},
+        {"UnCertaintyUseEnvelopeIntersectAreaRatio", kRefineReal, kRefinePlain,
+            "setUnCertaintyUseEnvelopeIntersectAreaRatio", nullptr},
+        {"UnCertaintyLayerIDRule", kRefineInteger, kRefineByte, "setUnCertaintyLayerIDRule", nullptr},
+        {"UnCertaintyUseDelagatePoint", kRefineBoolean, kRefinePlain, "setUnCertaintyUseDelagatePoint", nullptr},
+        {"OutputFilterUnCertainty", kRefineBoolean, kRefinePlain, "setOutputFilterUnCertainty", nullptr},
+    },
+    &topologySmoothReadExtra,
+},
+    {"SmoothEpsilon", "Tension", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+const MissionTable kJumpDrawingMission = refusingNegative(MissionTable{
+    142,
+    "ParseDataJumpDrawingMission",
+    "Vel::RefineOps::DataJumpDrawing",
+    RoleWalk::ChildNotes,
+    {
+        {"restrict", "restrict"},
+        {"*", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source", 0, false, false, true},
+        {"DstErrorDataStores", "error", "source", 0, false, false, true},
+    },
+    {
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"SrsDistanceEpsilon", kRefineReal, kRefinePlain, "setSrsDistanceEpsilon", "0"},
+        {"ResDistanceEpsilon", kRefineReal, kRefinePlain, "setResDistanceEpsilon", "0"},
+        {"DistanceEpsilon", kRefineReal, kRefinePlain, "setDistanceEpsilon", "0"},
+        {"Scale", kRefineReal, kRefinePlain, "setScale", "0", SetterTime::Deferred, false, nullptr, nullptr,
+            "handed to the operator, which converts its own lengths"},
+        {"SymbolLen", kRefineReal, kRefinePlain, "setSymbolLen", "0"},
+        {"Times", kRefineReal, kRefinePlain, "setTimes", "0"},
+        {"JumpTimes", kRefineInteger, kRefinePlain, "setJumpTimes", "4"},
+        {"IsRemoveOriginal", kRefineBoolean, kRefinePlain, "setRemoveOriginal", "true"},
+        {"IsChangeSlowFirstOrEnd", kRefineBoolean, kRefinePlain, "setChangeSlowFirstOrEnd", "true"},
+    },
+    nullptr,
+    &jumpDrawingReadsSettings,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SrsDistanceEpsilon",
+        "ResDistanceEpsilon", "DistanceEpsilon", "SymbolLen", "Times"});
+
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
+    return {&kRoadNetworkNormalizeMission, &kTopologySmoothMission, &kJumpDrawingMission,
+        &kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
         &kPolygonWidthSpliterMission, &kDoublePolylineEntityMission, &kEntityDoublePolylineMission,
         &kLineStringRemakeMission};
 }

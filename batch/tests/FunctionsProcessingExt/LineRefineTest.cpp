@@ -101,6 +101,12 @@ TEST(LineRefinePlan, SettingsReachTheirSettersConverted)
             "setMaxWidth", {5}},
         {163, "<Scale>10000</Scale><TrustDistanceEpsilon>1</TrustDistanceEpsilon>", "setTrustDistanceEpsilon", {10}},
         {163, "<CollinearAngleEpsilon>3</CollinearAngleEpsilon>", "setCollinearAngleEpsilon", {3}},
+        {129, "<CollinearAngleEpsilon>90</CollinearAngleEpsilon>", "setSimplifyFlattenAngleEpsilon",
+            {kLineRefinePi / 2}},
+        {129, "", "setSimplifyFlattenAngleEpsilon", {}},
+        {129, "<Tension>1.5</Tension>", "setTension", {1.5}},
+        {129, "<TopologySmoothType>2</TopologySmoothType>", "setSmoothType", {2}},
+        {142, "", "setJumpTimes", {}},
         {176, "<Scale>10000</Scale><BufferDistance>0.5</BufferDistance>", "setBufferDis", {5}},
         {176, "<FuzzyTolerance>0.01</FuzzyTolerance>", "setFuzzyTolerance_Source", {0.01}},
         {176, "<RedundancyVertexTolerance>0.2</RedundancyVertexTolerance>", "setRedundancyVertexTolerance_Source",
@@ -110,6 +116,7 @@ TEST(LineRefinePlan, SettingsReachTheirSettersConverted)
     };
     for (const Case& c : cases) {
         const std::string paraIn = c.id == 153 ? lineRefineGroup("SourceDataStore", {"a"})
+            : c.id == 142 ? lineRefineGroup("", {"a"})
             : c.id == 176 ? lineRefineGroup("OperateDataStores", {"a"}) + lineRefineGroup("StandardDataStores", {"b"})
                           : layers;
         ParsedMission parsed(lineRefineMission(c.id, paraIn, c.settings, ""));
@@ -120,6 +127,45 @@ TEST(LineRefinePlan, SettingsReachTheirSettersConverted)
         // Exact: a degree conversion by a shortened pi would differ in the
         // seventh digit.
         EXPECT_EQ(values, c.values) << c.id << " " << c.settings << " " << c.setter;
+    }
+}
+
+TEST(LineRefinePlan, OutputTypesAndTemplates)
+{
+    struct Case {
+        int id;
+        std::string paraIn;
+        const char* settings;
+        std::string paraOut;
+        std::vector<std::string> outputs; // list@template:geometry
+        size_t calls;
+    };
+    const std::vector<Case> cases = {
+        {129, lineRefineGroup("", {"a", "b"}), "<IsRestructEntity>false</IsRestructEntity>",
+            lineRefineGroup("DstDataStores", {"o1", "o2"}), {"output@0:2", "output@1:2"}, 1},
+        {129, lineRefineGroup("", {"a"}), "", lineRefineGroup("DstDataStores", {"o1"}), {"output@0:0"}, 0},
+        // Every jump output follows the first source; without a restricting
+        // layer no setting is read.
+        {142, lineRefineGroup("", {"a", "b"}), "<JumpTimes>2</JumpTimes>",
+            lineRefineGroup("DstDataStores", {"o1", "o2", "o3"}) + lineRefineGroup("DstErrorDataStores", {"e"}),
+            {"result@0:0", "result@0:0", "result@0:0", "error@0:0"}, 0},
+        {142, lineRefineGroup("", {"a", "<FilePath note=\"restrict\">r</FilePath>"}), "",
+            lineRefineGroup("DstDataStores", {"o1"}), {"result@0:0"}, 12},
+        {162, lineRefineGroup("", {"a"}), "", lineRefineGroup("DstDataStores", {"o"}) + lineRefineGroup("DstErrorDataStores", {"e"}),
+            {"result@0:4", "error@0:4"}, 14},
+        {163, lineRefineGroup("", {"a"}), "", lineRefineGroup("DstDataStores", {"o"}) + lineRefineGroup("DstErrorDataStores", {"e"}),
+            {"result@0:2", "error@0:4"}, 9},
+    };
+    for (const Case& c : cases) {
+        ParsedMission parsed(lineRefineMission(c.id, c.paraIn, c.settings, c.paraOut));
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(c.id), parsed.mission(), "/job", plan)) << c.id << c.paraIn;
+        std::vector<std::string> outputs;
+        for (const PlannedOutput& output : plan.outputs)
+            outputs.push_back(output.list + "@" + std::to_string(output.templateIndex) + ":"
+                + std::to_string(output.geometryType));
+        EXPECT_EQ(outputs, c.outputs) << c.id << " " << c.paraIn;
+        EXPECT_EQ(plan.deferredCalls.size(), c.calls) << c.id << " " << c.paraIn;
     }
 }
 
@@ -173,6 +219,22 @@ TEST_F(LineRefineRun, OutputsTakeTheMissionsNames)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(LineRefineRun, JumpDrawingWithoutARestrictingLayerCopiesEachSourceToItsPlace)
+{
+    ASSERT_TRUE(run(lineRefineMission(142, lineRefineGroup("", {"in/lines", "in/banks"}), "",
+                        lineRefineGroup("DstDataStores", {"o/lines", "o/banks"})),
+        dir_))
+        << LastError::text();
+    EXPECT_EQ(features(path("o/lines.shp")), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(features(path("o/banks.shp")), (std::vector<std::string>{"left", "right"}));
+    ASSERT_TRUE(run(lineRefineMission(129, lineRefineGroup("", {"in/areas"}), "<SmoothEpsilon>2</SmoothEpsilon>",
+                        lineRefineGroup("DstDataStores", {"o/areas"})),
+        dir_))
+        << LastError::text();
+    EXPECT_FALSE(features(path("o/areas.shp")).empty());
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(LineRefineRun, RefusedMissionsFailByNameAndLeaveTheirInputs)
 {
     struct Case {
@@ -201,6 +263,15 @@ TEST_F(LineRefineRun, RefusedMissionsFailByNameAndLeaveTheirInputs)
             lineRefineMission(139, lineRefineGroup("", {"in/lines", "in/banks"}), "",
                 lineRefineGroup("DstDataStores", {"blocker/lines", "o/smooth"})),
             "o/smooth"},
+        {"142 whose first source does not open",
+            lineRefineMission(142, lineRefineGroup("", {"in/none", "in/lines"}), "",
+                lineRefineGroup("DstDataStores", {"o/lines"})),
+            "in/none"},
+        {"129 without outputs", lineRefineMission(129, lineRefineGroup("", {"in/areas"}), "", ""), "DstDataStores"},
+        {"129 with a no-smooth selection its layer cannot take",
+            lineRefineMission(129, lineRefineGroup("", {"<FilePath noSimplifySQL=\"NOSUCH = 1\">in/areas</FilePath>"}),
+                "", lineRefineGroup("DstDataStores", {"in/areas"})),
+            "noSimplifySQL"},
         {"163 with a mode beyond a byte",
             lineRefineMission(163, lineRefineGroup("", {"in/areas"}), "<ModeStyle>256</ModeStyle>",
                 lineRefineGroup("DstDataStores", {"o/banks"})),

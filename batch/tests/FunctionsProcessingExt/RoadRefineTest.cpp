@@ -194,6 +194,31 @@ TEST(RoadRefinePlan, RoadNetworkOutputsTakeTheSlotsOfTheirPositions)
     EXPECT_EQ(outputs, (std::vector<std::string>{"result:o1@0", "result:o2@1", "result:o3@2", "stroke:s@0"}));
 }
 
+TEST(RoadRefinePlan, NormalizerSlotsFollowTheFirstRoadLayerAndTheLastRestrictGroup)
+{
+    ParsedMission parsed(roadRefineMission(115,
+        "<Layers note=\"RistrictLine\"><FilePath>early</FilePath></Layers><SrcFilePath>a</SrcFilePath>"
+        "<Layers note=\"RistrictLine\"><FilePath>r1</FilePath><FilePath>r2</FilePath></Layers>"
+        "<SrcFilePath>b</SrcFilePath>"
+            + roadRefineParameter("<ProcessMode></ProcessMode>"),
+        "<FilePath>o1</FilePath><FilePath>o2</FilePath><FilePath>o3</FilePath><FilePath>o4</FilePath>"
+        "<FilePath>o5</FilePath>"));
+    CallPlan plan;
+    ASSERT_TRUE(planMission(*findMissionTable(115), parsed.mission(), "/job", plan));
+    std::vector<std::string> sources, restricts, outputs;
+    for (const PlannedLayer& layer : plan.layers("source"))
+        sources.push_back(layer.element->name());
+    for (const PlannedLayer& layer : plan.layers("restrict"))
+        restricts.push_back(Vel::TaskRunner::elementText(layer.element));
+    for (const PlannedOutput& output : plan.outputs)
+        outputs.push_back(Vel::TaskRunner::elementText(output.element) + "@" + std::to_string(output.templateIndex));
+    EXPECT_EQ(sources, (std::vector<std::string>{"SrcFilePath", "Layers", "SrcFilePath", "Parameter"}));
+    EXPECT_EQ(restricts, (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"o1@0", "o2@1", "o3@2", "o4@3"}));
+    // An empty text is missing: the default mode.
+    EXPECT_EQ(roadRefineCalls(plan).back(), "setProcessMode=1");
+}
+
 class RoadRefineRun : public MissionFixture {
 protected:
     void SetUp() override
@@ -240,6 +265,23 @@ TEST_F(RoadRefineRun, OutputsTakeTheirSourcesFeaturesAndStrokes)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(RoadRefineRun, NormalizerPairsOutputsWithTheirPlaces)
+{
+    makeLayer("in/more.shp", "more", {{0, 200, "more", "", 0, {{60, 200}}}});
+    ASSERT_TRUE(run(roadRefineMission(115,
+                        "<SrcFilePath>in/roads</SrcFilePath><Layers note=\"RistrictLine\"><FilePath>in/rivers</FilePath>"
+                        "</Layers><SrcFilePath>in/more</SrcFilePath>",
+                        "<FilePath>o/roads</FilePath><FilePath>o/group</FilePath><FilePath>o/more</FilePath>"),
+        dir_))
+        << LastError::text();
+    std::vector<std::string> roads = features(path("o/roads.shp"));
+    std::sort(roads.begin(), roads.end());
+    EXPECT_EQ(roads, (std::vector<std::string>{"far", "main", "main", "side"}));
+    EXPECT_FALSE(exists(path("o/group.shp")));
+    EXPECT_EQ(features(path("o/more.shp")), (std::vector<std::string>{"more"}));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(RoadRefineRun, MissionsThatCannotWriteWhatTheyNameFailByName)
 {
     struct Case {
@@ -260,6 +302,9 @@ TEST_F(RoadRefineRun, MissionsThatCannotWriteWhatTheyNameFailByName)
             "linkMode"},
         {"116 whose only layer does not open",
             roadRefineMission(116, "<FilePath>in/none</FilePath>", "<FilePath>o/roads</FilePath>"), "in/none"},
+        {"115 without outputs", roadRefineMission(115, "<SrcFilePath>in/roads</SrcFilePath>", ""), "ParaOut"},
+        {"115 without road layers", roadRefineMission(115, "<FilePath>in/roads</FilePath>", "<FilePath>o/roads</FilePath>"),
+            "SrcFilePath"},
         {"112 with error outputs only",
             roadRefineMission(112, "<Layers><FilePath>in/rivers</FilePath></Layers>",
                 "<Layers note=\"DstErrorDataStores\"><FilePath>o/rivers_error</FilePath></Layers>"),

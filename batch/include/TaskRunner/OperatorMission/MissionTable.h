@@ -93,6 +93,7 @@ struct OutputRoleRow {
     int geometryType = 0;          // 0 keeps the template's
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
     bool firstOnly = false;        // NamedChildren: only the first child of the name, after store 0
+    bool allFromFirst = false;     // LayerGroups: every child after store 0 of the template list
 };
 
 // How the input side is laid out.
