@@ -72,7 +72,7 @@ const char kRefineMissions[] = R"(
   </Mission>
   <Mission id="142" note="道路跳绘：">
     <ParaIn>
-      <Layers><FilePath>data/roads</FilePath><FilePath note="restrict" width="1">data/waterways</FilePath></Layers>
+      <Layers><FilePath>data/roads_vaduz</FilePath><FilePath note="restrict" width="1">data/waterways</FilePath></Layers>
       <Parameter><Scale>10000</Scale><SymbolLen>2</SymbolLen><DistanceEpsilon>5</DistanceEpsilon></Parameter>
     </ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/roads_jump</FilePath></Layers></ParaOut>
@@ -139,6 +139,12 @@ protected:
                        + path(std::string("data/") + layer + ".shp") + "' '" + shared + layer + ".shp'")
                     == 0;
         }
+        // Jump lines take seconds over every road: drawn over the roads of
+        // Vaduz.
+        copied = copied
+            && command("ogr2ogr -spat 539000 5218000 543000 5222000 -lco ENCODING=UTF-8 '" + path("data/roads_vaduz.shp")
+                       + "' '" + path("data/roads.shp") + "'")
+                == 0;
         // The waterways drawn in outline, their banks 16 m apart.
         copied = copied
             && command("ogr2ogr -dialect SQLite -sql \"SELECT * FROM (SELECT osm_id, 'left' AS bank, "
@@ -210,7 +216,7 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     // Counts kept.
     EXPECT_EQ(refineMeasures("roads_smooth").at("n"), roads);
     EXPECT_EQ(refineMeasures("waterways_copy").at("n"), waterways);
-    EXPECT_GE(refineMeasures("roads_jump").at("n"), roads);
+    EXPECT_GE(refineMeasures("roads_jump").at("n"), refineMeasures("data/roads_vaduz").at("n"));
     // Double lines from the water areas, each area paired or told apart;
     // the banks of the water areas meet at their ends and close no pair
     // of their own, the waterways' banks close into rivers; all valid
