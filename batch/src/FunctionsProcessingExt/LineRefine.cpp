@@ -300,21 +300,15 @@ bool FunctionsProcessingExt::ParseLineStringSmoothingMission(const MissionElemen
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"output"}, "DstDataStores"))
         return false;
-    stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "output"))
-        return false;
     ExtOperatorPtr<RefineOps::LineStringSmoothing> op(RefineOps::LineStringSmoothing::create());
     for (StoreCore::DataStore* source : sources)
         op->addSourceLayer(source);
     for (StoreCore::DataStore* output : outputs)
         op->addOutputLayer(output);
-    if (!applyCalls(*op, lineSmoothingSetters(), plan.immediateCalls)
-        || !applyCalls(*op, lineSmoothingSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, lineSmoothingSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     const bool ran = op->process();
@@ -350,8 +344,7 @@ bool FunctionsProcessingExt::ParsePolygonWidthSpliterMission(const MissionElemen
         op->addThinDataStore(store);
     for (const auto& selection : selections)
         op->addOriginDataStoreFilter(selection.first, selection.second.c_str());
-    if (!applyCalls(*op, widthSpliterSetters(), plan.immediateCalls)
-        || !applyCalls(*op, widthSpliterSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, widthSpliterSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     const bool ran = op->process();
@@ -366,20 +359,14 @@ bool FunctionsProcessingExt::ParseDataDoublePolylineEntityMission(const MissionE
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"result", "error"}, "DstDataStores"))
         return false;
-    stores.createOutputs();
     DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
-        return false;
     DataStoreList errors = stores.outputs("error");
     ExtOperatorPtr<RefineOps::DataDoublePolylineEntity> op(RefineOps::DataDoublePolylineEntity::create());
     for (StoreCore::DataStore* source : sources)
         op->addSourceLayer(source);
-    if (!applyCalls(*op, doubleEntitySetters(), plan.immediateCalls)
-        || !applyCalls(*op, doubleEntitySetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, doubleEntitySetters(), plan))
         return false;
     StoreCore::LastError::clear();
     bool ran = op->buildTopology();
@@ -397,14 +384,9 @@ bool FunctionsProcessingExt::ParseDataEntityDoublePolylineMission(const MissionE
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"result", "error"}, "DstDataStores"))
         return false;
-    stores.createOutputs();
     const DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
-        return false;
     ExtOperatorPtr<RefineOps::DataEntityDoublePolyline> op(RefineOps::DataEntityDoublePolyline::create());
     for (StoreCore::DataStore* result : results)
         op->addDstLayer(result);
@@ -412,8 +394,7 @@ bool FunctionsProcessingExt::ParseDataEntityDoublePolylineMission(const MissionE
         op->addDstErrLayer(error);
     for (StoreCore::DataStore* source : sources)
         op->addSourceLayer(source);
-    if (!applyCalls(*op, entityDoubleSetters(), plan.immediateCalls)
-        || !applyCalls(*op, entityDoubleSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, entityDoubleSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     const bool ran = op->process();
@@ -450,8 +431,7 @@ bool FunctionsProcessingExt::ParseDataLineStringRemakeMission(const MissionEleme
     op->setOperateDataStores(operate);
     op->setResStandardDataStores(resStandard);
     op->setResOperateDataStores(resOperate);
-    if (!applyCalls(*op, lineRemakeSetters(), plan.immediateCalls)
-        || !applyCalls(*op, lineRemakeSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, lineRemakeSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     const bool ran = op->process();
@@ -466,19 +446,13 @@ bool FunctionsProcessingExt::ParseDataTopologySmoothMission(const MissionElement
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"output"}, "DstDataStores"))
         return false;
+    const DataStoreList outputs = stores.outputs("output");
     ExtOperatorPtr<RefineOps::DataTopologySmooth> op(RefineOps::DataTopologySmooth::create());
     if (!topologySmoothLayers(*op, plan, stores))
         return false;
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "output"))
-        return false;
-    if (!applyCalls(*op, topologySmoothSetters(), plan.immediateCalls)
-        || !applyCalls(*op, topologySmoothSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, topologySmoothSetters(), plan))
         return false;
     for (StoreCore::DataStore* output : outputs)
         op->addOutputDataStore(output);
@@ -536,8 +510,7 @@ bool FunctionsProcessingExt::ParseDataJumpDrawingMission(const MissionElement* m
     op->setResultErrorLayers(errors);
     for (StoreCore::DataStore* restrict : restricts)
         op->addRestrictLayer(restrict);
-    if (!applyCalls(*op, jumpDrawingSetters(), plan.immediateCalls)
-        || !applyCalls(*op, jumpDrawingSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, jumpDrawingSetters(), plan))
         return false;
     // The line widths last, after every setter.
     const std::vector<PlannedLayer>& restrictLayers = plan.layers("restrict");

@@ -139,19 +139,13 @@ bool FunctionsProcessingExt::ParseRiverNormalizeMission(const MissionElement* mi
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"result", "error"}, "DstDataStores"))
         return false;
-    stores.createOutputs();
     const DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
-        return false;
     ExtOperatorPtr<RefineOps::TopologyArcExtendProcessor> op(RefineOps::TopologyArcExtendProcessor::create());
     for (StoreCore::DataStore* source : sources)
         op->addSourceLayer(source);
-    if (!applyCalls(*op, riverNormalizeSetters(), plan.immediateCalls)
-        || !applyCalls(*op, riverNormalizeSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, riverNormalizeSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     DataStoreList resultList = results;
@@ -175,14 +169,9 @@ bool FunctionsProcessingExt::ParseRoadNetworkNormalizeMission(const MissionEleme
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"output"}, "ParaOut"))
         return false;
-    stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("ParaOut");
-    if (!extOutputsInPairs(stores, "source", "output"))
-        return false;
     ExtOperatorPtr<RefineOps::RoadNetworkNormalizer> op(RefineOps::RoadNetworkNormalizer::create());
     for (StoreCore::DataStore* source : sources)
         op->addLineSourceLayer(source);
@@ -190,8 +179,7 @@ bool FunctionsProcessingExt::ParseRoadNetworkNormalizeMission(const MissionEleme
         op->addRistrictLineLayer(restrict);
     for (StoreCore::DataStore* output : outputs)
         op->addOutputLayer(output);
-    if (!applyCalls(*op, roadNormalizeSetters(), plan.immediateCalls)
-        || !applyCalls(*op, roadNormalizeSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, roadNormalizeSetters(), plan))
         return false;
     StoreCore::LastError::clear();
     bool ran = op->buildTopology();
@@ -209,16 +197,11 @@ bool FunctionsProcessingExt::ParseRoadNetworkProcessorMission(const MissionEleme
         return false;
     OperatorStores stores(plan, base);
     DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
+    if (!extOpenAndCreate(stores, "source", sources, {"result"}, "FilePath"))
         return false;
+    const DataStoreList results = stores.outputs("result");
     std::vector<std::pair<StoreCore::DataStore*, unsigned char>> modes;
     if (!roadRefineLinkModes(plan, stores, modes))
-        return false;
-    stores.createOutputs();
-    const DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("FilePath");
-    if (!extOutputsInPairs(stores, "source", "result"))
         return false;
     const DataStoreList strokes = stores.outputs("stroke");
     ExtOperatorPtr<RefineOps::RoadNetworkProcessory> op(RefineOps::RoadNetworkProcessory::create());
@@ -226,8 +209,7 @@ bool FunctionsProcessingExt::ParseRoadNetworkProcessorMission(const MissionEleme
         op->addLineSourceLayer(source);
     for (const auto& mode : modes)
         op->addLayerLinkMode(mode.first, mode.second);
-    if (!applyCalls(*op, roadNetworkSetters(), plan.immediateCalls)
-        || !applyCalls(*op, roadNetworkSetters(), plan.deferredCalls))
+    if (!extApplyCalls(*op, roadNetworkSetters(), plan))
         return false;
     for (StoreCore::DataStore* result : results)
         op->addOutputLayer(result);

@@ -10,8 +10,6 @@
 
 #include <TaskRunner/BatchLog.h>
 
-#include <GeosBridge/GeometryAlgo.h>
-
 namespace MissionTest {
 namespace {
 
@@ -167,17 +165,6 @@ protected:
         return ogrInfoNumbers(readFile(path("command.out")));
     }
 
-    // Pairs of polygons whose interiors overlap.
-    static size_t refineOverlaps(const std::vector<MissionGeometry>& polygons)
-    {
-        size_t overlaps = 0;
-        forEachMeetingPair(polygons, [&overlaps](const Geometries::Geometry* first, const Geometries::Geometry* second) {
-            if (GeosBridge::GeometryAlgo::relatePattern(first, second, "2********") == 1)
-                ++overlaps;
-        });
-        return overlaps;
-    }
-
     bool m_ready = false;
 };
 
@@ -187,7 +174,7 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
         GTEST_SKIP() << "the shared data or ogrinfo are missing";
     const double roads = refineMeasures("data/roads").at("n");
     const double waterways = refineMeasures("data/waterways").at("n");
-    const size_t landuseOverlaps = refineOverlaps(layerGeometries(path("data/landuse.shp")));
+    const size_t landuseOverlaps = overlappingPolygonPairs(layerGeometries(path("data/landuse.shp")));
     ASSERT_GT(roads, 0);
     EXPECT_NE(runMissions(kRefineMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
@@ -212,7 +199,7 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     // Smoothed along shared arcs: no overlap the land use did not have.
     const auto smooth = refineMeasures("landuse_smooth");
     EXPECT_GT(smooth.at("n"), 0);
-    EXPECT_LE(refineOverlaps(layerGeometries(path("out/landuse_smooth.shp"))), landuseOverlaps);
+    EXPECT_LE(overlappingPolygonPairs(layerGeometries(path("out/landuse_smooth.shp"))), landuseOverlaps);
     // Counts kept.
     EXPECT_EQ(refineMeasures("roads_smooth").at("n"), roads);
     EXPECT_EQ(refineMeasures("waterways_copy").at("n"), waterways);
