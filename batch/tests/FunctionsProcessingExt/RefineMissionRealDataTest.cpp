@@ -13,14 +13,15 @@
 namespace MissionTest {
 namespace {
 
-// Under the sanitizers the runs keep to a window around Vaduz.
+// Under the sanitizers the runs keep to a window by the Rhine north-west of
+// Vaduz, with its ponds.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_REFINE_MISSION_SANITIZED 1
 #endif
 #endif
 #ifdef VEL_REFINE_MISSION_SANITIZED
-const char kRefineMissionWindow[] = "-spat 539000 5218000 543000 5222000 ";
+const char kRefineMissionWindow[] = "-spat 537500 5220000 541500 5224000 ";
 #else
 const char kRefineMissionWindow[] = "";
 #endif
