@@ -41,6 +41,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataEntityDoublePolylineMission", &FunctionsProcessingExt::ParseDataEntityDoublePolylineMission},
         {"ParseDataLineStringRemakeMission", &FunctionsProcessingExt::ParseDataLineStringRemakeMission},
         {"ParseLineStringSmoothingMission", &FunctionsProcessingExt::ParseLineStringSmoothingMission},
+        {"ParseTopoArcClassifyMission", &FunctionsProcessingExt::ParseTopoArcClassifyMission},
         {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
         {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},

@@ -63,6 +63,10 @@ public:
     // written back with their stroke numbers, with an optional stroke layer
     // and saved topology.
     static bool ParseRoadNetworkProcessorMission(const MissionElement* mission, const std::string& base);
+    // Mission 131: the arcs of a topology of several layers classified and
+    // the unwanted kinds of the selected layers taken out, the layers
+    // rebuilt and the removed arcs written apart.
+    static bool ParseTopoArcClassifyMission(const MissionElement* mission, const std::string& base);
     // Mission 139: the lines of line layers smoothed, each source's into
     // the output made after it.
     static bool ParseLineStringSmoothingMission(const MissionElement* mission, const std::string& base);

@@ -22,6 +22,7 @@
 #include <CartoOps/polygonmerge/PolygonShrinkExpandMerge.h>
 #include <CartoOps/polygontopo/PolygonAnnexor.h>
 #include <CartoOps/polygontopo/PolygonSplitAggregation/PolygonSplitAggregation.h>
+#include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>

@@ -138,6 +138,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "with an optional line `width`), every output made after the first source; without a restricting layer "
         "each source is copied into the result at its place.",
         kAtParameter},
+    {131, "topology", "arc classification",
+        "Builds one topology of every `ParaIn/Layers` layer, classifies the arcs of the layers marked "
+        "`select=\"true\"` (of every layer when none is) into isolated, dangling, middle, boundary and bridge "
+        "kinds and takes out those of the kinds asked for that fall below their length or area; the outputs follow "
+        "the sources when the first output group is `DstDataStores` with one child per source, else the selected "
+        "layers, each committed over the layer it was made from.",
+        kAtParameter},
     {139, "roads", "line smoothing",
         "Smooths every line of the `ParaIn/Layers` layers into the `DstDataStores` output made after its layer, "
         "by the smooth rate and style; it fails when no output was made or the run failed.",

@@ -33,6 +33,7 @@ std::vector<const MissionTable*> polygonMissionTables();
 extern const MissionTable kRiverNormalizeMission;       // 112
 extern const MissionTable kRoadNetworkNormalizeMission; // 115
 extern const MissionTable kTopologySmoothMission;       // 129
+extern const MissionTable kTopoArcClassifyMission;      // 131
 extern const MissionTable kJumpDrawingMission;          // 142
 extern const MissionTable kRoadNetworkProcessorMission; // 116
 extern const MissionTable kLineStringSmoothingMission;  // 139

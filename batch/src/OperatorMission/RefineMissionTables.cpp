@@ -139,6 +139,68 @@ bool jumpDrawingReadsSettings(const CallPlan& plan)
     return !plan.layers("restrict").empty();
 }
 
+// The arc kinds of ProcessTypeEpsilon in the order they are read; each
+// kind's code is 1 shifted left by its place.
+const char* const kArcClassKinds[] = {"IsolateIslandAlone", "IsolateIsland", "Isolate", "Dangle", "Middle",
+    "IsolateIslandAlone_Inner", "IsolateIslandAlone_Outter", "IsolateIsland_Inner", "IsolateIsland_Outter",
+    "Isolate_Inner", "Isolate_Outter", "Dangle_Inner", "Dangle_Outter", "LeftRightNetPolygonShare", "Boudary",
+    "Bridge", "InBoudaryBothOnBoudary", "InBoudaryOneOnBoudary"};
+
+// A number as text that reads back to the same double.
+std::string arcClassNumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
+}
+
+// The output templates of 131: the source layers when the first output
+// group is DstDataStores with one child per source, else the selected
+// layers in document order. And the thresholds per arc kind, read only
+// with use="true", with one running (length, area) pair: a kind that does
+// not give a value keeps the previous kind's. Each call's value is its
+// code, length and area.
+bool arcClassifyReadExtra(const MissionElement* parameter, CallPlan& plan)
+{
+    const MissionElement* first = firstChildElement(plan.paraOut, "Layers");
+    const size_t n = first != nullptr && getAttributeText(first, "note") == "DstDataStores"
+        ? childElements(first).size()
+        : 0;
+    const char* templates = n == plan.layers("source").size() ? "source" : "selected";
+    plan.outputs.clear();
+    for (const MissionElement* group = first; group != nullptr; group = group->next_sibling()) {
+        if (group->type() != rapidxml::node_element)
+            continue;
+        const std::string note = getAttributeText(group, "note");
+        const char* list = note == "DstDataStores" ? "result" : note == "RemoveArcDataStore" ? "removed" : nullptr;
+        if (list == nullptr)
+            continue;
+        size_t k = 0;
+        for (const MissionElement* child : childElements(group)) {
+            if (k < plan.layers(templates).size())
+                plan.outputs.push_back({child, list, templates, k, 0});
+            ++k;
+        }
+    }
+    const MissionElement* kinds = firstChildElement(parameter, "ProcessTypeEpsilon");
+    if (kinds == nullptr || getAttributeText(kinds, "use") != "true")
+        return true;
+    double length = 0.0;
+    double area = 0.0;
+    int code = 1;
+    for (const char* kind : kArcClassKinds) {
+        if (const MissionElement* element = firstChildElement(kinds, kind)) {
+            length = readChildNumber(element, "LengthEpsilon", length);
+            area = readChildNumber(element, "AreaEpsilon", area);
+            plan.immediateCalls.push_back({"setProcessEpsilon",
+                std::vector<std::string>{std::to_string(code), arcClassNumberText(length), arcClassNumberText(area)},
+                std::string("ProcessTypeEpsilon/") + kind});
+        }
+        code <<= 1;
+    }
+    return true;
+}
+
 } // namespace
 
 const MissionTable kRiverNormalizeMission = refusingNegative(MissionTable{
@@ -378,6 +440,44 @@ const MissionTable kLineStringRemakeMission = refusingNegative(MissionTable{
 },
     {"BufferDistance", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kTopoArcClassifyMission = refusingNegative(MissionTable{
+    131,
+    "ParseTopoArcClassifyMission",
+    "Vel::RefineOps::TopoArcClassifier",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true, false, "select", "selected", nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"RemoveArcDataStore", "removed", "source"},
+    },
+    {
+        {"TopoProcessType", kRefineInteger, kRefinePlain, "setTopoProcessType", "0", SetterTime::Deferred, false,
+            "bit sum"},
+        {"LinkArcStyle", kRefineInteger, kRefineByte, "setLinkArcStyle", "0", SetterTime::Deferred, false, "bit sum"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"MemeoryLinkFIDs", kRefineBoolean, kRefinePlain, "setMemeoryLinkFIDs", "true"},
+        {"IsRestructEntity", kRefineBoolean, kRefinePlain, "setRestructEntity", "true"},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", "false"},
+        {"Precision", kRefineInteger, kRefinePlain, "setPrecision", "-1"},
+        {"LengthEpsilon", kRefineReal, kRefinePlain, "setLengthEpsilon", "0", SetterTime::Deferred, false,
+            "ground units", nullptr, "arcs shorter than this are taken out, for kinds without their own"},
+        {"AreaEpsilon", kRefineReal, kRefinePlain, "setAreaEpsilon", "0", SetterTime::Deferred, false,
+            "square ground units"},
+        {"ProcessType", kRefineInteger, kRefinePlain, "setProcessType", "0", SetterTime::Deferred, false,
+            "bit sum", nullptr, "the arc kinds to take out, by the codes of `ProcessTypeEpsilon`"},
+        {"SelectMethod", kRefineInteger, kRefinePlain, "setSelectMethod", "0", SetterTime::Deferred, false,
+            "method number"},
+        {"IsUnion", kRefineBoolean, kRefinePlain, "setIsUnion", "false"},
+        {"IsRingArea", kRefineBoolean, kRefinePlain, "setIsRingArea", "true"},
+    },
+    &arcClassifyReadExtra,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "LengthEpsilon", "AreaEpsilon"});
+
 const MissionTable kRoadNetworkNormalizeMission = refusingNegative(MissionTable{
     115,
     "ParseRoadNetworkNormalizeMission",
@@ -479,7 +579,7 @@ const MissionTable kJumpDrawingMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kRoadNetworkNormalizeMission, &kTopologySmoothMission, &kJumpDrawingMission,
+    return {&kRoadNetworkNormalizeMission, &kTopoArcClassifyMission, &kTopologySmoothMission, &kJumpDrawingMission,
         &kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
         &kPolygonWidthSpliterMission, &kDoublePolylineEntityMission, &kEntityDoublePolylineMission,
         &kLineStringRemakeMission};

@@ -356,8 +356,8 @@ TEST(OperatorMissionPlan, TablesListEveryRowForTheReference)
         }
     }
     EXPECT_EQ(ids,
-        (std::vector<int>{100, 103, 106, 110, 112, 115, 116, 122, 123, 124, 129, 135, 139, 142, 153, 162, 163, 176, 192,
-            213, 243, 244}));
+        (std::vector<int>{100, 103, 106, 110, 112, 115, 116, 122, 123, 124, 129, 131, 135, 139, 142, 153, 162, 163, 176,
+            192, 213, 243, 244}));
 }
 
 } // namespace
