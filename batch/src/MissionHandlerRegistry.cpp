@@ -42,6 +42,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataLineStringRemakeMission", &FunctionsProcessingExt::ParseDataLineStringRemakeMission},
         {"ParseLineStringSmoothingMission", &FunctionsProcessingExt::ParseLineStringSmoothingMission},
         {"ParseTopoArcClassifyMission", &FunctionsProcessingExt::ParseTopoArcClassifyMission},
+        {"ParseTopoArcMatcherMission", &FunctionsProcessingExt::ParseTopoArcMatcherMission},
         {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
         {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},

@@ -67,6 +67,9 @@ public:
     // the unwanted kinds of the selected layers taken out, the layers
     // rebuilt and the removed arcs written apart.
     static bool ParseTopoArcClassifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 133: the arcs of several layers matched across the edge of
+    // the match-edge layer, widened by a buffer and by buffer layers.
+    static bool ParseTopoArcMatcherMission(const MissionElement* mission, const std::string& base);
     // Mission 139: the lines of line layers smoothed, each source's into
     // the output made after it.
     static bool ParseLineStringSmoothingMission(const MissionElement* mission, const std::string& base);

@@ -18,6 +18,7 @@
 #include <TaskRunner/TextHelpers.h>
 
 #include <RefineOps/TopoArc/TopoArcClassifier.h>
+#include <RefineOps/TopoArc/TopoArcMatcher.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -62,6 +63,48 @@ const SetterBinding<RefineOps::TopoArcClassifier>& arcClassifySetters()
             }},
     };
     return kSetters;
+}
+
+const SetterBinding<RefineOps::TopoArcMatcher>& arcMatcherSetters()
+{
+    using Op = RefineOps::TopoArcMatcher;
+    static const SetterBinding<Op> kSetters = {
+        {"setMatchEdgeBuffer", bindSetter<Op, double>(&Op::setMatchEdgeBuffer)},
+        {"setDirectExtend", bindSetter<Op, bool>(&Op::setDirectExtend)},
+        {"setOnlyExtendArcNode", bindSetter<Op, bool>(&Op::setOnlyExtendArcNode)},
+        {"setFuzzyTolerance_Source", bindSetter<Op, double>(&Op::setFuzzyTolerance_Source)},
+        {"setIntersectionEpsilon_Source", bindSetter<Op, double>(&Op::setIntersectionEpsilon_Source)},
+        {"setRedundancyVertexTolerance_Source", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance_Source)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+    };
+    return kSetters;
+}
+
+// The match-edge layer's id: its place among the opened sources, of the
+// layers noted MatchEdge the last that opened; -1 when none did.
+int arcMatcherEdgeId(const CallPlan& plan, const OperatorStores& stores)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    int edge = -1;
+    int opened = 0;
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        if (getAttributeText(layers[i].element, "note") == "MatchEdge")
+            edge = opened;
+        ++opened;
+    }
+    return edge;
 }
 
 // The ids among the opened layers of the selected layers that opened. A
@@ -131,6 +174,46 @@ bool FunctionsProcessingExt::ParseTopoArcClassifyMission(const MissionElement* m
     }
     op.reset();
     return extFinish(stores, ran, "弧段分类");
+}
+
+bool FunctionsProcessingExt::ParseTopoArcMatcherMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kTopoArcMatcherMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "please input MatchLayer!（没有接边图层与源图层）");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    const int edge = arcMatcherEdgeId(plan, stores);
+    if (edge < 0)
+        return StoreCore::LastError::fail("ParaIn/Layers（MatchEdge）", "please input MatchLayer!（没有打开的接边图层）");
+    stores.createOutputs();
+    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
+        return false;
+    ExtOperatorPtr<RefineOps::TopoArcMatcher> op(RefineOps::TopoArcMatcher::create());
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    for (StoreCore::DataStore* result : stores.outputs("result"))
+        op->addResultDataStore(result);
+    for (StoreCore::DataStore* error : stores.outputs("error"))
+        op->addErrorDataStore(error);
+    op->setMatchEdgeLayerID(edge);
+    if (!extApplyCalls(*op, arcMatcherSetters(), plan))
+        return false;
+    for (StoreCore::DataStore* buffer : stores.opened("buffer"))
+        op->addMatchEdgeBufferLayer(buffer);
+    StoreCore::LastError::clear();
+    bool ran = op->dealProcessUnits2();
+    if (!ran)
+        StoreCore::LastError::setIfNone("接边处理", "运行失败");
+    ran = ran && op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "弧段接边");
 }
 
 } // namespace TaskRunner

@@ -145,6 +145,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "the sources when the first output group is `DstDataStores` with one child per source, else the selected "
         "layers, each committed over the layer it was made from.",
         kAtParameter},
+    {133, "topology", "edge matching",
+        "Builds one topology of the `ParaIn/Layers` layers, of which the last opened one noted `MatchEdge` is the "
+        "sheet edge, and joins the arcs of the others that meet across that edge within `MatchEdgeBuffer` (and the "
+        "layers noted `MatchEdgeBuffer`); each source's rebuilt features go into the `DstDataStores` output made "
+        "after it; it answers the export's result.",
+        kAtParameter},
     {139, "roads", "line smoothing",
         "Smooths every line of the `ParaIn/Layers` layers into the `DstDataStores` output made after its layer, "
         "by the smooth rate and style; it fails when no output was made or the run failed.",

@@ -34,6 +34,7 @@ extern const MissionTable kRiverNormalizeMission;       // 112
 extern const MissionTable kRoadNetworkNormalizeMission; // 115
 extern const MissionTable kTopologySmoothMission;       // 129
 extern const MissionTable kTopoArcClassifyMission;      // 131
+extern const MissionTable kTopoArcMatcherMission;       // 133
 extern const MissionTable kJumpDrawingMission;          // 142
 extern const MissionTable kRoadNetworkProcessorMission; // 116
 extern const MissionTable kLineStringSmoothingMission;  // 139

@@ -478,6 +478,44 @@ const MissionTable kTopoArcClassifyMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "LengthEpsilon", "AreaEpsilon"});
 
+const MissionTable kTopoArcMatcherMission = refusingNegative(MissionTable{
+    133,
+    "ParseTopoArcMatcherMission",
+    "Vel::RefineOps::TopoArcMatcher",
+    RoleWalk::ChildNotes,
+    {
+        {"MatchEdgeBuffer", "buffer"},
+        {"*", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, nullptr},
+        {"MatchEdgeBuffer", kRefineLength, kRefinePlain, "setMatchEdgeBuffer", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "how far the match edge reaches; the layers noted `MatchEdgeBuffer` widen it too"},
+        {"DirectExtend", kRefineBoolean, kRefinePlain, "setDirectExtend", "true"},
+        {"OnlyExtendArcNode", kRefineBoolean, kRefinePlain, "setOnlyExtendArcNode", "true"},
+        {"FuzzyToleranceSource", kRefineReal, kRefinePlain, "setFuzzyTolerance_Source", "0"},
+        {"IntersectionEpsilonSource", kRefineReal, kRefinePlain, "setIntersectionEpsilon_Source", "0"},
+        {"RedundancyVertexToleranceSource", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance_Source", "0"},
+        {"LinkArcStyle", kRefineInteger, kRefineByte, "setLinkArcStyle", "0", SetterTime::Deferred, false, "bit sum"},
+        {"MemeoryLinkFIDs", kRefineBoolean, kRefinePlain, "setMemeoryLinkFIDs", "true"},
+        {"TopoProcessType", kRefineInteger, kRefinePlain, "setTopoProcessType", "0", SetterTime::Deferred, false,
+            "bit sum"},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"IsRestructEntity", kRefineBoolean, kRefinePlain, "setRestructEntity", "true"},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", "false"},
+        {"Precision", kRefineInteger, kRefinePlain, "setPrecision", "-1"},
+        {"UnCertaintyAreaRatio", kRefineReal, kRefinePlain, "setUnCertaintyAreaRatio", "0.01"},
+    },
+},
+    {"MatchEdgeBuffer", "FuzzyToleranceSource", "IntersectionEpsilonSource", "RedundancyVertexToleranceSource",
+        "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "UnCertaintyAreaRatio"});
+
 const MissionTable kRoadNetworkNormalizeMission = refusingNegative(MissionTable{
     115,
     "ParseRoadNetworkNormalizeMission",
@@ -579,7 +617,7 @@ const MissionTable kJumpDrawingMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kRoadNetworkNormalizeMission, &kTopoArcClassifyMission, &kTopologySmoothMission, &kJumpDrawingMission,
+    return {&kRoadNetworkNormalizeMission, &kTopoArcClassifyMission, &kTopoArcMatcherMission, &kTopologySmoothMission, &kJumpDrawingMission,
         &kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
         &kPolygonWidthSpliterMission, &kDoublePolylineEntityMission, &kEntityDoublePolylineMission,
         &kLineStringRemakeMission};

@@ -1,8 +1,9 @@
-// Mission 131: its plan read from mission text alone (the running length
-// and area of the arc kinds, the defaults, the templates the first output
-// group decides), then runs on small line layers: a result made after the
-// selected layer committed over that layer only, and a selected layer that
-// did not open selecting nothing.
+// Missions 131 and 133: their plans read from mission text alone (the
+// running length and area of the arc kinds, the defaults, the templates the
+// first output group decides, the scaled match-edge buffer), then runs on
+// small line layers: a result made after the selected layer committed over
+// that layer only, a selected layer that did not open selecting nothing,
+// and a matching without an opened match edge failing by name.
 
 #include "../MissionTestSupport.h"
 
@@ -114,6 +115,27 @@ TEST(ArcRefinePlan, DefaultsAndTemplates)
     }
 }
 
+TEST(ArcRefinePlan, MatchEdgeBufferIsScaledAndTheEdgeLayerIsASource)
+{
+    struct Case {
+        const char* settings;
+        double buffer;
+    };
+    for (const Case& c : {Case{"<Scale>10000</Scale><MatchEdgeBuffer>2</MatchEdgeBuffer>", 20},
+             Case{"<MatchEdgeBuffer>2</MatchEdgeBuffer>", 2}, Case{"<Scale>10000</Scale>", 0}}) {
+        ParsedMission parsed("<Mission id=\"133\"><ParaIn><Layers><FilePath>a</FilePath><FilePath note=\"MatchEdge\">e"
+                             "</FilePath><FilePath note=\"MatchEdgeBuffer\">b</FilePath></Layers><Parameter>"
+            + std::string(c.settings) + "</Parameter></ParaIn><ParaOut>" + arcRefineGroup("DstDataStores", {"o1", "o2"})
+            + "</ParaOut></Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(133), parsed.mission(), "/job", plan)) << c.settings;
+        EXPECT_EQ(plan.layers("source").size(), 2u);
+        EXPECT_EQ(plan.layers("buffer").size(), 1u);
+        EXPECT_EQ(plan.outputs.size(), 2u);
+        EXPECT_EQ(plan.number("MatchEdgeBuffer", -1), c.buffer) << c.settings;
+    }
+}
+
 class ArcRefineRun : public MissionFixture {
 protected:
     void SetUp() override
@@ -162,6 +184,43 @@ TEST_F(ArcRefineRun, ASelectedLayerThatDidNotOpenSelectsNothing)
     EXPECT_EQ(folderSnapshot("in"), before);
     EXPECT_FALSE(exists(path("o/none.shp")));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ArcRefineRun, MatchingWithoutAnOpenedMatchEdgeFailsNamingIt)
+{
+    struct Case {
+        const char* label;
+        std::string layers;
+    };
+    const std::vector<Case> cases = {
+        {"every layer a buffer", "<FilePath note=\"MatchEdgeBuffer\">in/a</FilePath>"},
+        {"no match edge", "<FilePath>in/a</FilePath><FilePath>in/b</FilePath>"},
+        {"a match edge that does not open", "<FilePath>in/a</FilePath><FilePath note=\"MatchEdge\">in/none</FilePath>"},
+    };
+    for (const Case& c : cases) {
+        const auto before = folderSnapshot("in");
+        LastError::clear();
+        EXPECT_FALSE(run("<Mission id=\"133\" note=\"接边\"><ParaIn><Layers>" + c.layers + "</Layers></ParaIn><ParaOut>"
+                             + arcRefineGroup("DstDataStores", {"o/a"}) + "</ParaOut></Mission>",
+            dir_))
+            << c.label;
+        EXPECT_NE(LastError::text().find("please input MatchLayer!"), std::string::npos) << c.label << LastError::text();
+        EXPECT_EQ(folderSnapshot("in"), before) << c.label;
+        EXPECT_FALSE(exists(path("o/a.shp"))) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+    // A layer that did not open before the edge takes no id: the edge is
+    // the second opened layer, and the two sheets' roads are matched.
+    makeLayer("in/sheets.shp", "sheets", {{0, 0, "west", "", 0, {{49.5, 0}}}, {50.5, 0, "east", "", 0, {{100, 0}}}});
+    makeLayer("in/edge.shp", "edge", {{50, -50, "edge", "", 0, {{50, 50}}}});
+    ASSERT_TRUE(run("<Mission id=\"133\" note=\"接边\"><ParaIn><Layers><FilePath>in/none</FilePath><FilePath>in/sheets"
+                    "</FilePath><FilePath note=\"MatchEdge\">in/edge</FilePath></Layers><Parameter><MatchEdgeBuffer>2"
+                    "</MatchEdgeBuffer></Parameter></ParaIn><ParaOut>"
+                        + arcRefineGroup("DstDataStores", {"o/none", "o/sheets"}) + "</ParaOut></Mission>",
+        dir_))
+        << LastError::text();
+    EXPECT_FALSE(features(path("o/sheets.shp")).empty());
+    EXPECT_FALSE(exists(path("o/none.shp")));
 }
 
 } // namespace
