@@ -1,6 +1,7 @@
-// Missions 112, 115, 116, 129, 139, 142, 153, 162, 163 and 176 through the
-// taskrunner program on copies of the Liechtenstein layers: roads written
-// once each with their stroke numbers, rivers and roads rebuilt whole,
+// Missions 112, 115, 116, 129, 131, 133, 139, 142, 153, 162 and 163 through
+// the taskrunner program on copies of the Liechtenstein layers: roads
+// written once each with their stroke numbers, rivers and roads rebuilt
+// whole, short dangling roads taken out, two sheets joined at their edge,
 // land use smoothed without new overlaps, lines smoothed and copied with
 // their counts, water areas drawn as double lines and closed again into
 // valid polygons; what each writes checked with GDAL and GEOS, and a log
@@ -105,6 +106,28 @@ const char kRefineMissions[] = R"(
     </ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/waterways_closed</FilePath></Layers></ParaOut>
   </Mission>
+  <Mission id="131" note="悬挂弧段剔除：">
+    <ParaIn>
+      <Layers><FilePath select="true">data/roads</FilePath></Layers>
+      <Parameter>
+        <ProcessType>8</ProcessType>
+        <ProcessTypeEpsilon use="true"><Dangle><LengthEpsilon>30</LengthEpsilon></Dangle></ProcessTypeEpsilon>
+      </Parameter>
+    </ParaIn>
+    <ParaOut>
+      <Layers note="DstDataStores"><FilePath>out/roads_classified</FilePath></Layers>
+      <Layers note="RemoveArcDataStore"><FilePath>out/roads_dangles</FilePath></Layers>
+    </ParaOut>
+  </Mission>
+  <Mission id="133" note="图幅接边：">
+    <ParaIn>
+      <Layers>
+        <FilePath>data/roads_sheets</FilePath><FilePath note="MatchEdge">data/sheet_edge</FilePath>
+      </Layers>
+      <Parameter><MatchEdgeBuffer>5</MatchEdgeBuffer></Parameter>
+    </ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>out/roads_matched</FilePath></Layers></ParaOut>
+  </Mission>
   <Mission id="116" note="缺少结果图层：">
     <ParaIn><FilePath>data/roads</FilePath></ParaIn>
     <ParaOut><StrokeFilePath>out/never</StrokeFilePath></ParaOut>
@@ -144,6 +167,22 @@ protected:
             && command("ogr2ogr -spat 539000 5218000 543000 5222000 -lco ENCODING=UTF-8 '" + path("data/roads_vaduz.shp")
                        + "' '" + path("data/roads.shp") + "'")
                 == 0;
+        // The roads cut into two sheets at the easting 540000, and the
+        // sheets' edge.
+        copied = copied
+            && command("ogr2ogr -dialect SQLite -sql \"SELECT osm_id, 'west' AS sheet, ST_Intersection(geometry, "
+                       "BuildMbr(530000, 5200000, 540000, 5240000)) AS geometry FROM roads WHERE ST_Intersects(geometry, "
+                       "BuildMbr(530000, 5200000, 540000, 5240000)) UNION ALL SELECT osm_id, 'east' AS sheet, "
+                       "ST_Intersection(geometry, BuildMbr(540000, 5200000, 550000, 5240000)) AS geometry FROM roads "
+                       "WHERE ST_Intersects(geometry, BuildMbr(540000, 5200000, 550000, 5240000))\" -nln roads_sheets "
+                       "-nlt LINESTRING -explodecollections -lco ENCODING=UTF-8 '"
+                       + path("data/roads_sheets.shp") + "' '" + path("data/roads.shp") + "'")
+                    == 0
+            && command("ogr2ogr -dialect SQLite -sql \"SELECT 'edge' AS name, MakeLine(MakePoint(540000, 5200000), "
+                       "MakePoint(540000, 5240000)) AS geometry FROM roads LIMIT 1\" -nln sheet_edge -nlt LINESTRING "
+                       "-a_srs EPSG:32632 -lco ENCODING=UTF-8 '"
+                       + path("data/sheet_edge.shp") + "' '" + path("data/roads.shp") + "'")
+                == 0;
         // The waterways drawn in outline, their banks 16 m apart.
         copied = copied
             && command("ogr2ogr -dialect SQLite -sql \"SELECT * FROM (SELECT osm_id, 'left' AS bank, "
@@ -181,7 +220,8 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line : {"道路笔画连接：任务执行成功!", "道路网规范化：任务执行成功!", "河流规范化：任务执行成功!",
              "土地利用拓扑平滑：任务执行成功!", "道路线平滑：任务执行成功!", "道路跳绘：任务执行成功!", "水系复制：任务执行成功!",
-             "水域双线：任务执行成功!", "双线构面：任务执行成功!", "河岸构面：任务执行成功!"})
+             "水域双线：任务执行成功!", "双线构面：任务执行成功!", "河岸构面：任务执行成功!", "悬挂弧段剔除：任务执行成功!",
+             "图幅接边：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // Each failure names its mission and what stopped it.
     for (const char* cause : {"缺少结果图层", "ParaOut/Layers（FilePath）", "条件未选中", "landuse = 'no such use'", "负距离",
@@ -201,6 +241,11 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const auto smooth = refineMeasures("landuse_smooth");
     EXPECT_GT(smooth.at("n"), 0);
     EXPECT_LE(overlappingPolygonPairs(layerGeometries(path("out/landuse_smooth.shp"))), landuseOverlaps);
+    // Short dangles taken out of the roads and written apart.
+    EXPECT_GT(refineMeasures("roads_dangles").at("n"), 0);
+    EXPECT_LT(refineMeasures("roads_classified").at("n"), roads);
+    // The sheets rebuilt, every piece once.
+    EXPECT_EQ(refineMeasures("roads_matched").at("n"), refineMeasures("data/roads_sheets").at("n"));
     // Counts kept.
     EXPECT_EQ(refineMeasures("roads_smooth").at("n"), roads);
     EXPECT_EQ(refineMeasures("waterways_copy").at("n"), waterways);
@@ -216,7 +261,8 @@ TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_GT(refineMeasures("water_banks").at("n"), 0);
     EXPECT_GT(refineMeasures("waterways_closed").at("n"), 0);
     for (const char* layer : {"roads_stroked", "road_strokes", "roads_normalised", "waterways_normalised", "landuse_smooth",
-             "roads_smooth", "roads_jump", "waterways_copy", "water_banks", "water_closed", "waterways_closed"})
+             "roads_smooth", "roads_jump", "waterways_copy", "water_banks", "water_closed", "waterways_closed",
+             "roads_classified", "roads_dangles", "roads_matched"})
         EXPECT_EQ(command(std::string("ogrinfo -ro -so '") + path("out/") + layer + ".shp'"), 0) << layer;
 }
 
