@@ -43,6 +43,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseLineStringSmoothingMission", &FunctionsProcessingExt::ParseLineStringSmoothingMission},
         {"ParseTopoArcClassifyMission", &FunctionsProcessingExt::ParseTopoArcClassifyMission},
         {"ParseTopoArcMatcherMission", &FunctionsProcessingExt::ParseTopoArcMatcherMission},
+        {"ParseOverpassCoverIdentifierMission", &FunctionsProcessingExt::ParseOverpassCoverIdentifierMission},
         {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
         {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},

@@ -45,6 +45,10 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 108: the overpass covers that a line and a polygon topology
+    // give around the road junctions within each polygon of the layer to
+    // process, into one output.
+    static bool ParseOverpassCoverIdentifierMission(const MissionElement* mission, const std::string& base);
     // Mission 112: the arcs of a topology of river lines extended over
     // their gaps and normalised, the rivers rebuilt into result and error
     // layers made after their sources.

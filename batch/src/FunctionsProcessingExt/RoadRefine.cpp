@@ -18,6 +18,7 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <RefineOps/RoadNetwork/OverpassCoverIdentifier.h>
 #include <RefineOps/RoadNetwork/RoadNetworkNormalizer.h>
 #include <RefineOps/RoadNetwork/RoadNetworkProcessory.h>
 #include <RefineOps/TopoArc/TopoArcProcessors.h>
@@ -91,6 +92,21 @@ const SetterBinding<RefineOps::RoadNetworkProcessory>& roadNetworkSetters()
     return kSetters;
 }
 
+const SetterBinding<RefineOps::OverpassCoverIdentifier>& overpassCoverSetters()
+{
+    using Op = RefineOps::OverpassCoverIdentifier;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setDistanceEpsilon_Source", bindSetter<Op, double>(&Op::setDistanceEpsilon_Source)},
+        {"setLenghtEpsilon_Source", bindSetter<Op, double>(&Op::setLenghtEpsilon_Source)},
+        {"setAngleEpsilon_Source", bindSetter<Op, double>(&Op::setAngleEpsilon_Source)},
+    };
+    return kSetters;
+}
+
 const SetterBinding<RefineOps::RoadNetworkNormalizer>& roadNormalizeSetters()
 {
     using Op = RefineOps::RoadNetworkNormalizer;
@@ -156,6 +172,48 @@ bool FunctionsProcessingExt::ParseRiverNormalizeMission(const MissionElement* mi
     const bool ran = extended && op->exportResultData(resultList, errorList);
     op.reset();
     return extFinish(stores, ran, "河流规范化导出");
+}
+
+bool FunctionsProcessingExt::ParseOverpassCoverIdentifierMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kOverpassCoverMission, mission, base, "polygon", plan))
+        return false;
+    const struct {
+        const char* list;
+        const char* role;
+    } kRoles[] = {{"line", "LineSourceLayer"}, {"and", "AndPolygonSourceLayer"}};
+    for (const auto& role : kRoles) {
+        if (plan.layers(role.list).empty())
+            return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role.role + "）", "没有输入图层");
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    for (const char* list : {"line", "polygon", "and"}) {
+        if (stores.opened(list).empty())
+            return extNoInput(stores, {list});
+    }
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("FilePath");
+    ExtOperatorPtr<RefineOps::OverpassCoverIdentifier> op(RefineOps::OverpassCoverIdentifier::create());
+    for (StoreCore::DataStore* line : stores.opened("line"))
+        op->addLineSourceLayer(line);
+    for (StoreCore::DataStore* polygon : stores.opened("polygon"))
+        op->addPolygonSourceLayer(polygon);
+    // The operator searches the last layer to process only.
+    op->addAndPolygonSourceLayer(stores.opened("and").back());
+    if (!extApplyCalls(*op, overpassCoverSetters(), plan))
+        return false;
+    op->setOutputLayer(outputs.front());
+    StoreCore::LastError::clear();
+    bool ran = op->buildTopology();
+    if (!ran)
+        StoreCore::LastError::setIfNone("立交覆盖拓扑构建", "运行失败");
+    ran = ran && op->process();
+    op.reset();
+    return extFinish(stores, ran, "立交覆盖识别");
 }
 
 bool FunctionsProcessingExt::ParseRoadNetworkNormalizeMission(const MissionElement* mission, const std::string& base)

@@ -123,6 +123,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "after it with their stroke numbers in `ElevField`, and the strokes into `StrokeFilePath` (made after the "
         "first source) when given; it fails when no result layer was made or a run or export it asked for failed.",
         kAtParameter},
+    {108, "roads", "overpass covers",
+        "Builds a line topology of the `LineSourceLayer` layers and a polygon topology of the `PolygonSourceLayer` "
+        "layers and writes the covers found around the road junctions within every polygon of the last "
+        "`AndPolygonSourceLayer` layer (two shared polygon arcs on either side of a junction, about parallel and of "
+        "about equal length, closed into a ring) into the first `FilePath` child of `ParaOut`, made after the first "
+        "polygon layer; a later group of a role replaces an earlier one.",
+        kAtParameter},
     {115, "roads", "road network normalisation",
         "Normalises the junctions of the road layers (the first `SrcFilePath` child of `ParaIn` and every element "
         "after it, one place each) against the lines of the last `RistrictLine` group and rebuilds each road "

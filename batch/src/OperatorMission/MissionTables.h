@@ -30,6 +30,7 @@ extern const MissionTable kPolygonAnnexMission;      // 124
 std::vector<const MissionTable*> polygonMissionTables();
 
 // The tables of the road, river and arc refinement missions.
+extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112
 extern const MissionTable kRoadNetworkNormalizeMission; // 115
 extern const MissionTable kTopologySmoothMission;       // 129

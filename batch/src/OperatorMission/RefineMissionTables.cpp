@@ -516,6 +516,37 @@ const MissionTable kTopoArcMatcherMission = refusingNegative(MissionTable{
     {"MatchEdgeBuffer", "FuzzyToleranceSource", "IntersectionEpsilonSource", "RedundancyVertexToleranceSource",
         "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "UnCertaintyAreaRatio"});
 
+const MissionTable kOverpassCoverMission = refusingNegative(MissionTable{
+    108,
+    "ParseOverpassCoverIdentifierMission",
+    "Vel::RefineOps::OverpassCoverIdentifier",
+    RoleWalk::RoleLists,
+    {
+        {"LineSourceLayer", "line", true},
+        {"PolygonSourceLayer", "polygon", true},
+        {"AndPolygonSourceLayer", "and", true},
+    },
+    {
+        {"FilePath", "output", "polygon", 0, false, true},
+    },
+    {
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", nullptr},
+        {"TesselationMode", kRefineBoolean, kRefinePlain, "setTesselationMode", nullptr},
+        {"DistanceEpsilon", kRefineReal, kRefinePlain, "setDistanceEpsilon_Source", nullptr, SetterTime::Deferred,
+            false, "ground units", nullptr, "how far from a junction its covering arcs may lie"},
+        {"LenghtEpsilon", kRefineReal, kRefinePlain, "setLenghtEpsilon_Source", nullptr, SetterTime::Deferred,
+            false, "ground units", nullptr, "how much the two covering arcs may differ in length"},
+        {"AngleEpsilon", kRefineReal, kRefinePlain, "setAngleEpsilon_Source", nullptr, SetterTime::Deferred, false,
+            "as written", nullptr, "how far from parallel the two covering arcs may be"},
+    },
+    nullptr,
+    nullptr,
+    OutputWalk::NamedChildren,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "DistanceEpsilon", "LenghtEpsilon"});
+
 const MissionTable kRoadNetworkNormalizeMission = refusingNegative(MissionTable{
     115,
     "ParseRoadNetworkNormalizeMission",
@@ -617,7 +648,7 @@ const MissionTable kJumpDrawingMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kRoadNetworkNormalizeMission, &kTopoArcClassifyMission, &kTopoArcMatcherMission, &kTopologySmoothMission, &kJumpDrawingMission,
+    return {&kOverpassCoverMission, &kRoadNetworkNormalizeMission, &kTopoArcClassifyMission, &kTopoArcMatcherMission, &kTopologySmoothMission, &kJumpDrawingMission,
         &kRiverNormalizeMission, &kRoadNetworkProcessorMission, &kLineStringSmoothingMission,
         &kPolygonWidthSpliterMission, &kDoublePolylineEntityMission, &kEntityDoublePolylineMission,
         &kLineStringRemakeMission};

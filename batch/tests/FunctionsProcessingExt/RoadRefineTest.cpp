@@ -282,6 +282,29 @@ TEST_F(RoadRefineRun, NormalizerPairsOutputsWithTheirPlaces)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(RoadRefineRun, OverpassCoverTakesThePlaceOfItsPolygonLayerOnlyAfterTheRun)
+{
+    // A bridge block between two blocks, the road over it crossing the
+    // road under it inside it.
+    makeLayer("in/blocks.shp", "blocks", {{0, 0, "west", "", 10}, {10, 0, "bridge", "", 10}, {20, 0, "east", "", 10}});
+    makeLayer("in/crossing.shp", "crossing",
+        {{0, 5, "over", "", 0, {{15, 5}}}, {15, 5, "over", "", 0, {{30, 5}}}, {15, 0, "under", "", 0, {{15, 5}}},
+            {15, 5, "under", "", 0, {{15, 10}}}});
+    makeLayer("in/area.shp", "area", {{-5, -5, "area", "", 40}});
+    const std::string paraIn = "<Layers note=\"LineSourceLayer\"><FilePath>in/crossing</FilePath></Layers>"
+                               "<Layers note=\"PolygonSourceLayer\"><FilePath>in/blocks</FilePath></Layers>"
+                               "<Layers note=\"AndPolygonSourceLayer\"><FilePath>in/area</FilePath></Layers>"
+        + roadRefineParameter("<DistanceEpsilon>10</DistanceEpsilon><LenghtEpsilon>10</LenghtEpsilon>"
+                              "<AngleEpsilon>0.3</AngleEpsilon>");
+    // Written over the polygon layer it was made from: under that name, once
+    // the run is done.
+    ASSERT_TRUE(run(roadRefineMission(108, paraIn, "<FilePath>in/blocks</FilePath>"), dir_)) << LastError::text();
+    EXPECT_EQ(features(path("in/blocks.shp")), (std::vector<std::string>{"area"}));
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().filename().string().find("thesamefilename"), std::string::npos) << entry.path();
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(RoadRefineRun, MissionsThatCannotWriteWhatTheyNameFailByName)
 {
     struct Case {
@@ -302,6 +325,12 @@ TEST_F(RoadRefineRun, MissionsThatCannotWriteWhatTheyNameFailByName)
             "linkMode"},
         {"116 whose only layer does not open",
             roadRefineMission(116, "<FilePath>in/none</FilePath>", "<FilePath>o/roads</FilePath>"), "in/none"},
+        {"108 without layers to process",
+            roadRefineMission(108,
+                "<Layers note=\"LineSourceLayer\"><FilePath>in/roads</FilePath></Layers><Layers note=\"PolygonSourceLayer\">"
+                "<FilePath>in/roads</FilePath></Layers>",
+                "<FilePath>o/roads</FilePath>"),
+            "AndPolygonSourceLayer"},
         {"115 without outputs", roadRefineMission(115, "<SrcFilePath>in/roads</SrcFilePath>", ""), "ParaOut"},
         {"115 without road layers", roadRefineMission(115, "<FilePath>in/roads</FilePath>", "<FilePath>o/roads</FilePath>"),
             "SrcFilePath"},
