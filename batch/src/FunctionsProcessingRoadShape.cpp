@@ -134,7 +134,7 @@ void backShapePlanLayers(CallPlan& plan)
         if (roadShapeRestricting(layers[k]))
             roadShapeOutputNotMade(outputs[k]);
         else
-            plan.outputs.push_back({outputs[k], "output", "layers", k, "", 0});
+            plan.outputs.push_back({outputs[k], "output", "layers", k, 0});
     }
 }
 

@@ -326,7 +326,7 @@ bool FunctionsProcessing::ParseDataSkeletonLinesToPolygonMission(const MissionEl
         MissionElement* element = extraLayers.allocate_node(rapidxml::node_element, "FilePath", value);
         element->append_node(extraLayers.allocate_node(rapidxml::node_data, nullptr, value));
         extraLayers.append_node(element);
-        plan.outputs.push_back({element, extra.second, "polygon", 0, "", 4, false});
+        plan.outputs.push_back({element, extra.second, "polygon", 0, 4});
     }
     OperatorStores stores(plan, base);
     stores.openInputs();

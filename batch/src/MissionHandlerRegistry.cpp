@@ -58,6 +58,19 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+        {"ParseDataJumpDrawingMission", &FunctionsProcessingExt::ParseDataJumpDrawingMission},
+        {"ParseDataTopologySmoothMission", &FunctionsProcessingExt::ParseDataTopologySmoothMission},
+        {"ParseRoadNetworkNormalizeMission", &FunctionsProcessingExt::ParseRoadNetworkNormalizeMission},
+        {"ParseDataDoublePolylineEntityMission", &FunctionsProcessingExt::ParseDataDoublePolylineEntityMission},
+        {"ParseDataEntityDoublePolylineMission", &FunctionsProcessingExt::ParseDataEntityDoublePolylineMission},
+        {"ParseDataLineStringRemakeMission", &FunctionsProcessingExt::ParseDataLineStringRemakeMission},
+        {"ParseLineStringSmoothingMission", &FunctionsProcessingExt::ParseLineStringSmoothingMission},
+        {"ParseTopoArcClassifyMission", &FunctionsProcessingExt::ParseTopoArcClassifyMission},
+        {"ParseTopoArcMatcherMission", &FunctionsProcessingExt::ParseTopoArcMatcherMission},
+        {"ParseOverpassCoverIdentifierMission", &FunctionsProcessingExt::ParseOverpassCoverIdentifierMission},
+        {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
+        {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
+        {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},
     };
     if (name == nullptr)
         return nullptr;

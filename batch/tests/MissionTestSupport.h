@@ -19,6 +19,7 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -150,6 +151,18 @@ void forEachMeetingPair(const std::vector<MissionGeometry>& geometries, Visit vi
             visit(geometries[order[i]].get(), geometries[order[j]].get());
         }
     }
+}
+
+// Pairs of polygons whose interiors overlap: where simplified or smoothed
+// arcs crossed, or a shared boundary went two ways.
+inline size_t overlappingPolygonPairs(const std::vector<MissionGeometry>& polygons)
+{
+    size_t overlaps = 0;
+    forEachMeetingPair(polygons, [&overlaps](const Geometries::Geometry* first, const Geometries::Geometry* second) {
+        if (GeosBridge::GeometryAlgo::relatePattern(first, second, "2********") == 1)
+            ++overlaps;
+    });
+    return overlaps;
 }
 
 class MissionFixture : public ::testing::Test {

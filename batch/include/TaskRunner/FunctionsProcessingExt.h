@@ -45,6 +45,48 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 108: the overpass covers that a line and a polygon topology
+    // give around the road junctions within each polygon of the layer to
+    // process, into one output.
+    static bool ParseOverpassCoverIdentifierMission(const MissionElement* mission, const std::string& base);
+    // Mission 112: the arcs of a topology of river lines extended over
+    // their gaps and normalised, the rivers rebuilt into result and error
+    // layers made after their sources.
+    static bool ParseRiverNormalizeMission(const MissionElement* mission, const std::string& base);
+    // Mission 115: a road network's junctions normalised, with optional
+    // restricting lines, each source's roads rebuilt into the output made
+    // after it.
+    static bool ParseRoadNetworkNormalizeMission(const MissionElement* mission, const std::string& base);
+    // Mission 129: the arcs of a topology shared by several layers
+    // smoothed, with per-layer and per-feature exceptions.
+    static bool ParseDataTopologySmoothMission(const MissionElement* mission, const std::string& base);
+    // Mission 142: jump lines of source lines drawn against restricting
+    // layers; without one the sources are copied.
+    static bool ParseDataJumpDrawingMission(const MissionElement* mission, const std::string& base);
+    // Mission 116: road arcs linked by name, angle and stroke rules and
+    // written back with their stroke numbers, with an optional stroke layer
+    // and saved topology.
+    static bool ParseRoadNetworkProcessorMission(const MissionElement* mission, const std::string& base);
+    // Mission 131: the arcs of a topology of several layers classified and
+    // the unwanted kinds of the selected layers taken out, the layers
+    // rebuilt and the removed arcs written apart.
+    static bool ParseTopoArcClassifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 133: the arcs of several layers matched across the edge of
+    // the match-edge layer, widened by a buffer and by buffer layers.
+    static bool ParseTopoArcMatcherMission(const MissionElement* mission, const std::string& base);
+    // Mission 139: the lines of line layers smoothed, each source's into
+    // the output made after it.
+    static bool ParseLineStringSmoothingMission(const MissionElement* mission, const std::string& base);
+    // Mission 153: polygons split into their wide and thin parts.
+    static bool ParsePolygonWidthSpliterMission(const MissionElement* mission, const std::string& base);
+    // Mission 162: the pairs of double lines closed into polygons over a
+    // topology of the line layers.
+    static bool ParseDataDoublePolylineEntityMission(const MissionElement* mission, const std::string& base);
+    // Mission 163: the double lines of polygon entities.
+    static bool ParseDataEntityDoublePolylineMission(const MissionElement* mission, const std::string& base);
+    // Mission 176: operate lines remade against a topology of standard
+    // lines, both written into results made after them.
+    static bool ParseDataLineStringRemakeMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -29,6 +29,21 @@ bool extOpenInputs(OperatorStores& stores, const std::string& list, DataStoreLis
     return !sources.empty() || extNoInput(stores, {list});
 }
 
+bool extOpenAndCreate(OperatorStores& stores, const std::string& sourceList, DataStoreList& sources,
+    const std::vector<std::string>& outputLists, const char* role)
+{
+    if (!extOpenInputs(stores, sourceList, sources))
+        return false;
+    stores.createOutputs();
+    if (stores.outputs(outputLists.front()).empty())
+        return extNoOutput(role);
+    for (const std::string& list : outputLists) {
+        if (!extOutputsInPairs(stores, sourceList, list))
+            return false;
+    }
+    return true;
+}
+
 bool extNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
 {
     StoreCore::LastError::set(stores.noneOpened(lists));

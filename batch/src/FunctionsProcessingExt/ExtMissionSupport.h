@@ -71,6 +71,23 @@ bool extNoOutput(const char* role);
 // The run's outcome, then the outputs put in place (or removed).
 bool extFinish(OperatorMission::OperatorStores& stores, bool ran, const char* step);
 
+// Opens every planned input and creates the outputs; false, naming them,
+// when none of the source list opened, no output of the first of the
+// output lists was made (role: its element's name), or an output of any of
+// them would take another source's result. sources: the list's opened
+// stores, in order.
+bool extOpenAndCreate(OperatorMission::OperatorStores& stores, const std::string& sourceList, DataStoreList& sources,
+    const std::vector<std::string>& outputLists, const char* role);
+
+// The planned calls of both times, in order.
+template <class Operator>
+bool extApplyCalls(Operator& op, const OperatorMission::SetterBinding<Operator>& setters,
+    const OperatorMission::CallPlan& plan)
+{
+    return OperatorMission::applyCalls(op, setters, plan.immediateCalls)
+        && OperatorMission::applyCalls(op, setters, plan.deferredCalls);
+}
+
 // The positions in the list of its inputs that opened, in order.
 std::vector<size_t> extOpenedPositions(const OperatorMission::OperatorStores& stores, const std::string& list);
 

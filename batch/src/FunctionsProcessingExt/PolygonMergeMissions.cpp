@@ -191,7 +191,7 @@ bool FunctionsProcessingExt::ParseDataAggregateMission(const MissionElement* mis
         return StoreCore::LastError::fail("ParaIn", "缺少 DstFilePath");
     // The destination is changed in a staged copy of its own name, which
     // takes its place only once the run succeeded.
-    plan.outputs.push_back({plan.layers("destination").front().element, "output", "destination", 0, "", 0});
+    plan.outputs.push_back({plan.layers("destination").front().element, "output", "destination", 0, 0});
     OperatorStores stores(plan, base);
     stores.openInputs();
     StoreCore::DataStore* source = stores.list("source").front();

@@ -141,7 +141,7 @@ void splitSeamSecondPass(const CallPlan& plan, OperatorStores& stores, std::dequ
         for (const MissionElement* child : childElements(element)) {
             if (!stores.outputs(list).empty())
                 break;
-            extra.push_back({child, list, "source", first, "", 0});
+            extra.push_back({child, list, "source", first, 0});
             stores.createOutputFrom(extra.back(), sources[first]);
         }
     }

@@ -223,8 +223,23 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
         size_t k = 0;
         for (const MissionElement* child : childElements(plan.paraOut)) {
             if (k < plan.layers(row.templateList).size())
-                plan.outputs.push_back({child, row.list, row.templateList, k, "", row.geometryType});
+                plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
             ++k;
+        }
+        return;
+    }
+    if (table.outputWalk == OutputWalk::NamedChildren) {
+        for (const OutputRoleRow& row : table.outputs) {
+            size_t k = 0;
+            for (const MissionElement* child : childElements(plan.paraOut)) {
+                if (std::string(child->name()) != row.role)
+                    continue;
+                if (k < plan.layers(row.templateList).size())
+                    plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
+                if (row.firstOnly)
+                    break;
+                ++k;
+            }
         }
         return;
     }
@@ -238,7 +253,10 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
             row = outputRole(table, "*");
         size_t k = 0;
         for (const MissionElement* child : childElements(element)) {
-            const size_t index = row != nullptr && row->countAcrossElements ? across : k;
+            const size_t index = row == nullptr ? k
+                : row->allFromFirst             ? 0
+                : row->countAcrossElements      ? across
+                                                : k;
             ++k;
             ++across;
             if (row == nullptr)
@@ -247,8 +265,8 @@ void walkOutputs(const MissionTable& table, CallPlan& plan)
                 + (row->thenList != nullptr ? plan.layers(row->thenList).size() : 0);
             if (index >= templates)
                 continue;
-            plan.outputs.push_back({child, row->list, row->templateList, index,
-                row->thenList != nullptr ? row->thenList : "", row->geometryType, row->firstMadeOnly});
+            plan.outputs.push_back({child, row->list, row->templateList, index, row->geometryType,
+                row->thenList != nullptr ? row->thenList : "", row->firstMadeOnly});
         }
     }
 }

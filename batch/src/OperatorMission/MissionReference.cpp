@@ -192,6 +192,75 @@ const MissionDescription kReferenceDescriptions[] = {
         "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
         "a pass does.",
         kAtParameter},
+    {112, "rivers", "river arcs extended and normalised",
+        "Builds one topology of the river lines of `ParaIn/Layers`, extends their dangling ends over the gaps to "
+        "the rivers they should meet and rebuilds each source's rivers into the `DstDataStores` output made after "
+        "it, what cannot be joined into its `DstErrorDataStores` output; it fails when no result layer was made or "
+        "the run or its export failed.",
+        kAtParameter},
+    {116, "roads", "road arcs linked into strokes",
+        "Links the arcs of the road layers (every child of `ParaIn` but its `Parameter`, each with an optional "
+        "`linkMode`) by name, angle and stroke rules, writes each source's roads into the `FilePath` output made "
+        "after it with their stroke numbers in `ElevField`, and the strokes into `StrokeFilePath` (made after the "
+        "first source) when given; it fails when no result layer was made or a run or export it asked for failed.",
+        kAtParameter},
+    {108, "roads", "overpass covers",
+        "Builds a line topology of the `LineSourceLayer` layers and a polygon topology of the `PolygonSourceLayer` "
+        "layers and writes the covers found around the road junctions within every polygon of the last "
+        "`AndPolygonSourceLayer` layer (two shared polygon arcs on either side of a junction, about parallel and of "
+        "about equal length, closed into a ring) into the first `FilePath` child of `ParaOut`, made after the first "
+        "polygon layer; a later group of a role replaces an earlier one.",
+        kAtParameter},
+    {115, "roads", "road network normalisation",
+        "Normalises the junctions of the road layers (the first `SrcFilePath` child of `ParaIn` and every element "
+        "after it, one place each) against the lines of the last `RistrictLine` group and rebuilds each road "
+        "layer into the child of `ParaOut` at its place; it fails when no output was made or the run failed.",
+        kAtParameter},
+    {129, "topology", "topology smoothing",
+        "Smooths the arcs of one topology of every `ParaIn/Layers` layer, so that shared boundaries stay shared; per "
+        "layer, `epsilon`, `note` (`commonNoSimplify`, `commonSimplify`) and `noSimplifySQL` refine it; each "
+        "source's rebuilt features go into the `DstDataStores` output made after it.",
+        kAtParameter},
+    {142, "roads", "jump drawing",
+        "Draws jump lines where the source lines of `ParaIn/Layers` meet the `note=\"restrict\"` layers (each "
+        "with an optional line `width`), every output made after the first source; without a restricting layer "
+        "each source is copied into the result at its place.",
+        kAtParameter},
+    {131, "topology", "arc classification",
+        "Builds one topology of every `ParaIn/Layers` layer, classifies the arcs of the layers marked "
+        "`select=\"true\"` (of every layer when none is) into isolated, dangling, middle, boundary and bridge "
+        "kinds and takes out those of the kinds asked for that fall below their length or area; the outputs follow "
+        "the sources when the first output group is `DstDataStores` with one child per source, else the selected "
+        "layers, each committed over the layer it was made from.",
+        kAtParameter},
+    {133, "topology", "edge matching",
+        "Builds one topology of the `ParaIn/Layers` layers, of which the last opened one noted `MatchEdge` is the "
+        "sheet edge, and joins the arcs of the others that meet across that edge within `MatchEdgeBuffer` (and the "
+        "layers noted `MatchEdgeBuffer`); each source's rebuilt features go into the `DstDataStores` output made "
+        "after it; it answers the export's result.",
+        kAtParameter},
+    {139, "roads", "line smoothing",
+        "Smooths every line of the `ParaIn/Layers` layers into the `DstDataStores` output made after its layer, "
+        "by the smooth rate and style; it fails when no output was made or the run failed.",
+        kAtParameter},
+    {153, "land use", "polygon split by width",
+        "Splits the polygons of the `SourceDataStore` layers (those their `sql` selects) into the parts wider and "
+        "narrower than `SplitWidthEpsilon`, written into the `WideDataStores` and `ThinDataStores` outputs made "
+        "after their layer; a `sql` that selects nothing fails naming its layer.",
+        kAtParameter},
+    {162, "rivers", "double lines closed into polygons",
+        "Builds a topology of the double lines of `ParaIn/Layers` and closes each pair into a polygon, written "
+        "into the `DstDataStores` output made after its layer.",
+        kAtParameter},
+    {163, "rivers", "double lines from polygons",
+        "Derives the two bank lines of every polygon of `ParaIn/Layers` into the line output `DstDataStores` made "
+        "after its layer, polygons it cannot pair into `DstErrorDataStores`.",
+        kAtParameter},
+    {176, "roads", "lines remade against standard lines",
+        "Remakes the lines of the `OperateDataStores` layers onto the lines of the `StandardDataStores` layers "
+        "within `BufferDistance`, both written into the outputs made after them (`ResOperateDataStores`, "
+        "`ResStandardDataStores`).",
+        kAtParameter},
     {122, "land use", "shrink and expand merge",
         "Shrinks every polygon of the input layers by the buffer distance and expands it again, so that polygons "
         "closer than twice the distance merge; the k-th output of each output element is made after the k-th input.",
@@ -383,6 +452,7 @@ const char* geometryWords(int type)
     case 1: return "point";
     case 2: return "line string";
     case 3: return "polygon";
+    case 4: return "polygon";
     default: return "other";
     }
 }
@@ -405,6 +475,8 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << ", running `" << table.operatorClass << "`";
     out << ". Family: " << description.family << ".\n\n" << description.summary << "\n\n";
     out << "Layers: " << walkWords(table.walk) << ".\n\n";
+    if (table.outputWalk == OutputWalk::NamedChildren)
+        out << "Outputs: the children of `ParaOut` named as each output role, the k-th after the k-th input.\n\n";
     if (!table.inputs.empty()) {
         out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
         out << "|---|---|---|---|---|---|\n";
@@ -431,7 +503,9 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
             out << "| " << (std::string(row.role) == "*" ? std::string("any") : "`" + std::string(row.role) + "`")
                 << " | " << row.list << " | the " << row.templateList
                 << (row.thenList != nullptr ? std::string(" list followed by the ") + row.thenList + " list:" : "")
-                << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
+                << (row.allFromFirst            ? " first store, for every child"
+                       : row.countAcrossElements ? " store of the same position over every element"
+                                                 : " store of the same position")
                 << (row.firstMadeOnly ? "; only the first output made" : "")
                 << " | " << geometryWords(row.geometryType) << " |\n";
         }

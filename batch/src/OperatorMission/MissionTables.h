@@ -64,6 +64,22 @@ std::vector<const MissionTable*> skeletonMissionTables();
 extern const MissionTable kPolygonHoleFillerMission; // 256
 extern const MissionTable kPointExtendToLineMission; // 259
 std::vector<const MissionTable*> polygonShapeMissionTables();
+
+// The tables of the road, river and arc refinement missions.
+extern const MissionTable kOverpassCoverMission;        // 108
+extern const MissionTable kRiverNormalizeMission;       // 112
+extern const MissionTable kRoadNetworkNormalizeMission; // 115
+extern const MissionTable kTopologySmoothMission;       // 129
+extern const MissionTable kTopoArcClassifyMission;      // 131
+extern const MissionTable kTopoArcMatcherMission;       // 133
+extern const MissionTable kJumpDrawingMission;          // 142
+extern const MissionTable kRoadNetworkProcessorMission; // 116
+extern const MissionTable kLineStringSmoothingMission;  // 139
+extern const MissionTable kPolygonWidthSpliterMission;  // 153
+extern const MissionTable kDoublePolylineEntityMission; // 162
+extern const MissionTable kEntityDoublePolylineMission; // 163
+extern const MissionTable kLineStringRemakeMission;     // 176
+std::vector<const MissionTable*> refineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -49,6 +49,14 @@ void OperatorStores::openInputs()
         DataStoreList& stores = m_inputs[entry.first];
         for (const PlannedLayer& layer : entry.second) {
             StoreCore::DataStore* store = nullptr;
+            // A mission whose every child of ParaIn is a layer keeps the
+            // places of its settings and group elements as empty slots, by
+            // design.
+            const std::string name = layer.element->name();
+            if (name == "Parameter" || name == "Layers") {
+                stores.push_back(store);
+                continue;
+            }
             openIndexedMissionInputStore(layer.element, store, m_base, layer.index);
             if (store != nullptr) {
                 ++operatorStoresHeld;

@@ -118,18 +118,6 @@ protected:
         return ogrInfoNumbers(readFile(path("command.out")));
     }
 
-    // Pairs of polygons whose interiors overlap: where simplified arcs
-    // crossed, or a shared boundary went two ways.
-    size_t overlappingPairs(const std::vector<MissionGeometry>& polygons) const
-    {
-        size_t overlaps = 0;
-        forEachMeetingPair(polygons, [&overlaps](const Geometries::Geometry* first, const Geometries::Geometry* second) {
-            if (GeosBridge::GeometryAlgo::relatePattern(first, second, "2********") == 1)
-                ++overlaps;
-        });
-        return overlaps;
-    }
-
     bool m_ready = false;
 };
 
@@ -171,7 +159,7 @@ TEST_F(ExtMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_LT(simplified.at("points"), counties.at("points"));
     EXPECT_EQ(simplified.at("bad"), 0);
     EXPECT_NEAR(simplified.at("area"), counties.at("area"), 0.005 * counties.at("area"));
-    EXPECT_EQ(overlappingPairs(layerGeometries(path("out/counties_simplified.shp"))), 0u);
+    EXPECT_EQ(overlappingPolygonPairs(layerGeometries(path("out/counties_simplified.shp"))), 0u);
 
     // Merged and annexed: fewer polygons, all valid.
     for (const char* layer : {"landuse_merged", "landuse_annexed"}) {

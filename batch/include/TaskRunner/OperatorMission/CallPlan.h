@@ -44,8 +44,8 @@ struct PlannedOutput {
     std::string list;
     std::string templateList;
     size_t templateIndex = 0; // position in the template list, nulls included
-    std::string thenList;     // where the template list goes on; empty for none
     int geometryType = 0;
+    std::string thenList;     // where the template list goes on; empty for none
     bool firstMadeOnly = false; // left out once an output of its list was made
     int index = -1;             // appended to the output's name when 0 or more
 };

@@ -95,6 +95,8 @@ struct OutputRoleRow {
     bool countAcrossElements = false; // k runs on over every visited element instead of restarting
     const char* thenList = nullptr;   // the template list goes on with this list's stores
     bool firstMadeOnly = false;       // one output: the first of the role's elements that could be made
+    bool firstOnly = false;        // NamedChildren: only the first child of the name, after store 0
+    bool allFromFirst = false;     // LayerGroups: every child after store 0 of the template list
 };
 
 // How the input side is laid out.
@@ -113,6 +115,8 @@ enum class RoleWalk {
 enum class OutputWalk {
     LayerGroups, // Layers elements by their note, k counted in each
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
+    NamedChildren, // the children of ParaOut named as each row's role, the k-th of a name after the k-th
+                   // store of its row's list (a firstOnly row: the first such child only)
 };
 
 struct MissionTable {

@@ -92,7 +92,7 @@ const char kRefineMissions[] = R"(
   </Mission>
 )";
 
-class RefineMissionRealDataTest : public MissionFixture {
+class RoadArcSkeletonMissionRealDataTest : public MissionFixture {
 protected:
     void SetUp() override
     {
@@ -121,7 +121,7 @@ protected:
     bool m_ready = false;
 };
 
-TEST_F(RefineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
+TEST_F(RoadArcSkeletonMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
 {
     if (!m_ready)
         GTEST_SKIP() << "the Liechtenstein layers or ogr2ogr are missing";
