@@ -40,6 +40,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
+        {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

@@ -156,6 +156,9 @@ private:
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 197: contour lines traced from DEMs, one line layer per DEM.
     static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // Mission 22: the features of each flat input densified into the output
+    // of its position.
+    static bool ParseGeometryDensifyMission(const MissionElement* mission, const std::string& base);
     // The body of mission 96: the parts of the input's contours that are
     // long enough and whose ends lie far enough apart, copied to output.
     static bool deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,

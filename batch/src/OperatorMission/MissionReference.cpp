@@ -221,6 +221,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "within `DistanceEpsilon`; unless the first output element names every input, output k takes the k-th "
         "unmarked layer.",
         kAtParameter},
+    {22, "contours", "vertices densified",
+        "Writes each flat input into the output of its position with vertices added along every segment, or, "
+        "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
+        "the counts of input and output elements must match.",
+        kAtParaIn},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
