@@ -41,6 +41,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
         {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
+        {"ParseContourArrayMission", &FunctionsProcessing::ParseContourArrayMission},
+        {"ParseContourInsertMission", &FunctionsProcessing::ParseContourInsertMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

@@ -156,6 +156,10 @@ private:
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 197: contour lines traced from DEMs, one line layer per DEM.
     static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // Missions 75 and 76: the values of a contour layer arranged, or contour
+    // lines inserted into it, in place through a staged copy.
+    static bool ParseContourArrayMission(const MissionElement* mission, const std::string& base);
+    static bool ParseContourInsertMission(const MissionElement* mission, const std::string& base);
     // Mission 22: the features of each flat input densified into the output
     // of its position.
     static bool ParseGeometryDensifyMission(const MissionElement* mission, const std::string& base);

@@ -226,6 +226,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
         "the counts of input and output elements must match.",
         kAtParaIn},
+    {75, "contours", "contour values arranged in place",
+        "Codes the contours of the `ParaIn/FilePath` layer as index and intermediate contours by elevation, in "
+        "place: the layer is changed through a staged copy that takes its place only after the arrangement "
+        "succeeded; a code field the layer lacks is added as a text field of 64; a setting given twice counts "
+        "with its last occurrence.",
+        kAtParameter},
+    {76, "contours", "contour lines inserted in place",
+        "Closes the gaps between open ends of contours of one elevation of the `ParaIn/FilePath` layer with short "
+        "links that carry the contour's attributes, in place through a staged copy as mission 75 does; a setting "
+        "given twice counts with its last occurrence.",
+        kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",

@@ -1,0 +1,186 @@
+// The relief missions of the operator-mission frame: contour values
+// arranged (75) and contour lines inserted (76) in place.
+
+#include "MissionTestSupport.h"
+
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/MissionTable.h>
+
+#include <StoreCore/LastError.h>
+
+#include <filesystem>
+
+#include <gdal.h>
+#include <ogr_api.h>
+
+namespace MissionTest {
+namespace {
+
+using namespace Vel::TaskRunner::OperatorMission;
+
+// The value the plan hands the setter, or null when it makes no call.
+const SettingValue* reliefPlannedValue(const CallPlan& plan, const std::string& setter)
+{
+    const SettingValue* found = nullptr;
+    for (const std::vector<PlannedCall>* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
+        for (const PlannedCall& call : *calls) {
+            if (call.setter == setter)
+                found = &call.value;
+        }
+    }
+    return found;
+}
+
+// A line shapefile with a Real field E, one feature per (WKT, elevation).
+void writeReliefLines(const std::string& file, const std::vector<std::pair<const char*, double>>& lines)
+{
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), file.c_str(), 0, 0, 0, GDT_Unknown,
+        nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, "lines", nullptr, wkbLineString, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("E", OFTReal);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    for (const auto& [wkt, elevation] : lines) {
+        OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGRGeometryH geometry = nullptr;
+        char* text = const_cast<char*>(wkt);
+        OGR_G_CreateFromWkt(&text, nullptr, &geometry);
+        OGR_F_SetGeometryDirectly(feature, geometry);
+        OGR_F_SetFieldDouble(feature, 0, elevation);
+        EXPECT_EQ(OGR_L_CreateFeature(layer, feature), OGRERR_NONE);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(dataset);
+}
+
+class ReliefMissionTest : public MissionFixture {
+protected:
+    // Five open contours 25 m apart, their heights as text in AUX, and
+    // two open pieces of one 300 m contour 10 m apart.
+    void makeContours(const std::string& file)
+    {
+        std::vector<Shape> shapes;
+        for (int i = 0; i < 5; ++i)
+            shapes.push_back({0, 100.0 * i, "", std::to_string(100 + 25 * i), 0, {{500, 100.0 * i}}});
+        shapes.push_back({0, 600, "", "300", 0, {{200, 600}}});
+        shapes.push_back({210, 600, "", "300", 0, {{500, 600}}});
+        makeLayer(file, "", shapes);
+    }
+
+    // The layers of the folder, the run's log left out.
+    std::map<std::string, std::string> reliefLayers() const
+    {
+        auto files = folderSnapshot(".");
+        for (auto at = files.begin(); at != files.end();)
+            at = std::filesystem::path(at->first).extension() == ".txt" ? files.erase(at) : std::next(at);
+        return files;
+    }
+};
+
+TEST_F(ReliefMissionTest, SettingsReadAsTheContourMissionsReadThem)
+{
+    struct Case {
+        const char* name;
+        int id;
+        std::string paraIn;
+        const char* setter;
+        SettingValue value;
+    };
+    const std::vector<Case> cases = {
+        {"a repeated setting counts with its last occurrence", 75,
+            "<FilePath>c.shp</FilePath><Parameter><ArrayIntervalValue>3</ArrayIntervalValue>"
+            "<ArrayIntervalValue>5</ArrayIntervalValue></Parameter>",
+            "setArrayIntervalValue", 5.0},
+        {"a missing number passes 0, not the operator's default", 76,
+            "<FilePath>c.shp</FilePath><Parameter><LinkMaxDis>40</LinkMaxDis></Parameter>", "setLinkPecent", 0.0},
+        {"a missing text passes the empty text", 75, "<FilePath>c.shp</FilePath><Parameter/>", "setJiQuLineCode",
+            std::string()},
+        {"a text as written", 76, "<FilePath>c.shp</FilePath><Parameter><EleFieldName>ELEV</EleFieldName></Parameter>",
+            "setEleFieldName", std::string("ELEV")},
+    };
+    for (const Case& c : cases) {
+        const ParsedMission parsed("<Mission id=\"" + std::to_string(c.id) + "\"><ParaIn>" + c.paraIn
+            + "</ParaIn></Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(c.id), parsed.mission(), dir_, plan))
+            << c.name << ": " << Vel::StoreCore::LastError::text();
+        const SettingValue* value = reliefPlannedValue(plan, c.setter);
+        ASSERT_NE(value, nullptr) << c.name;
+        EXPECT_TRUE(*value == c.value) << c.name;
+    }
+}
+
+// A run that cannot start names what it lacks and leaves the layer as it was.
+TEST_F(ReliefMissionTest, RefusalsNameTheElementAndChangeNothing)
+{
+    makeContours("c.shp");
+    const auto before = reliefLayers();
+    struct Case {
+        const char* name;
+        std::string mission;
+        const char* named;
+    };
+    for (const Case& c : {
+             Case{"a DataSource is not the contour layer",
+                 "<Mission id=\"75\"><ParaIn><DataSource><ConnectionString>c.shp</ConnectionString></DataSource>"
+                 "<Parameter/></ParaIn></Mission>",
+                 "ParaIn/FilePath"},
+             Case{"no Parameter", "<Mission id=\"76\"><ParaIn><FilePath>c.shp</FilePath></ParaIn></Mission>",
+                 "ParaIn/Parameter"},
+             Case{"a layer that does not open",
+                 "<Mission id=\"75\"><ParaIn><FilePath>none.shp</FilePath><Parameter/></ParaIn></Mission>",
+                 "none.shp"},
+             Case{"no ParaIn", "<Mission id=\"76\"/>", "ParaIn"},
+         }) {
+        EXPECT_FALSE(run(c.mission, dir_)) << c.name;
+        EXPECT_NE(log().find(c.named), std::string::npos) << c.name << ": " << log();
+        EXPECT_EQ(reliefLayers(), before) << c.name;
+    }
+}
+
+// The arrangement writes the codes into the layer itself, adding the code
+// field it lacks; one that fails half way (no interval) leaves the layer
+// byte for byte as it was and no staged copy behind.
+TEST_F(ReliefMissionTest, ArrangementReplacesTheLayerOnlyAfterSuccess)
+{
+    makeContours("c.shp");
+    const auto before = reliefLayers();
+    const std::string failing = "<Mission id=\"75\"><ParaIn><FilePath>c.shp</FilePath><Parameter>"
+                                "<EleFieldName>AUX</EleFieldName><CodeFieldName>CODE</CodeFieldName>"
+                                "</Parameter></ParaIn></Mission>";
+    EXPECT_FALSE(run(failing, dir_));
+    EXPECT_EQ(reliefLayers(), before);
+
+    const std::string arranging = "<Mission id=\"75\"><ParaIn><FilePath>c.shp</FilePath><Parameter>"
+                                  "<ArrayIntervalValue>1</ArrayIntervalValue><ShouQuLineCode>S</ShouQuLineCode>"
+                                  "<JiQuLineCode>J</JiQuLineCode><EleFieldName>AUX</EleFieldName>"
+                                  "<CodeFieldName>CLASS</CodeFieldName></Parameter></ParaIn></Mission>";
+    ASSERT_TRUE(run(arranging, dir_)) << log();
+    EXPECT_EQ(features("c.shp"),
+        (std::vector<std::string>{"J/100", "S/125", "J/150", "S/175", "J/200", "S/300", "S/300"}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find("thesamefilename"), std::string::npos) << name;
+    EXPECT_EQ(layerGeometries("c.shp").size(), 7u);
+}
+
+// The insertion links the two pieces of the 300 m contour in the layer
+// itself.
+TEST_F(ReliefMissionTest, InsertionLinksTheLayerInPlace)
+{
+    writeReliefLines(path("c.shp"), {{"LINESTRING (0 600,200 600)", 300}, {"LINESTRING (210 600,500 600)", 300},
+                                        {"LINESTRING (0 0,500 0)", 100}});
+    const std::string inserting = "<Mission id=\"76\"><ParaIn><FilePath>c.shp</FilePath><Parameter>"
+                                  "<FuzzyTopoTorlerence>0.001</FuzzyTopoTorlerence><IntersectionTopoTorlerence>1e-9"
+                                  "</IntersectionTopoTorlerence><LinkMaxDis>20</LinkMaxDis><EleFieldName>E</EleFieldName>"
+                                  "</Parameter></ParaIn></Mission>";
+    ASSERT_TRUE(run(inserting, dir_)) << log();
+    EXPECT_EQ(layerGeometries("c.shp").size(), 4u);
+}
+
+} // namespace
+} // namespace MissionTest
