@@ -1,8 +1,9 @@
-// The relief missions of the operator-mission frame: contour values
-// arranged (75) and contour lines inserted (76) in place on one contour
-// layer. The operator works on a staged copy of the layer, which takes the
-// layer's place only after the operation succeeded: a run that fails half
-// way leaves the layer as it was.
+// The relief and hydrography missions of the operator-mission frame: label
+// points selected against polygons (69), contour values arranged (75) and
+// contour lines inserted (76) in place on one contour layer, channels
+// deleted by their relation to lakes or copied (77). 75 and 76 work on a
+// staged copy of the layer, which takes the layer's place only after the
+// operation succeeded: a run that fails half way leaves the layer as it was.
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -10,6 +11,7 @@
 
 #include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
@@ -17,6 +19,9 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/contour/ContourLineGener.h>
+#include <CartoOps/point/LabelPtSelect.h>
+#include <CartoOps/river/DeleteChannel.h>
+#include <OverlayOps/DataStoreSetup.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
@@ -141,7 +146,171 @@ bool insertContours(CartoKernel::ContourLineGener& gener)
     return !StoreCore::LastError::has();
 }
 
+const SetterBinding<CartoKernel::LabelPtSelect>& labelPointSetters()
+{
+    using Op = CartoKernel::LabelPtSelect;
+    static const SetterBinding<Op> kSetters = {
+        {"setElevField", bindTextSetter<Op>(&Op::setElevField)},
+        {"setSelectMethod",
+            [](Op& op, const SettingValue& value) {
+                op.setSelectMethod(static_cast<CartoKernel::LabelPtSelectMethod>(std::get<int>(value)));
+            }},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DeleteChannel>& deleteChannelSetters()
+{
+    using Op = CartoKernel::DeleteChannel;
+    static const SetterBinding<Op> kSetters = {
+        {"setOutsideLineString", bindSetter<Op, bool>(&Op::setOutsideLineString)},
+        {"setMultiLineString", bindSetter<Op, bool>(&Op::setMultiLineString)},
+        {"setLakeBuffer", bindSetter<Op, double>(&Op::setLakeBuffer)},
+        {"setOffsetDis", bindSetter<Op, double>(&Op::setOffsetDis)},
+    };
+    return kSetters;
+}
+
+// Mission 69 uses the last layer of each role and the first child of ParaOut
+// only, made after that point layer.
+void labelPointPlanLayers(CallPlan& plan)
+{
+    for (const char* list : {"polygons", "points"}) {
+        std::vector<PlannedLayer>& layers = plan.inputs[list];
+        if (layers.size() > 1)
+            layers.erase(layers.begin(), layers.end() - 1);
+    }
+    plan.outputs.clear();
+    const std::vector<const MissionElement*> children = childElements(plan.paraOut);
+    if (!children.empty() && !plan.layers("points").empty())
+        plan.outputs.push_back({children.front(), "output", "points", 0, 0});
+}
+
+// Mission 77's channels and outputs: the FilePath children of ParaIn, each
+// in its place; output i is the i-th of the first FilePath child of ParaOut
+// and every sibling after it, whatever its name, made after channel i.
+void deleteChannelPlanLayers(CallPlan& plan)
+{
+    std::vector<PlannedLayer>& channels = plan.inputs["channels"];
+    for (const MissionElement* child : childElements(plan.paraIn)) {
+        if (elementName(child) == "FilePath") {
+            PlannedLayer layer;
+            layer.element = child;
+            layer.role = "FilePath";
+            channels.push_back(layer);
+        }
+    }
+    size_t i = 0;
+    for (const MissionElement* element = firstChildElement(plan.paraOut, "FilePath"); element != nullptr;
+         element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        if (i < channels.size())
+            plan.outputs.push_back({element, "output", "channels", i, 0});
+        ++i;
+    }
+}
+
+// The created output of each channel position, null where the channel did
+// not open or its output was not made.
+DataStoreList deleteChannelOutputs(const OperatorStores& stores)
+{
+    DataStoreList outputs(stores.list("channels").size(), nullptr);
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.store != nullptr && held.planned != nullptr && held.planned->templateIndex < outputs.size())
+            outputs[held.planned->templateIndex] = held.store;
+    }
+    return outputs;
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseLabelPtSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kLabelPtSelectMission, mission, base, plan))
+        return false;
+    labelPointPlanLayers(plan);
+    if (plan.layers("polygons").empty())
+        return StoreCore::LastError::fail("ParaIn", "没有 note=\"PolygonDataStore\" 的面图层");
+    if (plan.layers("points").empty())
+        return StoreCore::LastError::fail("ParaIn", "没有 note=\"ReduceDataStore\" 的点图层");
+    if (plan.outputs.empty())
+        return StoreCore::LastError::fail("ParaOut", "没有输出图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    for (const char* list : {"polygons", "points"}) {
+        if (!stores.anyOpened({list}))
+            return noSourceOpened(stores, {list});
+    }
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    OperatorPtr<CartoKernel::LabelPtSelect> select(CartoKernel::LabelPtSelect::create());
+    select->setPolygonDataStore(stores.list("polygons").front());
+    select->setReduceDataStore(stores.list("points").front());
+    if (!applyCalls(*select, labelPointSetters(), plan.deferredCalls))
+        return false;
+    select->setExThres(plan.number("LimitArea", 0.0), plan.number("LimitDis", 0.0), plan.number("MinDisBtwnPts", 0.0),
+        plan.number("GridLen", 0.0));
+    select->dealSelect();
+    return finishOperatorRun(stores, select->exportSelectResult(outputs.front()), "注记点选取");
+}
+
+bool FunctionsProcessing::ParseDeleteChannelMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDeleteChannelMission, mission, base, plan))
+        return false;
+    deleteChannelPlanLayers(plan);
+    if (plan.layers("channels").empty())
+        return StoreCore::LastError::fail("ParaIn/FilePath", "没有河渠图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList lakes = stores.opened("lakes");
+    const bool lakeMode = !lakes.empty();
+    if (lakeMode && plan.parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn/Parameter", "未给出（有湖泊图层时需要）");
+    if (!stores.anyOpened({"channels"}))
+        return noSourceOpened(stores, {"channels"});
+    stores.createOutputs();
+    const DataStoreList& channels = stores.list("channels");
+    const DataStoreList outputs = deleteChannelOutputs(stores);
+    if (stores.outputs("output").empty())
+        return noOutputMade("ParaOut");
+    // Channels and outputs go by position: a channel without its output
+    // (or an output without its channel) is skipped, never shifted onto
+    // the next.
+    if (!lakeMode) {
+        bool copied = true;
+        for (size_t j = 0; j < channels.size(); ++j) {
+            if (channels[j] == nullptr || outputs[j] == nullptr)
+                continue;
+            if (!OverlayOps::DataStoreSetup::convertDataStore(channels[j], outputs[j])) {
+                StoreCore::LastError::setIfNone("河渠 " + layerElementText(plan.layers("channels")[j].element),
+                    "复制未完成");
+                copied = false;
+                break;
+            }
+        }
+        return finishOperatorRun(stores, copied, "河渠复制");
+    }
+    OperatorPtr<CartoKernel::DeleteChannel> deletion(CartoKernel::DeleteChannel::create());
+    if (!applyCalls(*deletion, deleteChannelSetters(), plan.deferredCalls))
+        return false;
+    for (size_t j = 0; j < channels.size(); ++j) {
+        if (channels[j] != nullptr && outputs[j] != nullptr)
+            deletion->addSourceChannelDataStore(channels[j]);
+    }
+    for (StoreCore::DataStore* lake : lakes)
+        deletion->addSourceLakeDataStore(lake);
+    for (size_t j = 0; j < channels.size(); ++j) {
+        if (channels[j] != nullptr && outputs[j] != nullptr)
+            deletion->addDstChannelDataStore(outputs[j]);
+    }
+    return finishOperatorRun(stores, deletion->selectLineString(), "河渠删除");
+}
 
 bool FunctionsProcessing::ParseContourArrayMission(const MissionElement* mission, const std::string& base)
 {

@@ -43,6 +43,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
         {"ParseContourArrayMission", &FunctionsProcessing::ParseContourArrayMission},
         {"ParseContourInsertMission", &FunctionsProcessing::ParseContourInsertMission},
+        {"ParseLabelPtSelectMission", &FunctionsProcessing::ParseLabelPtSelectMission},
+        {"ParseDeleteChannelMission", &FunctionsProcessing::ParseDeleteChannelMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

@@ -182,5 +182,101 @@ TEST_F(ReliefMissionTest, InsertionLinksTheLayerInPlace)
     EXPECT_EQ(layerGeometries("c.shp").size(), 4u);
 }
 
+// Mission 69's settings: every threshold 0 unless given, the four handed to
+// setExThres in their order.
+TEST_F(ReliefMissionTest, LabelPointThresholds)
+{
+    struct Case {
+        const char* name;
+        const char* parameter;
+        std::vector<double> thresholds;
+        int method;
+    };
+    for (const Case& c : {Case{"no Parameter", "", {0, 0, 0, 0}, 0},
+             Case{"GridLen alone", "<Parameter><GridLen>50</GridLen></Parameter>", {0, 0, 0, 50}, 0},
+             Case{"all four and a method",
+                 "<Parameter><SelectMethod>3</SelectMethod><LimitArea>1</LimitArea><LimitDis>2</LimitDis>"
+                 "<MinDisBtwnPts>3</MinDisBtwnPts><GridLen>4</GridLen></Parameter>",
+                 {1, 2, 3, 4}, 3}}) {
+        const ParsedMission parsed(std::string("<Mission id=\"69\"><ParaIn><FilePath note=\"PolygonDataStore\">p"
+                                               "</FilePath><FilePath note=\"ReduceDataStore\">q</FilePath>")
+            + c.parameter + "</ParaIn><ParaOut><FilePath>o</FilePath></ParaOut></Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(69), parsed.mission(), dir_, plan)) << c.name;
+        std::vector<double> thresholds;
+        for (const char* name : {"LimitArea", "LimitDis", "MinDisBtwnPts", "GridLen"})
+            thresholds.push_back(plan.number(name, -1));
+        EXPECT_EQ(thresholds, c.thresholds) << c.name;
+        const SettingValue* method = reliefPlannedValue(plan, "setSelectMethod");
+        ASSERT_NE(method, nullptr) << c.name;
+        EXPECT_TRUE(*method == SettingValue(c.method)) << c.name;
+        const SettingValue* field = reliefPlannedValue(plan, "setElevField");
+        ASSERT_NE(field, nullptr) << c.name;
+        EXPECT_TRUE(*field == SettingValue(std::string())) << c.name;
+    }
+}
+
+// Mission 69 from its layers: a missing role fails naming it; a run writes
+// a subset of the points into the first child of ParaOut.
+TEST_F(ReliefMissionTest, LabelPointsFromTheirRoles)
+{
+    makeLayer("poly.shp", "", {{0, 0, "a", "", 100}});
+    makeLayer("pts.shp", "", {{50, 50, "in"}, {52, 52, "near"}, {300, 300, "out"}});
+    const std::string roles = "<FilePath note=\"PolygonDataStore\">poly.shp</FilePath>"
+                              "<FilePath note=\"ReduceDataStore\">pts.shp</FilePath>";
+    EXPECT_FALSE(run("<Mission id=\"69\"><ParaIn><FilePath note=\"ReduceDataStore\">pts.shp</FilePath></ParaIn>"
+                     "<ParaOut><FilePath>o.shp</FilePath></ParaOut></Mission>",
+        dir_));
+    EXPECT_NE(log().find("PolygonDataStore"), std::string::npos) << log();
+    EXPECT_FALSE(std::filesystem::exists(path("o.shp")));
+    ASSERT_TRUE(run("<Mission id=\"69\"><ParaIn>" + roles
+                        + "<Parameter><LimitDis>-1000</LimitDis><MinDisBtwnPts>10</MinDisBtwnPts></Parameter></ParaIn>"
+                          "<ParaOut><FilePath>o.shp</FilePath><FilePath>unused.shp</FilePath></ParaOut></Mission>",
+        dir_))
+        << log();
+    // The polygon keeps one of its two candidates.
+    const std::vector<std::string> kept = features("o.shp");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0] == "in" || kept[0] == "near") << kept[0];
+    EXPECT_FALSE(std::filesystem::exists(path("unused.shp")));
+}
+
+// Mission 77 without lakes copies each channel into the output of its
+// position; a channel that does not open leaves its output unmade and the
+// next channel still goes to the next output.
+TEST_F(ReliefMissionTest, ChannelsCopiedByPositionWithoutLakes)
+{
+    makeLayer("c1.shp", "", {{0, 0, "one", "", 0, {{10, 0}}}});
+    makeLayer("c3.shp", "", {{0, 0, "three", "", 0, {{10, 0}}}, {0, 5, "three", "", 0, {{10, 5}}}});
+    ASSERT_TRUE(run("<Mission id=\"77\"><ParaIn><FilePath>c1.shp</FilePath><FilePath>none.shp</FilePath>"
+                    "<FilePath>c3.shp</FilePath></ParaIn><ParaOut><FilePath>o1.shp</FilePath>"
+                    "<FilePath2>o2.shp</FilePath2><FilePath3>o3.shp</FilePath3></ParaOut></Mission>",
+        dir_))
+        << log();
+    EXPECT_EQ(features("o1.shp"), (std::vector<std::string>{"one"}));
+    EXPECT_FALSE(std::filesystem::exists(path("o2.shp")));
+    EXPECT_EQ(features("o3.shp"), (std::vector<std::string>{"three", "three"}));
+}
+
+// With a lake the deletion runs: it needs Parameter, and keeps the channels
+// outside the lake.
+TEST_F(ReliefMissionTest, ChannelsCutAgainstLakes)
+{
+    makeLayer("lake.shp", "", {{0, 0, "lake", "", 100}});
+    makeLayer("c.shp", "", {{50, 50, "inside", "", 0, {{60, 60}}}, {200, 0, "outside", "", 0, {{300, 0}}}});
+    const std::string layers = "<FilePath>c.shp</FilePath><Layers><FilePath>lake.shp</FilePath></Layers>";
+    EXPECT_FALSE(run("<Mission id=\"77\"><ParaIn>" + layers
+                         + "</ParaIn><ParaOut><FilePath>o.shp</FilePath></ParaOut></Mission>",
+        dir_));
+    EXPECT_NE(log().find("ParaIn/Parameter"), std::string::npos) << log();
+    EXPECT_FALSE(std::filesystem::exists(path("o.shp")));
+    ASSERT_TRUE(run("<Mission id=\"77\"><ParaIn>" + layers
+                        + "<Parameter><OutsideLineString>true</OutsideLineString></Parameter></ParaIn>"
+                          "<ParaOut><FilePath>o.shp</FilePath></ParaOut></Mission>",
+        dir_))
+        << log();
+    EXPECT_EQ(features("o.shp"), (std::vector<std::string>{"outside"}));
+}
+
 } // namespace
 } // namespace MissionTest

@@ -156,6 +156,11 @@ private:
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 197: contour lines traced from DEMs, one line layer per DEM.
     static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // Mission 69: label points selected from a point layer against a
+    // polygon layer. Mission 77: channels deleted by their relation to lakes,
+    // or copied when no lake opens.
+    static bool ParseLabelPtSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDeleteChannelMission(const MissionElement* mission, const std::string& base);
     // Missions 75 and 76: the values of a contour layer arranged, or contour
     // lines inserted into it, in place through a staged copy.
     static bool ParseContourArrayMission(const MissionElement* mission, const std::string& base);

@@ -226,6 +226,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
         "the counts of input and output elements must match.",
         kAtParaIn},
+    {69, "buildings", "label points selected against polygons",
+        "Selects from the `ReduceDataStore` point layer the label points of the `PolygonDataStore` polygons and "
+        "a grid of points outside them into the first child of `ParaOut`; the layer elements are the children of "
+        "`ParaIn` with their own `note`, the last of a role serving.",
+        kAtParameter},
     {75, "contours", "contour values arranged in place",
         "Codes the contours of the `ParaIn/FilePath` layer as index and intermediate contours by elevation, in "
         "place: the layer is changed through a staged copy that takes its place only after the arrangement "
@@ -236,6 +241,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Closes the gaps between open ends of contours of one elevation of the `ParaIn/FilePath` layer with short "
         "links that carry the contour's attributes, in place through a staged copy as mission 75 does; a setting "
         "given twice counts with its last occurrence.",
+        kAtParameter},
+    {77, "rivers", "channels deleted by their relation to lakes",
+        "Writes the parts of the `ParaIn/FilePath` channel layers outside (or inside) the lakes of `ParaIn/Layers` "
+        "into the output of each channel's position (the first `ParaOut/FilePath` and every element after it); "
+        "without a lake that opens each channel is copied as it is, and the copy's result is the mission's.",
         kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "

@@ -45,9 +45,11 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
-// The tables of the relief missions that change a contour layer in place.
+// The tables of the relief and hydrography missions.
+extern const MissionTable kLabelPtSelectMission; // 69
 extern const MissionTable kContourArrayMission;  // 75
 extern const MissionTable kContourInsertMission; // 76
+extern const MissionTable kDeleteChannelMission; // 77
 std::vector<const MissionTable*> reliefMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

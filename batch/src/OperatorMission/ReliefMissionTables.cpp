@@ -1,5 +1,6 @@
-// The tables of the relief missions that work on a contour layer in place:
-// contour values arranged (75) and contour lines inserted (76).
+// The tables of the relief and hydrography missions: label points selected
+// against polygons (69), contour values arranged (75) and contour lines
+// inserted (76) in place, channels deleted by their relation to lakes (77).
 
 #include "MissionTables.h"
 
@@ -73,9 +74,71 @@ const MissionTable kContourInsertMission = contourInPlaceTable(refusingNegative(
 },
     {"FuzzyTopoTorlerence", "IntersectionTopoTorlerence", "LinkMaxDis", "LinkPecent"}));
 
+const MissionTable kLabelPtSelectMission = refusingNegative(MissionTable{
+    69,
+    "ParseLabelPtSelectMission",
+    "Vel::CartoKernel::LabelPtSelect",
+    RoleWalk::ParaInNotes,
+    {
+        // The last child of a role serves.
+        {"PolygonDataStore", "polygons", true},
+        {"ReduceDataStore", "points", true},
+    },
+    {
+        // The first child of ParaOut, after the point layer.
+        {"*", "output", "points"},
+    },
+    {
+        {"ElevField", kReliefText, kReliefPlain, "setElevField", "", SetterTime::Deferred, false, "field name",
+            nullptr, "the elevation field the elevation methods read"},
+        {"SelectMethod", SettingKind::Integer, kReliefPlain, "setSelectMethod", "0", SetterTime::Deferred, false,
+            "method number", "0-7",
+            "the candidate a polygon keeps: 0 interior point, 1 least summed distance, 2 vertex mean, 3 centroid, "
+            "4 and 5 highest elevation, 6 lowest elevation, 7 the first"},
+        {"LimitArea", kReliefReal, kReliefPlain, nullptr, "0", SetterTime::Deferred, false, "square ground metres",
+            nullptr, "polygons smaller than this keep no label point"},
+        {"LimitDis", kReliefReal, kReliefPlain, nullptr, "0", SetterTime::Deferred, false, kReliefGround, nullptr,
+            "the least signed distance to its polygon's rings (negative inside) a polygon's point may have: -10 "
+            "keeps a point no deeper than 10 m inside, 0 or more none strictly inside"},
+        {"MinDisBtwnPts", kReliefReal, kReliefPlain, nullptr, "0", SetterTime::Deferred, false, kReliefGround,
+            nullptr, "selected points closer than this thin each other out"},
+        {"GridLen", kReliefReal, kReliefPlain, nullptr, "0", SetterTime::Deferred, false, kReliefGround, nullptr,
+            "side of the grid cells that keep one point each outside the polygons"},
+    },
+    nullptr,
+    nullptr,
+    OutputWalk::Children,
+},
+    {"LimitArea", "MinDisBtwnPts", "GridLen"});
+
+const MissionTable kDeleteChannelMission = refusingNegative(MissionTable{
+    77,
+    "ParseDeleteChannelMission",
+    "Vel::CartoKernel::DeleteChannel",
+    RoleWalk::ListInputs,
+    {
+        // The lakes: the children of ParaIn/Layers. The channels are the
+        // FilePath children of ParaIn, read by the handler.
+        {"Layers", "lakes"},
+    },
+    {},
+    {
+        {"OutsideLineString", SettingKind::Boolean, kReliefPlain, "setOutsideLineString", nullptr,
+            SetterTime::Deferred, false, nullptr, nullptr,
+            "true keeps the parts of the channels outside the lakes, false those inside"},
+        {"MultiLineString", SettingKind::Boolean, kReliefPlain, "setMultiLineString", nullptr, SetterTime::Deferred,
+            false, nullptr, nullptr, "true writes one multi-line per channel, false one feature per part"},
+        {"LakeBuffer", kReliefReal, kReliefPlain, "setLakeBuffer", nullptr, SetterTime::Deferred, false,
+            kReliefGround, "0 or less: the lakes as they are", "the lakes grown by this distance first"},
+        {"OffsetDis", kReliefReal, kReliefPlain, "setOffsetDis", nullptr, SetterTime::Deferred, false, kReliefGround,
+            nullptr, "kept for older mission files; the deletion does not read it"},
+    },
+},
+    {});
+
 std::vector<const MissionTable*> reliefMissionTables()
 {
-    return {&kContourArrayMission, &kContourInsertMission};
+    return {&kLabelPtSelectMission, &kContourArrayMission, &kContourInsertMission, &kDeleteChannelMission};
 }
 
 } // namespace OperatorMission
