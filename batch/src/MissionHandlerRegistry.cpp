@@ -45,6 +45,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseContourInsertMission", &FunctionsProcessing::ParseContourInsertMission},
         {"ParseLabelPtSelectMission", &FunctionsProcessing::ParseLabelPtSelectMission},
         {"ParseDeleteChannelMission", &FunctionsProcessing::ParseDeleteChannelMission},
+        {"ParseDataEntityRepairMission", &FunctionsProcessing::ParseDataEntityRepairMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

@@ -238,11 +238,38 @@ TEST_F(ReliefRealDataTest, LiechtensteinWaterwaysDensified)
     EXPECT_EQ(ogrCount("dense.shp"), static_cast<double>(output.size()));
 }
 
+// Mission 91 on the Liechtenstein roads as road entities: every output
+// line valid.
+TEST_F(ReliefRealDataTest, LiechtensteinRoadsRepaired)
+{
+    if (!copyShared("liechtenstein/roads", "roads"))
+        GTEST_SKIP() << "shared data missing";
+    ASSERT_EQ(runMissions("<Mission id=\"91\" note=\"r\"><ParaIn><Layers><FilePath>roads.shp</FilePath></Layers>"
+                          "<Parameter><FuzzyTolerance>0.001</FuzzyTolerance><ConnectDisEpsilon>1</ConnectDisEpsilon>"
+                          "<ProDataMode>2</ProDataMode><NameField>name</NameField></Parameter></ParaIn><ParaOut>"
+                          "<Layers><FilePath>repaired.shp</FilePath></Layers></ParaOut></Mission>"),
+        0)
+        << readFile(path("command.out"));
+    const auto numbers = ogrSqlNumbers(path("repaired.shp"),
+        "SELECT COUNT(*) AS n, SUM(ST_IsValid(geometry)) AS valid, SUM(ST_Length(geometry)) AS length FROM repaired");
+    ASSERT_EQ(numbers.count("n"), 1u) << readFile(path("command.out"));
+    const double roads = ogrCount("roads.shp");
+    EXPECT_GT(numbers.at("n"), 0.0);
+    EXPECT_EQ(numbers.at("valid"), numbers.at("n"));
+    std::printf("Liechtenstein roads: %g in, %g repaired, all valid, %.0f m\n", roads, numbers.at("n"),
+        numbers.at("length"));
+}
+
 // The missions that need layers fail naming what is missing.
 TEST_F(ReliefRealDataTest, MissingLayersFailByName)
 {
     EXPECT_NE(runMissions("<Mission id=\"75\" note=\"a\"><ParaIn><Parameter/></ParaIn></Mission>"), 0);
     EXPECT_NE(readFile(path("command.out")).find("ParaIn/FilePath"), std::string::npos)
+        << readFile(path("command.out"));
+    EXPECT_NE(runMissions("<Mission id=\"91\" note=\"r\"><ParaIn/><ParaOut><Layers><FilePath>o.shp</FilePath>"
+                          "</Layers></ParaOut></Mission>"),
+        0);
+    EXPECT_NE(readFile(path("command.out")).find("ParaIn/Layers"), std::string::npos)
         << readFile(path("command.out"));
 }
 

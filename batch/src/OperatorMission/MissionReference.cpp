@@ -247,6 +247,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "into the output of each channel's position (the first `ParaOut/FilePath` and every element after it); "
         "without a lake that opens each channel is copied as it is, and the copy's result is the mission's.",
         kAtParameter},
+    {91, "roads", "linear entities repaired",
+        "Repairs the linear entities (power lines, canals, roads or contours by `ProDataMode`) of the layers of "
+        "the first `ParaIn/Layers` over one topology and writes layer k into child k of `ParaOut/Layers`.",
+        kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",

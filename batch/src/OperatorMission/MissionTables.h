@@ -51,6 +51,9 @@ extern const MissionTable kContourArrayMission;  // 75
 extern const MissionTable kContourInsertMission; // 76
 extern const MissionTable kDeleteChannelMission; // 77
 std::vector<const MissionTable*> reliefMissionTables();
+// The tables of the refinement missions.
+extern const MissionTable kDataEntityRepairMission; // 91
+std::vector<const MissionTable*> refineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
