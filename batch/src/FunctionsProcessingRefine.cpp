@@ -1,15 +1,17 @@
-// The refinement missions of the operator-mission frame: linear entities
-// repaired over several layers (91).
+// The refinement missions of the operator-mission frame: grid selection
+// layer by layer (89) and linear entities repaired over several layers (91).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/RefineMissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <RefineOps/EntityRepair/DataEntityRepair.h>
+#include <RefineOps/PointSelect/DataGridSelector/DataGridSelector.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -44,7 +46,88 @@ const SetterBinding<RefineOps::DataEntityRepair>& entityRepairSetters()
     return kSetters;
 }
 
+const SetterBinding<RefineOps::DataGridSelector>& gridSelectorSetters()
+{
+    using Op = RefineOps::DataGridSelector;
+    static const SetterBinding<Op> kSetters = {
+        {"setGridWidthNum", bindSetter<Op, int>(&Op::setGridWidthNum)},
+        {"setGridHeightNum", bindSetter<Op, int>(&Op::setGridHeightNum)},
+        {"setGridSelNum", bindSetter<Op, int>(&Op::setGridSelNum)},
+        {"setGridSelMaxNum", bindSetter<Op, int>(&Op::setGridSelMaxNum)},
+        {"setRemoveEqualAtrributeField", bindTextSetter<Op>(&Op::setRemoveEqualAtrributeField)},
+        {"setGridSize", bindSetter<Op, double>(&Op::setGridSize)},
+        {"setSelRate", bindSetter<Op, double>(&Op::setSelRate)},
+        {"setSelMaxRate", bindSetter<Op, double>(&Op::setSelMaxRate)},
+        {"setMinDistance", bindSetter<Op, double>(&Op::setMinDistance)},
+        {"setHasBlankRate", bindSetter<Op, double>(&Op::setHasBlankRate)},
+        {"setWholeSelcetNum", bindSetter<Op, int>(&Op::setWholeSelcetNum)},
+        {"setSortPriorWithFeatureCount", bindSetter<Op, bool>(&Op::setSortPriorWithFeatureCount)},
+        {"setGridPrior", bindSetter<Op, bool>(&Op::setGridPrior)},
+        {"setSelectNumLayerAverage", bindSetter<Op, bool>(&Op::setSelectNumLayerAverage)},
+        {"setSelNumScaleMode",
+            [](Op& op, const SettingValue& value) {
+                op.setSelNumScaleMode(static_cast<std::size_t>(std::get<std::uint64_t>(value)));
+            }},
+        {"setOnlyMinDistanceValid", bindSetter<Op, bool>(&Op::setOnlyMinDistanceValid)},
+    };
+    return kSetters;
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseDataGridSelectorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDataGridSelectorMission, mission, base, plan))
+        return false;
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    if (layers.empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有要选取的图层");
+    if (plan.outputs.empty())
+        return StoreCore::LastError::fail("ParaOut/Layers", "没有输出图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade("ParaOut/Layers");
+    // Layer k goes to output k: an opened layer without its output would
+    // pair every later layer with the wrong output.
+    if (!stores.everyOutputMade())
+        return false;
+    std::vector<StoreCore::DataStore*> outputs(layers.size(), nullptr);
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned != nullptr && held.planned->templateIndex < outputs.size())
+            outputs[held.planned->templateIndex] = held.store;
+    }
+    OperatorPtr<RefineOps::DataGridSelector> selector(RefineOps::DataGridSelector::create());
+    if (!applyCalls(*selector, gridSelectorSetters(), plan.deferredCalls))
+        return false;
+    const DataStoreList& sources = stores.list("source");
+    std::vector<std::pair<StoreCore::DataStore*, GridLayerAttributes>> paired;
+    for (size_t k = 0; k < sources.size(); ++k) {
+        if (sources[k] != nullptr && outputs[k] != nullptr)
+            paired.emplace_back(sources[k], readGridLayerAttributes(layers[k].element));
+    }
+    if (paired.empty())
+        return noOutputMade("ParaOut/Layers");
+    for (const auto& [source, attributes] : paired)
+        selector->addSourceLayer(source, attributes.prior);
+    for (size_t k = 0; k < sources.size(); ++k) {
+        if (sources[k] != nullptr && outputs[k] != nullptr)
+            selector->addOutputLayer(outputs[k]);
+    }
+    for (const auto& [source, attributes] : paired) {
+        if (attributes.constraint)
+            selector->addConstraintLayer(source);
+    }
+    for (const auto& [source, attributes] : paired) {
+        if (attributes.hasRate)
+            selector->setLayerSelectRate(source, attributes.rate);
+    }
+    return finishOperatorRun(stores, selector->select(), "格网选取");
+}
 
 bool FunctionsProcessing::ParseDataEntityRepairMission(const MissionElement* mission, const std::string& base)
 {

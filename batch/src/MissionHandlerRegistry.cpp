@@ -46,6 +46,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseLabelPtSelectMission", &FunctionsProcessing::ParseLabelPtSelectMission},
         {"ParseDeleteChannelMission", &FunctionsProcessing::ParseDeleteChannelMission},
         {"ParseDataEntityRepairMission", &FunctionsProcessing::ParseDataEntityRepairMission},
+        {"ParseDataGridSelectorMission", &FunctionsProcessing::ParseDataGridSelectorMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

@@ -5,6 +5,7 @@
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/MissionTable.h>
+#include <TaskRunner/RefineMissionSettings.h>
 
 #include <StoreCore/LastError.h>
 
@@ -98,6 +99,67 @@ TEST_F(RefineMissionTest, EntityRepairLayers)
         dir_))
         << log();
     EXPECT_FALSE(features("o.shp").empty());
+}
+
+// Mission 89's grid lengths are map millimetres; each layer's own
+// attributes go with that layer.
+TEST_F(RefineMissionTest, GridSelectorSettings)
+{
+    const ParsedMission parsed("<Mission id=\"89\"><ParaIn><Layers><FilePath>a.shp</FilePath></Layers><Parameter>"
+                               "<Scale>10000</Scale><GridSize>5</GridSize><SelNumScaleMode>2</SelNumScaleMode>"
+                               "</Parameter></ParaIn><ParaOut><Layers><FilePath>o.shp</FilePath></Layers></ParaOut>"
+                               "</Mission>");
+    CallPlan plan;
+    ASSERT_TRUE(planMission(*findMissionTable(89), parsed.mission(), dir_, plan)) << Vel::StoreCore::LastError::text();
+    EXPECT_TRUE(refinePlannedValues(plan, "setGridSize") == std::vector<SettingValue>{50.0});
+    EXPECT_TRUE(refinePlannedValues(plan, "setSelNumScaleMode") == std::vector<SettingValue>{std::uint64_t{2}});
+    EXPECT_TRUE(refinePlannedValues(plan, "setMinDistance").empty());
+
+    struct Case {
+        const char* attributes;
+        double prior;
+        bool constraint;
+        bool hasRate;
+        double rate;
+    };
+    for (const Case& c : {Case{"", 1.0, false, false, 0.0}, Case{"prior=\"<..>\" selectrate=\"\"", 1.0, false, false, 0.0},
+             Case{"prior=\"2.5\" constraint=\"true\" selectrate=\"0.4\"", 2.5, true, true, 0.4},
+             Case{"constraint=\"True\"", 1.0, false, false, 0.0}}) {
+        const ParsedMission layer(std::string("<Mission><ParaIn><FilePath ") + c.attributes
+            + ">a.shp</FilePath></ParaIn></Mission>");
+        const TaskRunner::GridLayerAttributes read
+            = TaskRunner::readGridLayerAttributes(TaskRunner::firstChildElement(layer.paraIn(), "FilePath"));
+        EXPECT_EQ(read.prior, c.prior) << c.attributes;
+        EXPECT_EQ(read.constraint, c.constraint) << c.attributes;
+        EXPECT_EQ(read.hasRate, c.hasRate) << c.attributes;
+        EXPECT_EQ(read.rate, c.rate) << c.attributes;
+    }
+}
+
+// A layer that does not open keeps its place: the first and third layers
+// go to the first and third outputs, the second output is not made.
+TEST_F(RefineMissionTest, GridSelectorPairsByPosition)
+{
+    std::vector<Shape> points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back({10.0 * (i % 5), 10.0 * (i / 5), "p" + std::to_string(i)});
+    makeLayer("a.shp", "", points);
+    makeLayer("c.shp", "", points);
+    ASSERT_TRUE(run("<Mission id=\"89\"><ParaIn><Layers><FilePath prior=\"2\">a.shp</FilePath>"
+                    "<FilePath>none.shp</FilePath><FilePath prior=\"1\">c.shp</FilePath></Layers><Parameter>"
+                    "<GridSize>25</GridSize><GridSelNum>1</GridSelNum><GridSelMaxNum>2</GridSelMaxNum></Parameter>"
+                    "</ParaIn><ParaOut><Layers><FilePath>o1.shp</FilePath><FilePath>o2.shp</FilePath>"
+                    "<FilePath>o3.shp</FilePath></Layers></ParaOut></Mission>",
+        dir_))
+        << log();
+    EXPECT_TRUE(std::filesystem::exists(path("o1.shp")));
+    EXPECT_FALSE(std::filesystem::exists(path("o2.shp")));
+    EXPECT_TRUE(std::filesystem::exists(path("o3.shp")));
+    EXPECT_LT(features("o1.shp").size() + features("o3.shp").size(), 40u);
+    EXPECT_FALSE(run("<Mission id=\"89\"><ParaIn><Layers/></ParaIn><ParaOut><Layers><FilePath>o4.shp</FilePath>"
+                     "</Layers></ParaOut></Mission>",
+        dir_));
+    EXPECT_NE(log().find("ParaIn/Layers"), std::string::npos) << log();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cpl_conv.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -260,17 +261,63 @@ TEST_F(ReliefRealDataTest, LiechtensteinRoadsRepaired)
         numbers.at("length"));
 }
 
+// Mission 89 on the interior points of the Liechtenstein buildings (mission
+// 20): cells of 200 m keep three points at the most, every kept point is
+// one of the building points.
+TEST_F(ReliefRealDataTest, LiechtensteinBuildingPointsOnAGrid)
+{
+    if (!copyShared("liechtenstein/buildings", "buildings"))
+        GTEST_SKIP() << "shared data missing";
+    ASSERT_EQ(runMissions("<Mission id=\"20\" note=\"p\"><ParaIn><FilePath>buildings.shp</FilePath><Method>5"
+                          "</Method></ParaIn><ParaOut><FilePath>points.shp</FilePath></ParaOut></Mission>"
+                          "<Mission id=\"89\" note=\"g\"><ParaIn><Layers><FilePath>points.shp</FilePath></Layers>"
+                          "<Parameter><GridSize>200</GridSize><GridSelNum>2</GridSelNum><GridSelMaxNum>3"
+                          "</GridSelMaxNum></Parameter></ParaIn><ParaOut><Layers><FilePath>kept.shp</FilePath>"
+                          "</Layers></ParaOut></Mission>"),
+        0)
+        << readFile(path("command.out"));
+    const std::vector<ReliefFeature> points = reliefFeatures(path("points.shp"), nullptr, nullptr, nullptr);
+    const std::vector<ReliefFeature> kept = reliefFeatures(path("kept.shp"), nullptr, nullptr, nullptr);
+    std::set<std::string> all;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const ReliefFeature& point : points) {
+        all.insert(point.wkt);
+        OGRGeometryH geometry = nullptr;
+        char* text = const_cast<char*>(point.wkt.c_str());
+        ASSERT_EQ(OGR_G_CreateFromWkt(&text, nullptr, &geometry), 0);
+        minX = std::min(minX, OGR_G_GetX(geometry, 0));
+        maxX = std::max(maxX, OGR_G_GetX(geometry, 0));
+        minY = std::min(minY, OGR_G_GetY(geometry, 0));
+        maxY = std::max(maxY, OGR_G_GetY(geometry, 0));
+        OGR_G_DestroyGeometry(geometry);
+    }
+    for (const ReliefFeature& point : kept)
+        EXPECT_EQ(all.count(point.wkt), 1u) << point.wkt;
+    // However the grid is laid over the extent, it has at most one more
+    // row and column than the extent holds whole cells.
+    const double cells = (std::ceil((maxX - minX) / 200) + 1) * (std::ceil((maxY - minY) / 200) + 1);
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LE(static_cast<double>(kept.size()), 3 * cells);
+    EXPECT_LT(kept.size(), points.size());
+    EXPECT_EQ(ogrCount("kept.shp"), static_cast<double>(kept.size()));
+    std::printf("Liechtenstein building points: %zu on a grid of at most %g cells of 200 m, %zu kept\n",
+        points.size(), cells, kept.size());
+}
+
 // The missions that need layers fail naming what is missing.
 TEST_F(ReliefRealDataTest, MissingLayersFailByName)
 {
     EXPECT_NE(runMissions("<Mission id=\"75\" note=\"a\"><ParaIn><Parameter/></ParaIn></Mission>"), 0);
     EXPECT_NE(readFile(path("command.out")).find("ParaIn/FilePath"), std::string::npos)
         << readFile(path("command.out"));
-    EXPECT_NE(runMissions("<Mission id=\"91\" note=\"r\"><ParaIn/><ParaOut><Layers><FilePath>o.shp</FilePath>"
-                          "</Layers></ParaOut></Mission>"),
-        0);
-    EXPECT_NE(readFile(path("command.out")).find("ParaIn/Layers"), std::string::npos)
-        << readFile(path("command.out"));
+    for (const char* id : {"89", "91"}) {
+        EXPECT_NE(runMissions(std::string("<Mission id=\"") + id + "\" note=\"r\"><ParaIn/><ParaOut><Layers>"
+                              "<FilePath>o.shp</FilePath></Layers></ParaOut></Mission>"),
+            0)
+            << id;
+        EXPECT_NE(readFile(path("command.out")).find("ParaIn/Layers"), std::string::npos)
+            << id << ": " << readFile(path("command.out"));
+    }
 }
 
 } // namespace

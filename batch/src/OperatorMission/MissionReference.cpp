@@ -247,6 +247,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "into the output of each channel's position (the first `ParaOut/FilePath` and every element after it); "
         "without a lake that opens each channel is copied as it is, and the copy's result is the mission's.",
         kAtParameter},
+    {89, "buildings", "grid selection layer by layer",
+        "Thins the features of the layers of the first `ParaIn/Layers` on a grid, layer k into child k of "
+        "`ParaOut/Layers`; each layer element's own attributes `prior` (1 without it), `constraint=\"true\"` "
+        "(kept whole, pushing the others' points away) and `selectrate` go with that layer.",
+        kAtParameter},
     {91, "roads", "linear entities repaired",
         "Repairs the linear entities (power lines, canals, roads or contours by `ProDataMode`) of the layers of "
         "the first `ParaIn/Layers` over one topology and writes layer k into child k of `ParaOut/Layers`.",

@@ -52,6 +52,7 @@ extern const MissionTable kContourInsertMission; // 76
 extern const MissionTable kDeleteChannelMission; // 77
 std::vector<const MissionTable*> reliefMissionTables();
 // The tables of the refinement missions.
+extern const MissionTable kDataGridSelectorMission; // 89
 extern const MissionTable kDataEntityRepairMission; // 91
 std::vector<const MissionTable*> refineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:

@@ -1,5 +1,5 @@
-// The tables of the refinement missions: linear entities repaired over
-// several layers (91).
+// The tables of the refinement missions: grid selection layer by layer
+// (89) and linear entities repaired over several layers (91).
 
 #include "MissionTables.h"
 
@@ -16,6 +16,46 @@ constexpr SetterTime kRefineLater = SetterTime::Deferred;
 constexpr const char* kRefineGround = "ground metres (layer units)";
 
 } // namespace
+
+const MissionTable kDataGridSelectorMission = refusingNegative(MissionTable{
+    89,
+    "ParseDataGridSelectorMission",
+    "Vel::RefineOps::DataGridSelector",
+    RoleWalk::ListInputs,
+    // Each layer's own attributes prior (1 without it), constraint and
+    // selectrate are read by the handler.
+    {{"Layers", "source", true}},
+    {
+        {"*", "output", "source"},
+    },
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, "0"},
+        {"GridWidthNum", kRefineInteger, kRefinePlain, "setGridWidthNum", nullptr, kRefineLater, false, "count"},
+        {"GridHeightNum", kRefineInteger, kRefinePlain, "setGridHeightNum", nullptr, kRefineLater, false, "count"},
+        {"GridSelNum", kRefineInteger, kRefinePlain, "setGridSelNum", nullptr, kRefineLater, false, "count", nullptr,
+            "points a cell keeps"},
+        {"GridSelMaxNum", kRefineInteger, kRefinePlain, "setGridSelMaxNum", nullptr, kRefineLater, false, "count",
+            nullptr, "points a cell keeps at the most"},
+        {"RemoveEqualAtrributeField", SettingKind::Text, kRefinePlain, "setRemoveEqualAtrributeField", nullptr,
+            kRefineLater, false, "field name", nullptr, "of points of one value in a cell one stays"},
+        {"GridSize", SettingKind::Millimetres, kRefinePlain, "setGridSize", nullptr, kRefineLater, false, nullptr,
+            nullptr, "side of the grid cells"},
+        {"SelRate", kRefineReal, kRefinePlain, "setSelRate", nullptr, kRefineLater, false, "fraction"},
+        {"SelMaxRate", kRefineReal, kRefinePlain, "setSelMaxRate", nullptr, kRefineLater, false, "fraction"},
+        {"MinDistance", SettingKind::Millimetres, kRefinePlain, "setMinDistance", nullptr, kRefineLater, false,
+            nullptr, nullptr, "kept points lie at least this far apart"},
+        {"HasBlankRate", kRefineReal, kRefinePlain, "setHasBlankRate", nullptr, kRefineLater, false, "fraction"},
+        {"ControlSelcetNum", kRefineInteger, kRefinePlain, "setWholeSelcetNum", nullptr, kRefineLater, false, "count",
+            nullptr, "points kept over the whole grid"},
+        {"SortPriorWithFeatureCount", SettingKind::Boolean, kRefinePlain, "setSortPriorWithFeatureCount", nullptr},
+        {"GridPrior", SettingKind::Boolean, kRefinePlain, "setGridPrior", nullptr},
+        {"SelectNumLayerAverage", SettingKind::Boolean, kRefinePlain, "setSelectNumLayerAverage", nullptr},
+        {"SelNumScaleMode", kRefineInteger, Narrowing::SignWidened, "setSelNumScaleMode", nullptr, kRefineLater,
+            false, "mode number"},
+        {"OnlyMinDistanceValid", SettingKind::Boolean, kRefinePlain, "setOnlyMinDistanceValid", nullptr},
+    },
+},
+    {"Scale", "GridSize", "MinDistance"});
 
 const MissionTable kDataEntityRepairMission = refusingNegative(MissionTable{
     91,
@@ -61,7 +101,7 @@ const MissionTable kDataEntityRepairMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kDataEntityRepairMission};
+    return {&kDataGridSelectorMission, &kDataEntityRepairMission};
 }
 
 } // namespace OperatorMission
