@@ -1,7 +1,8 @@
 // The relief and hydrography missions of the operator-mission frame: label
 // points selected against polygons (69), contour values arranged (75) and
 // contour lines inserted (76) in place on one contour layer, channels
-// deleted by their relation to lakes or copied (77). 75 and 76 work on a
+// deleted by their relation to lakes or copied (77), skeleton lines
+// optimized (81). 75 and 76 work on a
 // staged copy of the layer, which takes the layer's place only after the
 // operation succeeded: a run that fails half way leaves the layer as it was.
 
@@ -15,12 +16,15 @@
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/WorkingFiles.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/contour/ContourLineGener.h>
 #include <CartoOps/point/LabelPtSelect.h>
 #include <CartoOps/river/DeleteChannel.h>
+#include <RefineOps/Skeleton/SkeletonLinesOptimizer.h>
+#include <StoreTools/StagedOutput.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
@@ -223,7 +227,192 @@ DataStoreList deleteChannelOutputs(const OperatorStores& stores)
     return outputs;
 }
 
+const SetterBinding<RefineOps::SkeletonLinesOptimizer>& skeletonOptimizerSetters()
+{
+    using Op = RefineOps::SkeletonLinesOptimizer;
+    static const SetterBinding<Op> kSetters = {
+        {"setCrossLength", bindSetter<Op, double>(&Op::setCrossLength)},
+        {"setLinkDoubleTShapeScale", bindSetter<Op, double>(&Op::setLinkDoubleTShapeScale)},
+        {"setLinkTCrossShapeScale", bindSetter<Op, double>(&Op::setLinkTCrossShapeScale)},
+        {"setIShapeFittingAngle", bindSetter<Op, double>(&Op::setIShapeFittingAngle)},
+        {"setMinLineLengthEpsilon", bindSetter<Op, double>(&Op::setMinLineLengthEpsilon)},
+        {"setTShapeLength", bindSetter<Op, double>(&Op::setTShapeLength)},
+        {"setTipAngle", bindSetter<Op, double>(&Op::setTipAngle)},
+        {"setEndTShapeScale", bindSetter<Op, double>(&Op::setEndTShapeScale)},
+        {"setSmallCrossLength", bindSetter<Op, double>(&Op::setSmallCrossLength)},
+        {"setDoubleWaveAngleEpsilon", bindSetter<Op, double>(&Op::setDoubleWaveAngleEpsilon)},
+        {"setLShapeToIShapeScale", bindSetter<Op, double>(&Op::setLShapeToIShapeScale)},
+        {"setLShapeToIShapeLength", bindSetter<Op, double>(&Op::setLShapeToIShapeLength)},
+        {"setIsOptimizeDelaunay", bindSetter<Op, bool>(&Op::setIsOptimizeDelaunay)},
+        {"setDelaunayTShapeLength", bindSetter<Op, double>(&Op::setDelaunayTShapeLength)},
+        {"setDelaunayTShapeScale", bindSetter<Op, double>(&Op::setDelaunayTShapeScale)},
+        {"setDelaunayTShapeMode", bindSetter<Op, std::uint64_t>(&Op::setDelaunayTShapeMode)},
+        {"setOutlineBuffer", bindSetter<Op, double>(&Op::setOutlineBuffer)},
+        {"setDangleLengthMinus", bindSetter<Op, bool>(&Op::setDangleLengthMinus)},
+        {"setMinRectAreaRatio", bindSetter<Op, double>(&Op::setMinRectAreaRatio)},
+        {"setDensityScale", bindSetter<Op, double>(&Op::setDensityScale)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSingleEntityDelaunay", bindSetter<Op, bool>(&Op::setSingleEntityDelaunay)},
+        {"setOptimizeOriginalPolygon", bindSetter<Op, bool>(&Op::setOptimizeOriginalPolygon)},
+        {"setOptimizeMaxSpokeSize", bindSetter<Op, std::uint64_t>(&Op::setOptimizeMaxSpokeSize)},
+        {"setOptimizeDeltaAngle", bindSetter<Op, double>(&Op::setOptimizeDeltaAngle)},
+        {"setOptimizeMaxMinScale", bindSetter<Op, double>(&Op::setOptimizeMaxMinScale)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+        {"setCheckSimpleShapeMode", bindSetter<Op, unsigned char>(&Op::setCheckSimpleShapeMode)},
+        {"setShearDisEpsilon", bindSetter<Op, double>(&Op::setShearDisEpsilon)},
+        {"setShearAngleEpsilon", bindSetter<Op, double>(&Op::setShearAngleEpsilon)},
+        {"setLExtendAngleEpsilon", bindSetter<Op, double>(&Op::setLExtendAngleEpsilon)},
+        {"setLTRemainLengthEpsilon", bindSetter<Op, double>(&Op::setLTRemainLengthEpsilon)},
+    };
+    return kSetters;
+}
+
+// The four settings of 81 that are always set, after the outputs.
+bool skeletonAlwaysSet(const PlannedCall& call)
+{
+    return call.element == "IsOptimizeDelaunay" || call.element == "DelaunayTShapeLength"
+        || call.element == "DelaunayTShapeScale" || call.element == "DelaunayTShapeMode";
+}
+
+// Mission 81's outputs: child j of every Layers element of ParaOut after
+// source j, a line layer without a note, a layer of the source's type for
+// "OptimizeSrsDataStores"; other notes are skipped.
+void skeletonPlanOutputs(CallPlan& plan)
+{
+    const size_t sources = plan.layers("source").size();
+    for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
+         element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element || elementName(element) != "Layers")
+            continue;
+        const std::string note = getAttributeText(element, "note");
+        const bool plain = note == kMissingText;
+        if (!plain && note != "OptimizeSrsDataStores")
+            continue;
+        size_t j = 0;
+        for (const MissionElement* child : childElements(element)) {
+            if (j < sources)
+                plan.outputs.push_back({child, plain ? "lines" : "optimized", "source", j,
+                    plain ? static_cast<int>(Geometries::GeometryType_LineString) : 0});
+            ++j;
+        }
+    }
+}
+
+// The Delaunay layer of 81: a polygon shapefile at the store path the name
+// gives (relative to the base, ".shp" added without an extension), staged
+// like every output and put in place only after the run succeeded.
+class SkeletonDelaunayLayer {
+public:
+    SkeletonDelaunayLayer() = default;
+    SkeletonDelaunayLayer(const SkeletonDelaunayLayer&) = delete;
+    SkeletonDelaunayLayer& operator=(const SkeletonDelaunayLayer&) = delete;
+    ~SkeletonDelaunayLayer() { releaseDataStore(m_store); }
+
+    static std::string pathOf(const std::string& name, const std::string& base)
+    {
+        std::string path = joinedSettingPath(name, base);
+        const size_t separator = path.find_last_of("\\/");
+        const size_t dot = path.rfind('.');
+        if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+            path += ".shp";
+        return path;
+    }
+
+    bool create(const std::string& name, const std::string& base, StoreCore::DataStore* templateStore)
+    {
+        m_path = pathOf(name, base);
+        const std::string staged = m_staging.stageShapefile(m_path);
+        if (staged.empty())
+            return StoreCore::LastError::fail("ParaIn/Parameter/DelaunayLayer " + name, m_staging.lastError());
+        ensureParentDirectory(m_path);
+        if (!createStoreLikeSource(templateStore, staged, referenceFileTitle(staged), m_store,
+                Geometries::GeometryType_Polygon, nullptr)
+            || m_store == nullptr) {
+            StoreCore::LastError::setIfNone("ParaIn/Parameter/DelaunayLayer " + name, "无法创建");
+            return false;
+        }
+        return true;
+    }
+
+    StoreCore::DataStore* store() const { return m_store; }
+
+    // Released; in place when the run succeeded, removed otherwise.
+    bool finish(bool succeeded)
+    {
+        const bool released = releaseDataStore(m_store);
+        m_store = nullptr;
+        if (!succeeded || !released)
+            return false;
+        if (!m_staging.commit())
+            return StoreCore::LastError::fail("ParaIn/Parameter/DelaunayLayer " + m_path, m_staging.lastError());
+        return true;
+    }
+
+private:
+    std::string m_path;
+    StoreTools::StagedOutput m_staging;
+    StoreCore::DataStore* m_store = nullptr;
+};
+
 } // namespace
+
+bool FunctionsProcessing::ParseSkeletonLinesOptimizerMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLinesOptimizerMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("ParaIn/Layers", "未给出");
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有骨架线的源图层（restrict 不为 true 的图层）");
+    std::vector<PlannedLayer>& constraints = plan.inputs["constraint"];
+    if (constraints.size() > 1)
+        constraints.erase(constraints.begin(), constraints.end() - 1);
+    skeletonPlanOutputs(plan);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<RefineOps::SkeletonLinesOptimizer> optimizer(RefineOps::SkeletonLinesOptimizer::create());
+    const DataStoreList sources = stores.opened("source");
+    for (StoreCore::DataStore* source : sources)
+        optimizer->addSourceLayer(source);
+    const DataStoreList constraint = stores.opened("constraint");
+    if (!constraint.empty())
+        optimizer->setConstraintLayer(constraint.front());
+    std::vector<PlannedCall> settings, alwaysSet;
+    for (const PlannedCall& call : plan.deferredCalls)
+        (skeletonAlwaysSet(call) ? alwaysSet : settings).push_back(call);
+    if (!applyCalls(*optimizer, skeletonOptimizerSetters(), settings))
+        return false;
+    SkeletonDelaunayLayer delaunay;
+    const std::string delaunayName = plan.text("DelaunayLayer");
+    if (!delaunayName.empty()) {
+        if (!delaunay.create(delaunayName, base, sources.back()))
+            return false;
+        optimizer->setDelaunayLayer(delaunay.store());
+    }
+    stores.createOutputs();
+    if (!stores.everyOutputMade())
+        return false;
+    for (StoreCore::DataStore* store : stores.outputs("lines"))
+        optimizer->addOutputLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("optimized"))
+        optimizer->addOptimizeSourceLayer(store);
+    if (!applyCalls(*optimizer, skeletonOptimizerSetters(), alwaysSet))
+        return false;
+    const bool ran = optimizer->dealOptimizeSkeletonLines();
+    optimizer.reset();
+    // The outputs, and the Delaunay layer with them, take their places only
+    // once the optimization succeeded.
+    const bool finished = finishOperatorRun(stores, ran, "骨架线优化");
+    return delaunay.store() == nullptr && delaunayName.empty() ? finished : delaunay.finish(finished) && finished;
+}
 
 bool FunctionsProcessing::ParseLabelPtSelectMission(const MissionElement* mission, const std::string& base)
 {

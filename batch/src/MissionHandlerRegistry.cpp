@@ -45,6 +45,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseContourInsertMission", &FunctionsProcessing::ParseContourInsertMission},
         {"ParseLabelPtSelectMission", &FunctionsProcessing::ParseLabelPtSelectMission},
         {"ParseDeleteChannelMission", &FunctionsProcessing::ParseDeleteChannelMission},
+        {"ParseSkeletonLinesOptimizerMission", &FunctionsProcessing::ParseSkeletonLinesOptimizerMission},
         {"ParseDataEntityRepairMission", &FunctionsProcessing::ParseDataEntityRepairMission},
         {"ParseDataGridSelectorMission", &FunctionsProcessing::ParseDataGridSelectorMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},

@@ -3,11 +3,13 @@
 
 #include "MissionTestSupport.h"
 
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/MissionTable.h>
 
 #include <StoreCore/LastError.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gdal.h>
@@ -276,6 +278,67 @@ TEST_F(ReliefMissionTest, ChannelsCutAgainstLakes)
         dir_))
         << log();
     EXPECT_EQ(features("o.shp"), (std::vector<std::string>{"outside"}));
+}
+
+// Mission 81's settings: degrees in exact radians, the four always-set
+// values without Parameter and no other call, a restricting layer only the
+// constraint.
+TEST_F(ReliefMissionTest, SkeletonOptimizerPlan)
+{
+    const std::string layers = "<Layers><FilePath>a.shp</FilePath><FilePath restrict=\"true\">r.shp</FilePath>"
+                               "<FilePath restrict=\"True\">b.shp</FilePath></Layers>";
+    const std::string out = "<ParaOut><Layers><FilePath>o.shp</FilePath></Layers></ParaOut>";
+    {
+        const ParsedMission parsed("<Mission id=\"81\"><ParaIn>" + layers + "</ParaIn>" + out + "</Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(81), parsed.mission(), dir_, plan));
+        std::vector<std::string> setters;
+        for (const PlannedCall& call : plan.deferredCalls)
+            setters.push_back(call.setter);
+        EXPECT_EQ(setters, (std::vector<std::string>{"setIsOptimizeDelaunay", "setDelaunayTShapeLength",
+                               "setDelaunayTShapeScale", "setDelaunayTShapeMode"}));
+        EXPECT_TRUE(*reliefPlannedValue(plan, "setIsOptimizeDelaunay") == SettingValue(true));
+        EXPECT_TRUE(*reliefPlannedValue(plan, "setDelaunayTShapeLength") == SettingValue(0.0));
+        EXPECT_TRUE(*reliefPlannedValue(plan, "setDelaunayTShapeScale") == SettingValue(2.0));
+        EXPECT_TRUE(*reliefPlannedValue(plan, "setDelaunayTShapeMode") == SettingValue(std::uint64_t{12}));
+        ASSERT_EQ(plan.layers("source").size(), 2u);
+        EXPECT_EQ(TaskRunner::layerElementText(plan.layers("source")[1].element), "b.shp");
+        ASSERT_EQ(plan.layers("constraint").size(), 1u);
+        EXPECT_EQ(TaskRunner::layerElementText(plan.layers("constraint")[0].element), "r.shp");
+    }
+    const ParsedMission parsed("<Mission id=\"81\"><ParaIn>" + layers
+        + "<Parameter><TipAngle>45</TipAngle><ShearAngleEpsilon>180</ShearAngleEpsilon></Parameter></ParaIn>" + out
+        + "</Mission>");
+    CallPlan plan;
+    ASSERT_TRUE(planMission(*findMissionTable(81), parsed.mission(), dir_, plan));
+    EXPECT_DOUBLE_EQ(std::get<double>(*reliefPlannedValue(plan, "setTipAngle")), M_PI / 4);
+    EXPECT_EQ(std::get<double>(*reliefPlannedValue(plan, "setShearAngleEpsilon")), M_PI);
+}
+
+// Mission 81's outputs and its Delaunay layer are put in place after the
+// run, under their own names, the Delaunay path resolved as a store path
+// with either separator.
+TEST_F(ReliefMissionTest, SkeletonOptimizerFinishesItsOutputs)
+{
+    makeLayer("p.shp", "", {{0, 0, "a", "", 100}, {300, 0, "b", "", 60}});
+    ASSERT_TRUE(run("<Mission id=\"81\"><ParaIn><Layers><FilePath>p.shp</FilePath></Layers><Parameter>"
+                    "<DelaunayLayer>sub\\tri</DelaunayLayer></Parameter></ParaIn><ParaOut><Layers>"
+                    "<FilePath>lines.shp</FilePath></Layers><Layers note=\"OptimizeSrsDataStores\">"
+                    "<FilePath>optimized.shp</FilePath></Layers><Layers note=\"Other\"><FilePath>skipped.shp"
+                    "</FilePath></Layers></ParaOut></Mission>",
+        dir_))
+        << log();
+    EXPECT_FALSE(layerGeometries("lines.shp").empty());
+    EXPECT_TRUE(std::filesystem::exists(path("optimized.shp")));
+    EXPECT_FALSE(std::filesystem::exists(path("skipped.shp")));
+    EXPECT_FALSE(layerGeometries("sub/tri.shp").empty());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("velstage"), std::string::npos) << name;
+        EXPECT_EQ(name.find("thesamefilename"), std::string::npos) << name;
+    }
+    EXPECT_FALSE(run("<Mission id=\"81\"><ParaIn/><ParaOut/></Mission>", dir_));
+    EXPECT_NE(log().find("ParaIn/Layers"), std::string::npos) << log();
 }
 
 } // namespace

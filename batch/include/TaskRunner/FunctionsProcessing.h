@@ -165,6 +165,8 @@ private:
     // or copied when no lake opens.
     static bool ParseLabelPtSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseDeleteChannelMission(const MissionElement* mission, const std::string& base);
+    // Mission 81: skeleton lines optimized, with their Delaunay layer.
+    static bool ParseSkeletonLinesOptimizerMission(const MissionElement* mission, const std::string& base);
     // Missions 75 and 76: the values of a contour layer arranged, or contour
     // lines inserted into it, in place through a staged copy.
     static bool ParseContourArrayMission(const MissionElement* mission, const std::string& base);

@@ -247,6 +247,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "into the output of each channel's position (the first `ParaOut/FilePath` and every element after it); "
         "without a lake that opens each channel is copied as it is, and the copy's result is the mission's.",
         kAtParameter},
+    {81, "rivers", "skeleton lines optimized",
+        "Writes the cleaned skeleton lines of the polygons of the first `ParaIn/Layers` (a child marked "
+        "`restrict=\"true\"` is the constraint layer) into child j of each `ParaOut/Layers` without a `note` "
+        "(line layers), and the optimized polygons into those of note `OptimizeSrsDataStores`; the outputs and "
+        "the `DelaunayLayer` triangulation take their places only after the run succeeded.",
+        kAtParameter},
     {89, "buildings", "grid selection layer by layer",
         "Thins the features of the layers of the first `ParaIn/Layers` on a grid, layer k into child k of "
         "`ParaOut/Layers`; each layer element's own attributes `prior` (1 without it), `constraint=\"true\"` "

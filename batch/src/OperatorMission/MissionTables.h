@@ -50,6 +50,7 @@ extern const MissionTable kLabelPtSelectMission; // 69
 extern const MissionTable kContourArrayMission;  // 75
 extern const MissionTable kContourInsertMission; // 76
 extern const MissionTable kDeleteChannelMission; // 77
+extern const MissionTable kSkeletonLinesOptimizerMission; // 81
 std::vector<const MissionTable*> reliefMissionTables();
 // The tables of the refinement missions.
 extern const MissionTable kDataGridSelectorMission; // 89

@@ -1,6 +1,7 @@
 // The tables of the relief and hydrography missions: label points selected
 // against polygons (69), contour values arranged (75) and contour lines
-// inserted (76) in place, channels deleted by their relation to lakes (77).
+// inserted (76) in place, channels deleted by their relation to lakes (77),
+// skeleton lines optimized (81).
 
 #include "MissionTables.h"
 
@@ -136,9 +137,69 @@ const MissionTable kDeleteChannelMission = refusingNegative(MissionTable{
 },
     {});
 
+const MissionTable kSkeletonLinesOptimizerMission = MissionTable{
+    81,
+    "ParseSkeletonLinesOptimizerMission",
+    "Vel::RefineOps::SkeletonLinesOptimizer",
+    RoleWalk::ListInputs,
+    {
+        // A child marked restrict="true" is the constraint layer instead of
+        // a source (the last such child serves).
+        {"Layers", "source", true, false, "restrict", "constraint"},
+    },
+    {},
+    {
+        {"CrossLength", kReliefReal, kReliefPlain, "setCrossLength", nullptr},
+        {"LinkDoubleTShapeScale", kReliefReal, kReliefPlain, "setLinkDoubleTShapeScale", nullptr},
+        {"LinkTCrossShapeScale", kReliefReal, kReliefPlain, "setLinkTCrossShapeScale", nullptr},
+        {"IShapeFittingAngle", SettingKind::Angle, kReliefPlain, "setIShapeFittingAngle", nullptr},
+        {"MinLineLengthEpsilon", kReliefReal, kReliefPlain, "setMinLineLengthEpsilon", nullptr},
+        {"TShapeLength", kReliefReal, kReliefPlain, "setTShapeLength", nullptr},
+        {"TipAngle", SettingKind::Angle, kReliefPlain, "setTipAngle", nullptr},
+        {"EndTShapeScale", kReliefReal, kReliefPlain, "setEndTShapeScale", nullptr},
+        {"SmallCrossLength", kReliefReal, kReliefPlain, "setSmallCrossLength", nullptr},
+        {"DoubleWaveAngleEpsilon", SettingKind::Angle, kReliefPlain, "setDoubleWaveAngleEpsilon", nullptr},
+        {"LShapeToIShapeScale", kReliefReal, kReliefPlain, "setLShapeToIShapeScale", nullptr},
+        {"LShapeToIShapeLength", kReliefReal, kReliefPlain, "setLShapeToIShapeLength", nullptr},
+        {"IsOptimizeDelaunay", SettingKind::Boolean, kReliefPlain, "setIsOptimizeDelaunay", "true", SetterTime::Deferred,
+            false, nullptr, nullptr, "always set, after the outputs"},
+        {"DelaunayTShapeLength", kReliefReal, kReliefPlain, "setDelaunayTShapeLength", "0", SetterTime::Deferred,
+            false, nullptr, nullptr, "always set, after the outputs"},
+        {"DelaunayTShapeScale", kReliefReal, kReliefPlain, "setDelaunayTShapeScale", "2", SetterTime::Deferred,
+            false, nullptr, nullptr, "always set, after the outputs"},
+        {"DelaunayTShapeMode", SettingKind::Integer, Narrowing::SignWidened, "setDelaunayTShapeMode", "12", SetterTime::Deferred,
+            false, nullptr, nullptr, "always set, after the outputs"},
+        {"ConstraintBuffer", kReliefReal, kReliefPlain, "setOutlineBuffer", nullptr},
+        {"IsDangleLengthMinus", SettingKind::Boolean, kReliefPlain, "setDangleLengthMinus", nullptr},
+        {"MinRectAreaRatio", kReliefReal, kReliefPlain, "setMinRectAreaRatio", nullptr},
+        {"DensityScale", kReliefReal, kReliefPlain, "setDensityScale", nullptr},
+        {"DensityThreshold", kReliefReal, kReliefPlain, "setDensityThreshold", nullptr},
+        {"CollinearAngleEpsilon", SettingKind::Angle, kReliefPlain, "setCollinearAngleEpsilon", nullptr},
+        {"RedundancyVertexEpsilon", kReliefReal, kReliefPlain, "setRedundancyVertexEpsilon", nullptr},
+        {"FuzzyTolerance", kReliefReal, kReliefPlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kReliefReal, kReliefPlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kReliefReal, kReliefPlain, "setRedundancyVertexTolerance", nullptr},
+        {"SingleEntityDelaunay", SettingKind::Boolean, kReliefPlain, "setSingleEntityDelaunay", nullptr},
+        {"IsOptimizeOriginalPolygon", SettingKind::Boolean, kReliefPlain, "setOptimizeOriginalPolygon", nullptr},
+        {"OptimizeMaxSpokeSize", SettingKind::Integer, Narrowing::SignWidened, "setOptimizeMaxSpokeSize", nullptr},
+        {"OptimizeDeltaAngle", SettingKind::Angle, kReliefPlain, "setOptimizeDeltaAngle", nullptr},
+        {"OptimizeMaxMinScale", kReliefReal, kReliefPlain, "setOptimizeMaxMinScale", nullptr},
+        {"ModeStyle", SettingKind::Integer, Narrowing::Byte, "setModeStyle", nullptr},
+        {"CheckSimpleShapeMode", SettingKind::Integer, Narrowing::Byte, "setCheckSimpleShapeMode", nullptr},
+        {"ShearDisEpsilon", kReliefReal, kReliefPlain, "setShearDisEpsilon", nullptr},
+        {"ShearAngleEpsilon", SettingKind::Angle, kReliefPlain, "setShearAngleEpsilon", nullptr},
+        {"LExtendAngleEpsilon", SettingKind::Angle, kReliefPlain, "setLExtendAngleEpsilon", nullptr},
+        {"LTRemainLengthEpsilon", kReliefReal, kReliefPlain, "setLTRemainLengthEpsilon", nullptr},
+        {"DelaunayLayer", kReliefText, kReliefPlain, nullptr, nullptr, SetterTime::Deferred, false, "layer name",
+            nullptr, "a polygon shapefile of the triangulation, resolved as every store path (relative to the base, "
+            "\".shp\" added)"},
+    },
+};
+
 std::vector<const MissionTable*> reliefMissionTables()
 {
-    return {&kLabelPtSelectMission, &kContourArrayMission, &kContourInsertMission, &kDeleteChannelMission};
+    return {&kLabelPtSelectMission, &kContourArrayMission, &kContourInsertMission, &kDeleteChannelMission,
+        &kSkeletonLinesOptimizerMission};
 }
 
 } // namespace OperatorMission
