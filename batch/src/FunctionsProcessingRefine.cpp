@@ -1,16 +1,19 @@
-// The refinement missions of the operator-mission frame: grid selection
-// layer by layer (89) and linear entities repaired over several layers (91).
+// The refinement missions of the operator-mission frame: a layer adjoined
+// to one in another spatial reference (10), grid selection layer by layer
+// (89) and linear entities repaired over several layers (91).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/RefineMissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <RefineOps/EntityRepair/DataEntityRepair.h>
+#include <RefineOps/PolygonAnalysis/DataAdjoinProcessor.h>
 #include <RefineOps/PointSelect/DataGridSelector/DataGridSelector.h>
 #include <StoreCore/LastError.h>
 
@@ -73,7 +76,96 @@ const SetterBinding<RefineOps::DataGridSelector>& gridSelectorSetters()
     return kSetters;
 }
 
+const SetterBinding<RefineOps::DataAdjoinProcessor>& adjoinSetters()
+{
+    using Op = RefineOps::DataAdjoinProcessor;
+    static const SetterBinding<Op> kSetters = {
+        {"setDensityScale", bindSetter<Op, double>(&Op::setDensityScale)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setCrossLength", bindSetter<Op, double>(&Op::setCrossLength)},
+        {"setTShapeLength", bindSetter<Op, double>(&Op::setTShapeLength)},
+        {"setSmallCrossLength", bindSetter<Op, double>(&Op::setSmallCrossLength)},
+        {"setEndTShapeScale", bindSetter<Op, double>(&Op::setEndTShapeScale)},
+        {"setTipAngle", bindSetter<Op, double>(&Op::setTipAngle)},
+        {"setLinkDoubleTShapeScale", bindSetter<Op, double>(&Op::setLinkDoubleTShapeScale)},
+        {"setLinkTCrossShapeScale", bindSetter<Op, double>(&Op::setLinkTCrossShapeScale)},
+        {"setLShapeToIShapeScale", bindSetter<Op, double>(&Op::setLShapeToIShapeScale)},
+        {"setLShapeToIShapeLength", bindSetter<Op, double>(&Op::setLShapeToIShapeLength)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setAreaRatioThreshold", bindSetter<Op, double>(&Op::setAreaRatioThreshold)},
+        {"setAddSrsGeoCommonEdge", bindSetter<Op, bool>(&Op::setAddSrsGeoCommonEdge)},
+        {"setIsOnlyOutputSkeletonLine", bindSetter<Op, bool>(&Op::setIsOnlyOutputSkeletonLine)},
+        {"setUseCoorTransform", bindSetter<Op, bool>(&Op::setUseCoorTransform)},
+        {"setCoorTransformResolution", bindSetter<Op, std::uint64_t>(&Op::setCoorTransformResolution)},
+    };
+    return kSetters;
+}
+
+// Mission 10's outputs: the children of the first ParaOut/Layers element
+// and every sibling after it, by the element's note: the result layer
+// (lines only with OnlyOutputSkeletonLine) and the error layer, both after
+// the main layer.
+void adjoinPlanOutputs(CallPlan& plan)
+{
+    const bool onlyLines = std::get<bool>(plan.values["OnlyOutputSkeletonLine"]);
+    for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
+         element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        const std::string note = getAttributeText(element, "note");
+        const bool result = note == "DstDataStores";
+        if (!result && note != "DstErrorDataStores")
+            continue;
+        for (const MissionElement* child : childElements(element))
+            plan.outputs.push_back({child, result ? "result" : "error", "main", 0,
+                result && onlyLines ? static_cast<int>(Geometries::GeometryType_LineString) : 0});
+    }
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseDataAdjoinProcessorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDataAdjoinProcessorMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("ParaIn/Layers", "未给出");
+    for (const char* list : {"main", "insrs"}) {
+        std::vector<PlannedLayer>& layers = plan.inputs[list];
+        if (layers.size() > 1)
+            layers.erase(layers.begin(), layers.end() - 1);
+    }
+    if (plan.layers("main").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有主图层（InSrsLayer 不为 true 的图层）");
+    if (plan.layers("insrs").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有 InSrsLayer=\"true\" 的图层");
+    planAdjoinCalls(plan);
+    adjoinPlanOutputs(plan);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    for (const char* list : {"main", "insrs"}) {
+        if (!stores.anyOpened({list}))
+            return noSourceOpened(stores, {list});
+    }
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return noOutputMade("DstDataStores");
+    RefineOps::DataAdjoinProcessor adjoin;
+    adjoin.setOutSrsLayer(stores.list("main").front());
+    adjoin.setInSrsLayer(stores.list("insrs").front());
+    adjoin.setResultLayer(results.back());
+    if (!applyCalls(adjoin, adjoinSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    adjoin.exportResult();
+    return finishOperatorRun(stores, !StoreCore::LastError::has(), "跨坐标系接边");
+}
 
 bool FunctionsProcessing::ParseDataGridSelectorMission(const MissionElement* mission, const std::string& base)
 {

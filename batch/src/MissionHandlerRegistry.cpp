@@ -48,6 +48,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseSkeletonLinesOptimizerMission", &FunctionsProcessing::ParseSkeletonLinesOptimizerMission},
         {"ParseDataEntityRepairMission", &FunctionsProcessing::ParseDataEntityRepairMission},
         {"ParseDataGridSelectorMission", &FunctionsProcessing::ParseDataGridSelectorMission},
+        {"ParseDataAdjoinProcessorMission", &FunctionsProcessing::ParseDataAdjoinProcessorMission},
         {"ParsePolygonMergeNewMission", &FunctionsProcessingExt::ParsePolygonMergeNewMission},
         {"ParsePolygonAnnex", &FunctionsProcessingExt::ParsePolygonAnnex},
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},

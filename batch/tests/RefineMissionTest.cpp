@@ -162,5 +162,66 @@ TEST_F(RefineMissionTest, GridSelectorPairsByPosition)
     EXPECT_NE(log().find("ParaIn/Layers"), std::string::npos) << log();
 }
 
+// Mission 10's own rules over its plan: lengths by RefScale, the transform
+// switch by the reference scale, the resolution above 1024 only.
+TEST_F(RefineMissionTest, AdjoinCalls)
+{
+    struct Case {
+        const char* name;
+        const char* parameter;
+        const char* setter;
+        std::vector<SettingValue> values;
+    };
+    for (const Case& c : {
+             Case{"a length marked RefScale is map millimetres", "<Scale>50000</Scale><CrossLength RefScale=\"true\">2"
+                 "</CrossLength>", "setCrossLength", {100.0}},
+             Case{"an unmarked length stays", "<Scale>50000</Scale><CrossLength>2</CrossLength>", "setCrossLength",
+                 {2.0}},
+             Case{"a default is never scaled", "<Scale>50000</Scale>", "setLShapeToIShapeLength", {20.0}},
+             Case{"Scale at least RefScale transforms", "<Scale>50000</Scale><RefScale>25000</RefScale>",
+                 "setUseCoorTransform", {true}},
+             Case{"Scale below RefScale does not", "<Scale>50000</Scale><RefScale>100000</RefScale>",
+                 "setUseCoorTransform", {false}},
+             Case{"a resolution of 1024 or less is not passed",
+                 "<CoorTransformResolution>512</CoorTransformResolution>", "setCoorTransformResolution", {}},
+             Case{"without it 4096", "", "setCoorTransformResolution", {std::uint64_t{4096}}},
+         }) {
+        const ParsedMission parsed(std::string("<Mission id=\"10\"><ParaIn><Layers><FilePath>a.shp</FilePath>"
+                                               "<FilePath InSrsLayer=\"true\">b.shp</FilePath></Layers><Parameter>")
+            + c.parameter + "</Parameter></ParaIn><ParaOut/></Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(10), parsed.mission(), dir_, plan)) << c.name;
+        TaskRunner::planAdjoinCalls(plan);
+        EXPECT_TRUE(refinePlannedValues(plan, c.setter) == c.values) << c.name;
+        EXPECT_EQ(plan.layers("main").size(), 1u) << c.name;
+        EXPECT_EQ(plan.layers("insrs").size(), 1u) << c.name;
+    }
+}
+
+// OnlyOutputSkeletonLine makes the result a line layer even from polygons;
+// a mission without its in-reference layer fails naming it.
+TEST_F(RefineMissionTest, AdjoinLayers)
+{
+    makeLayer("a.shp", "", {{0, 0, "a", "", 100}});
+    makeLayer("b.shp", "", {{100, 0, "b", "", 100}});
+    const std::string out = "<ParaOut><Layers note=\"DstDataStores\"><FilePath>o.shp</FilePath></Layers>"
+                            "<Layers note=\"DstErrorDataStores\"><FilePath>e.shp</FilePath></Layers></ParaOut>";
+    EXPECT_FALSE(run("<Mission id=\"10\"><ParaIn><Layers><FilePath>a.shp</FilePath></Layers></ParaIn>" + out
+            + "</Mission>",
+        dir_));
+    EXPECT_NE(log().find("InSrsLayer"), std::string::npos) << log();
+    EXPECT_FALSE(std::filesystem::exists(path("o.shp")));
+    ASSERT_TRUE(run("<Mission id=\"10\"><ParaIn><Layers><FilePath>a.shp</FilePath><FilePath InSrsLayer=\"true\">"
+                    "b.shp</FilePath></Layers><Parameter><OnlyOutputSkeletonLine>true</OnlyOutputSkeletonLine>"
+                    "</Parameter></ParaIn>" + out + "</Mission>",
+        dir_))
+        << log();
+    DataStore* result = openStore(path("o.shp"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetFeatureSchema()->GetGeomType(), Geometries::GeometryType_LineString);
+    TaskRunner::releaseDataStore(result);
+    EXPECT_TRUE(std::filesystem::exists(path("e.shp")));
+}
+
 } // namespace
 } // namespace MissionTest

@@ -156,6 +156,8 @@ private:
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 197: contour lines traced from DEMs, one line layer per DEM.
     static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // Mission 10: a layer adjoined to one in another spatial reference.
+    static bool ParseDataAdjoinProcessorMission(const MissionElement* mission, const std::string& base);
     // Mission 89: features selected in a grid, layer by layer.
     static bool ParseDataGridSelectorMission(const MissionElement* mission, const std::string& base);
     // Mission 91: linear entities repaired over several layers.

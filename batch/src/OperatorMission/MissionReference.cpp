@@ -221,6 +221,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "within `DistanceEpsilon`; unless the first output element names every input, output k takes the k-th "
         "unmarked layer.",
         kAtParameter},
+    {10, "land use", "a layer adjoined to one in another spatial reference",
+        "Adjoins the main layer of the first `ParaIn/Layers` to its layer marked `InSrsLayer=\"true\"` and writes "
+        "the result into the `DstDataStores` layer of `ParaOut` (an empty `DstErrorDataStores` layer beside it); "
+        "lengths marked `RefScale=\"true\"` are map millimetres by `Scale`.",
+        kAtParameter},
     {22, "contours", "vertices densified",
         "Writes each flat input into the output of its position with vertices added along every segment, or, "
         "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "

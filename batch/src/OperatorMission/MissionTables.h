@@ -53,6 +53,7 @@ extern const MissionTable kDeleteChannelMission; // 77
 extern const MissionTable kSkeletonLinesOptimizerMission; // 81
 std::vector<const MissionTable*> reliefMissionTables();
 // The tables of the refinement missions.
+extern const MissionTable kDataAdjoinProcessorMission; // 10
 extern const MissionTable kDataGridSelectorMission; // 89
 extern const MissionTable kDataEntityRepairMission; // 91
 std::vector<const MissionTable*> refineMissionTables();

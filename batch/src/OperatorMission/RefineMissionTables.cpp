@@ -1,5 +1,6 @@
-// The tables of the refinement missions: grid selection layer by layer
-// (89) and linear entities repaired over several layers (91).
+// The tables of the refinement missions: a layer adjoined to one in another
+// spatial reference (10), grid selection layer by layer (89) and linear
+// entities repaired over several layers (91).
 
 #include "MissionTables.h"
 
@@ -14,8 +15,56 @@ constexpr SettingKind kRefineInteger = SettingKind::Integer;
 constexpr Narrowing kRefinePlain = Narrowing::None;
 constexpr SetterTime kRefineLater = SetterTime::Deferred;
 constexpr const char* kRefineGround = "ground metres (layer units)";
+// A length in map millimetres by Scale when its element carries
+// RefScale="true", else as written.
+constexpr const char* kRefineMmWithRef = "map millimetres with `RefScale=\"true\"`, else ground units";
 
 } // namespace
+
+const MissionTable kDataAdjoinProcessorMission = refusingNegative(MissionTable{
+    10,
+    "ParseDataAdjoinProcessorMission",
+    "Vel::RefineOps::DataAdjoinProcessor",
+    RoleWalk::ListInputs,
+    {
+        // InSrsLayer="true" marks the in-reference layer; the last of each
+        // kind serves.
+        {"Layers", "main", true, false, "InSrsLayer", "insrs"},
+    },
+    {},
+    {
+        {"Scale", kRefineReal, kRefinePlain, nullptr, "0"},
+        {"DensityScale", kRefineReal, kRefinePlain, "setDensityScale", "0"},
+        {"DensityThreshold", kRefineReal, kRefinePlain, "setDensityThreshold", "0"},
+        {"CollinearAngleEpsilon", SettingKind::Angle, kRefinePlain, "setCollinearAngleEpsilon", "0"},
+        {"RedundancyVertexEpsilon", kRefineReal, kRefinePlain, "setRedundancyVertexEpsilon", "0"},
+        {"CrossLength", kRefineReal, kRefinePlain, "setCrossLength", "0", kRefineLater, false, kRefineMmWithRef},
+        {"TShapeLength", kRefineReal, kRefinePlain, "setTShapeLength", "0", kRefineLater, false, kRefineMmWithRef},
+        {"SmallCrossLength", kRefineReal, kRefinePlain, "setSmallCrossLength", "0", kRefineLater, false,
+            kRefineMmWithRef},
+        {"EndTShapeScale", kRefineReal, kRefinePlain, "setEndTShapeScale", "0"},
+        {"TipAngle", SettingKind::Angle, kRefinePlain, "setTipAngle", "0"},
+        {"LinkDoubleTShapeScale", kRefineReal, kRefinePlain, "setLinkDoubleTShapeScale", "0.4"},
+        {"LinkTCrossShapeScale", kRefineReal, kRefinePlain, "setLinkTCrossShapeScale", "0.4"},
+        {"LShapeToIShapeScale", kRefineReal, kRefinePlain, "setLShapeToIShapeScale", "2.0"},
+        {"LShapeToIShapeLength", kRefineReal, kRefinePlain, "setLShapeToIShapeLength", "20", kRefineLater, false,
+            kRefineMmWithRef},
+        {"FuzzyTolerance", kRefineReal, kRefinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kRefineReal, kRefinePlain, "setIntersectionEpsilon", "1e-10"},
+        {"RedundancyVertexTolerance", kRefineReal, kRefinePlain, "setRedundancyVertexTolerance", "0"},
+        {"AreaRatioThreshold", kRefineReal, kRefinePlain, "setAreaRatioThreshold", "0.001"},
+        {"AddSrsGeoCommonEdge", SettingKind::Boolean, kRefinePlain, "setAddSrsGeoCommonEdge", "false"},
+        {"OnlyOutputSkeletonLine", SettingKind::Boolean, kRefinePlain, "setIsOnlyOutputSkeletonLine", "false",
+            kRefineLater, false, nullptr, nullptr, "true writes only the gap skeleton lines (a line result layer)"},
+        {"UseCoorTransform", SettingKind::Boolean, kRefinePlain, "setUseCoorTransform", "false", kRefineLater, false,
+            nullptr, nullptr, "false with `Scale` and `RefScale` above 0: true exactly when `Scale` >= `RefScale`"},
+        {"RefScale", kRefineReal, kRefinePlain, nullptr, nullptr, kRefineLater, false, "scale number", nullptr,
+            "the scale from which on the coordinates are transformed (see `UseCoorTransform`)"},
+        {"CoorTransformResolution", kRefineInteger, Narrowing::SignWidened, "setCoorTransformResolution", "4096",
+            kRefineLater, false, "count", "passed only above 1024"},
+    },
+},
+    {"Scale", "CrossLength", "TShapeLength", "SmallCrossLength", "LShapeToIShapeLength", "RefScale"});
 
 const MissionTable kDataGridSelectorMission = refusingNegative(MissionTable{
     89,
@@ -101,7 +150,7 @@ const MissionTable kDataEntityRepairMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> refineMissionTables()
 {
-    return {&kDataGridSelectorMission, &kDataEntityRepairMission};
+    return {&kDataAdjoinProcessorMission, &kDataGridSelectorMission, &kDataEntityRepairMission};
 }
 
 } // namespace OperatorMission
