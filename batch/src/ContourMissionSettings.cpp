@@ -160,5 +160,15 @@ bool readContourSelectSettings(const MissionElement* paraIn, ContourSelectSettin
     return true;
 }
 
+bool readDensifySettings(const MissionElement* paraIn, DensifySettings& settings)
+{
+    if (!checkChildNotNegative(paraIn, "FuzzyTolerance", "ParaIn/FuzzyTolerance"))
+        return false;
+    settings.spacing = readChildNumber(paraIn, "Torlerence", 0.0);
+    settings.fuzzyTolerance = readChildNumber(paraIn, "FuzzyTolerance", 0.001);
+    settings.processMode = readChildInt(paraIn, "ProcessMode", 0);
+    return true;
+}
+
 } // namespace TaskRunner
 } // namespace Vel

@@ -1,6 +1,6 @@
 // The contour missions: 197 (contour lines from DEMs), 5 (contour selection
-// by interval) and the body of mission 96 (short-contour deletion) of the
-// default handler.
+// by interval), 22 (densification of the lines and outlines they feed) and
+// the body of mission 96 (short-contour deletion) of the default handler.
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -15,6 +15,8 @@
 #include <CartoOps/contour/DataContourSelect.h>
 #include <CartoOps/contour/DeleteContour.h>
 #include <CartoOps/contour/GetContourFromDem.h>
+#include <CartoOps/geometry/SkeletonExtract.h>
+#include <OverlayOps/delaunay/DataDelaunayTopo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
@@ -87,6 +89,23 @@ StoreCore::DataStore* openDistrictLayer(const MissionElement* paraIn, const std:
             return store;
     }
     return nullptr;
+}
+
+// The fixed shape of the long-edge rework: an edge 1.92 times its
+// neighbours' length, an angle test of 30 degrees as the operator has always
+// been given it, and both angle tests.
+constexpr double kDensifyEdgeRatio = 1.92;
+constexpr double kDensifyAngle = 0.5236;
+constexpr unsigned char kDensifyAngleMode = 3;
+
+bool densifyOnePair(const DensifySettings& settings, StoreCore::DataStore* input, StoreCore::DataStore* output)
+{
+    // An empty id list stands for every feature of the input.
+    const StoreCore::StoreCoreVectorT<int> everyFeature;
+    if (settings.longEdges())
+        return OverlayOps::DataDelaunayTopo::densityLongEdgeGeometry(input, everyFeature, output,
+            settings.fuzzyTolerance, kDensifyEdgeRatio, kDensifyAngle, kDensifyAngleMode);
+    return CartoKernel::SkeletonExtract::densityGeometry(input, everyFeature, output, settings.spacing);
 }
 
 } // namespace
@@ -174,6 +193,72 @@ bool FunctionsProcessing::ParseDataContourSelectMission(const MissionElement* mi
     if (selected)
         StoreCore::LastError::set("ParaOut/FilePath " + layerElementText(outputElement), stores.lastError());
     return false;
+}
+
+bool FunctionsProcessing::ParseGeometryDensifyMission(const MissionElement* mission, const std::string& base)
+{
+    const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
+    if (paraIn == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
+    const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
+    if (inputElements.empty())
+        return StoreCore::LastError::fail("ParaIn/FilePath", "未给出输入图层（FilePath 或 DataSource）");
+    const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
+    if (paraOut == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
+    const std::vector<const MissionElement*> outputElements = flatLayerElements(paraOut);
+    // Input i goes to output i: with the counts apart some input would have
+    // no output or some output no input, so nothing is opened.
+    if (outputElements.size() != inputElements.size())
+        return StoreCore::LastError::fail("ParaOut/FilePath",
+            "输出图层 " + std::to_string(outputElements.size()) + " 个，与输入图层 " +
+                std::to_string(inputElements.size()) + " 个不对应");
+    DensifySettings settings;
+    if (!readDensifySettings(paraIn, settings))
+        return false;
+
+    MissionStoreSet stores;
+    for (size_t i = 0; i < outputElements.size(); ++i) {
+        if (!lockMissionOutputStore(outputElements[i], base, -1, stores.staging(i)))
+            return false;
+    }
+    for (const MissionElement* element : inputElements) {
+        StoreCore::DataStore* input = nullptr;
+        openMissionInputStore(element, input, base);
+        stores.inputs().push_back(input);
+    }
+    if (!stores.anyInput())
+        return StoreCore::LastError::fail("ParaIn", noInputOpened("ParaIn", inputElements));
+    bool anyOutput = false;
+    for (size_t i = 0; i < outputElements.size(); ++i) {
+        StoreCore::DataStore* output = nullptr;
+        if (stores.input(i) != nullptr
+            && !createMissionOutputStore(stores.input(i), outputElements[i], base, output,
+                Geometries::GeometryType_Unknow, nullptr, -1, stores.staging(i)))
+            output = nullptr;
+        stores.outputs().push_back(output);
+        anyOutput = anyOutput || output != nullptr;
+    }
+    if (!anyOutput) {
+        StoreCore::LastError::setIfNone("ParaOut/FilePath", "输出图层无法创建");
+        return false;
+    }
+    bool result = true;
+    for (size_t i = 0; i < outputElements.size(); ++i) {
+        if (stores.input(i) == nullptr || stores.output(i) == nullptr)
+            continue;
+        // A pair whose densification failed keeps its old output.
+        const bool densified = densifyOnePair(settings, stores.input(i), stores.output(i));
+        if (!densified)
+            StoreCore::LastError::setIfNone("加密 " + layerElementText(inputElements[i]), "未能写完输出");
+        if (!stores.finishPair(i, densified)) {
+            if (densified)
+                StoreCore::LastError::set("ParaOut/FilePath " + layerElementText(outputElements[i]),
+                    stores.lastError());
+            result = false;
+        }
+    }
+    return result;
 }
 
 bool FunctionsProcessing::deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,

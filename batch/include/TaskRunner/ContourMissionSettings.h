@@ -56,5 +56,22 @@ struct ContourSelectSettings {
 // ContoursField or Region is missing or empty.
 bool readContourSelectSettings(const MissionElement* paraIn, ContourSelectSettings& settings);
 
+// Mission 22: densification of the features of each input layer.
+struct DensifySettings {
+    // Spacing of the added vertices (Torlerence); 0 or less spaces each
+    // line or ring at its mean segment length.
+    double spacing = 0.0;
+    // Snap tolerance of the long-edge rework (FuzzyTolerance).
+    double fuzzyTolerance = 0.001;
+    // Bit 0 set: polygon outlines reworked where their triangulation has
+    // long edges; clear: vertices added along every segment.
+    int processMode = 0;
+    bool longEdges() const { return (processMode & 1) != 0; }
+};
+
+// Reads the children of ParaIn. False, with the reason in LastError, for a
+// negative FuzzyTolerance.
+bool readDensifySettings(const MissionElement* paraIn, DensifySettings& settings);
+
 } // namespace TaskRunner
 } // namespace Vel

@@ -156,6 +156,26 @@ private:
     static bool ParseDataContourSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 197: contour lines traced from DEMs, one line layer per DEM.
     static bool ParseGetContourFromDemMission(const MissionElement* mission, const std::string& base);
+    // Mission 10: a layer adjoined to one in another spatial reference.
+    static bool ParseDataAdjoinProcessorMission(const MissionElement* mission, const std::string& base);
+    // Mission 89: features selected in a grid, layer by layer.
+    static bool ParseDataGridSelectorMission(const MissionElement* mission, const std::string& base);
+    // Mission 91: linear entities repaired over several layers.
+    static bool ParseDataEntityRepairMission(const MissionElement* mission, const std::string& base);
+    // Mission 69: label points selected from a point layer against a
+    // polygon layer. Mission 77: channels deleted by their relation to lakes,
+    // or copied when no lake opens.
+    static bool ParseLabelPtSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDeleteChannelMission(const MissionElement* mission, const std::string& base);
+    // Mission 81: skeleton lines optimized, with their Delaunay layer.
+    static bool ParseSkeletonLinesOptimizerMission(const MissionElement* mission, const std::string& base);
+    // Missions 75 and 76: the values of a contour layer arranged, or contour
+    // lines inserted into it, in place through a staged copy.
+    static bool ParseContourArrayMission(const MissionElement* mission, const std::string& base);
+    static bool ParseContourInsertMission(const MissionElement* mission, const std::string& base);
+    // Mission 22: the features of each flat input densified into the output
+    // of its position.
+    static bool ParseGeometryDensifyMission(const MissionElement* mission, const std::string& base);
     // The body of mission 96: the parts of the input's contours that are
     // long enough and whose ends lie far enough apart, copied to output.
     static bool deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,

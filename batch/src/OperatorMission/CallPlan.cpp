@@ -79,6 +79,16 @@ std::string joinedSettingPath(const std::string& text, const std::string& base)
 
 namespace {
 
+// The last child of the name: the one a reader that matches the children
+// one after the other is left with.
+const MissionElement* lastNamedChild(const MissionElement* parent, const char* name)
+{
+    const MissionElement* last = firstChildElement(parent, name);
+    for (const MissionElement* next = last; next != nullptr; next = next->next_sibling(name))
+        last = next;
+    return last;
+}
+
 const char kParameterPath[] = "ParaIn/Parameter/";
 
 bool isElement(const MissionElement* node)
@@ -362,7 +372,8 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
 {
     for (const SettingRow& row : table.settings) {
         MissionReport::noteAsked(plan.parameter, row.element);
-        const MissionElement* element = firstChildElement(plan.parameter, row.element);
+        const MissionElement* element = table.lastOccurrence ? lastNamedChild(plan.parameter, row.element)
+                                                             : firstChildElement(plan.parameter, row.element);
         const std::string text = elementText(element);
         const bool given = element != nullptr && (!text.empty() || row.usedWhenPresent);
         if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
@@ -421,7 +432,7 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     plan.paraOut = firstChildElement(mission, "ParaOut");
     if (plan.paraIn == nullptr)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
-    if (plan.paraOut == nullptr)
+    if (plan.paraOut == nullptr && table.readsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
     plan.parameter = firstChildElement(plan.paraIn, "Parameter");
     // Scale comes first: layer attributes and millimetre settings use it.

@@ -45,6 +45,27 @@ const MissionTable kContourSelectMission = {
     },
 };
 
+const MissionTable kGeometryDensifyMission = refusingNegative(MissionTable{
+    22,
+    "ParseGeometryDensifyMission",
+    nullptr,
+    RoleWalk::DirectElements,
+    {{"FilePath", "input", true}},
+    {{"FilePath", "output", "input"}},
+    {
+        {"Torlerence", kLegacyReal, kLegacyPlain, nullptr, "0", kLegacyLater, false, kGround,
+            "0 or less: each line's or ring's mean segment length", "spacing of the added vertices (ProcessMode "
+            "bit 0 clear)"},
+        {"FuzzyTolerance", kLegacyReal, kLegacyPlain, nullptr, "0.001", kLegacyLater, false, kGround, "0 or more",
+            "snap tolerance of the long-edge rework (ProcessMode bit 0 set)"},
+        {"ProcessMode", kLegacyInteger, kLegacyPlain, nullptr, "0", kLegacyLater, false, "bit sum",
+            "bit 0 only", "bit 0 set: polygon outlines reworked where their triangulation has long edges (edge "
+            "ratio 1.92, angle 0.5236 rad, both angle tests; other layers copied); clear: vertices added along "
+            "every segment"},
+    },
+},
+    {"FuzzyTolerance"});
+
 const MissionTable kLineSimplifyMission = refusingNegative(MissionTable{
     6,
     "DoDefaultMission",
@@ -439,7 +460,8 @@ std::vector<const MissionTable*> legacyMissionTables()
         for (const MissionTable* table : {&kContourSelectMission, &kLineSimplifyMission, &kPolygonSimplifyMission,
                  &kSpatialCheckMission, &kDeleteStoresMission, &kRenameStoresMission, &kBuildingOutlineMission,
                  &kPolygonMergeMission, &kBuildingSimplifyMission, &kFieldClassMission, &kShortContourMission,
-                 &kCityMergeMission, &kContourFromDemMission, &kLengthAreaSelectMission})
+                 &kCityMergeMission, &kContourFromDemMission, &kLengthAreaSelectMission,
+                 &kGeometryDensifyMission})
             tables.push_back(describedTable(*table));
         return tables;
     }();

@@ -290,6 +290,52 @@ const MissionDescription kReferenceDescriptions[] = {
         "within `DistanceEpsilon`; unless the first output element names every input, output k takes the k-th "
         "unmarked layer.",
         kAtParameter},
+    {10, "land use", "a layer adjoined to one in another spatial reference",
+        "Adjoins the main layer of the first `ParaIn/Layers` to its layer marked `InSrsLayer=\"true\"` and writes "
+        "the result into the `DstDataStores` layer of `ParaOut` (an empty `DstErrorDataStores` layer beside it); "
+        "lengths marked `RefScale=\"true\"` are map millimetres by `Scale`.",
+        kAtParameter},
+    {22, "contours", "vertices densified",
+        "Writes each flat input into the output of its position with vertices added along every segment, or, "
+        "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
+        "the counts of input and output elements must match.",
+        kAtParaIn},
+    {69, "buildings", "label points selected against polygons",
+        "Selects from the `ReduceDataStore` point layer the label points of the `PolygonDataStore` polygons and "
+        "a grid of points outside them into the first child of `ParaOut`; the layer elements are the children of "
+        "`ParaIn` with their own `note`, the last of a role serving.",
+        kAtParameter},
+    {75, "contours", "contour values arranged in place",
+        "Codes the contours of the `ParaIn/FilePath` layer as index and intermediate contours by elevation, in "
+        "place: the layer is changed through a staged copy that takes its place only after the arrangement "
+        "succeeded; a code field the layer lacks is added as a text field of 64; a setting given twice counts "
+        "with its last occurrence.",
+        kAtParameter},
+    {76, "contours", "contour lines inserted in place",
+        "Closes the gaps between open ends of contours of one elevation of the `ParaIn/FilePath` layer with short "
+        "links that carry the contour's attributes, in place through a staged copy as mission 75 does; a setting "
+        "given twice counts with its last occurrence.",
+        kAtParameter},
+    {77, "rivers", "channels deleted by their relation to lakes",
+        "Writes the parts of the `ParaIn/FilePath` channel layers outside (or inside) the lakes of `ParaIn/Layers` "
+        "into the output of each channel's position (the first `ParaOut/FilePath` and every element after it); "
+        "without a lake that opens each channel is copied as it is, and the copy's result is the mission's.",
+        kAtParameter},
+    {81, "rivers", "skeleton lines optimized",
+        "Writes the cleaned skeleton lines of the polygons of the first `ParaIn/Layers` (a child marked "
+        "`restrict=\"true\"` is the constraint layer) into child j of each `ParaOut/Layers` without a `note` "
+        "(line layers), and the optimized polygons into those of note `OptimizeSrsDataStores`; the outputs and "
+        "the `DelaunayLayer` triangulation take their places only after the run succeeded.",
+        kAtParameter},
+    {89, "buildings", "grid selection layer by layer",
+        "Thins the features of the layers of the first `ParaIn/Layers` on a grid, layer k into child k of "
+        "`ParaOut/Layers`; each layer element's own attributes `prior` (1 without it), `constraint=\"true\"` "
+        "(kept whole, pushing the others' points away) and `selectrate` go with that layer.",
+        kAtParameter},
+    {91, "roads", "linear entities repaired",
+        "Repairs the linear entities (power lines, canals, roads or contours by `ProDataMode`) of the layers of "
+        "the first `ParaIn/Layers` over one topology and writes layer k into child k of `ParaOut/Layers`.",
+        kAtParameter},
     {197, "contours", "contour lines from DEMs",
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",

@@ -40,6 +40,10 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonShapeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : reliefMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : layerRefineMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : refineMissionTables())
             tables.push_back(table);
         std::sort(tables.begin(), tables.end(),

@@ -80,6 +80,18 @@ extern const MissionTable kDoublePolylineEntityMission; // 162
 extern const MissionTable kEntityDoublePolylineMission; // 163
 extern const MissionTable kLineStringRemakeMission;     // 176
 std::vector<const MissionTable*> refineMissionTables();
+// The tables of the relief and hydrography missions.
+extern const MissionTable kLabelPtSelectMission; // 69
+extern const MissionTable kContourArrayMission;  // 75
+extern const MissionTable kContourInsertMission; // 76
+extern const MissionTable kDeleteChannelMission; // 77
+extern const MissionTable kSkeletonLinesOptimizerMission; // 81
+std::vector<const MissionTable*> reliefMissionTables();
+// The tables of the refinement missions.
+extern const MissionTable kDataAdjoinProcessorMission; // 10
+extern const MissionTable kDataGridSelectorMission; // 89
+extern const MissionTable kDataEntityRepairMission; // 91
+std::vector<const MissionTable*> layerRefineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -45,7 +45,7 @@ struct PlannedOutput {
     std::string templateList;
     size_t templateIndex = 0; // position in the template list, nulls included
     int geometryType = 0;
-    std::string thenList;     // where the template list goes on; empty for none
+    std::string thenList = {}; // where the template list goes on; empty for none
     bool firstMadeOnly = false; // left out once an output of its list was made
     int index = -1;             // appended to the output's name when 0 or more
 };

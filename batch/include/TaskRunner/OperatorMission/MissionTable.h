@@ -134,6 +134,12 @@ struct MissionTable {
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
     OutputWalk outputWalk = OutputWalk::LayerGroups;
+    // A setting given twice counts with its last occurrence (the children
+    // of Parameter matched one after the other) instead of its first.
+    bool lastOccurrence = false;
+    // Whether the mission needs ParaOut: one that changes its layer in
+    // place reads none.
+    bool readsParaOut = true;
 };
 
 // The table with the named rows marked as refusing negative values.
