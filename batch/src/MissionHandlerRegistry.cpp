@@ -45,6 +45,9 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+        {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
+        {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
+        {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},
     };
     if (name == nullptr)
         return nullptr;

@@ -119,6 +119,15 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 47: the source layer's pieces inside the tool layer written to
+    // a new layer of the geometry type GeometryType names.
+    static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);
+    // Mission 51: the target layer's features flagged, in place, by their
+    // spatial relation to the operator layer.
+    static bool ParseLayerFusionFlagMission(const MissionElement* mission, const std::string& base);
+    // Mission 52: the target layer's features flagged, in place, within a
+    // tolerance of the operator layer's geometries.
+    static bool ParseLayerFusionFlagWithGeometryMission(const MissionElement* mission, const std::string& base);
     // The body of mission 88: one representative per class of a field's
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,

@@ -80,6 +80,12 @@ std::string joinedSettingPath(const std::string& text, const std::string& base)
 namespace {
 
 const char kParameterPath[] = "ParaIn/Parameter/";
+const char kParaInPath[] = "ParaIn/";
+
+const char* settingsPath(const CallPlan& plan)
+{
+    return plan.table != nullptr && plan.table->settingsAt == SettingsAt::ParaIn ? kParaInPath : kParameterPath;
+}
 
 bool isElement(const MissionElement* node)
 {
@@ -343,10 +349,10 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
         const std::string text = elementText(element);
         const bool given = element != nullptr && (!text.empty() || row.usedWhenPresent);
         if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
-            && !checkChildIntRange(plan.parameter, row.element, kParameterPath + std::string(row.element), 0, 255))
+            && !checkChildIntRange(plan.parameter, row.element, settingsPath(plan) + std::string(row.element), 0, 255))
             return false;
         if (given && row.notNegative
-            && !checkChildNotNegative(plan.parameter, row.element, kParameterPath + std::string(row.element)))
+            && !checkChildNotNegative(plan.parameter, row.element, settingsPath(plan) + std::string(row.element)))
             return false;
         SettingValue value;
         bool valued = given && convertText(row, text, base, plan.scale, plan.parameter, value);
@@ -398,9 +404,9 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     plan.paraOut = firstChildElement(mission, "ParaOut");
     if (plan.paraIn == nullptr)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
-    if (plan.paraOut == nullptr)
+    if (plan.paraOut == nullptr && table.needsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
-    plan.parameter = firstChildElement(plan.paraIn, "Parameter");
+    plan.parameter = table.settingsAt == SettingsAt::ParaIn ? plan.paraIn : firstChildElement(plan.paraIn, "Parameter");
     // Scale comes first: layer attributes and millimetre settings use it.
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")

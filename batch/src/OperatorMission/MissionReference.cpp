@@ -131,8 +131,21 @@ const MissionDescription kReferenceDescriptions[] = {
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
         kAtParaIn},
+    {47, "overlay", "layer intersection",
+        "Writes the pieces of the `SrcFilePath` features inside the `ToolFilePath` features into the first child "
+        "of `ParaOut`, made after the source as points (`GeometryType` 1), polygons (4) or lines (any other); an "
+        "output that names the source replaces it once written.",
+        kAtParaIn},
     {48, "land use", "polygon merge",
         "The merge of mission 36: input i into output i, overlapping polygons merged.",
+        kAtParaIn},
+    {51, "stores", "flags by spatial relation in place",
+        "Writes `BaseFlagContent` into `FlagField` of the `TargetFilePath` features that stand in the `Method` "
+        "relation to an `OperatorFilePath` feature; the target is replaced only when the flagging succeeded.",
+        kAtParaIn},
+    {52, "stores", "flags within a tolerance in place",
+        "Writes `FlagString` into the existing `FlagField` of the `TargetFilePath` features that lie within "
+        "`Tolerance` of an `OperatorFilePath` geometry; the target is replaced only when the flagging succeeded.",
         kAtParaIn},
     {53, "stores", "attributes from a related layer in place",
         "Gives the features of input i the attributes of the related layer's features they meet; the input is "

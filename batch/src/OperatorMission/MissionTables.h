@@ -45,6 +45,11 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
+// The tables of the layer intersection and flag missions.
+extern const MissionTable kLayerIntersectMission;              // 47
+extern const MissionTable kLayerFusionFlagMission;             // 51
+extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
+std::vector<const MissionTable*> layerMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

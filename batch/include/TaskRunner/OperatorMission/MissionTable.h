@@ -112,6 +112,12 @@ enum class OutputWalk {
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
 };
 
+// Where the setting rows are read.
+enum class SettingsAt {
+    Parameter, // children of ParaIn/Parameter
+    ParaIn,    // children of ParaIn itself
+};
+
 struct MissionTable {
     int id;
     const char* handler;
@@ -127,6 +133,9 @@ struct MissionTable {
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
     OutputWalk outputWalk = OutputWalk::LayerGroups;
+    SettingsAt settingsAt = SettingsAt::Parameter;
+    // A mission that writes only into its inputs has no ParaOut to require.
+    bool needsParaOut = true;
 };
 
 // The table with the named rows marked as refusing negative values.

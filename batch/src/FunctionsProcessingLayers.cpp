@@ -1,0 +1,180 @@
+// The layer missions that call one static operation of the CartoOps layer
+// operators, built on the operator-mission frame: 47 (intersection into a
+// new layer), 51 (flags by spatial relation) and 52 (flags within a
+// tolerance). The flag missions change their target in place: they write
+// into a staged copy that takes the target's place only after the flag
+// operation succeeded, so a failed run leaves the target as it was.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include "OperatorMission/MissionTables.h"
+
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <CartoOps/layer/LayerExtract.h>
+#include <CartoOps/layer/LayerFusion.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreFilter.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+// Both layers of a flag mission must open: the target first, the operator
+// layer only when the target did.
+bool layerFlagOpenInputs(OperatorStores& stores)
+{
+    stores.openInputs();
+    if (!stores.anyOpened({"target"}))
+        return noSourceOpened(stores, {"target"});
+    if (!stores.anyOpened({"operator"}))
+        return noSourceOpened(stores, {"operator"});
+    return true;
+}
+
+// The staged copy of the target, filled with its features: the flag
+// operation writes there. Null, with the reason in LastError, when it
+// cannot be made.
+StoreCore::DataStore* layerFlagEditCopy(OperatorStores& stores)
+{
+    stores.createOutputs();
+    const DataStoreList copies = stores.outputs("edit");
+    if (copies.empty() || copies.front() == nullptr) {
+        StoreCore::LastError::fail("ParaIn/TargetFilePath " + layerElementText(stores.plan().outputs.front().element),
+            "无法建立编辑副本");
+        return nullptr;
+    }
+    if (!StoreTools::DataStoreFilter::moveData(stores.list("target").front(), copies.front(), 10240)) {
+        StoreCore::LastError::fail("ParaIn/TargetFilePath " + layerElementText(stores.plan().outputs.front().element),
+            "无法复制要素到编辑副本");
+        return nullptr;
+    }
+    return copies.front();
+}
+
+// The plan of a flag mission with its in-place output: the target element
+// names the staged copy that replaces the target.
+bool layerFlagPlan(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
+{
+    if (!planMission(table, mission, base, plan))
+        return false;
+    if (plan.layers("target").empty())
+        return StoreCore::LastError::fail("ParaIn", "缺少 TargetFilePath");
+    if (plan.layers("operator").empty())
+        return StoreCore::LastError::fail("ParaIn", "缺少 OperatorFilePath");
+    plan.outputs.push_back({plan.layers("target").front().element, "edit", "target", 0, 0});
+    return true;
+}
+
+// Mission 52 writes into a field the target has: one it lacks fails the
+// mission before the copy is made, naming the field.
+bool layerFlagFieldPresent(const OperatorStores& stores, const std::string& field)
+{
+    StoreCore::DataStore* target = stores.list("target").front();
+    std::string local = field;
+    if (!utf8ToLocalInPlace(local, target))
+        return false;
+    const StoreCore::FeatureSchema* schema = target->GetFeatureSchema();
+    if (field.empty() || schema == nullptr || schema->GetFieldIndex(local.c_str()) < 0)
+        return StoreCore::LastError::fail("ParaIn/FlagField “" + field + "”",
+            "目标图层 " + layerElementText(stores.plan().layers("target").front().element) + " 没有此字段");
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The spatial operation mission 51 flags by: Crosses without a Method,
+// Intersects for 1 and Contains for any other number.
+StoreCore::SpatialOperations layerFusionFlagOperation(const CallPlan& plan)
+{
+    const auto found = plan.values.find("Method");
+    if (found == plan.values.end())
+        return StoreCore::SpatialOperations_Crosses;
+    return std::get<int>(found->second) == 1 ? StoreCore::SpatialOperations_Intersects
+                                             : StoreCore::SpatialOperations_Contains;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseLayerIntersectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kLayerIntersectMission, mission, base, plan))
+        return false;
+    const auto found = plan.values.find("GeometryType");
+    if (found == plan.values.end())
+        return StoreCore::LastError::fail("ParaIn/GeometryType", "缺少或不是整数，不知道输出的几何类型");
+    const int geometryType = std::get<int>(found->second);
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn", "缺少 SrcFilePath");
+    if (plan.layers("tool").empty())
+        return StoreCore::LastError::fail("ParaIn", "缺少 ToolFilePath");
+    if (plan.outputs.empty())
+        return noOutputMade("ParaOut");
+    plan.outputs.resize(1);
+    plan.outputs.front().geometryType = geometryType == 1 || geometryType == 4 ? geometryType : 2;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    if (!stores.anyOpened({"tool"}))
+        return noSourceOpened(stores, {"tool"});
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    const bool ran = CartoKernel::LayerExtract::intersectDataStore(stores.list("source").front(),
+        stores.list("tool").front(), outputs.front(), geometryType);
+    return finishOperatorRun(stores, ran, "图层求交");
+}
+
+bool FunctionsProcessing::ParseLayerFusionFlagMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!layerFlagPlan(kLayerFusionFlagMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    if (!layerFlagOpenInputs(stores))
+        return false;
+    StoreCore::DataStore* copy = layerFlagEditCopy(stores);
+    if (copy == nullptr)
+        return false;
+    // A flag field added to the copy may answer a new handle for it.
+    StoreCore::DataStore* flagged = copy;
+    const bool ran = CartoKernel::LayerFusion::dataFlag(flagged, stores.list("operator").front(),
+        plan.text("FlagField").c_str(), plan.text("BaseFlagContent").c_str(), layerFusionFlagOperation(plan));
+    stores.replaceOutput(copy, flagged);
+    return finishOperatorRun(stores, ran, "图层标记");
+}
+
+bool FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!layerFlagPlan(kLayerFusionFlagWithGeometryMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    if (!layerFlagOpenInputs(stores) || !layerFlagFieldPresent(stores, plan.text("FlagField")))
+        return false;
+    StoreCore::DataStore* copy = layerFlagEditCopy(stores);
+    if (copy == nullptr)
+        return false;
+    const bool ran = CartoKernel::LayerFusion::dataFlagWithGeometry(copy, stores.list("operator").front(),
+        plan.text("FlagField").c_str(), plan.text("FlagString").c_str(), plan.number("Tolerance", 0.0));
+    return finishOperatorRun(stores, ran, "图层容差标记");
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,103 @@
+// The tables of the layer missions that call one static operation of the
+// CartoOps layer operators: intersection (47) and flags by relation (51) or
+// within a tolerance (52). Their settings are children of ParaIn itself.
+
+#include "MissionTables.h"
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+constexpr SettingKind kLayerText = SettingKind::Text;
+constexpr Narrowing kLayerPlain = Narrowing::None;
+constexpr SetterTime kLayerLater = SetterTime::Deferred;
+
+} // namespace
+
+const MissionTable kLayerIntersectMission = [] {
+    MissionTable table{
+        47,
+        "ParseLayerIntersectMission",
+        "Vel::CartoKernel::LayerExtract::intersectDataStore",
+        RoleWalk::NamedElements,
+        {
+            {"SrcFilePath", "source", true},
+            {"ToolFilePath", "tool", true},
+        },
+        {
+            // The first child of ParaOut, made after the source; its geometry
+            // type follows GeometryType.
+            {"*", "output", "source"},
+        },
+        {
+            {"GeometryType", SettingKind::Integer, kLayerPlain, nullptr, nullptr, kLayerLater, false,
+                "geometry type number", "required; 1 points, 4 polygons, any other lines",
+                "the kind of pieces written; passed to the operation as written"},
+        },
+    };
+    table.outputWalk = OutputWalk::Children;
+    table.settingsAt = SettingsAt::ParaIn;
+    return table;
+}();
+
+const MissionTable kLayerFusionFlagMission = [] {
+    MissionTable table{
+        51,
+        "ParseLayerFusionFlagMission",
+        "Vel::CartoKernel::LayerFusion::dataFlag",
+        RoleWalk::NamedElements,
+        {
+            {"TargetFilePath", "target", true},
+            {"OperatorFilePath", "operator", true},
+        },
+        {},
+        {
+            {"FlagField", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, "field name", nullptr,
+                "the field written on the target's features (a text field of 32 is added when missing)"},
+            {"BaseFlagContent", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, nullptr, nullptr,
+                "the text written on the features that meet the relation, followed by the number (from 0) of the operator feature among those that flag any"},
+            {"Method", SettingKind::Integer, kLayerPlain, nullptr, nullptr, kLayerLater, false, "relation number",
+                "1 intersects, any other contains; missing: crosses",
+                "the relation of a target feature to the operator features that flags it"},
+        },
+    };
+    table.settingsAt = SettingsAt::ParaIn;
+    table.needsParaOut = false;
+    return table;
+}();
+
+const MissionTable kLayerFusionFlagWithGeometryMission = [] {
+    MissionTable table{
+        52,
+        "ParseLayerFusionFlagWithGeometryMission",
+        "Vel::CartoKernel::LayerFusion::dataFlagWithGeometry",
+        RoleWalk::NamedElements,
+        {
+            {"TargetFilePath", "target", true},
+            {"OperatorFilePath", "operator", true},
+        },
+        {},
+        {
+            {"FlagField", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, "field name", "must exist",
+                "the field written on the target's features"},
+            {"FlagString", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, nullptr, nullptr,
+                "the text written on the features within the tolerance of an operator geometry"},
+            {"Tolerance", SettingKind::Real, kLayerPlain, nullptr, "0", kLayerLater, false,
+                "ground metres (layer units)"},
+        },
+    };
+    table.settingsAt = SettingsAt::ParaIn;
+    table.needsParaOut = false;
+    return table;
+}();
+
+std::vector<const MissionTable*> layerMissionTables()
+{
+    return {&kLayerIntersectMission, &kLayerFusionFlagMission, &kLayerFusionFlagWithGeometryMission};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel

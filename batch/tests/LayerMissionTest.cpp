@@ -1,0 +1,202 @@
+// The layer intersection and flag missions (47, 51, 52) on small layers:
+// what the handlers decide themselves (the relation a Method number picks,
+// the tolerance as read, the output's geometry type, the refusals) and that
+// a flag mission replaces its target only after the flagging succeeded.
+// What the operations write is tested with the operations.
+
+#include "MissionTestSupport.h"
+
+#include <StoreCore/LastError.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace MissionTest {
+namespace {
+
+using Vel::StoreCore::LastError;
+
+class LayerMissionTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        // One square operator area, 0-10 in x and y.
+        makeLayer("area.shp", "area", {{0, 0, "area", "", 10}});
+        // Lines crossing its edge, inside it and far from it.
+        makeLayer("lines.shp", "lines",
+            {{-5, 5, "cross", "", 0, {{5, 5}}}, {2, 2, "inside", "", 0, {{3, 3}}}, {20, 20, "far", "", 0, {{30, 30}}}});
+        // Squares of the same size, shifted by 0.5 and by 1 in x.
+        makeLayer("shifted.shp", "shifted", {{0.5, 0, "near", "", 10}, {1, 0, "off", "", 10}});
+    }
+
+    std::string bytes(const std::string& stem) const
+    {
+        std::string all;
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            std::ifstream in(path(stem + ext), std::ios::binary);
+            all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return all;
+    }
+
+    static std::string mission(int id, const std::string& paraIn, const std::string& paraOut = "")
+    {
+        return "<Mission id=\"" + std::to_string(id) + "\" note=\"图层任务\"><ParaIn>" + paraIn + "</ParaIn>"
+            + (paraOut.empty() ? std::string() : "<ParaOut>" + paraOut + "</ParaOut>") + "</Mission>";
+    }
+
+    bool runMission(const std::string& text)
+    {
+        LastError::clear();
+        return run(text, dir_);
+    }
+
+    void copyTarget(const std::string& stem)
+    {
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            std::error_code ignored;
+            std::filesystem::remove(path("target") + ext, ignored);
+        }
+        copyShapefileSet(path(stem), path("target"));
+    }
+
+    void expectNoStagedFiles() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find("velstage"), std::string::npos) << entry.path();
+    }
+};
+
+// The relation mission 51 flags by: crossing without a Method, intersecting
+// for 1, the contains relation for any other number. The flag goes into an
+// existing text field here, so the features' texts show it (the operation
+// appends the number of the operator feature among those that flag any).
+TEST_F(LayerMissionTest, FlagMethodChoosesTheRelation)
+{
+    struct Case {
+        const char* label;
+        const char* method;
+        std::vector<std::string> flagged;
+    } cases[] = {
+        {"no Method: crosses", "", {"cross/hit0", "inside", "far"}},
+        {"1: intersects", "<Method>1</Method>", {"cross/hit0", "inside/hit0", "far"}},
+        {"4: contains", "<Method>4</Method>", {"cross", "inside", "far"}},
+        {"0: contains", "<Method>0</Method>", {"cross", "inside", "far"}},
+    };
+    const std::string original = bytes("lines");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        copyTarget("lines");
+        ASSERT_TRUE(runMission(mission(51,
+            "<TargetFilePath>target</TargetFilePath><OperatorFilePath>area</OperatorFilePath>"
+            "<FlagField>AUX</FlagField><BaseFlagContent>hit</BaseFlagContent>"
+                + std::string(c.method))))
+            << LastError::text();
+        EXPECT_EQ(features(path("target.shp")), c.flagged);
+        expectNoStagedFiles();
+    }
+    EXPECT_EQ(bytes("lines"), original);
+}
+
+// Mission 52's tolerance is read as a number: within 0.75 the square shifted
+// by 0.5 matches the area and the one shifted by 1 does not (read as a whole
+// number it was 0 and matched neither).
+TEST_F(LayerMissionTest, FlagToleranceIsReadAsANumber)
+{
+    struct Case {
+        const char* tolerance;
+        std::vector<std::string> flagged;
+    } cases[] = {
+        {"<Tolerance>0.75</Tolerance>", {"near/close", "off"}},
+        {"<Tolerance>1.5</Tolerance>", {"near/close", "off/close"}},
+        {"<Tolerance>0.25</Tolerance>", {"near", "off"}},
+        {"", {"near", "off"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tolerance);
+        copyTarget("shifted");
+        ASSERT_TRUE(runMission(mission(52,
+            "<TargetFilePath>target</TargetFilePath><OperatorFilePath>area</OperatorFilePath>"
+            "<FlagField>AUX</FlagField><FlagString>close</FlagString>"
+                + std::string(c.tolerance))))
+            << LastError::text();
+        EXPECT_EQ(features(path("target.shp")), c.flagged);
+    }
+}
+
+// What a flag mission cannot run without fails it naming the cause, and the
+// target stays byte for byte as it was: a layer that does not open, a
+// missing role, a flag field mission 52 needs and the target lacks.
+TEST_F(LayerMissionTest, FailedFlagMissionsLeaveTheTargetAsItWas)
+{
+    struct Case {
+        int id;
+        std::string paraIn;
+        const char* named;
+    } cases[] = {
+        {51, "<TargetFilePath>lines</TargetFilePath><OperatorFilePath>nothing</OperatorFilePath>"
+             "<FlagField>F</FlagField>",
+            "nothing"},
+        {51, "<TargetFilePath>lines</TargetFilePath><FlagField>F</FlagField>", "OperatorFilePath"},
+        {51, "<OperatorFilePath>area</OperatorFilePath><FlagField>F</FlagField>", "TargetFilePath"},
+        {52, "<TargetFilePath>missing</TargetFilePath><OperatorFilePath>area</OperatorFilePath>"
+             "<FlagField>AUX</FlagField>",
+            "missing"},
+        {52, "<TargetFilePath>lines</TargetFilePath><OperatorFilePath>area</OperatorFilePath>"
+             "<FlagField>NOFIELD</FlagField><Tolerance>1</Tolerance>",
+            "NOFIELD"},
+    };
+    const std::string before = bytes("lines");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.paraIn);
+        EXPECT_FALSE(runMission(mission(c.id, c.paraIn)));
+        EXPECT_NE(log().find(c.named), std::string::npos) << log();
+        EXPECT_EQ(bytes("lines"), before);
+        expectNoStagedFiles();
+    }
+}
+
+// Mission 47's output geometry type follows GeometryType (1 points, 4
+// polygons, any other number lines); without it the mission fails before
+// any output is made, and an output element is required.
+TEST_F(LayerMissionTest, IntersectionOutputTakesItsGeometryType)
+{
+    struct Case {
+        const char* geometry;
+        bool succeeds;
+        Vel::Geometries::GeometryType type;
+    } cases[] = {
+        {"<GeometryType>3</GeometryType>", true, Vel::Geometries::GeometryType_LineString},
+        {"<GeometryType>2</GeometryType>", true, Vel::Geometries::GeometryType_LineString},
+        {"<GeometryType>1</GeometryType>", true, Vel::Geometries::GeometryType_Point},
+        {"", false, Vel::Geometries::GeometryType_Unknow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            std::error_code ignored;
+            std::filesystem::remove(path("out") + ext, ignored);
+        }
+        EXPECT_EQ(runMission(mission(47,
+                      "<SrcFilePath>lines</SrcFilePath><ToolFilePath>area</ToolFilePath>" + std::string(c.geometry),
+                      "<FilePath>out.shp</FilePath>")),
+            c.succeeds)
+            << LastError::text();
+        DataStore* out = openStore(path("out.shp"));
+        if (!c.succeeds) {
+            EXPECT_EQ(out, nullptr);
+            EXPECT_NE(log().find("GeometryType"), std::string::npos) << log();
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetFeatureSchema()->GetGeomType(), c.type);
+        Vel::TaskRunner::releaseDataStore(out);
+    }
+    EXPECT_FALSE(runMission(mission(47,
+        "<SrcFilePath>lines</SrcFilePath><ToolFilePath>area</ToolFilePath><GeometryType>2</GeometryType>")));
+    EXPECT_NE(log().find("ParaOut"), std::string::npos);
+}
+
+} // namespace
+} // namespace MissionTest
