@@ -1,9 +1,10 @@
 // The layer missions that call one static operation of the CartoOps layer
-// operators, built on the operator-mission frame: 47 (intersection into a
-// new layer), 51 (flags by spatial relation) and 52 (flags within a
-// tolerance). The flag missions change their target in place: they write
-// into a staged copy that takes the target's place only after the flag
-// operation succeeded, so a failed run leaves the target as it was.
+// operators, built on the operator-mission frame: 45 and 46 (schema trim and
+// feature-id field), 47 (intersection into a new layer), 51 (flags by
+// spatial relation) and 52 (flags within a tolerance). The in-place
+// missions write into a staged copy of each layer that takes the layer's
+// place only after the operation succeeded, so a failed run leaves the
+// layer as it was.
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -15,6 +16,10 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <TaskRunner/PairReport.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <CartoOps/layer/FeatureSchemaModify.h>
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerFusion.h>
 #include <StoreCore/FeatureSchema.h>
@@ -42,21 +47,20 @@ bool layerFlagOpenInputs(OperatorStores& stores)
     return true;
 }
 
-// The staged copy of the target, filled with its features: the flag
-// operation writes there. Null, with the reason in LastError, when it
-// cannot be made.
-StoreCore::DataStore* layerFlagEditCopy(OperatorStores& stores)
+// The staged copy of the list's first store, filled with its features: an
+// in-place operation writes there. Null, with the reason in LastError, when
+// it cannot be made.
+StoreCore::DataStore* layerEditCopy(OperatorStores& stores, const std::string& list)
 {
     stores.createOutputs();
     const DataStoreList copies = stores.outputs("edit");
+    const std::string where = layerElementText(stores.plan().outputs.front().element);
     if (copies.empty() || copies.front() == nullptr) {
-        StoreCore::LastError::fail("ParaIn/TargetFilePath " + layerElementText(stores.plan().outputs.front().element),
-            "无法建立编辑副本");
+        StoreCore::LastError::fail(where, "无法建立编辑副本");
         return nullptr;
     }
-    if (!StoreTools::DataStoreFilter::moveData(stores.list("target").front(), copies.front(), 10240)) {
-        StoreCore::LastError::fail("ParaIn/TargetFilePath " + layerElementText(stores.plan().outputs.front().element),
-            "无法复制要素到编辑副本");
+    if (!StoreTools::DataStoreFilter::moveData(stores.list(list).front(), copies.front(), 10240)) {
+        StoreCore::LastError::fail(where, "无法复制要素到编辑副本");
         return nullptr;
     }
     return copies.front();
@@ -108,6 +112,47 @@ StoreCore::SpatialOperations layerFusionFlagOperation(const CallPlan& plan)
 
 } // namespace
 
+bool FunctionsProcessing::ParseFeatureSchemaModifyMission(const MissionElement* mission, const std::string& base)
+{
+    bool numbered = false;
+    const int id = stringToInt(getAttributeText(mission, "id"), &numbered);
+    if (!numbered || (id != 45 && id != 46))
+        return StoreCore::LastError::fail("任务 id “" + getAttributeText(mission, "id") + "”", "不是 45 或 46");
+    CallPlan plan;
+    if (!planMission(id == 45 ? kSchemaRetrenchMission : kFeatureIdFieldMission, mission, base, plan))
+        return false;
+    const std::vector<PlannedLayer>& layers = plan.layers("layers");
+    if (layers.empty())
+        return StoreCore::LastError::fail("任务元素", "Mission 下没有 FilePath 或 DataSource 图层");
+    // Each layer is edited, put in place and released before the next is
+    // read; the mission succeeds only when every layer was.
+    PairReport pairs;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        CallPlan one = plan;
+        one.inputs["layers"] = {layers[i]};
+        one.outputs = {{layers[i].element, "edit", "layers", 0, 0}};
+        StoreCore::LastError::clear();
+        OperatorStores stores(one, base);
+        stores.openInputs();
+        if (!stores.anyOpened({"layers"})) {
+            pairs.failed(i, layers[i].element, nullptr, stores.noneOpened({"layers"}));
+            continue;
+        }
+        StoreCore::DataStore* copy = layerEditCopy(stores, "layers");
+        bool edited = false;
+        if (copy != nullptr) {
+            edited = id == 45 ? CartoKernel::FeatureSchemaModify::dataRetrench(copy)
+                              : CartoKernel::FeatureSchemaModify::addFeatureIDField(copy, "f_uid");
+            edited = finishOperatorRun(stores, edited, id == 45 ? "字段精简" : "添加要素标识字段");
+        }
+        if (edited)
+            pairs.written();
+        else
+            pairs.failed(i, layers[i].element, nullptr, StoreCore::LastError::take());
+    }
+    return pairs.close(true, "没有图层能打开");
+}
+
 bool FunctionsProcessing::ParseLayerIntersectMission(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
@@ -148,7 +193,7 @@ bool FunctionsProcessing::ParseLayerFusionFlagMission(const MissionElement* miss
     OperatorStores stores(plan, base);
     if (!layerFlagOpenInputs(stores))
         return false;
-    StoreCore::DataStore* copy = layerFlagEditCopy(stores);
+    StoreCore::DataStore* copy = layerEditCopy(stores, "target");
     if (copy == nullptr)
         return false;
     // A flag field added to the copy may answer a new handle for it.
@@ -168,7 +213,7 @@ bool FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission(const MissionE
     OperatorStores stores(plan, base);
     if (!layerFlagOpenInputs(stores) || !layerFlagFieldPresent(stores, plan.text("FlagField")))
         return false;
-    StoreCore::DataStore* copy = layerFlagEditCopy(stores);
+    StoreCore::DataStore* copy = layerEditCopy(stores, "target");
     if (copy == nullptr)
         return false;
     const bool ran = CartoKernel::LayerFusion::dataFlagWithGeometry(copy, stores.list("operator").front(),

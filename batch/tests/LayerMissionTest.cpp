@@ -198,5 +198,45 @@ TEST_F(LayerMissionTest, IntersectionOutputTakesItsGeometryType)
     EXPECT_NE(log().find("ParaOut"), std::string::npos);
 }
 
+// Missions 45 and 46 edit every layer element under Mission, never those
+// inside ParaIn; each layer is replaced on its own, and a layer that does
+// not open fails the mission by name while the others are still edited.
+TEST_F(LayerMissionTest, SchemaMissionsEditEveryLayerUnderMission)
+{
+    makeLayer("noaux.shp", "noaux", {{0, 0, "a", "", 0, {{1, 1}}, false, true}});
+    for (const char* stem : {"one", "two", "three"})
+        copyShapefileSet(path("lines"), path(stem));
+    copyShapefileSet(path("lines"), path("inside"));
+    const std::string inside = bytes("inside");
+    const auto fieldOf = [this](const std::string& stem, const char* field) {
+        DataStore* store = openStore(path(stem + ".shp"));
+        if (store == nullptr)
+            return -2;
+        const int index = store->GetFeatureSchema()->GetFieldIndex(field);
+        Vel::TaskRunner::releaseDataStore(store);
+        return index;
+    };
+    ASSERT_TRUE(runMission("<Mission id=\"46\" note=\"标识\"><FilePath>one</FilePath><ParaIn><FilePath>inside</FilePath>"
+                           "</ParaIn><FilePath>two</FilePath><FilePath>three</FilePath></Mission>"))
+        << LastError::text();
+    for (const char* stem : {"one", "two", "three"}) {
+        EXPECT_GE(fieldOf(stem, "f_uid"), 0) << stem;
+        EXPECT_EQ(features(path(std::string(stem) + ".shp")).size(), 3u) << stem;
+    }
+    EXPECT_EQ(bytes("inside"), inside);
+
+    // The trim drops AUX, which no feature gives a value, from the layer
+    // after the one that does not open; the mission still fails naming it.
+    EXPECT_FALSE(runMission("<Mission id=\"45\" note=\"精简\"><FilePath>gone</FilePath><FilePath>noaux</FilePath>"
+                            "</Mission>"));
+    EXPECT_NE(log().find("gone"), std::string::npos) << log();
+    EXPECT_LT(fieldOf("noaux", "AUX"), 0);
+    EXPECT_GE(fieldOf("noaux", "CLASS"), 0);
+    expectNoStagedFiles();
+
+    EXPECT_FALSE(runMission("<Mission id=\"46\" note=\"空\"><ParaIn><FilePath>one</FilePath></ParaIn></Mission>"));
+    EXPECT_NE(LastError::text().find("Mission"), std::string::npos) << LastError::text();
+}
+
 } // namespace
 } // namespace MissionTest

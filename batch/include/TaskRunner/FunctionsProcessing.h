@@ -119,6 +119,10 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Missions 45 and 46 (the id read from the element): the schema of
+    // every layer element under Mission trimmed (45) or given the feature-id
+    // field "f_uid" (46), in place.
+    static bool ParseFeatureSchemaModifyMission(const MissionElement* mission, const std::string& base);
     // Mission 47: the source layer's pieces inside the tool layer written to
     // a new layer of the geometry type GeometryType names.
     static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);

@@ -175,6 +175,15 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         }
         return;
     }
+    if (table.walk == RoleWalk::MissionChildren) {
+        const InputRoleRow& row = table.inputs.front();
+        for (const MissionElement* child : childElements(plan.mission)) {
+            const std::string name = elementName(child);
+            if (name.find("FilePath") != std::string::npos || name == "DataSource")
+                plan.inputs[row.list].push_back(planLayer(row, child, plan.scale));
+        }
+        return;
+    }
     if (table.walk == RoleWalk::NamedElements) {
         for (const InputRoleRow& row : table.inputs) {
             if (const MissionElement* element = firstChildElement(plan.paraIn, row.role))
@@ -400,9 +409,10 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     plan.table = &table;
     if (mission == nullptr)
         return StoreCore::LastError::fail("任务元素", "为空");
+    plan.mission = mission;
     plan.paraIn = firstChildElement(mission, "ParaIn");
     plan.paraOut = firstChildElement(mission, "ParaOut");
-    if (plan.paraIn == nullptr)
+    if (plan.paraIn == nullptr && table.walk != RoleWalk::MissionChildren)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
     if (plan.paraOut == nullptr && table.needsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");

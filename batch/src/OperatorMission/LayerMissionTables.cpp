@@ -1,6 +1,7 @@
 // The tables of the layer missions that call one static operation of the
-// CartoOps layer operators: intersection (47) and flags by relation (51) or
-// within a tolerance (52). Their settings are children of ParaIn itself.
+// CartoOps layer operators: schema trim and feature-id field (45, 46),
+// intersection (47) and flags by relation (51) or within a tolerance (52).
+// Their settings are children of ParaIn itself.
 
 #include "MissionTables.h"
 
@@ -93,9 +94,36 @@ const MissionTable kLayerFusionFlagWithGeometryMission = [] {
     return table;
 }();
 
+namespace {
+
+// Missions 45 and 46 share their handler and layout: the layers are the
+// children of Mission itself, each edited in place.
+MissionTable layerSchemaTable(int id, const char* operation)
+{
+    MissionTable table{
+        id,
+        "ParseFeatureSchemaModifyMission",
+        operation,
+        RoleWalk::MissionChildren,
+        {{"FilePath", "layers", true}},
+        {},
+        {},
+    };
+    table.needsParaOut = false;
+    return table;
+}
+
+} // namespace
+
+const MissionTable kSchemaRetrenchMission =
+    layerSchemaTable(45, "Vel::CartoKernel::FeatureSchemaModify::dataRetrench");
+const MissionTable kFeatureIdFieldMission =
+    layerSchemaTable(46, "Vel::CartoKernel::FeatureSchemaModify::addFeatureIDField");
+
 std::vector<const MissionTable*> layerMissionTables()
 {
-    return {&kLayerIntersectMission, &kLayerFusionFlagMission, &kLayerFusionFlagWithGeometryMission};
+    return {&kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
+        &kLayerFusionFlagWithGeometryMission};
 }
 
 } // namespace OperatorMission

@@ -131,6 +131,15 @@ const MissionDescription kReferenceDescriptions[] = {
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
         kAtParaIn},
+    {45, "stores", "schema trimmed in place",
+        "Removes from every layer element under `Mission` the fields no feature gives a value (the last field "
+        "stays); each layer is replaced only when its trim succeeded, and the mission succeeds when every layer's "
+        "did.",
+        "none besides the mission's `id`"},
+    {46, "stores", "feature-id field in place",
+        "Gives every layer element under `Mission` the Int32 field \"f_uid\" holding each feature's id; each layer "
+        "is replaced only when its edit succeeded, and the mission succeeds when every layer's did.",
+        "none besides the mission's `id`"},
     {47, "overlay", "layer intersection",
         "Writes the pieces of the `SrcFilePath` features inside the `ToolFilePath` features into the first child "
         "of `ParaOut`, made after the source as points (`GeometryType` 1), polygons (4) or lines (any other); an "
@@ -329,6 +338,7 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::NamedElements: return "the first child of `ParaIn` named as each role";
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
+    case RoleWalk::MissionChildren: return "every child of `Mission` itself that names a layer; `ParaIn` is not read";
     }
     return "";
 }

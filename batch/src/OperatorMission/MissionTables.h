@@ -45,7 +45,9 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
-// The tables of the layer intersection and flag missions.
+// The tables of the layer schema, intersection and flag missions.
+extern const MissionTable kSchemaRetrenchMission;              // 45
+extern const MissionTable kFeatureIdFieldMission;              // 46
 extern const MissionTable kLayerIntersectMission;              // 47
 extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52

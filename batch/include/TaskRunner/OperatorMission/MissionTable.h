@@ -104,6 +104,8 @@ enum class RoleWalk {
     ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
                     // row named "*" takes the children of every other note
     ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
+    MissionChildren, // every child of Mission itself that names a layer ("FilePath" in its name, or
+                     // "DataSource"); ParaIn is not read
 };
 
 // How the output side is laid out.
