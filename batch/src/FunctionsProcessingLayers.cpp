@@ -11,7 +11,10 @@
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionParameterReaders.h>
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -19,14 +22,20 @@
 #include <TaskRunner/PairReport.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <CartoOps/geometry/DataGeometryProcessor.h>
 #include <CartoOps/layer/FeatureSchemaModify.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Polygon.h>
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerFusion.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -110,7 +119,87 @@ StoreCore::SpatialOperations layerFusionFlagOperation(const CallPlan& plan)
                                              : StoreCore::SpatialOperations_Contains;
 }
 
+struct RandomPolygonDeleter {
+    void operator()(Geometries::Polygon* polygon) const { Geometries::GeometryFactory::destoryGeometry(polygon); }
+};
+
+// One polygon of mission 43 with the element it came from and its count.
+struct RandomPolygon {
+    const MissionElement* element = nullptr;
+    std::unique_ptr<Geometries::Polygon, RandomPolygonDeleter> polygon;
+    int count = 0;
+};
+
+std::string randomPolygonName(const MissionElement* element, size_t position)
+{
+    return "ParaIn 第 " + std::to_string(position + 1) + " 个子元素 " + elementName(element);
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRandomPointsMission, mission, base, plan))
+        return false;
+    std::vector<RandomPolygon> polygons;
+    size_t read = 0;
+    const std::vector<const MissionElement*> children = childElements(plan.paraIn);
+    for (size_t i = 0; i < children.size(); ++i) {
+        RandomPolygon item;
+        item.element = children[i];
+        item.polygon.reset(readPolygonFromText(children[i]));
+        if (item.polygon == nullptr) {
+            MissionReport::warn(randomPolygonName(children[i], i) + " 没有给出多边形，已跳过");
+            continue;
+        }
+        ++read;
+        const std::string countText = getAttributeText(children[i], "randomCount");
+        bool whole = false;
+        item.count = stringToInt(countText, &whole);
+        // A count that is not a whole number has no meaning: the polygon
+        // gets no points, and the log says so.
+        if (!whole || countText.find_first_not_of("+-0123456789 ") != std::string::npos) {
+            MissionReport::warn(randomPolygonName(children[i], i) + " 的 randomCount “" + countText
+                + "”不是整数，已跳过");
+            continue;
+        }
+        if (item.count > 0)
+            polygons.push_back(std::move(item));
+    }
+    if (read == 0)
+        return StoreCore::LastError::fail("ParaIn", "没有一个子元素给出多边形");
+    if (polygons.empty())
+        return StoreCore::LastError::fail("ParaIn", "没有 randomCount 大于 0 的多边形");
+    const std::vector<const MissionElement*> outputs = childElements(plan.paraOut);
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    const MissionElement* outputElement = outputs.front();
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* output = createStoreFromSchemaNode(outputElement, base);
+    if (output == nullptr)
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement),
+            "无法创建点图层" + (StoreCore::LastError::has() ? "：" + StoreCore::LastError::take() : std::string()));
+    // Every polygon is tried; the mission succeeds only when each was
+    // written, and those that were not are named.
+    std::vector<std::string> failed;
+    for (const RandomPolygon& item : polygons) {
+        StoreCore::LastError::clear();
+        if (!CartoKernel::DataGeometryProcessor::generateRandPoints(output, item.polygon.get(), item.count)) {
+            const size_t position = static_cast<size_t>(
+                std::find(children.begin(), children.end(), item.element) - children.begin());
+            const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take() : "原因不明";
+            failed.push_back(randomPolygonName(item.element, position) + "：" + why);
+        }
+    }
+    releaseDataStore(output);
+    if (failed.empty())
+        return true;
+    for (const std::string& line : failed)
+        MissionReport::warn("随机点未生成：" + line);
+    return StoreCore::LastError::fail("随机点生成", std::to_string(failed.size()) + " 个多边形未生成随机点（"
+        + failed.front() + (failed.size() > 1 ? " 等）" : "）"));
+}
 
 bool FunctionsProcessing::ParseFeatureSchemaModifyMission(const MissionElement* mission, const std::string& base)
 {

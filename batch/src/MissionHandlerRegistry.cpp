@@ -45,6 +45,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+        {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},

@@ -238,5 +238,57 @@ TEST_F(LayerMissionTest, SchemaMissionsEditEveryLayerUnderMission)
     EXPECT_NE(LastError::text().find("Mission"), std::string::npos) << LastError::text();
 }
 
+// Mission 43 makes points only in polygons with a count above 0, skips a
+// ring item that is not an "x y" pair, writes a SQLite layer for a path
+// ending in ".SQLITE" and fails without any polygon that asks for points.
+TEST_F(LayerMissionTest, RandomPointsFollowTheirPolygonsAndCounts)
+{
+    struct Case {
+        const char* label;
+        std::string paraIn;
+        const char* output;
+        bool succeeds;
+        long points;
+    } cases[] = {
+        {"counts 0 and 5", "<Box minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"10\" randomCount=\"0\"/>"
+                           "<Box minx=\"20\" miny=\"0\" maxx=\"30\" maxy=\"10\" randomCount=\"5\"/>",
+            "pts.shp", true, 5},
+        {"three-number item skipped", "<Ring randomCount=\"4\">0 0, 10 0, 10 10 10, 10 10, 0 10</Ring>", "pts.shp",
+            true, 4},
+        {"upper-case SQLite", "<Box minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"10\" randomCount=\"3\"/>", "pts.SQLITE",
+            true, 3},
+        {"only a zero count", "<Box minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"10\" randomCount=\"0\"/>", "none.shp",
+            false, -1},
+        {"no polygon", "<Box minx=\"0\" miny=\"0\" randomCount=\"3\"/>", "none.shp", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool ran = runMission(mission(43, c.paraIn, "<FilePath>" + std::string(c.output) + "</FilePath>"));
+        EXPECT_EQ(ran, c.succeeds) << LastError::text();
+        if (!c.succeeds) {
+            EXPECT_FALSE(std::filesystem::exists(path(c.output)));
+            continue;
+        }
+        const std::string location = std::string(c.output) == "pts.SQLITE" ? path("pts.SQLITE") + ";pts"
+                                                                            : path(c.output);
+        if (std::string(c.output) == "pts.SQLITE") {
+            std::ifstream in(path("pts.SQLITE"), std::ios::binary);
+            std::string head(16, '\0');
+            in.read(&head[0], 16);
+            EXPECT_EQ(head.substr(0, 15), "SQLite format 3");
+        }
+        const std::vector<MissionGeometry> points = layerGeometries(location);
+        EXPECT_EQ(static_cast<long>(points.size()), c.points);
+        for (const MissionGeometry& point : points) {
+            const Vel::Geometries::Envelope box = point->getEnvelope();
+            EXPECT_TRUE(c.points != 5 || (box.getMinX() >= 20 && box.getMaxX() <= 30));
+            EXPECT_TRUE(box.getMinY() >= 0 && box.getMaxY() <= 10);
+        }
+        std::error_code ignored;
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
+            std::filesystem::remove(path("pts") + ext, ignored);
+    }
+}
+
 } // namespace
 } // namespace MissionTest

@@ -119,6 +119,9 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 43: random points inside the polygons the children of ParaIn
+    // give, written to a new point layer.
+    static bool ParseRandomPointsMission(const MissionElement* mission, const std::string& base);
     // Missions 45 and 46 (the id read from the element): the schema of
     // every layer element under Mission trimmed (45) or given the feature-id
     // field "f_uid" (46), in place.

@@ -1,5 +1,5 @@
 // The tables of the layer missions that call one static operation of the
-// CartoOps layer operators: schema trim and feature-id field (45, 46),
+// CartoOps layer operators: random points (43), schema trim and feature-id field (45, 46),
 // intersection (47) and flags by relation (51) or within a tolerance (52).
 // Their settings are children of ParaIn itself.
 
@@ -94,6 +94,28 @@ const MissionTable kLayerFusionFlagWithGeometryMission = [] {
     return table;
 }();
 
+const MissionTable kRandomPointsMission = [] {
+    MissionTable table{
+        43,
+        "ParseRandomPointsMission",
+        "Vel::CartoKernel::DataGeometryProcessor::generateRandPoints",
+        RoleWalk::NamedElements,
+        {},
+        {},
+        {
+            // Read by the handler from each polygon element, not from
+            // Parameter: the row says what it reads.
+            {"randomCount", SettingKind::Integer, kLayerPlain, nullptr, nullptr, kLayerLater, false, "count",
+                "a whole number; 0 or less, or none: the polygon gets no points",
+                "the number of random points made inside that polygon"},
+        },
+    };
+    table.settingsAt = SettingsAt::ParaIn;
+    // The handler reads its polygon elements itself.
+    table.readsSettings = [](const CallPlan&) { return false; };
+    return table;
+}();
+
 namespace {
 
 // Missions 45 and 46 share their handler and layout: the layers are the
@@ -122,7 +144,7 @@ const MissionTable kFeatureIdFieldMission =
 
 std::vector<const MissionTable*> layerMissionTables()
 {
-    return {&kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
+    return {&kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
         &kLayerFusionFlagWithGeometryMission};
 }
 

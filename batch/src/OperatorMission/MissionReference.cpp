@@ -131,6 +131,12 @@ const MissionDescription kReferenceDescriptions[] = {
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
         kAtParaIn},
+    {43, "stores", "random points inside given polygons",
+        "Writes `randomCount` random points inside each polygon a child of `ParaIn` gives (a box from `minx`, "
+        "`miny`, `maxx` and `maxy`, else a ring of \"x y\" pairs) into a new point layer, the first child of "
+        "`ParaOut` (a SQLite layer when its path ends in \".sqlite\", in any case of letters); the mission "
+        "succeeds when every polygon's points were written.",
+        "attribute `randomCount` of each child of `ParaIn`"},
     {45, "stores", "schema trimmed in place",
         "Removes from every layer element under `Mission` the fields no feature gives a value (the last field "
         "stays); each layer is replaced only when its trim succeeded, and the mission succeeds when every layer's "
