@@ -1,5 +1,7 @@
 // The layer missions that call one static operation of the CartoOps layer
-// operators, built on the operator-mission frame: 45 and 46 (schema trim and
+// operators, built on the operator-mission frame: 18 (lines split at
+// topology nodes), 31 (layers split by field values), 43 (random points),
+// 45 and 46 (schema trim and
 // feature-id field), 47 (intersection into a new layer), 51 (flags by
 // spatial relation) and 52 (flags within a tolerance). The in-place
 // missions write into a staged copy of each layer that takes the layer's
@@ -27,6 +29,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <CartoOps/layer/LayerExtract.h>
+#include <CartoOps/layer/LayerTopology.h>
 #include <CartoOps/layer/LayerFusion.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
@@ -136,6 +139,95 @@ std::string randomPolygonName(const MissionElement* element, size_t position)
 }
 
 } // namespace
+
+bool FunctionsProcessing::ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kTopologySplitLineMission, mission, base, plan))
+        return false;
+    if (childElements(plan.paraOut).empty())
+        return noOutputMade("ParaOut");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList lines = stores.opened("lines");
+    if (lines.empty())
+        return noSourceOpened(stores, {"lines"});
+    // The one output is made after the first line layer that opened.
+    const DataStoreList& all = stores.list("lines");
+    const size_t first = static_cast<size_t>(std::find(all.begin(), all.end(), lines.front()) - all.begin());
+    plan.outputs = {{childElements(plan.paraOut).front(), "output", "lines", first, 0}};
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    CartoKernel::LayerTopology::StoreList inputs;
+    for (StoreCore::DataStore* store : lines)
+        inputs.push_back(store);
+    return finishOperatorRun(stores, CartoKernel::LayerTopology::topoSplitLine(inputs, outputs.front()), "拓扑打断线");
+}
+
+bool FunctionsProcessing::ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base)
+{
+    if (mission == nullptr)
+        return StoreCore::LastError::fail("任务元素", "为空");
+    const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
+    const std::vector<const MissionElement*> elements = childElements(paraIn != nullptr ? paraIn : mission);
+    // Each layer is split with its own element's attributes and released
+    // at once; the mission succeeds when every split that ran did, and at
+    // least one ran.
+    PairReport pairs;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const MissionElement* element = elements[i];
+        const std::string fieldText = getAttributeText(element, "field");
+        const std::vector<std::string> fields = fieldText == kMissingText ? std::vector<std::string>()
+                                                                          : listPieces(fieldText);
+        StoreCore::DataStore* store = nullptr;
+        openMissionInputStore(element, store, base);
+        if (store == nullptr)
+            continue;
+        if (fields.empty()) {
+            MissionReport::warn("图层 " + layerElementText(element) + " 没有 field 属性，未分层");
+            releaseDataStore(store);
+            continue;
+        }
+        const bool keepName = getAttributeText(element, "remainLayerName") != "false";
+        bool drop = true;
+        const std::string dropText = getAttributeText(element, "removeNoGeoFeature");
+        if (dropText != kMissingText && !dropText.empty()) {
+            bool accepted = false;
+            const bool value = stringToBool(dropText, &accepted);
+            if (accepted)
+                drop = value;
+            else
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 removeNoGeoFeature “" + dropText
+                    + "”不是 true 或 false，按 true");
+        }
+        const std::string valuesText = getAttributeText(element, "filterValues");
+        const std::vector<std::string> values = valuesText == kMissingText ? std::vector<std::string>()
+                                                                           : listPieces(valuesText);
+        CartoKernel::LayerExtract::TextList texts;
+        StoreCore::LastError::clear();
+        bool split = false;
+        if (!values.empty()) {
+            for (const std::string& value : values)
+                texts.push_back(value.c_str());
+            split = CartoKernel::LayerExtract::layeredLayer(store, fields.front().c_str(), texts, keepName, drop);
+        } else if (fields.size() == 1) {
+            split = CartoKernel::LayerExtract::layeredLayer(store, fields.front().c_str(), keepName, drop);
+        } else {
+            for (const std::string& field : fields)
+                texts.push_back(field.c_str());
+            split = CartoKernel::LayerExtract::layeredLayer(store, texts, keepName, drop);
+        }
+        releaseDataStore(store);
+        if (split)
+            pairs.written();
+        else
+            pairs.failed(i, element, nullptr,
+                StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("分层失败"));
+    }
+    return pairs.close(true, "没有一个图层被分层（无图层打开，或图层没有 field 属性）");
+}
 
 bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission, const std::string& base)
 {

@@ -45,6 +45,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonShrinkExpandMerge", &FunctionsProcessingExt::ParsePolygonShrinkExpandMerge},
         {"ParsePolygonSplitAggregation", &FunctionsProcessingExt::ParsePolygonSplitAggregation},
         {"ParseRenameDataStoresMission", &FunctionsProcessing::ParseRenameDataStoresMission},
+        {"ParseLayerTopologySplitLineMission", &FunctionsProcessing::ParseLayerTopologySplitLineMission},
+        {"ParseLayerExtractLayeredMission", &FunctionsProcessing::ParseLayerExtractLayeredMission},
         {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},

@@ -290,5 +290,91 @@ TEST_F(LayerMissionTest, RandomPointsFollowTheirPolygonsAndCounts)
     }
 }
 
+// Mission 18 splits the lines of every layer that opens into the first
+// child of ParaOut, made after the first of them; without an output
+// element it fails before anything is made.
+TEST_F(LayerMissionTest, TopologySplitWritesOneOutputAfterTheFirstOpenedLayer)
+{
+    makeLayer("other.shp", "other", {{5, -5, "vertical", "", 0, {{5, 15}}}});
+    struct Case {
+        const char* label;
+        std::string paraIn;
+        std::string paraOut;
+        bool succeeds;
+    } cases[] = {
+        {"two layers", "<Layers><FilePath>gone</FilePath><FilePath>lines</FilePath><FilePath>other</FilePath></Layers>",
+            "<FilePath>split.shp</FilePath>", true},
+        {"output element without a path", "<Layers><FilePath>lines</FilePath></Layers>", "<Note/>", false},
+        {"empty ParaOut", "<Layers><FilePath>lines</FilePath></Layers>", "", false},
+        {"nothing opens", "<Layers><FilePath>gone</FilePath></Layers>", "<FilePath>split.shp</FilePath>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            std::error_code ignored;
+            std::filesystem::remove(path("split") + ext, ignored);
+            std::filesystem::remove(path("Note") + ext, ignored);
+        }
+        const std::string text = "<Mission id=\"18\" note=\"打断\"><ParaIn>" + c.paraIn + "</ParaIn><ParaOut>"
+            + c.paraOut + "</ParaOut></Mission>";
+        EXPECT_EQ(runMission(text), c.succeeds) << LastError::text();
+        if (!c.succeeds) {
+            EXPECT_FALSE(exists(path("split.shp")));
+            continue;
+        }
+        // "vertical" is cut where "cross" ends on it; the three lines of
+        // "lines" stay whole.
+        EXPECT_EQ(features(path("split.shp")).size(), 5u);
+    }
+    EXPECT_FALSE(runMission("<Mission id=\"18\" note=\"打断\"><ParaIn><Layers><FilePath>lines</FilePath></Layers>"
+                            "</ParaIn></Mission>"));
+    EXPECT_NE(LastError::text().find("ParaOut"), std::string::npos);
+}
+
+// Mission 31 in its three forms, each with its element's flags; a mission
+// that splits no layer fails naming why.
+TEST_F(LayerMissionTest, LayeredSplitFollowsEachElementsAttributes)
+{
+    makeLayer("cls.shp", "cls",
+        {{0, 0, "a", "x"}, {1, 0, "a", "y"}, {2, 0, "b", "x"}, {0, 0, "c", "x", 0, {}, true}});
+    struct Case {
+        const char* label;
+        std::string element;
+        std::map<std::string, size_t> layers; // made beside the input, with their feature counts
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"one field", "<FilePath field=\"CLASS\">cls</FilePath>", {{"cls_a", 2}, {"cls_b", 1}}, {"cls_c"}},
+        {"one field, features without geometry kept", "<FilePath field=\"CLASS\" removeNoGeoFeature=\"false\">cls</FilePath>",
+            {{"cls_a", 2}, {"cls_b", 1}, {"cls_c", 1}}, {}},
+        {"values", "<FilePath field=\"CLASS\" filterValues=\"b\">cls</FilePath>", {{"cls_b", 1}}, {"cls_a"}},
+        {"several fields, plain names", "<FilePath field=\"CLASS,AUX\" remainLayerName=\"false\">cls</FilePath>",
+            {{"a_x", 1}, {"a_y", 1}, {"b_x", 1}}, {"cls_a_x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("cls_", 0) == 0 || name.rfind("a_", 0) == 0 || name.rfind("b_", 0) == 0)
+                std::filesystem::remove(entry.path());
+        }
+        ASSERT_TRUE(runMission("<Mission id=\"31\" note=\"分层\"><ParaIn>" + c.element + "</ParaIn></Mission>"))
+            << LastError::text();
+        for (const auto& [layer, count] : c.layers)
+            EXPECT_EQ(features(path(layer + ".shp")).size(), count) << layer;
+        for (const std::string& layer : c.absent)
+            EXPECT_FALSE(exists(path(layer + ".shp"))) << layer;
+    }
+    // The children of Mission serve without ParaIn.
+    ASSERT_TRUE(runMission("<Mission id=\"31\" note=\"分层\"><FilePath field=\"AUX\">cls</FilePath></Mission>"))
+        << LastError::text();
+    EXPECT_EQ(features(path("cls_x.shp")).size(), 2u);
+
+    for (const char* element : {"<FilePath>cls</FilePath>", "<FilePath field=\"CLASS\">gone</FilePath>"}) {
+        SCOPED_TRACE(element);
+        EXPECT_FALSE(runMission("<Mission id=\"31\" note=\"分层\"><ParaIn>" + std::string(element) + "</ParaIn></Mission>"));
+        EXPECT_NE(LastError::text().find("没有一个图层被分层"), std::string::npos) << LastError::text();
+    }
+}
+
 } // namespace
 } // namespace MissionTest

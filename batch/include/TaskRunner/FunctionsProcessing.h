@@ -119,6 +119,12 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 18: the lines of the ParaIn/Layers layers split at their
+    // topology nodes into one output.
+    static bool ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 31: each layer element of ParaIn split into one layer per
+    // value of its fields, beside it.
+    static bool ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base);
     // Mission 43: random points inside the polygons the children of ParaIn
     // give, written to a new point layer.
     static bool ParseRandomPointsMission(const MissionElement* mission, const std::string& base);

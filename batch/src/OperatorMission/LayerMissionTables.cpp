@@ -1,5 +1,6 @@
 // The tables of the layer missions that call one static operation of the
-// CartoOps layer operators: random points (43), schema trim and feature-id field (45, 46),
+// CartoOps layer operators: lines split at topology nodes (18), layers split
+// by field values (31), random points (43), schema trim and feature-id field (45, 46),
 // intersection (47) and flags by relation (51) or within a tolerance (52).
 // Their settings are children of ParaIn itself.
 
@@ -94,6 +95,48 @@ const MissionTable kLayerFusionFlagWithGeometryMission = [] {
     return table;
 }();
 
+const MissionTable kTopologySplitLineMission = [] {
+    MissionTable table{
+        18,
+        "ParseLayerTopologySplitLineMission",
+        "Vel::CartoKernel::LayerTopology::topoSplitLine",
+        RoleWalk::ListInputs,
+        {{"*", "lines", true}},
+        // The first child of ParaOut, made after the first line layer that
+        // opened.
+        {{"*", "output", "lines"}},
+        {},
+    };
+    table.outputWalk = OutputWalk::Children;
+    return table;
+}();
+
+const MissionTable kLayeredLayerMission = [] {
+    MissionTable table{
+        31,
+        "ParseLayerExtractLayeredMission",
+        "Vel::CartoKernel::LayerExtract::layeredLayer",
+        RoleWalk::ParaInNotes,
+        {},
+        {},
+        {
+            // Attributes of each layer element, read by the handler.
+            {"field", SettingKind::List, kLayerPlain, nullptr, nullptr, kLayerLater, false, "field names",
+                "required; one field, or several for one layer per combination of their values",
+                "the fields whose values name the new layers"},
+            {"filterValues", SettingKind::List, kLayerPlain, nullptr, nullptr, kLayerLater, false, "values", nullptr,
+                "only these values of the first field get a layer"},
+            {"remainLayerName", SettingKind::Boolean, kLayerPlain, nullptr, "true", kLayerLater, false, nullptr,
+                "only \"false\" gives false", "the new layers named \"<layer>_<value>\" (else \"<value>\")"},
+            {"removeNoGeoFeature", SettingKind::Boolean, kLayerPlain, nullptr, "true", kLayerLater, false, nullptr,
+                nullptr, "features without a geometry left out"},
+        },
+    };
+    table.needsParaOut = false;
+    table.readsSettings = [](const CallPlan&) { return false; };
+    return table;
+}();
+
 const MissionTable kRandomPointsMission = [] {
     MissionTable table{
         43,
@@ -144,7 +187,7 @@ const MissionTable kFeatureIdFieldMission =
 
 std::vector<const MissionTable*> layerMissionTables()
 {
-    return {&kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
+    return {&kTopologySplitLineMission, &kLayeredLayerMission, &kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
         &kLayerFusionFlagWithGeometryMission};
 }
 

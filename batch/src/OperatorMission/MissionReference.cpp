@@ -65,6 +65,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Joins the lines of input i that meet end to end (within `Torlerence`, and with equal `Field` values when "
         "fields are given) into output i.",
         kAtParaIn},
+    {18, "topology", "lines split at topology nodes",
+        "Splits the lines of every layer of the first `ParaIn/Layers` element that opens where they meet and "
+        "cross, into one output: the first child of `ParaOut`, made after the first of those layers.",
+        "none"},
     {19, "topology", "linking along a topology",
         "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
         "polygons by interior points, or the lines of one layer) into output i.",
@@ -96,6 +100,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Appends the features of `FilePath2` (those of its `SQL`) to input i, made after `FilePath2` when it is not "
         "there yet; the input is replaced only when the merge succeeded.",
         kAtParaIn},
+    {31, "stores", "layers split by field values",
+        "Splits each layer element of `ParaIn` (of `Mission` without one) into one new layer per value of its "
+        "`field` attribute, or per combination of several fields' values, beside it; the mission succeeds when "
+        "every split that ran did, and fails naming the cause when no layer was split.",
+        "attributes of each layer element"},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
         "logged and is no error.",

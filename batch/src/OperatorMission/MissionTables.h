@@ -46,6 +46,8 @@ extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
 // The tables of the layer schema, intersection and flag missions.
+extern const MissionTable kTopologySplitLineMission;           // 18
+extern const MissionTable kLayeredLayerMission;                // 31
 extern const MissionTable kRandomPointsMission;                // 43
 extern const MissionTable kSchemaRetrenchMission;              // 45
 extern const MissionTable kFeatureIdFieldMission;              // 46
