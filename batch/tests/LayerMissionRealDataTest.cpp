@@ -1,5 +1,5 @@
 // The layer missions through the taskrunner program on copies of the
-// Liechtenstein land use, municipalities and buildings: what each writes,
+// Liechtenstein roads, land use, municipalities and buildings: what each writes,
 // checked against GEOS through GDAL's SQLite dialect, and a log that names
 // each failure's cause.
 
@@ -54,6 +54,19 @@ const char kLayerMissions[] = R"(
     <FilePath>data/landuse_copy</FilePath>
     <FilePath>data/no_such_layer</FilePath>
   </Mission>
+  <Mission id="18" note="道路拓扑打断：">
+    <ParaIn><Layers><FilePath>data/roads</FilePath></Layers></ParaIn>
+    <ParaOut><FilePath>out/roads_split.shp</FilePath></ParaOut>
+  </Mission>
+  <Mission id="16" note="道路拓扑：">
+    <ParaIn>
+      <Layers><FilePath>data/roads</FilePath></Layers>
+      <Parameter><ExportTopoConnectionString>out/roads_topology</ExportTopoConnectionString></Parameter>
+    </ParaIn>
+  </Mission>
+  <Mission id="31" note="道路按等级分层：">
+    <ParaIn><FilePath field="highway">split/roads</FilePath></ParaIn>
+  </Mission>
   <Mission id="52" note="缺少目标：">
     <ParaIn>
       <TargetFilePath>data/no_such_target</TargetFilePath>
@@ -75,9 +88,11 @@ protected:
             + "buildings.shp'");
         command("ogr2ogr -lco ENCODING=UTF-8 -where \"admin_leve='8'\" '" + path("data/municipalities.shp") + "' '"
             + from + "admin.shp'");
-        for (const char* copy : {"landuse", "landuse_copy"}) {
+        std::filesystem::create_directory(path("split"));
+        for (const auto& [layer, copy] : std::vector<std::pair<std::string, std::string>>{{"landuse", "data/landuse"},
+                 {"landuse", "data/landuse_copy"}, {"roads", "data/roads"}, {"roads", "split/roads"}}) {
             for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
-                std::filesystem::copy_file(from + "landuse" + ext, path("data/") + copy + ext);
+                std::filesystem::copy_file(from + layer + ext, path(copy) + ext);
         }
         m_ready = exists(path("data/buildings.shp")) && exists(path("data/municipalities.shp"))
             && command("ogrinfo --version") == 0;
@@ -102,7 +117,8 @@ TEST_F(LayerMissionRealDataTest, MissionsWriteWhatGeosFinds)
     const int status = runMissions(kLayerMissions);
     EXPECT_NE(status, 0) << "two missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
-    for (const char* line : {"用地与行政区求交：任务执行成功!", "建筑用地标记：任务执行成功!", "随机点：任务执行成功!"})
+    for (const char* line : {"用地与行政区求交：任务执行成功!", "建筑用地标记：任务执行成功!", "随机点：任务执行成功!",
+             "道路拓扑打断：任务执行成功!", "道路拓扑：任务执行成功!", "道路按等级分层：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"data/no_such_layer", "data/no_such_target"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
@@ -140,8 +156,35 @@ TEST_F(LayerMissionRealDataTest, MissionsWriteWhatGeosFinds)
     ASSERT_EQ(fid.count("given"), 1u) << readFile(path("command.out"));
     EXPECT_EQ(fid.at("given"), fid.at("n"));
 
+    // The roads split at their topology nodes are as many lines as the
+    // topology export of the same roads has arcs.
+    const auto split = sql("out/roads_split.shp", "SELECT count(*) AS n FROM roads_split");
+    const auto arcs = sql("out/roads_topology_arc_vel.shp", "SELECT count(*) AS n FROM roads_topology_arc_vel");
+    ASSERT_EQ(split.count("n"), 1u);
+    ASSERT_EQ(arcs.count("n"), 1u);
+    EXPECT_GT(split.at("n"), 2751);
+    EXPECT_EQ(split.at("n"), arcs.at("n"));
+
+    // One layer per highway class beside the roads, their counts summing
+    // to the roads'.
+    const auto classes = sql("split/roads.shp", "SELECT count(DISTINCT highway) AS d, count(*) AS n FROM roads");
+    ASSERT_EQ(classes.count("d"), 1u);
+    double layers = 0;
+    double features = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path("split"))) {
+        const std::string name = entry.path().stem().string();
+        if (entry.path().extension() != ".shp" || name == "roads")
+            continue;
+        ++layers;
+        const auto count = sql("split/" + name + ".shp", "SELECT count(*) AS n FROM \\\"" + name + "\\\"");
+        ASSERT_EQ(count.count("n"), 1u) << name << "\n" << readFile(path("command.out"));
+        features += count.at("n");
+    }
+    EXPECT_EQ(layers, classes.at("d"));
+    EXPECT_EQ(features, classes.at("n"));
+
     // Every output opens with ogrinfo.
-    for (const char* output : {"out/landuse_municipal.shp", "out/points.shp", "data/buildings.shp"})
+    for (const char* output : {"out/landuse_municipal.shp", "out/points.shp", "data/buildings.shp", "out/roads_split.shp"})
         EXPECT_EQ(command("ogrinfo -ro -so -al '" + path(output) + "'"), 0) << output;
 }
 
