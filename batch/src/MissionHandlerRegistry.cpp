@@ -49,6 +49,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseLayerExtractLayeredMission", &FunctionsProcessing::ParseLayerExtractLayeredMission},
         {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
+        {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
         {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},

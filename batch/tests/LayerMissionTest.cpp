@@ -376,5 +376,33 @@ TEST_F(LayerMissionTest, LayeredSplitFollowsEachElementsAttributes)
     }
 }
 
+// Mission 41 merges line layers through edge matching into one output made
+// after the first source that opened (here across an edge that no line
+// meets, so every line stays as it was); sources of different geometry
+// types fail before any output is made.
+TEST_F(LayerMissionTest, MergeNeedsOneGeometryType)
+{
+    makeLayer("east.shp", "east", {{40, 0, "east1", "", 0, {{50, 0}}}, {40, 10, "east2", "", 0, {{50, 10}}}});
+    makeLayer("edge.shp", "edge", {{100, 100, "edge", "", 5}});
+    const auto merge = [this](const std::string& layers) {
+        return runMission(mission(41, "<Layers>" + layers + "</Layers><MatchEdgeFilePath>edge</MatchEdgeFilePath>",
+            "<FilePath>merged.shp</FilePath>"));
+    };
+    ASSERT_TRUE(merge("<FilePath>gone</FilePath><FilePath>lines</FilePath><FilePath>east</FilePath>"))
+        << LastError::text();
+    std::vector<std::string> merged = features(path("merged.shp"));
+    std::sort(merged.begin(), merged.end());
+    EXPECT_EQ(merged, (std::vector<std::string>{"cross", "east1", "east2", "far", "inside"}));
+
+    std::error_code ignored;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
+        std::filesystem::remove(path("merged") + ext, ignored);
+    EXPECT_FALSE(merge("<FilePath>lines</FilePath><FilePath>area</FilePath>"));
+    EXPECT_NE(LastError::text().find("几何类型不同"), std::string::npos) << LastError::text();
+    EXPECT_FALSE(exists(path("merged.shp")));
+    EXPECT_FALSE(merge("<FilePath>gone</FilePath>"));
+    EXPECT_NE(LastError::text().find("gone"), std::string::npos) << LastError::text();
+}
+
 } // namespace
 } // namespace MissionTest

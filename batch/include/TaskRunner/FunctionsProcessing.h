@@ -132,6 +132,9 @@ private:
     // every layer element under Mission trimmed (45) or given the feature-id
     // field "f_uid" (46), in place.
     static bool ParseFeatureSchemaModifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 41: layers of one geometry type merged into one output, lines
+    // and polygons by edge matching.
+    static bool ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base);
     // Mission 47: the source layer's pieces inside the tool layer written to
     // a new layer of the geometry type GeometryType names.
     static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);

@@ -140,6 +140,11 @@ const MissionDescription kReferenceDescriptions[] = {
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
         kAtParaIn},
+    {41, "stores", "layers merged into one",
+        "Merges every layer of the first `ParaIn/Layers` element that opens, all of one geometry type, into the "
+        "first child of `ParaOut`, made after the first of them: points are appended layer by layer, lines and "
+        "polygons joined across the layers' edges by edge matching.",
+        kAtParaIn},
     {43, "stores", "random points inside given polygons",
         "Writes `randomCount` random points inside each polygon a child of `ParaIn` gives (a box from `minx`, "
         "`miny`, `maxx` and `maxy`, else a ring of \"x y\" pairs) into a new point layer, the first child of "

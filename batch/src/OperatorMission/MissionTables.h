@@ -55,6 +55,9 @@ extern const MissionTable kLayerIntersectMission;              // 47
 extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
 std::vector<const MissionTable*> layerMissionTables();
+// The tables of the store merge missions.
+extern const MissionTable kDataStoreExtractMission; // 41
+std::vector<const MissionTable*> storeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
