@@ -152,18 +152,13 @@ bool FunctionsProcessing::ParseLayerTopologySplitLineMission(const MissionElemen
     const DataStoreList lines = stores.opened("lines");
     if (lines.empty())
         return noSourceOpened(stores, {"lines"});
-    // The one output is made after the first line layer that opened.
-    const DataStoreList& all = stores.list("lines");
-    const size_t first = static_cast<size_t>(std::find(all.begin(), all.end(), lines.front()) - all.begin());
-    plan.outputs = {{childElements(plan.paraOut).front(), "output", "lines", first, 0}};
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return noOutputMade("ParaOut");
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "lines", "output");
+    if (output == nullptr)
+        return false;
     CartoKernel::LayerTopology::StoreList inputs;
     for (StoreCore::DataStore* store : lines)
         inputs.push_back(store);
-    return finishOperatorRun(stores, CartoKernel::LayerTopology::topoSplitLine(inputs, outputs.front()), "拓扑打断线");
+    return finishOperatorRun(stores, CartoKernel::LayerTopology::topoSplitLine(inputs, output), "拓扑打断线");
 }
 
 bool FunctionsProcessing::ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base)

@@ -483,14 +483,9 @@ bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mis
     // before the output is made.
     if (!haveSameGeometryType(sources))
         return StoreCore::LastError::fail("ParaIn/Layers", "输入图层的几何类型不同，不能合并到一个输出图层");
-    const DataStoreList& all = stores.list("sources");
-    const size_t first = static_cast<size_t>(std::find(all.begin(), all.end(), sources.front()) - all.begin());
-    plan.outputs = {{outputElements.front(), "output", "sources", first, 0}};
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return noOutputMade("ParaOut");
-    StoreCore::DataStore* output = outputs.front();
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "sources", "output");
+    if (output == nullptr)
+        return false;
     if (output->GetFeatureSchema() == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElements.front()), "输出图层没有结构");
     const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
