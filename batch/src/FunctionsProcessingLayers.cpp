@@ -26,6 +26,7 @@
 
 #include <CartoOps/geometry/DataGeometryProcessor.h>
 #include <CartoOps/layer/FeatureSchemaModify.h>
+#include <CartoOps/layer/LayerEdit.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <CartoOps/layer/LayerExtract.h>
@@ -138,7 +139,63 @@ std::string randomPolygonName(const MissionElement* element, size_t position)
     return "ParaIn 第 " + std::to_string(position + 1) + " 个子元素 " + elementName(element);
 }
 
+// The layer element of a role of mission 63: its FilePath child, else its
+// DataSource child; null without either.
+const MissionElement* entityRoleLayer(const MissionElement* role)
+{
+    const MissionElement* layer = firstChildElement(role, "FilePath");
+    return layer != nullptr ? layer : firstChildElement(role, "DataSource");
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kLayerEditEntityMission, mission, base, plan))
+        return false;
+    if (plan.parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Parameter");
+    const MissionElement* targetRole = firstChildElement(plan.paraIn, "Target");
+    const MissionElement* operatorRole = firstChildElement(plan.paraIn, "Operator");
+    for (const auto& [list, role] : {std::make_pair("target", targetRole), std::make_pair("operator", operatorRole)}) {
+        plan.inputs[list];
+        if (const MissionElement* layer = entityRoleLayer(role)) {
+            PlannedLayer planned;
+            planned.element = layer;
+            planned.role = list;
+            plan.inputs[list].push_back(planned);
+        }
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    StoreCore::DataStore* target = stores.opened("target").empty() ? nullptr : stores.opened("target").front();
+    StoreCore::DataStore* source = stores.opened("operator").empty() ? nullptr : stores.opened("operator").front();
+    // Each role's selection is read on its own store, before the target is
+    // copied: the copy keeps the target's feature ids.
+    CartoKernel::LayerEdit::FidList targetIds;
+    CartoKernel::LayerEdit::FidList sourceIds;
+    if (target != nullptr)
+        targetIds = readFeatureIdFilter(firstChildElement(targetRole, "SelectionFeatures"), target);
+    if (source != nullptr)
+        sourceIds = readFeatureIdFilter(firstChildElement(operatorRole, "SelectionFeatures"), source);
+    StoreCore::DataStore* copy = nullptr;
+    if (target != nullptr) {
+        plan.outputs = {{plan.layers("target").front().element, "edit", "target", 0, 0}};
+        copy = layerEditCopy(stores, "target");
+        if (copy == nullptr)
+            return false;
+    }
+    // A missing role passes a null store and an empty list: the operation
+    // decides what that means.
+    StoreCore::DataStore* named = copy;
+    StoreCore::LastError::clear();
+    const bool ran = CartoKernel::LayerEdit::dataEntity(named, targetIds, plan.text("TargetEntityField").c_str(), source,
+        sourceIds, plan.text("EntityCodeValue").c_str(), static_cast<int>(plan.number("GeometryType", 0.0)));
+    if (copy != nullptr)
+        stores.replaceOutput(copy, named);
+    return finishOperatorRun(stores, ran, "实体构建");
+}
 
 bool FunctionsProcessing::ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base)
 {

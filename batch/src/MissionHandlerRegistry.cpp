@@ -50,6 +50,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
+        {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
         {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},

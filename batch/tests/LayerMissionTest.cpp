@@ -404,5 +404,36 @@ TEST_F(LayerMissionTest, MergeNeedsOneGeometryType)
     EXPECT_NE(LastError::text().find("gone"), std::string::npos) << LastError::text();
 }
 
+// Mission 63 hands each role's selection to its own argument: the target's
+// FID text "5,3,5" names the target features 3 and 5 only, the operator's
+// SQL its own features; without Parameter it fails with the target as it
+// was.
+TEST_F(LayerMissionTest, EntitySelectionsKeepToTheirRoles)
+{
+    std::vector<Shape> squares;
+    for (int i = 0; i < 6; ++i)
+        squares.push_back({i * 20.0, 0, "t" + std::to_string(i), "", 10});
+    makeLayer("targets.shp", "targets", squares);
+    makeLayer("sources.shp", "sources", {{-5, -5, "big", "", 200}, {500, 500, "apart", "", 10}});
+    const std::string before = bytes("targets");
+    const std::string roles = "<Target><FilePath>targets</FilePath><SelectionFeatures><FID>5,3,5</FID>"
+                              "</SelectionFeatures></Target><Operator><FilePath>sources</FilePath><SelectionFeatures>"
+                              "<SQL>CLASS = 'big'</SQL></SelectionFeatures></Operator>";
+    EXPECT_FALSE(runMission(mission(63, roles)));
+    EXPECT_NE(LastError::text().find("Parameter"), std::string::npos) << LastError::text();
+    EXPECT_EQ(bytes("targets"), before);
+
+    ASSERT_TRUE(runMission(mission(63, roles + "<Parameter><TargetEntityField>AUX</TargetEntityField>"
+                                               "<EntityCodeValue>E</EntityCodeValue></Parameter>")))
+        << LastError::text();
+    std::vector<std::string> named;
+    for (const std::string& feature : features(path("targets.shp"))) {
+        if (feature.find('/') != std::string::npos)
+            named.push_back(feature.substr(0, feature.find('/')));
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"t3", "t5"}));
+    expectNoStagedFiles();
+}
+
 } // namespace
 } // namespace MissionTest

@@ -135,6 +135,9 @@ private:
     // Mission 41: layers of one geometry type merged into one output, lines
     // and polygons by edge matching.
     static bool ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base);
+    // Mission 63: entity names written, in place, into the target layer's
+    // features that overlap the operator layer's.
+    static bool ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base);
     // Mission 47: the source layer's pieces inside the tool layer written to
     // a new layer of the geometry type GeometryType names.
     static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);

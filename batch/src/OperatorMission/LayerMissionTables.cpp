@@ -2,7 +2,8 @@
 // CartoOps layer operators: lines split at topology nodes (18), layers split
 // by field values (31), random points (43), schema trim and feature-id field (45, 46),
 // intersection (47) and flags by relation (51) or within a tolerance (52).
-// Their settings are children of ParaIn itself.
+// and entities built on a target layer (63). The settings of 47, 51 and 52
+// are children of ParaIn itself.
 
 #include "MissionTables.h"
 
@@ -159,6 +160,29 @@ const MissionTable kRandomPointsMission = [] {
     return table;
 }();
 
+const MissionTable kLayerEditEntityMission = [] {
+    MissionTable table{
+        63,
+        "ParseLayerEditEntityMission",
+        "Vel::CartoKernel::LayerEdit::dataEntity",
+        // The layers are the FilePath (else DataSource) children of the role
+        // elements ParaIn/Target and ParaIn/Operator: planned by the handler.
+        RoleWalk::NamedElements,
+        {},
+        {},
+        {
+            {"TargetEntityField", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, "field name", nullptr,
+                "the target's field the entity names are written into"},
+            {"EntityCodeValue", kLayerText, kLayerPlain, nullptr, "", kLayerLater, false, nullptr, nullptr,
+                "the text the entity names start with"},
+            {"GeometryType", SettingKind::Integer, kLayerPlain, nullptr, "0", kLayerLater, false,
+                "geometry kind number", nullptr, "passed to the operation as written"},
+        },
+    };
+    table.needsParaOut = false;
+    return table;
+}();
+
 namespace {
 
 // Missions 45 and 46 share their handler and layout: the layers are the
@@ -188,7 +212,7 @@ const MissionTable kFeatureIdFieldMission =
 std::vector<const MissionTable*> layerMissionTables()
 {
     return {&kTopologySplitLineMission, &kLayeredLayerMission, &kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
-        &kLayerFusionFlagWithGeometryMission};
+        &kLayerFusionFlagWithGeometryMission, &kLayerEditEntityMission};
 }
 
 } // namespace OperatorMission

@@ -196,6 +196,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Squares and simplifies building outlines: edges, steps and notches shorter than `ResultScale` x `Epsilon` "
         "go; a building whose result would be invalid keeps its source outline.",
         kAtParameter},
+    {63, "stores", "entities named in place",
+        "Writes entity names (`EntityCodeValue` followed by a number) into `TargetEntityField` of the target "
+        "features that overlap the operator features: the layers are the `FilePath` (else `DataSource`) children "
+        "of `ParaIn/Target` and `ParaIn/Operator`, each with its own `SelectionFeatures` (`FID` ids, `SQL`); the "
+        "target is replaced only when the naming succeeded.",
+        kAtParameter},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",

@@ -54,6 +54,7 @@ extern const MissionTable kFeatureIdFieldMission;              // 46
 extern const MissionTable kLayerIntersectMission;              // 47
 extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
+extern const MissionTable kLayerEditEntityMission;             // 63
 std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
