@@ -31,6 +31,7 @@
 #include <Geometries/Polygon.h>
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerTopology.h>
+#include <OverlayOps/relate/DataEntityRelate.h>
 #include <CartoOps/layer/LayerFusion.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
@@ -147,7 +148,113 @@ const MissionElement* entityRoleLayer(const MissionElement* role)
     return layer != nullptr ? layer : firstChildElement(role, "DataSource");
 }
 
+// The role's layer planned into its own list: nothing when the role has no
+// layer element.
+void entityPlanRole(CallPlan& plan, const char* list, const MissionElement* role)
+{
+    plan.inputs[list];
+    if (const MissionElement* layer = entityRoleLayer(role)) {
+        PlannedLayer planned;
+        planned.element = layer;
+        planned.role = list;
+        plan.inputs[list].push_back(planned);
+    }
+}
+
+// The texts of the children of a role's Fields element, in order.
+StoreCore::StoreCoreVectorT<std::string> entityFieldList(const MissionElement* role)
+{
+    StoreCore::StoreCoreVectorT<std::string> fields;
+    for (const MissionElement* child : childElements(firstChildElement(role, "Fields")))
+        fields.push_back(elementText(child));
+    return fields;
+}
+
+const SetterBinding<OverlayOps::DataEntityRelate>& entityRelateSetters()
+{
+    using Op = OverlayOps::DataEntityRelate;
+    static const SetterBinding<Op> kSetters = {
+        {"setRelateRuleOperation",
+            [](Op& op, const SettingValue& value) {
+                op.setRelateRule(static_cast<StoreCore::SpatialOperations>(std::get<int>(value)));
+            }},
+        {"setRelateRulePattern",
+            [](Op& op, const SettingValue& value) { op.setRelateRule(std::get<std::string>(value).c_str()); }},
+        {"setRelateRuleAssociation",
+            [](Op& op, const SettingValue& value) {
+                op.setRelateRule(static_cast<Op::SpatialAssociationType>(std::get<int>(value)));
+            }},
+        {"setIntersectGeometryType", bindSetter<Op, int>(&Op::setIntersectGeometryType)},
+        {"setIntersectGeoLengthRatio", bindSetter<Op, double>(&Op::setIntersectGeoLengthRatio)},
+        {"setIntersectGeoAreaRatio", bindSetter<Op, double>(&Op::setIntersectGeoAreaRatio)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+    };
+    return kSetters;
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseDataEntityRelateMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDataEntityRelateMission, mission, base, plan))
+        return false;
+    const MissionElement* entityRole = firstChildElement(plan.paraIn, "Entity");
+    const MissionElement* needRole = firstChildElement(plan.paraIn, "NeedEntity");
+    if (entityRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
+    if (needRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
+    entityPlanRole(plan, "entity", entityRole);
+    entityPlanRole(plan, "needEntity", needRole);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"entity"}))
+        return noSourceOpened(stores, {"entity"});
+    if (!stores.anyOpened({"needEntity"}))
+        return noSourceOpened(stores, {"needEntity"});
+    StoreCore::DataStore* entity = stores.list("entity").front();
+    StoreCore::DataStore* need = stores.list("needEntity").front();
+    OperatorPtr<OverlayOps::DataEntityRelate> relate(OverlayOps::DataEntityRelate::create());
+    if (relate == nullptr)
+        return StoreCore::LastError::fail("实体关联", "无法创建算子");
+    // The roles' own settings first, each only when given; the selections
+    // are read on the layers themselves, whose ids the need-entity copy keeps.
+    if (const MissionElement* buffer = firstChildElement(entityRole, "Buffer"))
+        relate->setFilterEntityBuffer(stringToDouble(elementText(buffer)));
+    if (const MissionElement* selection = firstChildElement(entityRole, "SelectionFeatures"))
+        relate->setEntityFilter(readFeatureIdFilter(selection, entity));
+    if (const MissionElement* selection = firstChildElement(needRole, "SelectionFeatures"))
+        relate->setNeedEntityFilter(readFeatureIdFilter(selection, need));
+    if (!applyCalls(*relate, entityRelateSetters(), plan.deferredCalls))
+        return false;
+    plan.outputs = {{plan.layers("needEntity").front().element, "edit", "needEntity", 0, 0}};
+    StoreCore::DataStore* copy = layerEditCopy(stores, "needEntity");
+    if (copy == nullptr)
+        return false;
+    relate->setDataStore_Entity(entity);
+    relate->setDataStore_NeedEntity(copy);
+    relate->dealEntityFilter();
+    relate->dealNeedEntityFilter();
+    relate->dealEntityRelate();
+    // The write-backs decide the outcome: the need-entity layer is replaced
+    // only when every one of them went through.
+    bool written = true;
+    const std::string flagField = elementText(firstChildElement(needRole, "FlagField"));
+    const auto mode = plan.values.find("ProcessMode");
+    const bool modeBit = mode != plan.values.end() && (std::get<unsigned char>(mode->second) & 1u) != 0;
+    StoreCore::LastError::clear();
+    if (!flagField.empty() || modeBit)
+        written = relate->flagEntityResult(flagField.c_str(), nullptr);
+    StoreCore::StoreCoreVectorT<std::string> entityFields = entityFieldList(entityRole);
+    StoreCore::StoreCoreVectorT<std::string> needFields = entityFieldList(needRole);
+    if (written && !entityFields.empty() && entityFields.size() == needFields.size())
+        written = relate->needEntityUpdateEntity(needFields, entityFields);
+    if (entityFields.size() != needFields.size())
+        MissionReport::warn("实体字段 " + std::to_string(entityFields.size()) + " 个与待关联字段 "
+            + std::to_string(needFields.size()) + " 个不一致，未更新字段");
+    return finishOperatorRun(stores, written, "实体关联");
+}
 
 bool FunctionsProcessing::ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base)
 {
@@ -158,15 +265,8 @@ bool FunctionsProcessing::ParseLayerEditEntityMission(const MissionElement* miss
         return StoreCore::LastError::fail("ParaIn", "缺少 Parameter");
     const MissionElement* targetRole = firstChildElement(plan.paraIn, "Target");
     const MissionElement* operatorRole = firstChildElement(plan.paraIn, "Operator");
-    for (const auto& [list, role] : {std::make_pair("target", targetRole), std::make_pair("operator", operatorRole)}) {
-        plan.inputs[list];
-        if (const MissionElement* layer = entityRoleLayer(role)) {
-            PlannedLayer planned;
-            planned.element = layer;
-            planned.role = list;
-            plan.inputs[list].push_back(planned);
-        }
-    }
+    entityPlanRole(plan, "target", targetRole);
+    entityPlanRole(plan, "operator", operatorRole);
     OperatorStores stores(plan, base);
     stores.openInputs();
     StoreCore::DataStore* target = stores.opened("target").empty() ? nullptr : stores.opened("target").front();

@@ -51,6 +51,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
         {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
+        {"ParseDataEntityRelateMission", &FunctionsProcessing::ParseDataEntityRelateMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
         {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},

@@ -435,5 +435,41 @@ TEST_F(LayerMissionTest, EntitySelectionsKeepToTheirRoles)
     expectNoStagedFiles();
 }
 
+// Mission 66 writes the entity id into the need-entity FlagField of the
+// related lines and copies the entity fields only when both Fields lists
+// have one length; the need-entity layer is replaced after the write-backs.
+TEST_F(LayerMissionTest, EntityRelateUpdatesOnlyPairedFields)
+{
+    struct Case {
+        const char* label;
+        std::string entityFields;
+        std::string needFields;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"two and three fields: flags only", "<Field>CLASS</Field><Field>AUX</Field>",
+            "<Field>CLASS</Field><Field>AUX</Field><Field>FEA_UID</Field>", {"cross/0", "inside/0", "far"}},
+        {"one and one: CLASS copied", "<Field>CLASS</Field>", "<Field>CLASS</Field>",
+            {"area/0", "area/0", "far"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        copyTarget("lines");
+        ASSERT_TRUE(runMission(mission(66,
+            "<Entity><FilePath>area</FilePath><Fields>" + c.entityFields + "</Fields></Entity><NeedEntity><FilePath>"
+            "target</FilePath><FlagField>AUX</FlagField><Fields>" + c.needFields + "</Fields></NeedEntity>"
+            "<Parameter><Method>4</Method></Parameter>")))
+            << LastError::text();
+        EXPECT_EQ(features(path("target.shp")), c.written);
+        expectNoStagedFiles();
+    }
+    const std::string before = bytes("lines");
+    EXPECT_FALSE(runMission(mission(66, "<Entity><FilePath>gone</FilePath></Entity><NeedEntity><FilePath>lines"
+                                        "</FilePath><FlagField>AUX</FlagField></NeedEntity>")));
+    EXPECT_NE(log().find("gone"), std::string::npos);
+    EXPECT_FALSE(runMission(mission(66, "<Entity><FilePath>area</FilePath></Entity>")));
+    EXPECT_NE(LastError::text().find("NeedEntity"), std::string::npos) << LastError::text();
+    EXPECT_EQ(bytes("lines"), before);
+}
+
 } // namespace
 } // namespace MissionTest

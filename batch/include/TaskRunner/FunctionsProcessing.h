@@ -138,6 +138,9 @@ private:
     // Mission 63: entity names written, in place, into the target layer's
     // features that overlap the operator layer's.
     static bool ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base);
+    // Mission 66: the entity layer related to the need-entity layer, whose
+    // flags and fields are written in place.
+    static bool ParseDataEntityRelateMission(const MissionElement* mission, const std::string& base);
     // Mission 47: the source layer's pieces inside the tool layer written to
     // a new layer of the geometry type GeometryType names.
     static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);

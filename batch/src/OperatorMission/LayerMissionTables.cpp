@@ -183,6 +183,36 @@ const MissionTable kLayerEditEntityMission = [] {
     return table;
 }();
 
+const MissionTable kDataEntityRelateMission = [] {
+    MissionTable table{
+        66,
+        "ParseDataEntityRelateMission",
+        "Vel::OverlayOps::DataEntityRelate",
+        // The layers and their own settings are children of the role
+        // elements ParaIn/Entity and ParaIn/NeedEntity: read by the handler.
+        RoleWalk::NamedElements,
+        {},
+        {},
+        {
+            {"Method", SettingKind::Integer, kLayerPlain, "setRelateRuleOperation", nullptr, kLayerLater, false,
+                "spatial operation number", "0 contains, 1 crosses, 4 intersects, ...",
+                "the relation an entity and a need-entity feature must stand in"},
+            {"MatchPattern", kLayerText, kLayerPlain, "setRelateRulePattern", nullptr, kLayerLater, false,
+                "relation pattern", nullptr, "a DE-9IM pattern in place of Method"},
+            {"RelateRule", SettingKind::Integer, kLayerPlain, "setRelateRuleAssociation", nullptr, kLayerLater, false,
+                "association number", "0 contains, 1 intersects, 2 point, 3 area, 4 length",
+                "how a related pair is judged"},
+            {"IntersectGeometryType", SettingKind::Integer, kLayerPlain, "setIntersectGeometryType", nullptr},
+            {"IntersectGeoLengthRatio", SettingKind::Real, kLayerPlain, "setIntersectGeoLengthRatio", nullptr},
+            {"IntersectGeoAreaRatio", SettingKind::Real, kLayerPlain, "setIntersectGeoAreaRatio", nullptr},
+            {"ProcessMode", SettingKind::Integer, Narrowing::Byte, "setProcessMode", nullptr, kLayerLater, false,
+                "bit sum", nullptr, "bit 0: write the flags even without FlagField"},
+        },
+    };
+    table.needsParaOut = false;
+    return table;
+}();
+
 namespace {
 
 // Missions 45 and 46 share their handler and layout: the layers are the
@@ -212,7 +242,7 @@ const MissionTable kFeatureIdFieldMission =
 std::vector<const MissionTable*> layerMissionTables()
 {
     return {&kTopologySplitLineMission, &kLayeredLayerMission, &kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
-        &kLayerFusionFlagWithGeometryMission, &kLayerEditEntityMission};
+        &kLayerFusionFlagWithGeometryMission, &kLayerEditEntityMission, &kDataEntityRelateMission};
 }
 
 } // namespace OperatorMission

@@ -202,6 +202,14 @@ const MissionDescription kReferenceDescriptions[] = {
         "of `ParaIn/Target` and `ParaIn/Operator`, each with its own `SelectionFeatures` (`FID` ids, `SQL`); the "
         "target is replaced only when the naming succeeded.",
         kAtParameter},
+    {66, "stores", "entities related in place",
+        "Relates the features of the `ParaIn/Entity` layer to those of the `ParaIn/NeedEntity` layer and writes "
+        "into the need-entity layer, in place: each related feature's entity id into the need-entity `FlagField`, "
+        "and the entity `Fields` values into the need-entity `Fields` when both lists have one length. Each role "
+        "holds its layer (`FilePath`, else `DataSource`) and its own `SelectionFeatures`; the entity role also "
+        "`Buffer`.",
+        "children of `ParaIn/Parameter`; `Buffer`, `FlagField`, `SelectionFeatures` and `Fields`: children of their "
+        "role"},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",

@@ -55,6 +55,7 @@ extern const MissionTable kLayerIntersectMission;              // 47
 extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
 extern const MissionTable kLayerEditEntityMission;             // 63
+extern const MissionTable kDataEntityRelateMission;            // 66
 std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
