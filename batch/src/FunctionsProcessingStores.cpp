@@ -18,6 +18,14 @@
 #include <StoreTools/StagedOutput.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/SpatialDataStore.h>
+#include <StoreCore/FeatureSchema.h>
+#include <TaskRunner/RegionMissionSettings.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <OverlayOps/DataStoreExtract.h>
+#include <StoreTools/DataStoreFilter.h>
+#include "OperatorMission/MissionTables.h"
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -455,6 +463,47 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     const bool moved = moveShapefileSets(run.pending);
     keepReasons(held, StoreCore::LastError::take());
     return moved && !run.ambiguous && !run.unheld;
+}
+
+bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base)
+{
+    using namespace OperatorMission;
+    CallPlan plan;
+    if (!planMission(kDataStoreExtractMission, mission, base, plan))
+        return false;
+    const std::vector<const MissionElement*> outputElements = childElements(plan.paraOut);
+    if (outputElements.empty())
+        return noOutputMade("ParaOut");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList sources = stores.opened("sources");
+    if (sources.empty())
+        return noSourceOpened(stores, {"sources"});
+    // Layers of different geometry types cannot share one output: refused
+    // before the output is made.
+    if (!haveSameGeometryType(sources))
+        return StoreCore::LastError::fail("ParaIn/Layers", "输入图层的几何类型不同，不能合并到一个输出图层");
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "sources", "output");
+    if (output == nullptr)
+        return false;
+    if (output->GetFeatureSchema() == nullptr)
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElements.front()), "输出图层没有结构");
+    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
+    bool merged = true;
+    if (type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint) {
+        // Block size 2048: the unit of work of the moves.
+        for (StoreCore::DataStore* source : sources) {
+            merged = (haveSameFields(output, source)
+                             ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
+                             : StoreTools::DataStoreFilter::moveData(source, output, 2048))
+                && merged;
+        }
+    } else {
+        StoreCore::DataStore* matched = output;
+        merged = runEdgeMatching(plan.paraIn, sources, matched, base);
+        stores.replaceOutput(output, matched);
+    }
+    return finishOperatorRun(stores, merged, "图层合并");
 }
 
 } // namespace TaskRunner

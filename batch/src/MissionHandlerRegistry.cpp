@@ -80,6 +80,16 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonWidthSpliterMission", &FunctionsProcessingExt::ParsePolygonWidthSpliterMission},
         {"ParseRiverNormalizeMission", &FunctionsProcessingExt::ParseRiverNormalizeMission},
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},
+        {"ParseLayerTopologySplitLineMission", &FunctionsProcessing::ParseLayerTopologySplitLineMission},
+        {"ParseLayerExtractLayeredMission", &FunctionsProcessing::ParseLayerExtractLayeredMission},
+        {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
+        {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
+        {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
+        {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
+        {"ParseDataEntityRelateMission", &FunctionsProcessing::ParseDataEntityRelateMission},
+        {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
+        {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
+        {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},
     };
     if (name == nullptr)
         return nullptr;

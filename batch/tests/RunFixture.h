@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -95,20 +96,23 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         calls().clear();
         using namespace Vel::TaskRunner;
-        setMissionHandler("ParseRoadNetSimplifyMission", &roadNet);
-        setMissionHandler("ParsePolygonSelectMission", &polygonSelect);
-        setMissionHandler("ParseFeatureSchemaModifyMission", &schemaModify);
-        setMissionHandler("ParseBlockBuilderMission", &blockBuilder);
+        // The stand-ins replace whatever this build holds under their
+        // names; the build's own handlers come back afterwards.
+        replaced_ = {
+            {"ParseRoadNetSimplifyMission", setMissionHandler("ParseRoadNetSimplifyMission", &roadNet)},
+            {"ParsePolygonSelectMission", setMissionHandler("ParsePolygonSelectMission", &polygonSelect)},
+            {"ParseFeatureSchemaModifyMission", setMissionHandler("ParseFeatureSchemaModifyMission", &schemaModify)},
+            {"ParseBlockBuilderMission", setMissionHandler("ParseBlockBuilderMission", &blockBuilder)},
+        };
         setDefaultMissionHandler(&defaultMission);
     }
 
     void TearDown() override
     {
         using namespace Vel::TaskRunner;
-        setMissionHandler("ParseRoadNetSimplifyMission", nullptr);
-        setMissionHandler("ParsePolygonSelectMission", nullptr);
-        setMissionHandler("ParseFeatureSchemaModifyMission", nullptr);
-        setMissionHandler("ParseBlockBuilderMission", nullptr);
+        for (const auto& [name, handler] : replaced_)
+            setMissionHandler(name, handler);
+        replaced_.clear();
         setDefaultMissionHandler(nullptr);
         ASSERT_EQ(chdir(previous_.c_str()), 0);
         std::string command = "rm -rf '" + dir_ + "'";
@@ -141,6 +145,7 @@ protected:
 
     std::string dir_;
     std::string previous_;
+    std::vector<std::pair<const char*, Vel::TaskRunner::MissionHandler>> replaced_;
 };
 
 } // namespace RunTest

@@ -119,6 +119,37 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 18: the lines of the ParaIn/Layers layers split at their
+    // topology nodes into one output.
+    static bool ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 31: each layer element of ParaIn split into one layer per
+    // value of its fields, beside it.
+    static bool ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base);
+    // Mission 43: random points inside the polygons the children of ParaIn
+    // give, written to a new point layer.
+    static bool ParseRandomPointsMission(const MissionElement* mission, const std::string& base);
+    // Missions 45 and 46 (the id read from the element): the schema of
+    // every layer element under Mission trimmed (45) or given the feature-id
+    // field "f_uid" (46), in place.
+    static bool ParseFeatureSchemaModifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 41: layers of one geometry type merged into one output, lines
+    // and polygons by edge matching.
+    static bool ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base);
+    // Mission 63: entity names written, in place, into the target layer's
+    // features that overlap the operator layer's.
+    static bool ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base);
+    // Mission 66: the entity layer related to the need-entity layer, whose
+    // flags and fields are written in place.
+    static bool ParseDataEntityRelateMission(const MissionElement* mission, const std::string& base);
+    // Mission 47: the source layer's pieces inside the tool layer written to
+    // a new layer of the geometry type GeometryType names.
+    static bool ParseLayerIntersectMission(const MissionElement* mission, const std::string& base);
+    // Mission 51: the target layer's features flagged, in place, by their
+    // spatial relation to the operator layer.
+    static bool ParseLayerFusionFlagMission(const MissionElement* mission, const std::string& base);
+    // Mission 52: the target layer's features flagged, in place, within a
+    // tolerance of the operator layer's geometries.
+    static bool ParseLayerFusionFlagWithGeometryMission(const MissionElement* mission, const std::string& base);
     // The body of mission 88: one representative per class of a field's
     // values (or a thinned subset per class) copied from input to output.
     static bool selectFeaturesByFieldClass(const MissionElement* paraIn, StoreCore::DataStore* input,

@@ -90,6 +90,12 @@ const MissionElement* lastNamedChild(const MissionElement* parent, const char* n
 }
 
 const char kParameterPath[] = "ParaIn/Parameter/";
+const char kParaInPath[] = "ParaIn/";
+
+const char* settingsPath(const CallPlan& plan)
+{
+    return plan.table != nullptr && plan.table->settingsAt == SettingsAt::ParaIn ? kParaInPath : kParameterPath;
+}
 
 bool isElement(const MissionElement* node)
 {
@@ -176,6 +182,15 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
                 plan.inputs[row.flagList].push_back(planLayer(row, element, plan.scale));
             if (!flagged || row.flagAlsoInList)
                 plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        }
+        return;
+    }
+    if (table.walk == RoleWalk::MissionChildren) {
+        const InputRoleRow& row = table.inputs.front();
+        for (const MissionElement* child : childElements(plan.mission)) {
+            const std::string name = elementName(child);
+            if (name.find("FilePath") != std::string::npos || name == "DataSource")
+                plan.inputs[row.list].push_back(planLayer(row, child, plan.scale));
         }
         return;
     }
@@ -377,10 +392,10 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
         const std::string text = elementText(element);
         const bool given = element != nullptr && (!text.empty() || row.usedWhenPresent);
         if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
-            && !checkChildIntRange(plan.parameter, row.element, kParameterPath + std::string(row.element), 0, 255))
+            && !checkChildIntRange(plan.parameter, row.element, settingsPath(plan) + std::string(row.element), 0, 255))
             return false;
         if (given && row.notNegative
-            && !checkChildNotNegative(plan.parameter, row.element, kParameterPath + std::string(row.element)))
+            && !checkChildNotNegative(plan.parameter, row.element, settingsPath(plan) + std::string(row.element)))
             return false;
         SettingValue value;
         bool valued = given && convertText(row, text, base, plan.scale, plan.parameter, value);
@@ -428,13 +443,14 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     plan.table = &table;
     if (mission == nullptr)
         return StoreCore::LastError::fail("任务元素", "为空");
+    plan.mission = mission;
     plan.paraIn = firstChildElement(mission, "ParaIn");
     plan.paraOut = firstChildElement(mission, "ParaOut");
-    if (plan.paraIn == nullptr)
+    if (plan.paraIn == nullptr && table.walk != RoleWalk::MissionChildren)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
     if (plan.paraOut == nullptr && table.readsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
-    plan.parameter = firstChildElement(plan.paraIn, "Parameter");
+    plan.parameter = table.settingsAt == SettingsAt::ParaIn ? plan.paraIn : firstChildElement(plan.paraIn, "Parameter");
     // Scale comes first: layer attributes and millimetre settings use it.
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")

@@ -65,6 +65,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Joins the lines of input i that meet end to end (within `Torlerence`, and with equal `Field` values when "
         "fields are given) into output i.",
         kAtParaIn},
+    {18, "topology", "lines split at topology nodes",
+        "Splits the lines of every layer of the first `ParaIn/Layers` element that opens where they meet and "
+        "cross, into one output: the first child of `ParaOut`, made after the first of those layers.",
+        "none"},
     {19, "topology", "linking along a topology",
         "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
         "polygons by interior points, or the lines of one layer) into output i.",
@@ -96,6 +100,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Appends the features of `FilePath2` (those of its `SQL`) to input i, made after `FilePath2` when it is not "
         "there yet; the input is replaced only when the merge succeeded.",
         kAtParaIn},
+    {31, "stores", "layers split by field values",
+        "Splits each layer element of `ParaIn` (of `Mission` without one) into one new layer per value of its "
+        "`field` attribute, or per combination of several fields' values, beside it; the mission succeeds when "
+        "every split that ran did, and fails naming the cause when no layer was split.",
+        "attributes of each layer element"},
     {32, "stores", "delete stores",
         "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
         "logged and is no error.",
@@ -131,8 +140,41 @@ const MissionDescription kReferenceDescriptions[] = {
     {44, "land use", "polygons from lines",
         "Builds the polygons that the selected lines of input i enclose into output i.",
         kAtParaIn},
+    {41, "stores", "layers merged into one",
+        "Merges every layer of the first `ParaIn/Layers` element that opens, all of one geometry type, into the "
+        "first child of `ParaOut`, made after the first of them: points are appended layer by layer, lines and "
+        "polygons joined across the layers' edges by edge matching.",
+        kAtParaIn},
+    {43, "stores", "random points inside given polygons",
+        "Writes `randomCount` random points inside each polygon a child of `ParaIn` gives (a box from `minx`, "
+        "`miny`, `maxx` and `maxy`, else a ring of \"x y\" pairs) into a new point layer, the first child of "
+        "`ParaOut` (a SQLite layer when its path ends in \".sqlite\", in any case of letters); the mission "
+        "succeeds when every polygon's points were written.",
+        "attribute `randomCount` of each child of `ParaIn`"},
+    {45, "stores", "schema trimmed in place",
+        "Removes from every layer element under `Mission` the fields no feature gives a value (the last field "
+        "stays); each layer is replaced only when its trim succeeded, and the mission succeeds when every layer's "
+        "did.",
+        "none besides the mission's `id`"},
+    {46, "stores", "feature-id field in place",
+        "Gives every layer element under `Mission` the Int32 field \"f_uid\" holding each feature's id; each layer "
+        "is replaced only when its edit succeeded, and the mission succeeds when every layer's did.",
+        "none besides the mission's `id`"},
+    {47, "overlay", "layer intersection",
+        "Writes the pieces of the `SrcFilePath` features inside the `ToolFilePath` features into the first child "
+        "of `ParaOut`, made after the source as points (`GeometryType` 1), polygons (4) or lines (any other); an "
+        "output that names the source replaces it once written.",
+        kAtParaIn},
     {48, "land use", "polygon merge",
         "The merge of mission 36: input i into output i, overlapping polygons merged.",
+        kAtParaIn},
+    {51, "stores", "flags by spatial relation in place",
+        "Writes `BaseFlagContent` into `FlagField` of the `TargetFilePath` features that stand in the `Method` "
+        "relation to an `OperatorFilePath` feature; the target is replaced only when the flagging succeeded.",
+        kAtParaIn},
+    {52, "stores", "flags within a tolerance in place",
+        "Writes `FlagString` into the existing `FlagField` of the `TargetFilePath` features that lie within "
+        "`Tolerance` of an `OperatorFilePath` geometry; the target is replaced only when the flagging succeeded.",
         kAtParaIn},
     {53, "stores", "attributes from a related layer in place",
         "Gives the features of input i the attributes of the related layer's features they meet; the input is "
@@ -154,6 +196,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "Squares and simplifies building outlines: edges, steps and notches shorter than `ResultScale` x `Epsilon` "
         "go; a building whose result would be invalid keeps its source outline.",
         kAtParameter},
+    {63, "stores", "entities named in place",
+        "Writes entity names (`EntityCodeValue` followed by a number) into `TargetEntityField` of the target "
+        "features that overlap the operator features: the layers are the `FilePath` (else `DataSource`) children "
+        "of `ParaIn/Target` and `ParaIn/Operator`, each with its own `SelectionFeatures` (`FID` ids, `SQL`); the "
+        "target is replaced only when the naming succeeded.",
+        kAtParameter},
+    {66, "stores", "entities related in place",
+        "Relates the features of the `ParaIn/Entity` layer to those of the `ParaIn/NeedEntity` layer and writes "
+        "into the need-entity layer, in place: each related feature's entity id into the need-entity `FlagField`, "
+        "and the entity `Fields` values into the need-entity `Fields` when both lists have one length. Each role "
+        "holds its layer (`FilePath`, else `DataSource`) and its own `SelectionFeatures`; the entity role also "
+        "`Buffer`.",
+        "children of `ParaIn/Parameter`; `Buffer`, `FlagField`, `SelectionFeatures` and `Fields`: children of their "
+        "role"},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",
@@ -487,6 +543,7 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::NamedElements: return "the first child of `ParaIn` named as each role";
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
+    case RoleWalk::MissionChildren: return "every child of `Mission` itself that names a layer; `ParaIn` is not read";
     }
     return "";
 }

@@ -92,6 +92,21 @@ extern const MissionTable kDataAdjoinProcessorMission; // 10
 extern const MissionTable kDataGridSelectorMission; // 89
 extern const MissionTable kDataEntityRepairMission; // 91
 std::vector<const MissionTable*> layerRefineMissionTables();
+// The tables of the layer schema, intersection and flag missions.
+extern const MissionTable kTopologySplitLineMission;           // 18
+extern const MissionTable kLayeredLayerMission;                // 31
+extern const MissionTable kRandomPointsMission;                // 43
+extern const MissionTable kSchemaRetrenchMission;              // 45
+extern const MissionTable kFeatureIdFieldMission;              // 46
+extern const MissionTable kLayerIntersectMission;              // 47
+extern const MissionTable kLayerFusionFlagMission;             // 51
+extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
+extern const MissionTable kLayerEditEntityMission;             // 63
+extern const MissionTable kDataEntityRelateMission;            // 66
+std::vector<const MissionTable*> layerMissionTables();
+// The tables of the store merge missions.
+extern const MissionTable kDataStoreExtractMission; // 41
+std::vector<const MissionTable*> storeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -2,12 +2,14 @@
 
 #include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -287,6 +289,26 @@ bool failNoLayers(const char* role)
 bool unboundSetter(const std::string& setter)
 {
     return StoreCore::LastError::fail("任务表", "处理器未提供设置函数 " + setter);
+}
+
+StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallPlan& plan, const std::string& inputs,
+    const std::string& output)
+{
+    const std::vector<const MissionElement*> elements = childElements(plan.paraOut);
+    const DataStoreList& all = stores.list(inputs);
+    const auto first = std::find_if(all.begin(), all.end(), [](StoreCore::DataStore* store) { return store != nullptr; });
+    if (elements.empty() || first == all.end()) {
+        noOutputMade("ParaOut");
+        return nullptr;
+    }
+    plan.outputs = {{elements.front(), output, inputs, static_cast<size_t>(first - all.begin()), 0}};
+    stores.createOutputs();
+    const DataStoreList made = stores.outputs(output);
+    if (made.empty()) {
+        noOutputMade("ParaOut");
+        return nullptr;
+    }
+    return made.front();
 }
 
 } // namespace OperatorMission

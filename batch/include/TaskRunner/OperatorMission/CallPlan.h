@@ -52,6 +52,7 @@ struct PlannedOutput {
 
 struct CallPlan {
     const MissionTable* table = nullptr;
+    const MissionElement* mission = nullptr;
     const MissionElement* paraIn = nullptr;
     const MissionElement* paraOut = nullptr;
     const MissionElement* parameter = nullptr;

@@ -109,6 +109,8 @@ enum class RoleWalk {
     ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
                     // row named "*" takes the children of every other note
     ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
+    MissionChildren, // every child of Mission itself that names a layer ("FilePath" in its name, or
+                     // "DataSource"); ParaIn is not read
 };
 
 // How the output side is laid out.
@@ -117,6 +119,12 @@ enum class OutputWalk {
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
     NamedChildren, // the children of ParaOut named as each row's role, the k-th of a name after the k-th
                    // store of its row's list (a firstOnly row: the first such child only)
+};
+
+// Where the setting rows are read.
+enum class SettingsAt {
+    Parameter, // children of ParaIn/Parameter
+    ParaIn,    // children of ParaIn itself
 };
 
 struct MissionTable {
@@ -140,6 +148,7 @@ struct MissionTable {
     // Whether the mission needs ParaOut: one that changes its layer in
     // place reads none.
     bool readsParaOut = true;
+    SettingsAt settingsAt = SettingsAt::Parameter;
 };
 
 // The table with the named rows marked as refusing negative values.

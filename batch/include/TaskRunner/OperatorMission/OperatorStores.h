@@ -107,6 +107,14 @@ private:
     StoreCore::DataStore* plannedTemplate(const PlannedOutput& planned) const;
 };
 
+// The one output of a mission that writes all its inputs into one layer:
+// the first child of ParaOut, whatever its name, planned into output after
+// the first store of inputs that opened and created; null, with the cause
+// in LastError, when it cannot be. plan is the one the stores were made
+// from.
+StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallPlan& plan, const std::string& inputs,
+    const std::string& output);
+
 // The cause lines every operator mission gives: no output of the role was
 // made; none of the lists' stores opened (each element named).
 bool noOutputMade(const char* role);

@@ -1,0 +1,46 @@
+// The tables of the store missions built on the frame: layers of one
+// geometry type merged into one output (41), with edge matching for lines
+// and polygons.
+
+#include "MissionTables.h"
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+const MissionTable kDataStoreExtractMission = [] {
+    MissionTable table{
+        41,
+        "ParseDataStoreExtractMission",
+        "Vel::OverlayOps::DataEdgeMatch",
+        RoleWalk::ListInputs,
+        {{"*", "sources", true}},
+        // The first child of ParaOut, made after the first source that
+        // opened.
+        {{"*", "output", "sources"}},
+        {
+            // Read by the edge matching of lines and polygons.
+            {"MatchEdgeFilePath", SettingKind::Path, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+                "layer", nullptr, "the edges matched across; without it the sources' extents"},
+            {"MatchEdgeBuffer", SettingKind::Real, Narrowing::None, nullptr, "0", SetterTime::Deferred, false,
+                "ground metres (layer units)", "negative: 0", "how far from an edge ends are matched"},
+            {"Tolerance", SettingKind::Real, Narrowing::None, nullptr, "0", SetterTime::Deferred, false,
+                "ground metres (layer units)", "negative: 0", "how near two ends must be to be joined"},
+            {"IdentityField", SettingKind::List, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+                "field names", nullptr, "fields whose values must agree for two pieces to be joined"},
+        },
+    };
+    table.outputWalk = OutputWalk::Children;
+    table.settingsAt = SettingsAt::ParaIn;
+    table.readsSettings = [](const CallPlan&) { return false; };
+    return table;
+}();
+
+std::vector<const MissionTable*> storeMissionTables()
+{
+    return {&kDataStoreExtractMission};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
