@@ -210,6 +210,13 @@ private:
     // back shapes, 230 small shapes; only road layers are written.
     static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    // The arc cleaning and triangulation missions read from their tables:
+    // 74 removes broken, island, alone and minor main arcs, 78 builds
+    // Delaunay triangles, 79 extends arcs and fits nodes or copies the
+    // targets when asked for neither.
+    static bool ParseLineSelectNormalMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDelaunayTrianglesMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineExtendArcMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -154,6 +154,25 @@ const MissionDescription kReferenceDescriptions[] = {
         "Squares and simplifies building outlines: edges, steps and notches shorter than `ResultScale` x `Epsilon` "
         "go; a building whose result would be invalid keeps its source outline.",
         kAtParameter},
+    {74, "topology", "broken, island, alone and minor main arcs removed",
+        "Reads the `TargetDataStore` and `ReferenceDataStore` layers into one line topology, removes the dangling, "
+        "looped, isolated and closed arcs up to their lengths and the main arcs without continuation or bounding "
+        "small net polygons, then the arcs left dangling by that; target k is written into child k of the first "
+        "`ParaOut` element.",
+        "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
+        "`ParaIn/Parameter`; the others: its children and those of `ParaIn/Parameter/HigherParameter`"},
+    {78, "topology", "Delaunay triangles",
+        "Triangulates the features of the `ParaIn/Layers` layers and writes the triangles, their vertices or their "
+        "edges into the first child of the first `ParaOut` element, made after the first layer that opened; every "
+        "child of `ParaIn/Torlerences` is one number of the tolerance list (density scale, density threshold, "
+        "collinear angle).",
+        "children of `ParaIn/Options`, which must be present with `ParaIn/Torlerences`"},
+    {79, "topology", "arcs extended and nodes fitted",
+        "Reads the `ParaIn/Layers` layers (with the `ParaIn/RefLayers` layers, never extended) into one line "
+        "topology, extends dangling arcs by `ArcExtend` and fits nodes within `NodeFitting`; with neither above 0 "
+        "each target is copied; target k is written into child k of the first `ParaOut` element.",
+        "`fuzzyTor`, `intersectTor` and `redundancyVertexTor`: attributes of `ParaIn/Parameter`, which must be "
+        "present; the others: its children"},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",

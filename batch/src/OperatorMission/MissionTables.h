@@ -45,6 +45,11 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
+// The tables of the arc cleaning and triangulation missions.
+extern const MissionTable kLineSelectNormalMission;  // 74
+extern const MissionTable kDelaunayTrianglesMission; // 78
+extern const MissionTable kLineExtendArcMission;     // 79
+std::vector<const MissionTable*> arcMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

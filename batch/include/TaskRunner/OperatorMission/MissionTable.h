@@ -47,7 +47,9 @@ enum class Narrowing {
 enum class SetterTime { Deferred, Immediate };
 
 struct SettingRow {
-    const char* element;        // child of ParaIn/Parameter
+    // A child of ParaIn/Parameter, or a path under it: "a/b" the child b of
+    // its child a, "@name" (last) an attribute of the element before it.
+    const char* element;
     SettingKind kind;
     Narrowing narrowing;
     const char* setter;         // null: read for the handler itself (Scale, a two-part setter)
@@ -110,6 +112,8 @@ enum class RoleWalk {
 enum class OutputWalk {
     LayerGroups, // Layers elements by their note, k counted in each
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
+    FirstGroup,  // the children of the first child element of ParaOut, whatever its name and note, the k-th
+                 // after the k-th store of the first output row's list
 };
 
 struct MissionTable {
@@ -127,6 +131,8 @@ struct MissionTable {
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
     OutputWalk outputWalk = OutputWalk::LayerGroups;
+    // The rows read under ParaIn itself instead of ParaIn/Parameter.
+    bool settingsInParaIn = false;
 };
 
 // The table with the named rows marked as refusing negative values.
