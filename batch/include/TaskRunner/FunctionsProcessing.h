@@ -217,6 +217,12 @@ private:
     static bool ParseLineSelectNormalMission(const MissionElement* mission, const std::string& base);
     static bool ParseDelaunayTrianglesMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineExtendArcMission(const MissionElement* mission, const std::string& base);
+    // The road and line missions read from their tables: 90 selects
+    // overpass roads, 94 subsidiary lines by their distance to a main line,
+    // 95 reverses lines against reference lines.
+    static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineReverseMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

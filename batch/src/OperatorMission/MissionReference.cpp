@@ -173,6 +173,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "each target is copied; target k is written into child k of the first `ParaOut` element.",
         "`fuzzyTor`, `intersectTor` and `redundancyVertexTor`: attributes of `ParaIn/Parameter`, which must be "
         "present; the others: its children"},
+    {90, "roads", "overpass roads selected",
+        "Reads the overpass, main, auxiliary and other road layers into one topology, thins short loops, isolated "
+        "arcs and dangles, short overpass chains and main roads beside others, and writes each group back into the "
+        "outputs of its note; the overpass and main groups need as many outputs as layers.",
+        "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
+        "`ParaIn/Parameter`; the others: its children; a setting left out is not set"},
+    {94, "roads", "subsidiary lines by distance to a main line",
+        "Keeps the lines of each `ParaIn/Layers` layer that run within `DistanceThreshold` of the main line layer "
+        "(the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",
+        kAtParameter},
+    {95, "roads", "lines reversed against reference lines",
+        "Turns the lines of the first `ParaIn/FilePath` layer that have a `ParaIn/Layers` reference line within "
+        "`MaxDistance` so that it lies on their left (or right) and writes them into the first child of `ParaOut`.",
+        kAtParameter},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",
