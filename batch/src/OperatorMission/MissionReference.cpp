@@ -179,9 +179,9 @@ const MissionDescription kReferenceDescriptions[] = {
         "outputs of its note; the overpass and main groups need as many outputs as layers.",
         "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
         "`ParaIn/Parameter`; the others: its children; a setting left out is not set"},
-    {94, "roads", "subsidiary lines by distance to a main line",
-        "Keeps the lines of each `ParaIn/Layers` layer that run within `DistanceThreshold` of the main line layer "
-        "(the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",
+    {94, "roads", "subsidiary lines cut back beside a main line",
+        "Cuts the lines of each `ParaIn/Layers` layer back where they run within `DistanceThreshold` of the main "
+        "line layer (the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",
         kAtParameter},
     {95, "roads", "lines reversed against reference lines",
         "Turns the lines of the first `ParaIn/FilePath` layer that have a `ParaIn/Layers` reference line within "

@@ -1,6 +1,6 @@
 // The tables of the road and line missions: overpass roads selected among
-// main, auxiliary and other roads (90), subsidiary lines selected by their
-// distance to a main line (94) and lines reversed against reference lines
+// main, auxiliary and other roads (90), subsidiary lines cut back where
+// they run beside a main line (94) and lines reversed against reference lines
 // (95).
 
 #include "MissionTables.h"
@@ -71,7 +71,7 @@ const MissionTable kLineSelectWithDistanceMission = MissionTable{
     },
     {
         {"DistanceThreshold", kRoadLineReal, kRoadLinePlain, "setDistanceThreshold", nullptr, SetterTime::Deferred, false,
-            nullptr, nullptr, "how far from the main line a subsidiary line may run and still be kept"},
+            nullptr, nullptr, "where a subsidiary line runs closer than this to the main line, it is cut away"},
         {"PointSelectPercent", kRoadLineReal, kRoadLinePlain, "setPointSelectPercent", nullptr, SetterTime::Deferred, false,
             nullptr, "above 0, at most 1", "the sampling step along a line, as a share of its length"},
     },
