@@ -1,4 +1,5 @@
-// The road and line missions built on the operator-mission frame: 90
+// The road and line missions built on the operator-mission frame: 0 and 3
+// (road networks thinned by road classes), 90
 // (overpass roads selected among main, auxiliary and other roads), 94
 // (subsidiary lines kept by their distance to a main line) and 95 (lines
 // reversed against reference lines). Every output is made before the operator runs, and a run the
@@ -11,14 +12,18 @@
 #include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/geometry/LineReverse.h>
 #include <CartoOps/roadnet/LineSelectWithDistance.h>
 #include <CartoOps/roadnet/OverpassRoadSelect.h>
+#include <CartoOps/roadnet/RoadNetSimplify.h>
+#include <CartoKernel/network/RoadNetSimplifyPara.h>
 #include <StoreCore/LastError.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,7 +104,201 @@ bool overpassGroupsPair(const CallPlan& plan)
     return true;
 }
 
+
+using RoadNet = CartoKernel::RoadNetSimplify;
+
+const SetterBinding<RoadNet>& roadNetSetters()
+{
+    static const SetterBinding<RoadNet> kSetters = {
+        {"setFuzzyTolerance", bindSetter<RoadNet, double>(&RoadNet::setFuzzyTolerance)},
+        {"setIntersectTolerance", bindSetter<RoadNet, double>(&RoadNet::setIntersectTolerance)},
+        {"setRedundancyVertexTolerance", bindSetter<RoadNet, double>(&RoadNet::setRedundancyVertexTolerance)},
+        {"setPOIBuffer", bindSetter<RoadNet, double>(&RoadNet::setPOIBuffer)},
+        {"setPOIRelateArcLength", bindSetter<RoadNet, double>(&RoadNet::setPOIRelateArcLength)},
+        {"setStrokeLength", bindSetter<RoadNet, double>(&RoadNet::setStrokeLength)},
+        {"setLinkArcStyle", bindSetter<RoadNet, unsigned char>(&RoadNet::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<RoadNet, bool>(&RoadNet::setMemeoryLinkFIDs)},
+        {"setMainIDNormalize", bindSetter<RoadNet, bool>(&RoadNet::setMainIDNormalize)},
+        {"setRemovePsudoNode", bindSetter<RoadNet, bool>(&RoadNet::setRemovePsudoNode)},
+        {"setRestructEntity", bindSetter<RoadNet, bool>(&RoadNet::setRestructEntity)},
+        {"addNameFields", bindTextSetter<RoadNet>(&RoadNet::addNameFields)},
+    };
+    return kSetters;
+}
+
+struct RoadNetRecordDeleter {
+    void operator()(CartoKernel::RoadNetSimplifyPara* record) const { CartoKernel::RoadNetSimplifyPara::destroy(record); }
+};
+using RoadNetRecord = std::unique_ptr<CartoKernel::RoadNetSimplifyPara, RoadNetRecordDeleter>;
+
+// A road class is on only when its length element is there with
+// ignore="false"; any other ignore, or none, leaves it off.
+bool roadClassOn(const CallPlan& plan, const std::string& element)
+{
+    return firstChildElement(plan.paraIn, element.c_str()) != nullptr && plan.text(element + "/@ignore") == "false";
+}
+
+// The road classes of the mission, in ground units by its Scale.
+RoadNetRecord roadNetRecord(const CallPlan& plan, const std::vector<int>& simplifyIds)
+{
+    RoadNetRecord record(CartoKernel::RoadNetSimplifyPara::create());
+    record->setIsolation(roadClassOn(plan, "AloneLineLentgh"));
+    record->setIsolationTolerance(plan.number("AloneLineLentgh", 0.0));
+    record->setDangle(roadClassOn(plan, "BrokenLineLentgh"));
+    record->setDangleTolerance(plan.number("BrokenLineLentgh", 0.0));
+    record->setDangleStyle(std::get<std::uint64_t>(plan.values.at("BrokenLineStyle")));
+    record->setBackBone(roadClassOn(plan, "MainLineLentgh"));
+    record->setBackBoneTolerance(plan.number("MainLineLentgh", 0.0));
+    record->setBackBoneAngleEpsilon(plan.number("MainLineAngle", 0.88));
+    record->setBackBoneArea(plan.number("MainLineArea", 0.0));
+    record->setBackBoneStyle(std::get<std::uint64_t>(plan.values.at("MainLineStyle")));
+    record->setIsland(roadClassOn(plan, "IslandLineLentgh"));
+    record->setIslandLength(plan.number("IslandLineLentgh", 0.0));
+    record->setIslandArea(plan.number("IslandArea", 0.0));
+    for (int id : simplifyIds) {
+        Algorithm::AlgorithmVectorT<int> none;
+        record->addRestrictCluster(id, none);
+    }
+    return record;
+}
+
+bool roadNetMarked(const PlannedLayer& layer, const char* attribute)
+{
+    return getAttributeText(layer.element, attribute) == "true";
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseRoadNetSimplifyMission(const MissionElement* mission, const std::string& base)
+{
+    const int id = stringToInt(getAttributeText(mission, "id"));
+    CallPlan plan;
+    if (!planMission(id == 3 ? kRoadNetSimplifyAgainMission : kRoadNetSimplifyMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn/Layers");
+    if (plan.layers("road").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有道路图层");
+    // The removed-arc groups are no road outputs.
+    std::vector<PlannedOutput> roadOutputs;
+    std::vector<const MissionElement*> removedGroups;
+    for (const PlannedOutput& output : plan.outputs) {
+        if (std::string(output.element->name()) == "Layers" && getAttributeText(output.element, "note") == "RemoveArcDataStore")
+            removedGroups.push_back(output.element);
+        else
+            roadOutputs.push_back(output);
+    }
+    const std::vector<PlannedLayer>& layers = plan.layers("road");
+    std::vector<size_t> simplifyAt;
+    std::vector<size_t> otherAt;
+    for (size_t i = 0; i < layers.size(); ++i)
+        (roadNetMarked(layers[i], "simplify") ? simplifyAt : otherAt).push_back(i);
+    // As many outputs as layers: output i after layer i; otherwise output i
+    // after the i-th simplify layer.
+    const bool everyLayer = childElements(plan.paraOut).size() - removedGroups.size() == layers.size();
+    if (!everyLayer) {
+        std::vector<PlannedOutput> bySimplify;
+        for (PlannedOutput output : roadOutputs) {
+            if (output.templateIndex >= simplifyAt.size())
+                continue;
+            output.templateIndex = simplifyAt[output.templateIndex];
+            bySimplify.push_back(output);
+        }
+        roadOutputs = bySimplify;
+    }
+    for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "POILayers")))
+        roadPlanLayer(plan, "poi", child);
+    const MissionElement* region = firstChildElement(plan.paraIn, "DiffrenctRegion");
+    const MissionElement* regionField = firstChildElement(region, "Field");
+    if (regionField != nullptr && !childElements(region).empty())
+        roadPlanLayer(plan, "region", childElements(region).front());
+    // The removed-arc stores are made after the simplify layers; the set
+    // holds on to their plans, so they are in place before it.
+    std::vector<PlannedOutput> removedPlans;
+    for (const MissionElement* group : removedGroups) {
+        size_t k = 0;
+        for (const MissionElement* child : childElements(group)) {
+            if (k < simplifyAt.size())
+                removedPlans.push_back({child, "removed", "road", simplifyAt[k], 0});
+            ++k;
+        }
+    }
+    plan.outputs = roadOutputs;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"road"}))
+        return noSourceOpened(stores, {"road"});
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade("ParaOut");
+    if (!stores.everyOutputMade())
+        return false;
+    const DataStoreList& roads = stores.list("road");
+    // Layer ids count the layers added: the other road layers first.
+    std::vector<size_t> added;
+    for (size_t i : otherAt) {
+        if (roads[i] != nullptr)
+            added.push_back(i);
+    }
+    std::vector<int> simplifyIds;
+    for (size_t i : simplifyAt) {
+        if (roads[i] != nullptr) {
+            simplifyIds.push_back(static_cast<int>(added.size()));
+            added.push_back(i);
+        }
+    }
+    const bool outputAll = otherAt.empty() || everyLayer;
+    // Output k belongs to the k-th layer added when every layer has one.
+    DataStoreList results;
+    for (size_t i : added) {
+        for (const HeldOutput& held : stores.heldOutputs()) {
+            if (held.planned->list == "output" && held.templateStore == roads[i] && (outputAll || roadNetMarked(layers[i], "simplify")))
+                results.push_back(held.store);
+        }
+    }
+    for (const PlannedOutput& removed : removedPlans) {
+        if (roads[removed.templateIndex] != nullptr)
+            stores.createOutputFrom(removed, roads[removed.templateIndex]);
+    }
+    OperatorPtr<RoadNet> roadNet(RoadNet::create());
+    RoadNetRecord record = roadNetRecord(plan, simplifyIds);
+    roadNet->setOutputAll(outputAll);
+    for (size_t i : added)
+        roadNet->addRoadDataStore(roads[i]);
+    for (size_t i = 0; i < roads.size(); ++i) {
+        if (roads[i] != nullptr && roadNetMarked(layers[i], "ring"))
+            roadNet->addTesselationDataStore(roads[i]);
+    }
+    for (StoreCore::DataStore* store : stores.opened("poi"))
+        roadNet->addPOIDataStore(store);
+    const DataStoreList regionStores = stores.opened("region");
+    std::vector<std::string> fields = regionField != nullptr ? splitByComma(elementText(regionField))
+                                                             : std::vector<std::string>();
+    StoreCore::StoreCoreVectorT<const char*> fieldNames;
+    for (const std::string& field : fields) {
+        if (!field.empty())
+            fieldNames.push_back(field.c_str());
+    }
+    if (!regionStores.empty() && !fieldNames.empty())
+        roadNet->cacRoadNetSimplifyParas(regionStores.front(), fieldNames, record.release(), true);
+    else
+        roadNet->addRoadNetSimplifyPara(record.release(), true);
+    const DataStoreList removedStores = stores.outputs("removed");
+    if (!removedStores.empty()) {
+        roadNet->setRecordRemovedArcs(true);
+        for (StoreCore::DataStore* store : removedStores)
+            roadNet->addRemovedDataStore(store);
+    }
+    Algorithm::AlgorithmVectorT<int> ids;
+    for (int layerId : simplifyIds)
+        ids.push_back(layerId);
+    roadNet->setSimplifyLayerIDs(ids);
+    if (!applyCalls(*roadNet, roadNetSetters(), plan.deferredCalls))
+        return false;
+    roadNet->buildRoadTopology();
+    roadNet->dealRoadNetSelection();
+    return finishOperatorRun(stores, roadNet->exportResultRoadData(results), "道路网综合");
+}
 
 bool FunctionsProcessing::ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base)
 {

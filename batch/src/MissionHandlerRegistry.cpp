@@ -21,6 +21,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseRoadBackShapeProcessoryMission", &FunctionsProcessing::ParseRoadBackShapeProcessoryMission},
         {"ParseRoadSmallShapeProcessoryMission", &FunctionsProcessing::ParseRoadSmallShapeProcessoryMission},
+        {"ParseRoadNetSimplifyMission", &FunctionsProcessing::ParseRoadNetSimplifyMission},
         {"ParseOverpassRoadSelectMission", &FunctionsProcessing::ParseOverpassRoadSelectMission},
         {"ParseLineSelectWithDistanceMission", &FunctionsProcessing::ParseLineSelectWithDistanceMission},
         {"ParseLineReverseMission", &FunctionsProcessing::ParseLineReverseMission},

@@ -449,7 +449,7 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     // Scale comes first: layer attributes and millimetre settings use it.
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")
-            plan.scale = readChildNumber(plan.parameter, "Scale", 0.0);
+            plan.scale = readChildNumber(table.settingsInParaIn ? plan.paraIn : plan.parameter, "Scale", 0.0);
     }
     for (const InputRoleRow& row : table.inputs) {
         if (row.repeatSetting != nullptr

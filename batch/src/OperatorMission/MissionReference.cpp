@@ -20,6 +20,15 @@ constexpr const char* kAtParameter = "children of `ParaIn/Parameter`";
 constexpr const char* kAtParaIn = "children of `ParaIn`";
 
 const MissionDescription kReferenceDescriptions[] = {
+    {0, "roads", "road network thinned by road classes",
+        "Reads the road layers of `ParaIn/Layers` into one topology and thins those marked `simplify=\"true\"` by "
+        "the road classes switched on with `ignore=\"false\"` (isolated, dangling, back-bone and island roads), "
+        "keeping the roads of the `ParaIn/POILayers` points and, with `DiffrenctRegion`, one record per region; "
+        "with as many `ParaOut` children as layers every layer is written, otherwise only the simplify layers.",
+        "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
+    {3, "roads", "road network thinned by road classes",
+        "Mission 0 under its second id: the same settings and outputs.",
+        "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
     {5, "contours", "contour selection by interval",
         "Keeps the contours whose height lies in a range and on an interval counted from a datum; the first "
         "`ParaIn/FilePath` is the contour layer, the first `ParaOut/FilePath` the output.",

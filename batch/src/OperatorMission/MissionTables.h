@@ -51,6 +51,8 @@ extern const MissionTable kDelaunayTrianglesMission; // 78
 extern const MissionTable kLineExtendArcMission;     // 79
 std::vector<const MissionTable*> arcMissionTables();
 // The tables of the road and line missions.
+extern const MissionTable kRoadNetSimplifyMission;         // 0
+extern const MissionTable kRoadNetSimplifyAgainMission;    // 3
 extern const MissionTable kOverpassRoadSelectMission;     // 90
 extern const MissionTable kLineSelectWithDistanceMission; // 94
 extern const MissionTable kLineReverseMission;            // 95

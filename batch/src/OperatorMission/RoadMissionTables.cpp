@@ -1,4 +1,5 @@
-// The tables of the road and line missions: overpass roads selected among
+// The tables of the road and line missions: road networks thinned by
+// road classes (0, 3), overpass roads selected among
 // main, auxiliary and other roads (90), subsidiary lines cut back where
 // they run beside a main line (94) and lines reversed against reference lines
 // (95).
@@ -6,6 +7,8 @@
 #include "MissionTables.h"
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -18,6 +21,93 @@ constexpr SettingKind kRoadLineBoolean = SettingKind::Boolean;
 constexpr Narrowing kRoadLinePlain = Narrowing::None;
 
 } // namespace
+
+namespace {
+
+constexpr SettingKind kRoadNetLength = SettingKind::Millimetres;
+constexpr SettingKind kRoadNetArea = SettingKind::SquareMillimetres;
+constexpr SettingKind kRoadNetInteger = SettingKind::Integer;
+
+// The three lengths of the points of interest and strokes are set only
+// above 0: the operator's own value stands otherwise.
+bool roadNetReadPositive(const MissionElement*, CallPlan& plan)
+{
+    std::vector<PlannedCall> kept;
+    for (const PlannedCall& call : plan.deferredCalls) {
+        const bool positiveOnly = call.element == "POIBuffer" || call.element == "POIRelateArcLength"
+            || call.element == "StrokeLength";
+        if (!positiveOnly || std::get<double>(call.value) > 0.0)
+            kept.push_back(call);
+    }
+    plan.deferredCalls = kept;
+    return true;
+}
+
+// A road class's length with its switch: on only with ignore="false".
+#define VEL_ROAD_CLASS(element, meaning) \
+    {element, kRoadNetLength, kRoadLinePlain, nullptr, "0", SetterTime::Deferred, false, nullptr, nullptr, meaning}, \
+    {element "/@ignore", SettingKind::Text, kRoadLinePlain, nullptr, nullptr, SetterTime::Deferred, false, nullptr, \
+        nullptr, "the class is on only when this is \"false\""}
+
+const std::vector<SettingRow> kRoadNetSimplifySettings = {
+    {"Scale", kRoadLineReal, kRoadLinePlain, nullptr, "0"},
+    {"Layers/@fuzzyTolerence", kRoadLineReal, kRoadLinePlain, "setFuzzyTolerance", "0.0001"},
+    {"Layers/@intersectTolerance", kRoadLineReal, kRoadLinePlain, "setIntersectTolerance", "0.000001"},
+    {"Layers/@redundancyVertexTolerance", kRoadLineReal, kRoadLinePlain, "setRedundancyVertexTolerance", "0.0001"},
+    {"POIBuffer", kRoadNetLength, kRoadLinePlain, "setPOIBuffer", "0", SetterTime::Deferred, false, nullptr,
+        "set only above 0", "how far from a point of interest its road is kept"},
+    {"POIRelateArcLength", kRoadNetLength, kRoadLinePlain, "setPOIRelateArcLength", "0", SetterTime::Deferred, false,
+        nullptr, "set only above 0"},
+    {"StrokeLength", kRoadNetLength, kRoadLinePlain, "setStrokeLength", "0", SetterTime::Deferred, false, nullptr,
+        "set only above 0"},
+    {"LinkArcStyle", kRoadNetInteger, Narrowing::Byte, "setLinkArcStyle", "3"},
+    {"MemeoryLinkFIDs", kRoadLineBoolean, kRoadLinePlain, "setMemeoryLinkFIDs", "false"},
+    {"MainIDNormalize", kRoadLineBoolean, kRoadLinePlain, "setMainIDNormalize", "false"},
+    {"RemovePsudoNode", kRoadLineBoolean, kRoadLinePlain, "setRemovePsudoNode", "true"},
+    {"RestructEntity", kRoadLineBoolean, kRoadLinePlain, "setRestructEntity", "false"},
+    {"NameField", SettingKind::List, kRoadLinePlain, "addNameFields", nullptr},
+    VEL_ROAD_CLASS("AloneLineLentgh", "isolated roads up to this length go"),
+    VEL_ROAD_CLASS("BrokenLineLentgh", "dangling roads up to this length go"),
+    {"BrokenLineStyle", kRoadNetInteger, Narrowing::SignWidened, nullptr, "0"},
+    VEL_ROAD_CLASS("MainLineLentgh", "back-bone roads up to this length go"),
+    {"MainLineAngle", SettingKind::Angle, kRoadLinePlain, nullptr, "0.88", SetterTime::Deferred, false, nullptr,
+        nullptr, "degrees; the default is the operator's radians"},
+    {"MainLineArea", kRoadNetArea, kRoadLinePlain, nullptr, "0"},
+    {"MainLineStyle", kRoadNetInteger, Narrowing::SignWidened, nullptr, "0"},
+    VEL_ROAD_CLASS("IslandLineLentgh", "roads closing islands up to this length go"),
+    {"IslandArea", kRoadNetArea, kRoadLinePlain, nullptr, "0"},
+};
+
+#undef VEL_ROAD_CLASS
+
+MissionTable roadNetSimplifyTable(int id)
+{
+    return MissionTable{
+        id,
+        "ParseRoadNetSimplifyMission",
+        "Vel::CartoKernel::RoadNetSimplify",
+        RoleWalk::ListInputs,
+        {
+            // simplify="true" marks the layers thinned, ring="true" the
+            // tessellation layers; ParaIn/POILayers and the region layer are
+            // read by the handler.
+            {"Layers", "road", true},
+        },
+        {
+            {"*", "output", "road", 2},
+        },
+        kRoadNetSimplifySettings,
+        &roadNetReadPositive,
+        nullptr,
+        OutputWalk::Children,
+        true,
+    };
+}
+
+} // namespace
+
+const MissionTable kRoadNetSimplifyMission = roadNetSimplifyTable(0);
+const MissionTable kRoadNetSimplifyAgainMission = roadNetSimplifyTable(3);
 
 const MissionTable kOverpassRoadSelectMission = MissionTable{
     90,
@@ -106,7 +196,7 @@ const MissionTable kLineReverseMission = MissionTable{
 
 std::vector<const MissionTable*> roadMissionTables()
 {
-    return {&kOverpassRoadSelectMission, &kLineSelectWithDistanceMission, &kLineReverseMission};
+    return {&kRoadNetSimplifyMission, &kRoadNetSimplifyAgainMission, &kOverpassRoadSelectMission, &kLineSelectWithDistanceMission, &kLineReverseMission};
 }
 
 } // namespace OperatorMission
