@@ -29,6 +29,14 @@ const bool kArcMissionWindowOnly = false;
 #endif
 
 const char kArcMissions[] = R"(
+  <Mission id="0" note="道路网综合：">
+    <ParaIn>
+      <Scale>10000</Scale>
+      <Layers><FilePath simplify="true">data/roads</FilePath></Layers>
+      <AloneLineLentgh ignore="false">3</AloneLineLentgh><BrokenLineLentgh ignore="false">2</BrokenLineLentgh>
+    </ParaIn>
+    <ParaOut><FilePath>out/roads_thinned</FilePath></ParaOut>
+  </Mission>
   <Mission id="74" note="道路弧段清理：">
     <ParaIn>
       <Layers note="TargetDataStore"><FilePath>data/roads</FilePath></Layers>
@@ -144,6 +152,54 @@ protected:
         return loose;
     }
 
+    // Output lines with a vertex farther than the tolerance from every
+    // input line, and pairs of output lines whose interiors meet (a
+    // crossing away from the arcs' shared ends).
+    std::pair<size_t, size_t> offInputAndCrossings(const std::string& output, const std::string& input) const
+    {
+        std::vector<MissionGeometry> geometries = layerGeometries(path(output));
+        const size_t written = geometries.size();
+        for (MissionGeometry& geometry : layerGeometries(path(input)))
+            geometries.push_back(std::move(geometry));
+        std::map<const Geometries::Geometry*, size_t> index;
+        for (size_t i = 0; i < geometries.size(); ++i)
+            index[geometries[i].get()] = i;
+        std::map<size_t, std::vector<bool>> onInput;
+        for (size_t i = 0; i < written; ++i) {
+            if (const auto* line = dynamic_cast<const Geometries::LineString*>(geometries[i].get()))
+                onInput[i].assign(line->getPointsCount(), false);
+        }
+        size_t crossings = 0;
+        const auto cover = [&](size_t out, const Geometries::Geometry* in) {
+            const auto* line = dynamic_cast<const Geometries::LineString*>(geometries[out].get());
+            if (line == nullptr)
+                return;
+            std::vector<bool>& covered = onInput[out];
+            for (size_t k = 0; k < covered.size(); ++k) {
+                if (!covered[k] && GeosBridge::GeometryAlgo::distance(&line->getPoints()[k], in) <= 1e-6)
+                    covered[k] = true;
+            }
+        };
+        forEachMeetingPair(geometries, [&](const Geometries::Geometry* a, const Geometries::Geometry* b) {
+            const size_t i = index[a];
+            const size_t j = index[b];
+            if (i < written && j < written) {
+                if (GeosBridge::GeometryAlgo::relatePattern(a, b, "T********") != 0)
+                    ++crossings;
+            } else if (i < written) {
+                cover(i, b);
+            } else if (j < written) {
+                cover(j, a);
+            }
+        });
+        size_t off = 0;
+        for (const auto& entry : onInput) {
+            if (std::find(entry.second.begin(), entry.second.end(), false) != entry.second.end())
+                ++off;
+        }
+        return {off, crossings};
+    }
+
     bool m_ready = false;
 };
 
@@ -154,14 +210,14 @@ TEST_F(ArcMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_NE(runMissions(kArcMissions), 0) << "two missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line :
-        {"道路弧段清理：任务执行成功!", "水系三角网：任务执行成功!", "道路弧段延伸：任务执行成功!", "道路方向反转：任务执行成功!"})
+        {"道路网综合：任务执行成功!", "道路弧段清理：任务执行成功!", "水系三角网：任务执行成功!", "道路弧段延伸：任务执行成功!", "道路方向反转：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"LinkArcStyle", "data/no_such_waterways"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
     EXPECT_FALSE(exists(path("out/never.shp")));
 
     // Every output opens and holds valid features.
-    for (const char* layer : {"roads_cleaned", "waterway_triangles", "roads_extended", "roads_reversed"}) {
+    for (const char* layer : {"roads_thinned", "roads_cleaned", "waterway_triangles", "roads_extended", "roads_reversed"}) {
         const auto written = sql(std::string("out/") + layer + ".shp",
             std::string("SELECT count(*) AS n, SUM(NOT ST_IsValid(geometry)) AS bad FROM ") + layer);
         ASSERT_EQ(written.count("n"), 1u) << layer << "\n" << readFile(path("command.out"));
@@ -170,6 +226,15 @@ TEST_F(ArcMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     }
     const double roads = sql("data/roads.shp", "SELECT count(*) AS n FROM roads").at("n");
     EXPECT_EQ(sql("out/roads_reversed.shp", "SELECT count(*) AS n FROM roads_reversed").at("n"), roads);
+
+    // 0 keeps part of the roads, every kept arc on an input road and no two
+    // crossing away from their shared ends.
+    const double thinned = sql("out/roads_thinned.shp", "SELECT SUM(ST_Length(geometry)) AS length FROM roads_thinned")
+                               .at("length");
+    EXPECT_LT(thinned, sql("data/roads.shp", "SELECT SUM(ST_Length(geometry)) AS length FROM roads").at("length"));
+    const std::pair<size_t, size_t> checked = offInputAndCrossings("out/roads_thinned.shp", "data/roads.shp");
+    EXPECT_EQ(checked.first, 0u) << "arcs off the input roads";
+    EXPECT_EQ(checked.second, 0u) << "crossing arcs";
 
     // 74 leaves no dangling or isolated line shorter than its lengths, where
     // the roads had some.
