@@ -77,6 +77,19 @@ bool lineCleanOutputs(OperatorStores& stores, DataStoreList& targets, DataStoreL
     return true;
 }
 
+// The cleaner over the references and the targets that opened, with the
+// table's setters applied; null when a setter is not bound.
+OperatorPtr<LineCleaner> lineCleanOperator(const OperatorStores& stores, DataStoreList& targets, const CallPlan& plan)
+{
+    OperatorPtr<LineCleaner> cleaner(LineCleaner::create());
+    DataStoreList references = stores.opened("reference");
+    cleaner->addReferenceDataStore(references);
+    cleaner->addTargetDataStore(targets);
+    if (!applyCalls(*cleaner, lineCleanSetters(), plan.deferredCalls))
+        cleaner.reset();
+    return cleaner;
+}
+
 void lineCleanRemove(LineCleaner& cleaner, bool mergePseudoNodes)
 {
     cleaner.removeBrokenArc(mergePseudoNodes);
@@ -102,11 +115,8 @@ bool FunctionsProcessing::ParseLineSelectNormalMission(const MissionElement* mis
     DataStoreList outputs;
     if (!lineCleanOutputs(stores, targets, outputs))
         return false;
-    OperatorPtr<LineCleaner> cleaner(LineCleaner::create());
-    DataStoreList references = stores.opened("reference");
-    cleaner->addReferenceDataStore(references);
-    cleaner->addTargetDataStore(targets);
-    if (!applyCalls(*cleaner, lineCleanSetters(), plan.deferredCalls))
+    OperatorPtr<LineCleaner> cleaner = lineCleanOperator(stores, targets, plan);
+    if (!cleaner)
         return false;
     const bool merge = lineCleanFlag(plan, "@deletePsudoNode");
     const double mainLength = plan.number("HigherParameter/NoExtentionMainArcTorlerence", -1.0);
@@ -159,11 +169,8 @@ bool FunctionsProcessing::ParseLineExtendArcMission(const MissionElement* missio
             copied = OverlayOps::DataStoreSetup::convertDataStore(targets[j], outputs[j]);
         return finishOperatorRun(stores, copied, "线图层复制");
     }
-    OperatorPtr<LineCleaner> cleaner(LineCleaner::create());
-    DataStoreList references = stores.opened("reference");
-    cleaner->addReferenceDataStore(references);
-    cleaner->addTargetDataStore(targets);
-    if (!applyCalls(*cleaner, lineCleanSetters(), plan.deferredCalls))
+    OperatorPtr<LineCleaner> cleaner = lineCleanOperator(stores, targets, plan);
+    if (!cleaner)
         return false;
     cleaner->buildTopology(false);
     if (extend > 0.0)

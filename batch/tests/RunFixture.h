@@ -95,7 +95,9 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         calls().clear();
         using namespace Vel::TaskRunner;
-        setMissionHandler("ParseRoadNetSimplifyMission", &roadNet);
+        // The built-in handler of a name this fixture records comes back
+        // after the test.
+        roadNetBuiltIn_ = setMissionHandler("ParseRoadNetSimplifyMission", &roadNet);
         setMissionHandler("ParsePolygonSelectMission", &polygonSelect);
         setMissionHandler("ParseFeatureSchemaModifyMission", &schemaModify);
         setMissionHandler("ParseBlockBuilderMission", &blockBuilder);
@@ -105,7 +107,7 @@ protected:
     void TearDown() override
     {
         using namespace Vel::TaskRunner;
-        setMissionHandler("ParseRoadNetSimplifyMission", nullptr);
+        setMissionHandler("ParseRoadNetSimplifyMission", roadNetBuiltIn_);
         setMissionHandler("ParsePolygonSelectMission", nullptr);
         setMissionHandler("ParseFeatureSchemaModifyMission", nullptr);
         setMissionHandler("ParseBlockBuilderMission", nullptr);
@@ -141,6 +143,7 @@ protected:
 
     std::string dir_;
     std::string previous_;
+    Vel::TaskRunner::MissionHandler roadNetBuiltIn_ = nullptr;
 };
 
 } // namespace RunTest

@@ -41,10 +41,8 @@ void lineCleanRedundancy(CallPlan& plan)
 {
     const bool missing = plan.parameter != nullptr
         && getAttributeText(plan.parameter, "redundancyVertexTor") == kMissingText;
-    if (missing || plan.number("@redundancyVertexTor", 0.0) <= 0.0) {
-        plan.values.erase("@redundancyVertexTor");
+    if (missing || plan.number("@redundancyVertexTor", 0.0) <= 0.0)
         lineCleanDropCall(plan, "setRedundancyVertexTolerance");
-    }
 }
 
 // The two flags that hold true without their element and false when the

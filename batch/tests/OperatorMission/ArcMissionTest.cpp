@@ -20,24 +20,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-// Every planned call of the setter, in order.
-std::vector<SettingValue> arcMissionCalls(const CallPlan& plan, const std::string& setter)
-{
-    std::vector<SettingValue> values;
-    for (const std::vector<PlannedCall>* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
-        for (const PlannedCall& call : *calls) {
-            if (call.setter == setter)
-                values.push_back(call.value);
-        }
-    }
-    return values;
-}
-
-class ArcMissionTest : public MissionFixture {
+class ArcMissionTest : public MissionPlanFixture {
 protected:
     void SetUp() override
     {
-        MissionFixture::SetUp();
+        MissionPlanFixture::SetUp();
         fs::create_directories(path("in"));
         // A road with a 5 m dangle at its middle, and a road apart.
         makeLayer("in/a.shp", "a",
@@ -45,18 +32,6 @@ protected:
         makeLayer("in/b.shp", "b", {{0, 50, "b1", "", 0, {{100, 50}}}});
         makeLayer("in/p.shp", "p", {{0, 0, "p1"}, {10, 0, "p2"}, {0, 10, "p3"}, {10, 10, "p4"}});
     }
-
-    bool plan(int id, const std::string& text, CallPlan& plan)
-    {
-        report_.reset();
-        parsed_ = std::make_unique<ParsedMission>(text);
-        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
-        LastError::clear();
-        return planMission(*findMissionTable(id), parsed_->mission(), dir_, plan);
-    }
-
-    std::unique_ptr<ParsedMission> parsed_;
-    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
 
 std::string arcTargets(const std::vector<std::string>& layers)
@@ -123,7 +98,7 @@ TEST_F(ArcMissionTest, SettingsReachTheOperatorAsTheMissionGivesThem)
         CallPlan planned;
         ASSERT_TRUE(plan(c.id, operatorMission(c.id, c.paraIn, operatorLayers("DstDataStore", {"o/1"})), planned))
             << c.label << ": " << LastError::text();
-        std::vector<SettingValue> values = arcMissionCalls(planned, c.setting);
+        std::vector<SettingValue> values = plannedCallValues(planned, c.setting);
         if (c.setting[0] != 's') {
             values.clear();
             auto found = planned.values.find(c.setting);

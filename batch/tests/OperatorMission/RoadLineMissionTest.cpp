@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-class RoadLineMissionTest : public MissionFixture {
+class RoadLineMissionTest : public MissionPlanFixture {
 protected:
     void SetUp() override
     {
-        MissionFixture::SetUp();
+        MissionPlanFixture::SetUp();
         fs::create_directories(path("in"));
         // A main road and a road running 2 m beside it, a road far off.
         makeLayer("in/main.shp", "main", {{0, 0, "m1", "", 0, {{100, 0}}}});
@@ -32,19 +32,14 @@ protected:
     // The setters the mission plans, in order.
     std::vector<std::string> plannedSetters(int id, const std::string& text)
     {
-        report_.reset();
-        parsed_ = std::make_unique<ParsedMission>(text);
-        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
-        CallPlan plan;
-        EXPECT_TRUE(planMission(*findMissionTable(id), parsed_->mission(), dir_, plan)) << LastError::text();
+        CallPlan planned;
+        EXPECT_TRUE(plan(id, text, planned)) << LastError::text();
         std::vector<std::string> setters;
-        for (const PlannedCall& call : plan.deferredCalls)
+        for (const PlannedCall& call : planned.deferredCalls)
             setters.push_back(call.setter);
         return setters;
     }
 
-    std::unique_ptr<ParsedMission> parsed_;
-    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
 
 std::string roadGroups(const std::vector<std::string>& overpass, const std::vector<std::string>& main)

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-class RoadNetMissionTest : public MissionFixture {
+class RoadNetMissionTest : public MissionPlanFixture {
 protected:
     void SetUp() override
     {
-        MissionFixture::SetUp();
+        MissionPlanFixture::SetUp();
         fs::create_directories(path("in"));
         // A long road with a 5 m road far from it (isolated) and a 5 m
         // road hanging off its middle (dangling).
@@ -36,16 +36,11 @@ protected:
 
     CallPlan planned(int id, const std::string& paraIn)
     {
-        report_.reset();
-        parsed_ = std::make_unique<ParsedMission>(operatorMission(id, paraIn, "<FilePath>o/1</FilePath>"));
-        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
-        CallPlan plan;
-        EXPECT_TRUE(planMission(*findMissionTable(id), parsed_->mission(), dir_, plan)) << LastError::text();
-        return plan;
+        CallPlan planned;
+        EXPECT_TRUE(plan(id, operatorMission(id, paraIn, "<FilePath>o/1</FilePath>"), planned)) << LastError::text();
+        return planned;
     }
 
-    std::unique_ptr<ParsedMission> parsed_;
-    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
 
 std::string roadNetLayers(const std::vector<std::pair<std::string, bool>>& layers)
