@@ -1,5 +1,5 @@
 // The road and line missions built on the operator-mission frame: 0 and 3
-// (road networks thinned by road classes), 90
+// (road networks thinned by road classes), 71 (rail lines thinned), 90
 // (overpass roads selected among main, auxiliary and other roads), 94
 // (subsidiary lines kept by their distance to a main line) and 95 (lines
 // reversed against reference lines). Every output is made before the operator runs, and a run the
@@ -19,6 +19,7 @@
 #include <CartoOps/geometry/LineReverse.h>
 #include <CartoOps/roadnet/LineSelectWithDistance.h>
 #include <CartoOps/roadnet/OverpassRoadSelect.h>
+#include <CartoOps/roadnet/RailSelect/RailSelect.h>
 #include <CartoOps/roadnet/RoadNetSimplify.h>
 #include <CartoKernel/network/RoadNetSimplifyPara.h>
 #include <StoreCore/LastError.h>
@@ -298,6 +299,49 @@ bool FunctionsProcessing::ParseRoadNetSimplifyMission(const MissionElement* miss
     roadNet->buildRoadTopology();
     roadNet->dealRoadNetSelection();
     return finishOperatorRun(stores, roadNet->exportResultRoadData(results), "道路网综合");
+}
+
+bool FunctionsProcessing::ParseRailSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRailSelectMission, mission, base, plan))
+        return false;
+    if (plan.outputs.empty())
+        return StoreCore::LastError::fail("任务元素", "ParaOut 没有输出图层");
+    // One output, made after the first rail layer that opened; the set holds
+    // on to its plan, so it outlives the set.
+    PlannedOutput output = plan.outputs.front();
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"rail"}))
+        return noSourceOpened(stores, {"rail"});
+    const DataStoreList& rails = stores.list("rail");
+    size_t first = 0;
+    while (rails[first] == nullptr)
+        ++first;
+    output.templateIndex = first;
+    if (!stores.createOutputFrom(output, rails[first]))
+        return noOutputMade("ParaOut");
+    using Op = CartoKernel::RailSelect;
+    OperatorPtr<Op> rail(Op::create());
+    for (StoreCore::DataStore* store : stores.opened("rail"))
+        rail->addRailDataStore(store);
+    static const SetterBinding<Op> kSetters = {
+        {"setAloneLineTolerance", bindSetter<Op, double>(&Op::setAloneLineTolerance)},
+        {"setBrokenLineTolerance", bindSetter<Op, double>(&Op::setBrokenLineTolerance)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectTolerance", bindSetter<Op, double>(&Op::setIntersectTolerance)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setMainLineAngleTolerance", bindSetter<Op, double>(&Op::setMainLineAngleTolerance)},
+        {"setMainLineTolerance", bindSetter<Op, double>(&Op::setMainLineTolerance)},
+        {"setParallLineToleranceLowerLest", bindSetter<Op, double>(&Op::setParallLineToleranceLowerLest)},
+        {"setRailGroupSpace", bindSetter<Op, double>(&Op::setRailGroupSpace)},
+        {"setRailWaySpace", bindSetter<Op, double>(&Op::setRailWaySpace)},
+        {"setTreeLineTolerance", bindSetter<Op, double>(&Op::setTreeLineTolerance)},
+    };
+    if (!applyCalls(*rail, kSetters, plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, rail->outputResult(stores.outputs("output").front()), "铁路选取");
 }
 
 bool FunctionsProcessing::ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base)

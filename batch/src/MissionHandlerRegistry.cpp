@@ -22,6 +22,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadBackShapeProcessoryMission", &FunctionsProcessing::ParseRoadBackShapeProcessoryMission},
         {"ParseRoadSmallShapeProcessoryMission", &FunctionsProcessing::ParseRoadSmallShapeProcessoryMission},
         {"ParseRoadNetSimplifyMission", &FunctionsProcessing::ParseRoadNetSimplifyMission},
+        {"ParseRailSelectMission", &FunctionsProcessing::ParseRailSelectMission},
         {"ParseOverpassRoadSelectMission", &FunctionsProcessing::ParseOverpassRoadSelectMission},
         {"ParseLineSelectWithDistanceMission", &FunctionsProcessing::ParseLineSelectWithDistanceMission},
         {"ParseLineReverseMission", &FunctionsProcessing::ParseLineReverseMission},

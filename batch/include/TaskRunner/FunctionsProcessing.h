@@ -218,10 +218,11 @@ private:
     static bool ParseDelaunayTrianglesMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineExtendArcMission(const MissionElement* mission, const std::string& base);
     // The road and line missions read from their tables: 0 and 3 thin a
-    // road network by road classes, 90 selects
+    // road network by road classes, 71 thins rail lines, 90 selects
     // overpass roads, 94 subsidiary lines by their distance to a main line,
     // 95 reverses lines against reference lines.
     static bool ParseRoadNetSimplifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRailSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineReverseMission(const MissionElement* mission, const std::string& base);

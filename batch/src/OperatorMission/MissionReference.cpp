@@ -163,6 +163,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Squares and simplifies building outlines: edges, steps and notches shorter than `ResultScale` x `Epsilon` "
         "go; a building whose result would be invalid keeps its source outline.",
         kAtParameter},
+    {71, "roads", "rail lines thinned",
+        "Reads the rail layers of `ParaIn/Layers` into one topology, removes short isolated pieces and spurs, the "
+        "shorter of close parallel tracks, crossovers and sidings, and writes the survivors of every layer into the "
+        "first child of `ParaOut`, made after the first rail layer that opened.",
+        kAtParameter},
     {74, "topology", "broken, island, alone and minor main arcs removed",
         "Reads the `TargetDataStore` and `ReferenceDataStore` layers into one line topology, removes the dangling, "
         "looped, isolated and closed arcs up to their lengths and the main arcs without continuation or bounding "

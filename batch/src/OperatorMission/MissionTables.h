@@ -53,6 +53,7 @@ std::vector<const MissionTable*> arcMissionTables();
 // The tables of the road and line missions.
 extern const MissionTable kRoadNetSimplifyMission;         // 0
 extern const MissionTable kRoadNetSimplifyAgainMission;    // 3
+extern const MissionTable kRailSelectMission;              // 71
 extern const MissionTable kOverpassRoadSelectMission;     // 90
 extern const MissionTable kLineSelectWithDistanceMission; // 94
 extern const MissionTable kLineReverseMission;            // 95

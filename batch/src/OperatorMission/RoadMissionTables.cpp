@@ -1,5 +1,5 @@
 // The tables of the road and line missions: road networks thinned by
-// road classes (0, 3), overpass roads selected among
+// road classes (0, 3), rail lines thinned (71), overpass roads selected among
 // main, auxiliary and other roads (90), subsidiary lines cut back where
 // they run beside a main line (94) and lines reversed against reference lines
 // (95).
@@ -109,6 +109,37 @@ MissionTable roadNetSimplifyTable(int id)
 const MissionTable kRoadNetSimplifyMission = roadNetSimplifyTable(0);
 const MissionTable kRoadNetSimplifyAgainMission = roadNetSimplifyTable(3);
 
+const MissionTable kRailSelectMission = MissionTable{
+    71,
+    "ParseRailSelectMission",
+    "Vel::CartoKernel::RailSelect",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "rail", true},
+    },
+    {
+        // Made after the first rail layer that opened (the handler says which).
+        {"*", "output", "rail"},
+    },
+    {
+        {"AloneLineTolerance", kRoadLineReal, kRoadLinePlain, "setAloneLineTolerance", "0"},
+        {"BrokenLineTolerance", kRoadLineReal, kRoadLinePlain, "setBrokenLineTolerance", "0"},
+        {"FuzzyTolerance", kRoadLineReal, kRoadLinePlain, "setFuzzyTolerance", "0"},
+        {"IntersectTolerance", kRoadLineReal, kRoadLinePlain, "setIntersectTolerance", "0"},
+        {"RedundancyVertexTolerance", kRoadLineReal, kRoadLinePlain, "setRedundancyVertexTolerance", "0"},
+        {"MainLineAngleTolerance", kRoadLineReal, kRoadLinePlain, "setMainLineAngleTolerance", "0",
+            SetterTime::Deferred, false, "as the operator takes it, never converted from degrees"},
+        {"MainLineTolerance", kRoadLineReal, kRoadLinePlain, "setMainLineTolerance", "0"},
+        {"ParallLineToleranceLowerLest", kRoadLineReal, kRoadLinePlain, "setParallLineToleranceLowerLest", "0"},
+        {"RailGroupSpace", kRoadLineReal, kRoadLinePlain, "setRailGroupSpace", "0"},
+        {"RailWaySpace", kRoadLineReal, kRoadLinePlain, "setRailWaySpace", "0"},
+        {"TreeLineTolerance", kRoadLineReal, kRoadLinePlain, "setTreeLineTolerance", "0"},
+    },
+    nullptr,
+    nullptr,
+    OutputWalk::Children,
+};
+
 const MissionTable kOverpassRoadSelectMission = MissionTable{
     90,
     "ParseOverpassRoadSelectMission",
@@ -196,7 +227,7 @@ const MissionTable kLineReverseMission = MissionTable{
 
 std::vector<const MissionTable*> roadMissionTables()
 {
-    return {&kRoadNetSimplifyMission, &kRoadNetSimplifyAgainMission, &kOverpassRoadSelectMission, &kLineSelectWithDistanceMission, &kLineReverseMission};
+    return {&kRoadNetSimplifyMission, &kRoadNetSimplifyAgainMission, &kRailSelectMission, &kOverpassRoadSelectMission, &kLineSelectWithDistanceMission, &kLineReverseMission};
 }
 
 } // namespace OperatorMission

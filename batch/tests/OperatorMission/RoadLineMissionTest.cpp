@@ -65,9 +65,14 @@ TEST_F(RoadLineMissionTest, OnlyTheSettingsGivenAreSet)
         {94, "<Parameter><DistanceThreshold>5</DistanceThreshold></Parameter>", {"setDistanceThreshold"}},
         {95, "<Parameter><IsInside>true</IsInside><MaxDistance>9</MaxDistance></Parameter>",
             {"setIsLeftReverse", "setMaxDistance"}},
+        // Without Parameter every rail setting is set, to 0.
+        {71, "", {"setAloneLineTolerance", "setBrokenLineTolerance", "setFuzzyTolerance", "setIntersectTolerance",
+                     "setRedundancyVertexTolerance", "setMainLineAngleTolerance", "setMainLineTolerance",
+                     "setParallLineToleranceLowerLest", "setRailGroupSpace", "setRailWaySpace", "setTreeLineTolerance"}},
     };
     for (const Case& c : cases) {
-        const std::string paraIn = c.id == 90 ? groups : "<FilePath>in/main</FilePath>" + operatorLayers("", {"in/near"});
+        const std::string lines = c.id == 71 ? "" : "<FilePath>in/main</FilePath>";
+        const std::string paraIn = c.id == 90 ? groups : lines + operatorLayers("", {"in/near"});
         EXPECT_EQ(plannedSetters(c.id, operatorMission(c.id, paraIn + c.parameter, "<FilePath>o/1</FilePath>")),
             c.setters)
             << c.id << " " << c.parameter;
@@ -100,6 +105,8 @@ TEST_F(RoadLineMissionTest, RefusalsNameTheirCauseAndMakeNoOutput)
         {"94, the main line does not open", 94, "<FilePath>in/none</FilePath>" + operatorLayers("", {"in/near"}),
             operatorLayers("", {"o/1"}), "in/none"},
         {"95, without its output", 95, "<FilePath>in/main</FilePath>", "", "ParaOut/FilePath"},
+        {"71, without an output", 71, operatorLayers("", {"in/main"}), "", "ParaOut"},
+        {"71, no rail layer opens", 71, operatorLayers("", {"in/none"}), "<FilePath>o/1</FilePath>", "in/none"},
         {"95, the main line does not open", 95, "<FilePath>in/none</FilePath>", "<FilePath>o/1</FilePath>",
             "in/none"},
     };
@@ -147,6 +154,27 @@ TEST_F(RoadLineMissionTest, SubsidiaryLinesKeepTheirPlaceAndTheMainLinesFields)
     EXPECT_NE(made->GetFeatureSchema()->GetFieldIndex("CLASS"), -1);
     EXPECT_EQ(made->GetFeatureSchema()->GetFieldIndex("ROADNAME"), -1);
     TaskRunner::releaseDataStore(made);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 71 writes every rail layer into one output made after the first layer
+// that opened; the rail angle is passed as written, never as degrees.
+TEST_F(RoadLineMissionTest, RailLinesGoIntoOneOutputAfterTheFirstThatOpened)
+{
+    CallPlan planned;
+    ASSERT_TRUE(plan(71,
+        operatorMission(71, operatorLayers("", {"in/main"}) + "<Parameter><MainLineAngleTolerance>45"
+                                                               "</MainLineAngleTolerance></Parameter>",
+            "<FilePath>o/1</FilePath>"),
+        planned));
+    EXPECT_EQ(plannedCallValues(planned, "setMainLineAngleTolerance"), (std::vector<SettingValue>{45.0}));
+    const std::string paraIn = operatorLayers("", {"in/none", "in/main", "in/over"});
+    ASSERT_TRUE(run(operatorMission(71, paraIn, "<FilePath>o/1</FilePath><FilePath>o/2</FilePath>"), dir_)) << log();
+    std::vector<std::string> written = features(path("o/1.shp"));
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"m1", "o1"}));
+    EXPECT_FALSE(exists(path("o/2.shp")));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
