@@ -204,14 +204,9 @@ bool FunctionsProcessing::ParseDelaunayTrianglesMission(const MissionElement* mi
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
         return noSourceOpened(stores, {"source"});
-    const DataStoreList& all = stores.list("source");
-    size_t first = 0;
-    while (all[first] == nullptr)
-        ++first;
-    output.templateIndex = first;
     output.geometryType = geometryType;
-    if (!stores.createOutputFrom(output, all[first]))
-        return noOutputMade("ParaOut");
+    if (!createOutputAfterFirstOpened(stores, output, "source"))
+        return false;
     StoreCore::DataStore* triangles = stores.outputs("output").front();
     if (triangles->GetFeatureSchema() == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(output.element), "输出图层没有字段结构");

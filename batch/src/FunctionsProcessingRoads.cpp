@@ -315,13 +315,8 @@ bool FunctionsProcessing::ParseRailSelectMission(const MissionElement* mission, 
     stores.openInputs();
     if (!stores.anyOpened({"rail"}))
         return noSourceOpened(stores, {"rail"});
-    const DataStoreList& rails = stores.list("rail");
-    size_t first = 0;
-    while (rails[first] == nullptr)
-        ++first;
-    output.templateIndex = first;
-    if (!stores.createOutputFrom(output, rails[first]))
-        return noOutputMade("ParaOut");
+    if (!createOutputAfterFirstOpened(stores, output, "rail"))
+        return false;
     using Op = CartoKernel::RailSelect;
     OperatorPtr<Op> rail(Op::create());
     for (StoreCore::DataStore* store : stores.opened("rail"))
