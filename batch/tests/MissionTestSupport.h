@@ -8,7 +8,9 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
 
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
@@ -24,6 +26,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
 
 #include <gtest/gtest.h>
@@ -360,6 +363,39 @@ protected:
     std::string dir_;
     std::string previous_;
 };
+
+// A fixture that also reads mission texts against their tables, as the
+// handlers plan them, with a report standing for the mission.
+class MissionPlanFixture : public MissionFixture {
+protected:
+    bool plan(int id, const std::string& text, TaskRunner::OperatorMission::CallPlan& plan)
+    {
+        // A report stands for its mission until it goes: the old one first.
+        report_.reset();
+        parsed_ = std::make_unique<ParsedMission>(text);
+        report_ = std::make_unique<TaskRunner::MissionReport>(parsed_->mission());
+        StoreCore::LastError::clear();
+        return TaskRunner::OperatorMission::planMission(*TaskRunner::OperatorMission::findMissionTable(id),
+            parsed_->mission(), dir_, plan);
+    }
+
+    std::unique_ptr<ParsedMission> parsed_;
+    std::unique_ptr<TaskRunner::MissionReport> report_;
+};
+
+// The planned calls of the setter, in order, over both phases.
+inline std::vector<TaskRunner::OperatorMission::SettingValue> plannedCallValues(
+    const TaskRunner::OperatorMission::CallPlan& plan, const std::string& setter)
+{
+    std::vector<TaskRunner::OperatorMission::SettingValue> values;
+    for (const auto* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
+        for (const TaskRunner::OperatorMission::PlannedCall& call : *calls) {
+            if (call.setter == setter)
+                values.push_back(call.value);
+        }
+    }
+    return values;
+}
 
 // A Layers element of the role holding the layers: a path becomes a
 // FilePath element, a text starting with "<" is taken as written.

@@ -290,6 +290,22 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The arc cleaning and triangulation missions read from their tables:
+    // 74 removes broken, island, alone and minor main arcs, 78 builds
+    // Delaunay triangles, 79 extends arcs and fits nodes or copies the
+    // targets when asked for neither.
+    static bool ParseLineSelectNormalMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDelaunayTrianglesMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineExtendArcMission(const MissionElement* mission, const std::string& base);
+    // The road and line missions read from their tables: 0 and 3 thin a
+    // road network by road classes, 71 thins rail lines, 90 selects
+    // overpass roads, 94 subsidiary lines by their distance to a main line,
+    // 95 reverses lines against reference lines.
+    static bool ParseRoadNetSimplifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRailSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineReverseMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

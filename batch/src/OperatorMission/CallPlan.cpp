@@ -241,12 +241,19 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
 // entry of its template list while k is below that list's size.
 void walkOutputs(const MissionTable& table, CallPlan& plan)
 {
-    if (table.outputWalk == OutputWalk::Children) {
+    if (table.outputWalk == OutputWalk::Children || table.outputWalk == OutputWalk::FirstGroup) {
         if (table.outputs.empty())
             return;
         const OutputRoleRow& row = table.outputs.front();
+        const MissionElement* parent = plan.paraOut;
+        if (table.outputWalk == OutputWalk::FirstGroup) {
+            const std::vector<const MissionElement*> groups = childElements(plan.paraOut);
+            if (groups.empty())
+                return;
+            parent = groups.front();
+        }
         size_t k = 0;
-        for (const MissionElement* child : childElements(plan.paraOut)) {
+        for (const MissionElement* child : childElements(parent)) {
             if (k < plan.layers(row.templateList).size())
                 plan.outputs.push_back({child, row.list, row.templateList, k, row.geometryType});
             ++k;
@@ -309,7 +316,7 @@ const char* kindWord(SettingKind kind)
 // The value of a text of the kind; false when the text holds none (the
 // warning names the element, its text and the default kept).
 bool convertText(const SettingRow& row, const std::string& text, const std::string& base, double scale,
-    const MissionElement* parameter, SettingValue& value)
+    const MissionElement* parameter, SettingValue& value, const char* name = nullptr)
 {
     bool accepted = true;
     switch (row.kind) {
@@ -369,7 +376,7 @@ bool convertText(const SettingRow& row, const std::string& text, const std::stri
         break;
     }
     if (!accepted && parameter != nullptr) {
-        MissionReport::noteUnreadable(parameter, row.element, text, kindWord(row.kind),
+        MissionReport::noteUnreadable(parameter, name != nullptr ? name : row.element, text, kindWord(row.kind),
             row.defaultText != nullptr ? row.defaultText : "不设置");
     }
     return accepted;
@@ -383,22 +390,60 @@ void addCall(CallPlan& plan, const SettingRow& row, const SettingValue& value)
     (row.time == SetterTime::Immediate ? plan.immediateCalls : plan.deferredCalls).push_back(call);
 }
 
+// Where a row's text is: the element (or the element holding the
+// attribute) its path names under the settings element, and the last
+// name of the path.
+struct SettingPlace {
+    const MissionElement* parent = nullptr;
+    std::string name;
+    bool attribute = false;
+};
+
+SettingPlace settingPlace(const MissionElement* settings, const std::string& path)
+{
+    SettingPlace place;
+    place.parent = settings;
+    size_t from = 0;
+    for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', from)) {
+        const std::string piece = path.substr(from, at - from);
+        MissionReport::noteAsked(place.parent, piece.c_str());
+        place.parent = firstChildElement(place.parent, piece.c_str());
+        from = at + 1;
+    }
+    place.name = path.substr(from);
+    if (!place.name.empty() && place.name[0] == '@') {
+        place.attribute = true;
+        place.name.erase(0, 1);
+    }
+    return place;
+}
+
 bool readSettings(const MissionTable& table, const std::string& base, CallPlan& plan)
 {
+    const MissionElement* settings = plan.parameter;
+    const std::string prefix = settingsPath(plan);
     for (const SettingRow& row : table.settings) {
-        MissionReport::noteAsked(plan.parameter, row.element);
-        const MissionElement* element = table.lastOccurrence ? lastNamedChild(plan.parameter, row.element)
-                                                             : firstChildElement(plan.parameter, row.element);
-        const std::string text = elementText(element);
-        const bool given = element != nullptr && (!text.empty() || row.usedWhenPresent);
-        if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
-            && !checkChildIntRange(plan.parameter, row.element, settingsPath(plan) + std::string(row.element), 0, 255))
+        const SettingPlace place = settingPlace(settings, row.element);
+        std::string text;
+        bool given = false;
+        if (place.attribute) {
+            text = place.parent != nullptr ? getAttributeText(place.parent, place.name.c_str()) : kMissingText;
+            given = text != kMissingText && (!text.empty() || row.usedWhenPresent);
+        } else {
+            MissionReport::noteAsked(place.parent, place.name.c_str());
+            const MissionElement* element = table.lastOccurrence ? lastNamedChild(place.parent, place.name.c_str())
+                                                                 : firstChildElement(place.parent, place.name.c_str());
+            text = elementText(element);
+            given = element != nullptr && (!text.empty() || row.usedWhenPresent);
+        }
+        if (given && !place.attribute && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
+            && !checkChildIntRange(place.parent, place.name.c_str(), prefix + row.element, 0, 255))
             return false;
-        if (given && row.notNegative
-            && !checkChildNotNegative(plan.parameter, row.element, settingsPath(plan) + std::string(row.element)))
+        if (given && !place.attribute && row.notNegative
+            && !checkChildNotNegative(place.parent, place.name.c_str(), prefix + row.element))
             return false;
         SettingValue value;
-        bool valued = given && convertText(row, text, base, plan.scale, plan.parameter, value);
+        bool valued = given && convertText(row, text, base, plan.scale, place.parent, value, place.name.c_str());
         // Defaults are in the operator's units already: never scaled.
         if (!valued && row.defaultText != nullptr) {
             SettingRow unscaled = row;

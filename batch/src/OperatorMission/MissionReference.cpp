@@ -20,6 +20,15 @@ constexpr const char* kAtParameter = "children of `ParaIn/Parameter`";
 constexpr const char* kAtParaIn = "children of `ParaIn`";
 
 const MissionDescription kReferenceDescriptions[] = {
+    {0, "roads", "road network thinned by road classes",
+        "Reads the road layers of `ParaIn/Layers` into one topology and thins those marked `simplify=\"true\"` by "
+        "the road classes switched on with `ignore=\"false\"` (isolated, dangling, back-bone and island roads), "
+        "keeping the roads of the `ParaIn/POILayers` points and, with `DiffrenctRegion`, one record per region; "
+        "with as many `ParaOut` children as layers every layer is written, otherwise only the simplify layers.",
+        "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
+    {3, "roads", "road network thinned by road classes",
+        "Mission 0 under its second id: the same settings and outputs.",
+        "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
     {5, "contours", "contour selection by interval",
         "Keeps the contours whose height lies in a range and on an interval counted from a datum; the first "
         "`ParaIn/FilePath` is the contour layer, the first `ParaOut/FilePath` the output.",
@@ -210,6 +219,44 @@ const MissionDescription kReferenceDescriptions[] = {
         "`Buffer`.",
         "children of `ParaIn/Parameter`; `Buffer`, `FlagField`, `SelectionFeatures` and `Fields`: children of their "
         "role"},
+    {71, "roads", "rail lines thinned",
+        "Reads the rail layers of `ParaIn/Layers` into one topology, removes short isolated pieces and spurs, the "
+        "shorter of close parallel tracks, crossovers and sidings, and writes the survivors of every layer into the "
+        "first child of `ParaOut`, made after the first rail layer that opened.",
+        kAtParameter},
+    {74, "topology", "broken, island, alone and minor main arcs removed",
+        "Reads the `TargetDataStore` and `ReferenceDataStore` layers into one line topology, removes the dangling, "
+        "looped, isolated and closed arcs up to their lengths and the main arcs without continuation or bounding "
+        "small net polygons, then the arcs left dangling by that; target k is written into child k of the first "
+        "`ParaOut` element.",
+        "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
+        "`ParaIn/Parameter`; the others: its children and those of `ParaIn/Parameter/HigherParameter`"},
+    {78, "topology", "Delaunay triangles",
+        "Triangulates the features of the `ParaIn/Layers` layers and writes the triangles, their vertices or their "
+        "edges into the first child of the first `ParaOut` element, made after the first layer that opened; every "
+        "child of `ParaIn/Torlerences` is one number of the tolerance list (density scale, density threshold, "
+        "collinear angle).",
+        "children of `ParaIn/Options`, which must be present with `ParaIn/Torlerences`"},
+    {79, "topology", "arcs extended and nodes fitted",
+        "Reads the `ParaIn/Layers` layers (with the `ParaIn/RefLayers` layers, never extended) into one line "
+        "topology, extends dangling arcs by `ArcExtend` and fits nodes within `NodeFitting`; with neither above 0 "
+        "each target is copied; target k is written into child k of the first `ParaOut` element.",
+        "`fuzzyTor`, `intersectTor` and `redundancyVertexTor`: attributes of `ParaIn/Parameter`, which must be "
+        "present; the others: its children"},
+    {90, "roads", "overpass roads selected",
+        "Reads the overpass, main, auxiliary and other road layers into one topology, thins short loops, isolated "
+        "arcs and dangles, short overpass chains and main roads beside others, and writes each group back into the "
+        "outputs of its note; the overpass and main groups need as many outputs as layers.",
+        "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
+        "`ParaIn/Parameter`; the others: its children; a setting left out is not set"},
+    {94, "roads", "subsidiary lines cut back beside a main line",
+        "Cuts the lines of each `ParaIn/Layers` layer back where they run within `DistanceThreshold` of the main "
+        "line layer (the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",
+        kAtParameter},
+    {95, "roads", "lines reversed against reference lines",
+        "Turns the lines of the first `ParaIn/FilePath` layer that have a `ParaIn/Layers` reference line within "
+        "`MaxDistance` so that it lies on their left (or right) and writes them into the first child of `ParaOut`.",
+        kAtParameter},
     {88, "roads", "one feature per class of a field's values",
         "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
         "that to one kept before in x and y.",

@@ -50,6 +50,10 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : storeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : arcMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : roadMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -107,6 +107,19 @@ std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
 std::vector<const MissionTable*> storeMissionTables();
+// The tables of the arc cleaning and triangulation missions.
+extern const MissionTable kLineSelectNormalMission;  // 74
+extern const MissionTable kDelaunayTrianglesMission; // 78
+extern const MissionTable kLineExtendArcMission;     // 79
+std::vector<const MissionTable*> arcMissionTables();
+// The tables of the road and line missions.
+extern const MissionTable kRoadNetSimplifyMission;         // 0
+extern const MissionTable kRoadNetSimplifyAgainMission;    // 3
+extern const MissionTable kRailSelectMission;              // 71
+extern const MissionTable kOverpassRoadSelectMission;     // 90
+extern const MissionTable kLineSelectWithDistanceMission; // 94
+extern const MissionTable kLineReverseMission;            // 95
+std::vector<const MissionTable*> roadMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

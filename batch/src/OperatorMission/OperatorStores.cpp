@@ -286,6 +286,18 @@ bool failNoLayers(const char* role)
     return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role + "）", "没有给出图层");
 }
 
+bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list)
+{
+    const DataStoreList& inputs = stores.list(list);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        planned.templateIndex = i;
+        return stores.createOutputFrom(planned, inputs[i]) || noOutputMade("ParaOut");
+    }
+    return noOutputMade("ParaOut");
+}
+
 bool unboundSetter(const std::string& setter)
 {
     return StoreCore::LastError::fail("任务表", "处理器未提供设置函数 " + setter);

@@ -23,24 +23,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-// The planned calls of the setter, in order, over both phases.
-std::vector<SettingValue> cleanupCalls(const CallPlan& plan, const std::string& setter)
-{
-    std::vector<SettingValue> values;
-    for (const std::vector<PlannedCall>* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
-        for (const PlannedCall& call : *calls) {
-            if (call.setter == setter)
-                values.push_back(call.value);
-        }
-    }
-    return values;
-}
-
-class CleanupMissionTest : public MissionFixture {
+class CleanupMissionTest : public MissionPlanFixture {
 protected:
     void SetUp() override
     {
-        MissionFixture::SetUp();
+        MissionPlanFixture::SetUp();
         fs::create_directories(path("in"));
         // Four line layers, the fourth a copy of the first.
         makeLayer("in/a.shp", "a", {{0, 0, "a1", "", 0, {{10, 0}}}, {0, 10, "a2", "", 0, {{10, 10}}}});
@@ -50,20 +37,6 @@ protected:
         // A connector continuing a1 beyond its end.
         makeLayer("in/e.shp", "e", {{10, 0, "e1", "", 0, {{20, 0}}}});
     }
-
-    // The plan of the mission text, read against its table.
-    bool plan(int id, const std::string& text, CallPlan& plan)
-    {
-        // A report stands for its mission until it goes: the old one first.
-        report_.reset();
-        parsed_ = std::make_unique<ParsedMission>(text);
-        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
-        LastError::clear();
-        return planMission(*findMissionTable(id), parsed_->mission(), dir_, plan);
-    }
-
-    std::unique_ptr<ParsedMission> parsed_;
-    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
 
 // Output children are counted across the output elements: the second
@@ -192,7 +165,7 @@ TEST_F(CleanupMissionTest, SettingsReachTheOperatorsConverted)
                 operatorLayers("DstDataStores", {"o/1"})),
             planned))
             << label << ": " << LastError::text();
-        const std::vector<SettingValue> values = cleanupCalls(planned, c.setter);
+        const std::vector<SettingValue> values = plannedCallValues(planned, c.setter);
         ASSERT_EQ(values.size(), c.values.size()) << label;
         for (size_t i = 0; i < values.size(); ++i) {
             if (std::holds_alternative<double>(c.values[i]) && std::holds_alternative<double>(values[i]))

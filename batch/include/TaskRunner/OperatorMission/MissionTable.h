@@ -47,7 +47,9 @@ enum class Narrowing {
 enum class SetterTime { Deferred, Immediate };
 
 struct SettingRow {
-    const char* element;        // child of ParaIn/Parameter
+    // A child of ParaIn/Parameter, or a path under it: "a/b" the child b of
+    // its child a, "@name" (last) an attribute of the element before it.
+    const char* element;
     SettingKind kind;
     Narrowing narrowing;
     const char* setter;         // null: read for the handler itself (Scale, a two-part setter)
@@ -119,6 +121,8 @@ enum class OutputWalk {
     Children,    // every child of ParaOut, the k-th after the k-th store of the first output row's list
     NamedChildren, // the children of ParaOut named as each row's role, the k-th of a name after the k-th
                    // store of its row's list (a firstOnly row: the first such child only)
+    FirstGroup,  // the children of the first child element of ParaOut, whatever its name and note, the k-th
+                 // after the k-th store of the first output row's list
 };
 
 // Where the setting rows are read.

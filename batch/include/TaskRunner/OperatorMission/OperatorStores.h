@@ -125,6 +125,10 @@ bool failNoLayers(const char* role);
 // the run succeeded and every output is in place; a failed run without a
 // reason of its own is named by its step.
 bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
+// Creates the one output of a mission after the first store of the list
+// that opened, planned taking that position; planned must outlive the set.
+// False, naming ParaOut, when it cannot be made.
+bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
 // An operator of the create/destroy kind, destroyed on every path out.
 template <class Operator>
