@@ -26,6 +26,14 @@ DrawPie* DrawObjectFactory::createDrawPie(const Point& centre, const Point& star
     return new (std::nothrow) DrawPie(centre, start, end);
 }
 
+DrawBalloon* DrawObjectFactory::createDrawBalloon() { return new (std::nothrow) DrawBalloon; }
+
+DrawBalloon* DrawObjectFactory::createDrawBalloon(const Point& p1, const Point& p2, int balloonType, double rectRound,
+                                                  double gapRate)
+{
+    return new (std::nothrow) DrawBalloon(p1, p2, static_cast<BalloonType>(balloonType), rectRound, gapRate);
+}
+
 DrawBezier* DrawObjectFactory::createDrawBezier() { return new (std::nothrow) DrawBezier; }
 
 DrawBezier* DrawObjectFactory::createDrawBezier(const Point& first) { return new (std::nothrow) DrawBezier(first); }

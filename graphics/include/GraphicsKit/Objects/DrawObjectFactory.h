@@ -5,6 +5,7 @@
 // cannot be had.
 
 #include <GraphicsKit/Objects/DrawArc.h>
+#include <GraphicsKit/Objects/DrawBalloon.h>
 #include <GraphicsKit/Objects/DrawBezier.h>
 #include <GraphicsKit/Objects/DrawCircle.h>
 #include <GraphicsKit/Objects/DrawCurve.h>
@@ -28,6 +29,9 @@ public:
     static DrawArch* createDrawArch(const Point& centre, const Point& start, const Point& end);
     static DrawPie* createDrawPie();
     static DrawPie* createDrawPie(const Point& centre, const Point& start, const Point& end);
+    static DrawBalloon* createDrawBalloon();
+    static DrawBalloon* createDrawBalloon(const Point& p1, const Point& p2, int balloonType, double rectRound,
+                                          double gapRate);
     static DrawBezier* createDrawBezier();
     static DrawBezier* createDrawBezier(const Point& first);
     static DrawBezierClosed* createDrawBezierClosed();
