@@ -85,6 +85,20 @@ DrawEllipse* DrawObjectFactory::createDrawEllipse(const Point& p1, const Point& 
 
 DrawGroup* DrawObjectFactory::createDrawGroup() { return new (std::nothrow) DrawGroup; }
 
+DrawLabel* DrawObjectFactory::createDrawLabel() { return new (std::nothrow) DrawLabel; }
+
+DrawLabel* DrawObjectFactory::createDrawLabel(const Point& p1, const Point& p2)
+{
+    return new (std::nothrow) DrawLabel(p1, p2);
+}
+
+DrawLabelPoint* DrawObjectFactory::createDrawLabelPoint() { return new (std::nothrow) DrawLabelPoint; }
+
+DrawLabelPoint* DrawObjectFactory::createDrawLabelPoint(const Point& anchor)
+{
+    return new (std::nothrow) DrawLabelPoint(anchor);
+}
+
 DrawLine* DrawObjectFactory::createDrawLine() { return new (std::nothrow) DrawLine; }
 
 DrawLine* DrawObjectFactory::createDrawLine(const Point& from, const Point& to)

@@ -11,6 +11,7 @@
 #include <GraphicsKit/Objects/DrawCurve.h>
 #include <GraphicsKit/Objects/DrawEllipse.h>
 #include <GraphicsKit/Objects/DrawGroup.h>
+#include <GraphicsKit/Objects/DrawLabel.h>
 #include <GraphicsKit/Objects/DrawLine.h>
 #include <GraphicsKit/Objects/DrawPoint.h>
 #include <GraphicsKit/Objects/DrawPolygon.h>
@@ -47,6 +48,10 @@ public:
     static DrawEllipse* createDrawEllipse();
     static DrawEllipse* createDrawEllipse(const Point& p1, const Point& p2);
     static DrawGroup* createDrawGroup();
+    static DrawLabel* createDrawLabel();
+    static DrawLabel* createDrawLabel(const Point& p1, const Point& p2);
+    static DrawLabelPoint* createDrawLabelPoint();
+    static DrawLabelPoint* createDrawLabelPoint(const Point& anchor);
     static DrawLine* createDrawLine();
     static DrawLine* createDrawLine(const Point& from, const Point& to);
     static DrawLine* createDrawLine(double x1, double y1, double x2, double y2);
