@@ -48,6 +48,29 @@ bool labelPathHolds(cairo_t* cr, const Geometries::Point& at, double tolerance)
     return cairo_in_stroke(cr, at.getX(), at.getY());
 }
 
+// Point-in-object of the text kinds: the path a maker builds on the
+// scratch context for the client geometry, tested at the client location.
+// The client geometry g is destroyed here when owned.
+template <class Maker>
+bool labelPicks(DrawObject& object, Geometries::Geometry* g, bool owned, DrawObject*& hitObject, int& index,
+                const Location& location, double tolerance, Maker make)
+{
+    Geometries::Point at(location.x, location.y);
+    Geometry_Algorithm::translateGeometry(&at, object.getTransformClientImpl(), true);
+    hitObject = &object;
+    index = 0;
+    bool inside = false;
+    Context_Vel* scratch = Context_Vel_Underground::getImageContextFromBackgroud(object.getContext());
+    if (scratch && scratch->cairo) {
+        if (make(scratch, g))
+            inside = labelPathHolds(scratch->cairo, at, tolerance);
+        cairo_new_path(scratch->cairo);
+    }
+    if (owned)
+        GeometryFactory::destoryGeometry(g);
+    return inside;
+}
+
 } // namespace
 
 DrawLabelPoint::DrawLabelPoint(const Point& anchor) { setGeometry(GeometryFactory::createPoint(anchor), true); }
@@ -193,19 +216,8 @@ bool DrawLabelPoint::pointInObject(DrawObject*& hitObject, int& index, const Loc
         return false;
     Geometry* g = getGeometry();
     const bool owned = getGeometryMapClient(g, true, true);
-    Point at(location.x, location.y);
-    Geometry_Algorithm::translateGeometry(&at, getTransformClientImpl(), true);
-    hitObject = this;
-    index = 0;
-    bool inside = false;
-    Context_Vel* scratch = Context_Vel_Underground::getImageContextFromBackgroud(getContext());
-    if (scratch && makePath(scratch, g)) {
-        inside = labelPathHolds(scratch->cairo, at, tolerance);
-        cairo_new_path(scratch->cairo);
-    }
-    if (owned)
-        GeometryFactory::destoryGeometry(g);
-    return inside;
+    return labelPicks(*this, g, owned, hitObject, index, location, tolerance,
+                      [this](Context_Vel* scratch, Geometry* client) { return makePath(scratch, client); });
 }
 
 DrawLabel::DrawLabel() : m_content(ConstStringContainer::create()) {}
@@ -254,24 +266,13 @@ bool DrawLabel::pointInObject(DrawObject*& hitObject, int& index, const Location
     if (type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint
         || static_cast<int>(type) == 0)
         return false;
+    const bool box = labelBackRect(getGraphicsProperties());
     Geometry* g = getGeometry();
     const bool owned = getGeometryMapClient(g, true, true);
-    Point at(location.x, location.y);
-    Geometry_Algorithm::translateGeometry(&at, getTransformClientImpl(), true);
-    hitObject = this;
-    index = 0;
-    bool inside = false;
-    Context_Vel* scratch = Context_Vel_Underground::getImageContextFromBackgroud(getContext());
-    if (scratch) {
-        const bool made = labelBackRect(getGraphicsProperties()) ? DrawRectangle::makePath(scratch, g)
-                                                                 : makePath(scratch, g);
-        if (made)
-            inside = labelPathHolds(scratch->cairo, at, tolerance);
-        cairo_new_path(scratch->cairo);
-    }
-    if (owned)
-        GeometryFactory::destoryGeometry(g);
-    return inside;
+    return labelPicks(*this, g, owned, hitObject, index, location, tolerance,
+                      [this, box](Context_Vel* scratch, Geometry* client) {
+                          return box ? DrawRectangle::makePath(scratch, client) : makePath(scratch, client);
+                      });
 }
 
 } // namespace GraphicsKit
