@@ -135,6 +135,13 @@ DrawRectangle* DrawObjectFactory::createDrawRectangle(const Point& p1, const Poi
     return made;
 }
 
+DrawTable* DrawObjectFactory::createDrawTable() { return new (std::nothrow) DrawTable; }
+
+DrawTable* DrawObjectFactory::createDrawTable(const Point& p1, const Point& p2, int rows, int cols)
+{
+    return new (std::nothrow) DrawTable(p1, p2, rows, cols);
+}
+
 DrawPoint* DrawObjectFactory::createDrawPoint() { return new (std::nothrow) DrawPoint; }
 
 DrawPoint* DrawObjectFactory::createDrawPoint(const Point& point) { return new (std::nothrow) DrawPoint(point); }

@@ -75,6 +75,13 @@ TEST_F(DrawGroupTest, FactoryMakesEveryKindInItsConstructorsState)
         {DrawObjectType_Polygon, [&] { return DrawObjectFactory::createDrawPolygon(a, b, c); }, 4},
         {DrawObjectType_Rectangle, [] { return DrawObjectFactory::createDrawRectangle(); }, 0},
         {DrawObjectType_Point, [&] { return DrawObjectFactory::createDrawPoint(b); }, 0},
+        {DrawObjectType_Balloon, [] { return DrawObjectFactory::createDrawBalloon(); }, 0},
+        {DrawObjectType_Balloon, [&] { return DrawObjectFactory::createDrawBalloon(a, Point(10, 4), 1, 0.1, 0.3); }, 5},
+        {DrawObjectType_Label, [] { return DrawObjectFactory::createDrawLabel(); }, 0},
+        {DrawObjectType_Label, [&] { return DrawObjectFactory::createDrawLabel(a, Point(10, 4)); }, 4},
+        {DrawObjectType_LabelPoint, [&] { return DrawObjectFactory::createDrawLabelPoint(b); }, 0},
+        {DrawObjectType_Table, [] { return DrawObjectFactory::createDrawTable(); }, 0},
+        {DrawObjectType_Table, [&] { return DrawObjectFactory::createDrawTable(a, Point(40, 30), 3, 4); }, 20},
     };
     for (const Case& k : cases) {
         GroupOwned object(k.make());
@@ -91,6 +98,15 @@ TEST_F(DrawGroupTest, FactoryMakesEveryKindInItsConstructorsState)
     GroupOwned point(DrawObjectFactory::createDrawPoint());
     EXPECT_EQ(3.0, static_cast<DrawPoint*>(point.get())->getModelScale());
     EXPECT_EQ(DrawPointType_Circle, static_cast<DrawPoint*>(point.get())->getDrawPointType());
+    GroupOwned balloon(DrawObjectFactory::createDrawBalloon(a, Point(10, 4), 1, 0.1, 0.3));
+    EXPECT_EQ(BalloonType_Ellipse, static_cast<DrawBalloon*>(balloon.get())->getBalloonType());
+    EXPECT_EQ(0.3, static_cast<DrawBalloon*>(balloon.get())->getGapRate());
+    GroupOwned label(DrawObjectFactory::createDrawLabel());
+    EXPECT_EQ(0, static_cast<DrawLabel*>(label.get())->getLabelContent()->getCount());
+    EXPECT_EQ(StringCode_UTF8, static_cast<DrawLabel*>(label.get())->getLabelContent()->getStringEnCoding());
+    GroupOwned named(DrawObjectFactory::createDrawLabelPoint());
+    EXPECT_STREQ("", static_cast<DrawLabelPoint*>(named.get())->getName());
+    EXPECT_EQ(StringCode_UTF8, static_cast<DrawLabelPoint*>(named.get())->getStringEnCoding());
     GroupOwned bezier(DrawObjectFactory::createDrawBezier(a));
     EXPECT_EQ(-1, static_cast<DrawBezier*>(bezier.get())->getHitPointIndex());
 

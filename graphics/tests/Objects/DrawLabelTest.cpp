@@ -109,7 +109,8 @@ TEST_F(DrawLabelTest, PointLabelDrawsOnlyWithALabelStyleAndInUtf8)
     EXPECT_EQ(nullptr, hit);
     // The extent covers the anchor.
     const Extent e = local->getExtent();
-    EXPECT_TRUE(e.contain(Location(10, 50))) << e.getMinX() << " " << e.getMinY() << " " << e.getMaxX() << " " << e.getMaxY();
+    EXPECT_TRUE(e.contain(Location(10, 50))) << e.getMinX() << " " << e.getMinY() << " " << e.getMaxX() << " "
+                                             << e.getMaxY();
 }
 
 TEST_F(DrawLabelTest, LabelPicksByBoxOrGlyphsAndLaysOutItsFirstLine)

@@ -53,7 +53,8 @@ Point textRealMidpoint(const LineString& line)
         const Point& b = line.getPoint(i);
         const double step = std::hypot(b.getX() - a.getX(), b.getY() - a.getY());
         if (step > 0.0 && left <= step)
-            return Point(a.getX() + (b.getX() - a.getX()) * left / step, a.getY() + (b.getY() - a.getY()) * left / step);
+            return Point(a.getX() + (b.getX() - a.getX()) * left / step,
+                         a.getY() + (b.getY() - a.getY()) * left / step);
         left -= step;
     }
     return line.getStart();

@@ -16,6 +16,7 @@
 #include <GraphicsKit/Objects/DrawPoint.h>
 #include <GraphicsKit/Objects/DrawPolygon.h>
 #include <GraphicsKit/Objects/DrawRectangle.h>
+#include <GraphicsKit/Objects/DrawTable/DrawTable.h>
 
 namespace Vel {
 namespace GraphicsKit {
@@ -62,6 +63,8 @@ public:
     static DrawRectangle* createDrawRectangle();
     // The default rectangle, then its init with the corners.
     static DrawRectangle* createDrawRectangle(const Point& p1, const Point& p2);
+    static DrawTable* createDrawTable();
+    static DrawTable* createDrawTable(const Point& p1, const Point& p2, int rows, int cols);
     static DrawPoint* createDrawPoint();
     static DrawPoint* createDrawPoint(const Point& point);
     // Null is ignored.
