@@ -27,6 +27,10 @@
 using namespace PaintCheck;
 using Vel::Geometries::Envelope;
 using Vel::KernelTest::OwnedGeometry;
+using Vel::Geometries::Geometry;
+using Vel::Geometries::LinearRing;
+using Vel::Geometries::Point;
+using Vel::Geometries::Polygon;
 using Vel::KernelTest::ShapeLayerReader;
 
 namespace {
