@@ -15,6 +15,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
+        {"ParseBoundaryDirChangeMission", &FunctionsProcessingExt::ParseBoundaryDirChangeMission},
+        {"ParseRoadCrossIdenifyDeleterMission", &FunctionsProcessingExt::ParseRoadCrossIdenifyDeleterMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

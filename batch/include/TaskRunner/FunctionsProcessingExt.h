@@ -45,6 +45,12 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 147: boundary lines turned so that each runs on from the end
+    // of the one before it, written into the output made after the source.
+    static bool ParseBoundaryDirChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 173: the short roads of small-angle road crossings removed
+    // and the network repaired, results and errors after their sources.
+    static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

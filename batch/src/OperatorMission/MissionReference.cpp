@@ -207,9 +207,18 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {147, "topology", "boundary lines turned head to tail",
+        "Reads the first `ParaIn/FilePath` layer into a topology and turns its lines so that at every junction "
+        "the lines run on from the one that enters it, writing every line into the first `ParaOut/FilePath`.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
+        kAtParameter},
+    {173, "roads", "small road crossings removed",
+        "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
+        "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "
+        "into the result (or error) output of its position.",
         kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "

@@ -45,6 +45,10 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
+// The tables of the RefineOps boundary and road-crossing missions.
+extern const MissionTable kBoundaryDirChangeMission; // 147
+extern const MissionTable kRoadCrossDeleterMission;  // 173
+std::vector<const MissionTable*> boundaryRefineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -1,0 +1,190 @@
+// The boundary and road-crossing missions on small layers: which settings
+// reach the operators and how, what each handler refuses before anything is
+// made, and that a run writes every source back through its output. What
+// the operators do to the lines is tested with the operators.
+
+#include "../MissionTestSupport.h"
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <Geometries/LineString.h>
+#include <StoreCore/LastError.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace MissionTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vel::TaskRunner::OperatorMission;
+using Vel::StoreCore::LastError;
+
+class BoundaryRefineTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        fs::create_directories(path("in"));
+        // Three boundary lines meeting at (10, 0), the second drawn into
+        // the junction like the first.
+        makeLayer("in/bound.shp", "bound",
+            {{0, 0, "b1", "", 0, {{10, 0}}}, {20, 0, "b2", "", 0, {{10, 0}}}, {10, 0, "b3", "", 0, {{10, 10}}}});
+        // A road crossing: a long road and two spurs leaving it.
+        makeLayer("in/roads.shp", "roads",
+            {{0, 0, "r1", "", 0, {{100, 0}}}, {50, 0, "r2", "", 0, {{60, 2}}}, {50, 0, "r3", "", 0, {{50, 40}}}});
+    }
+
+    // The planned values of the setter, over both phases.
+    std::vector<SettingValue> plannedValues(int id, const std::string& text, const std::string& setter)
+    {
+        report_.reset();
+        parsed_ = std::make_unique<ParsedMission>(text);
+        report_ = std::make_unique<Vel::TaskRunner::MissionReport>(parsed_->mission());
+        LastError::clear();
+        CallPlan plan;
+        EXPECT_TRUE(planMission(*findMissionTable(id), parsed_->mission(), dir_, plan)) << LastError::text();
+        std::vector<SettingValue> values;
+        for (const std::vector<PlannedCall>* calls : {&plan.immediateCalls, &plan.deferredCalls}) {
+            for (const PlannedCall& call : *calls) {
+                if (call.setter == setter)
+                    values.push_back(call.value);
+            }
+        }
+        return values;
+    }
+
+    static std::string boundaryMission(const std::string& settings, const std::string& paraOut)
+    {
+        return operatorMission(147, "<FilePath>in/bound</FilePath><Parameter>" + settings + "</Parameter>", paraOut);
+    }
+
+    static std::string crossMission(const std::string& settings, const std::string& paraOut)
+    {
+        return operatorMission(
+            173, operatorLayers("", {"in/roads"}) + "<Parameter>" + settings + "</Parameter>", paraOut);
+    }
+
+    std::unique_ptr<ParsedMission> parsed_;
+    std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
+};
+
+TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
+{
+    struct Case {
+        int id;
+        std::string settings;
+        const char* setter;
+        std::vector<SettingValue> values;
+    };
+    const std::vector<Case> cases = {
+        // An element without text still counts for 147: its tolerance is 0.
+        {147, "<FuzzyTolerance></FuzzyTolerance>", "setFuzzyTolerance", {0.0}},
+        {147, "<IntersectionEpsilon>1e-6</IntersectionEpsilon>", "setIntersectionEpsilon", {1e-6}},
+        {147, "", "setRedundancyVertexTolerance", {0.0}},
+        {173, "<AngleEpsilon>90</AngleEpsilon>", "setAngleEpsilon", {M_PI / 2}},
+        {173, "<Scale>10000</Scale><DistanceEpsilon>0.5</DistanceEpsilon>", "setDistanceEpsilon", {5.0}},
+        {173, "<DistanceEpsilon>0.5</DistanceEpsilon>", "setDistanceEpsilon", {0.5}},
+        {173, "", "setTopoFields", {}},
+        {173, "<NameIDField>NAME</NameIDField>", "setTopoFields", {std::string("NAME")}},
+        {173, "", "setIsRepair", {true}},
+        {173, "", "setIsRepairAddDangle", {true}},
+        {173, "", "setMemeoryLinkFIDs", {true}},
+        {173, "<TopoProcessType>-1</TopoProcessType>", "setTopoProcessType", {UINT64_MAX}},
+        {173, "<LinkArcStyle>7</LinkArcStyle>", "setLinkArcStyle", {static_cast<unsigned char>(7)}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
+        const std::string mission = c.id == 147 ? boundaryMission(c.settings, "<FilePath>o/x</FilePath>")
+                                                : crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
+        const std::vector<SettingValue> values = plannedValues(c.id, mission, c.setter);
+        ASSERT_EQ(values.size(), c.values.size()) << label;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (std::holds_alternative<double>(c.values[i]) && std::holds_alternative<double>(values[i]))
+                EXPECT_NEAR(std::get<double>(values[i]), std::get<double>(c.values[i]), 1e-12) << label;
+            else
+                EXPECT_TRUE(values[i] == c.values[i]) << label;
+        }
+    }
+}
+
+TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
+{
+    struct Case {
+        const char* label;
+        std::string mission;
+        const char* named;
+    };
+    const std::string out = operatorLayers("DstDataStores", {"o/x"});
+    const std::vector<Case> cases = {
+        {"147 with its layer under Layers",
+            operatorMission(147, operatorLayers("", {"in/bound"}), "<FilePath>o/x</FilePath>"), "ParaIn/FilePath"},
+        {"147 without an output", boundaryMission("", ""), "ParaOut/FilePath"},
+        {"147 whose layer does not open",
+            operatorMission(147, "<FilePath>in/none</FilePath>", "<FilePath>o/x</FilePath>"), "in/none"},
+        {"147 with a negative tolerance", boundaryMission("<FuzzyTolerance>-1</FuzzyTolerance>", "<FilePath>o/x</FilePath>"),
+            "FuzzyTolerance"},
+        {"173 without a result layer",
+            crossMission("", operatorLayers("DstErrorDataStores", {"o/x"})), "DstDataStores"},
+        {"173 with a link style beyond 8 bits", crossMission("<LinkArcStyle>257</LinkArcStyle>", out), "LinkArcStyle"},
+        {"173 with a negative distance", crossMission("<DistanceEpsilon>-2</DistanceEpsilon>", out), "DistanceEpsilon"},
+        {"173 whose layer does not open",
+            operatorMission(173, operatorLayers("", {"in/none"}), out), "in/none"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        LastError::clear();
+        EXPECT_FALSE(run(c.mission, dir_)) << c.label;
+        const std::string text = log();
+        EXPECT_NE(text.find(c.named), std::string::npos) << c.label << "\n" << text;
+        EXPECT_FALSE(exists(path("o/x.shp"))) << c.label;
+        EXPECT_EQ(features(path("in/bound.shp")), (std::vector<std::string>{"b1", "b2", "b3"})) << c.label;
+        EXPECT_EQ(features(path("in/roads.shp")), (std::vector<std::string>{"r1", "r2", "r3"})) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+// 147 writes every line of the boundary into its output, those after the
+// first leaving the junction the first runs into; written over its own input it
+// replaces the input only after the run.
+TEST_F(BoundaryRefineTest, BoundaryLinesRunHeadToTailIntoTheirOutput)
+{
+    ASSERT_TRUE(run(boundaryMission("", "<FilePath>o/turned</FilePath>"), dir_)) << log();
+    EXPECT_EQ(features(path("o/turned.shp")).size(), 3u);
+    double length = 0.0;
+    int leaving = 0;
+    for (const MissionGeometry& geometry : layerGeometries(path("o/turned.shp"))) {
+        const auto* line = dynamic_cast<const Vel::Geometries::LineString*>(geometry.get());
+        ASSERT_NE(line, nullptr);
+        length += line->getLength();
+        const Vel::Geometries::Point& first = line->getStart();
+        if (std::abs(first.getX() - 10) < 1e-9 && std::abs(first.getY()) < 1e-9)
+            ++leaving;
+    }
+    EXPECT_NEAR(length, 30.0, 1e-9);
+    EXPECT_EQ(leaving, 2);
+    ASSERT_TRUE(run(boundaryMission("", "<FilePath>in/bound</FilePath>"), dir_)) << log();
+    EXPECT_EQ(features(path("in/bound.shp")).size(), 3u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 173 writes every road into the result made after its layer, or into the
+// error layer beside it.
+TEST_F(BoundaryRefineTest, RoadCrossingsKeepEveryRoadInAResultOrErrorLayer)
+{
+    ASSERT_TRUE(run(crossMission("<AngleEpsilon>20</AngleEpsilon><DistanceEpsilon>20</DistanceEpsilon>",
+                        operatorLayers("DstDataStores", {"o/roads"})
+                            + operatorLayers("DstErrorDataStores", {"o/errors"})),
+        dir_))
+        << log();
+    const size_t kept = features(path("o/roads.shp")).size();
+    const size_t errors = features(path("o/errors.shp")).size();
+    EXPECT_GE(kept, 1u);
+    EXPECT_GE(kept + errors, 3u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+} // namespace
+} // namespace MissionTest
