@@ -17,6 +17,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseBoundaryDirChangeMission", &FunctionsProcessingExt::ParseBoundaryDirChangeMission},
         {"ParseRoadCrossIdenifyDeleterMission", &FunctionsProcessingExt::ParseRoadCrossIdenifyDeleterMission},
+        {"ParseBoundaryCrossClipMission", &FunctionsProcessingExt::ParseBoundaryCrossClipMission},
+        {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

@@ -51,6 +51,12 @@ public:
     // Mission 173: the short roads of small-angle road crossings removed
     // and the network repaired, results and errors after their sources.
     static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);
+    // Mission 151: boundary lines cut where they cross, the pieces, their
+    // end points and the lines left whole each into their own outputs.
+    static bool ParseBoundaryCrossClipMission(const MissionElement* mission, const std::string& base);
+    // Mission 177: the points of the operate layers moved onto the lines of
+    // the standard layers.
+    static bool ParseDataPointRemakeMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

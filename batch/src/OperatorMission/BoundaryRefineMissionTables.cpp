@@ -1,6 +1,7 @@
-// The tables of the missions that rework boundaries and road crossings with
-// RefineOps operators: boundary lines turned head to tail (147) and small
-// road crossings removed and repaired (173).
+// The tables of the missions that rework boundaries, road crossings and
+// point positions with RefineOps operators: boundary lines turned head to
+// tail (147), boundaries cut where they cross (151), small road crossings
+// removed and repaired (173) and points remade onto standard lines (177).
 
 #include "MissionTables.h"
 
@@ -40,6 +41,30 @@ const MissionTable kBoundaryDirChangeMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+// The clip epsilons are not settings: a Tolerances element of ParaIn holds
+// them, read by the handler.
+const MissionTable kBoundaryCrossClipMission = refusingNegative(MissionTable{
+    151,
+    "ParseBoundaryCrossClipMission",
+    "Vel::RefineOps::BoundaryCrossClip",
+    RoleWalk::ListInputs,
+    {{"Layers", "source", true}},
+    {
+        {"PartLineDataStore", "partLine", "source"},
+        {"PartLinePointDataStore", "partLinePoint", "source"},
+        {"NormalDataStore", "normal", "source"},
+    },
+    {
+        {"FuzzyTolerance", kBoundaryReal, kBoundaryPlain, "setFuzzyTolerance", "0", kBoundaryLater, true},
+        {"IntersectionEpsilon", kBoundaryReal, kBoundaryPlain, "setIntersectionEpsilon", "0", kBoundaryLater, true},
+        {"RedundancyVertexTolerance", kBoundaryReal, kBoundaryPlain, "setRedundancyVertexTolerance", "0",
+            kBoundaryLater, true},
+        {"Scale", kBoundaryReal, kBoundaryPlain, "setScale", "0", kBoundaryLater, false, nullptr, nullptr,
+            "turns the clip epsilons of `Tolerances`, map millimetres, into ground units"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "Scale"});
+
 const MissionTable kRoadCrossDeleterMission = refusingNegative(MissionTable{
     173,
     "ParseRoadCrossIdenifyDeleterMission",
@@ -70,9 +95,33 @@ const MissionTable kRoadCrossDeleterMission = refusingNegative(MissionTable{
 },
     {"Scale", "DistanceEpsilon", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kPointRemakeMission = refusingNegative(MissionTable{
+    177,
+    "ParseDataPointRemakeMission",
+    "Vel::RefineOps::DataPointRemake",
+    RoleWalk::Standard,
+    {
+        {"OperateDataStores", "operate", true},
+        {"StandardDataStores", "standard", true},
+    },
+    {
+        {"ResOperateDataStores", "resOperate", "operate"},
+        {"ResStandardDataStores", "resStandard", "standard"},
+    },
+    {
+        {"Scale", kBoundaryReal, kBoundaryPlain, nullptr, "0"},
+        {"BufferDistance", SettingKind::Millimetres, kBoundaryPlain, "setBufferDis", "0", kBoundaryLater, false,
+            nullptr, nullptr, "how far from a standard line a point is moved onto it"},
+        {"ChangeTopo", kBoundaryBoolean, kBoundaryPlain, "setChangeTopo", "false"},
+        {"ProcessMode", kBoundaryInteger, Narrowing::Byte, "setProcessMode", "0", kBoundaryLater, false, "mode number",
+            nullptr, "2 moves a point onto the nearest vertex instead of the nearest point of a line"},
+    },
+},
+    {"Scale", "BufferDistance"});
+
 std::vector<const MissionTable*> boundaryRefineMissionTables()
 {
-    return {&kBoundaryDirChangeMission, &kRoadCrossDeleterMission};
+    return {&kBoundaryDirChangeMission, &kBoundaryCrossClipMission, &kRoadCrossDeleterMission, &kPointRemakeMission};
 }
 
 } // namespace OperatorMission

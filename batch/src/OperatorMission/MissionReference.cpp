@@ -215,10 +215,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
         kAtParameter},
+    {151, "topology", "boundaries cut where they cross",
+        "Reads every layer of the first `ParaIn/Layers` element into one topology and cuts its lines back where "
+        "they cross, by two clip epsilons per layer in map millimetres from the `Epsilon` children of "
+        "`ParaIn/Tolerances`; the cut pieces, their end points and the lines left whole go into the outputs of "
+        "the layer's position, and each of the three output roles is needed.",
+        kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
         "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "
         "into the result (or error) output of its position.",
+        kAtParameter},
+    {177, "topology", "points remade onto standard lines",
+        "Moves every point of the `OperateDataStores` layers within `BufferDistance` of the lines of the "
+        "`StandardDataStores` layers onto them and writes each layer into the output of its position.",
         kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "

@@ -48,6 +48,8 @@ std::vector<const MissionTable*> roadShapeMissionTables();
 // The tables of the RefineOps boundary and road-crossing missions.
 extern const MissionTable kBoundaryDirChangeMission; // 147
 extern const MissionTable kRoadCrossDeleterMission;  // 173
+extern const MissionTable kBoundaryCrossClipMission; // 151
+extern const MissionTable kPointRemakeMission;       // 177
 std::vector<const MissionTable*> boundaryRefineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

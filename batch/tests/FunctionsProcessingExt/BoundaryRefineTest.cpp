@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 namespace MissionTest {
 namespace {
@@ -35,6 +36,8 @@ protected:
         // A road crossing: a long road and two spurs leaving it.
         makeLayer("in/roads.shp", "roads",
             {{0, 0, "r1", "", 0, {{100, 0}}}, {50, 0, "r2", "", 0, {{60, 2}}}, {50, 0, "r3", "", 0, {{50, 40}}}});
+        // Points beside the roads, one out of reach.
+        makeLayer("in/points.shp", "points", {{20, 1, "p1"}, {50.5, 20, "p2"}, {200, 200, "p3"}});
     }
 
     // The planned values of the setter, over both phases.
@@ -67,6 +70,32 @@ protected:
             173, operatorLayers("", {"in/roads"}) + "<Parameter>" + settings + "</Parameter>", paraOut);
     }
 
+    static constexpr const char* kClipEpsilons = "<Epsilon>1</Epsilon><Epsilon>1</Epsilon>";
+
+    static std::string clipMission(const std::string& settings, const std::string& epsilons, const std::string& paraOut)
+    {
+        return operatorMission(151,
+            operatorLayers("", {"in/roads"}) + "<Tolerances>" + epsilons + "</Tolerances><Parameter>" + settings
+                + "</Parameter>",
+            paraOut);
+    }
+
+    // The three output roles of 151, each one layer in the folder.
+    static std::string clipOutputs(const std::string& folder)
+    {
+        return operatorLayers("PartLineDataStore", {folder + "/ends"})
+            + operatorLayers("PartLinePointDataStore", {folder + "/starts"})
+            + operatorLayers("NormalDataStore", {folder + "/between"});
+    }
+
+    static std::string remakeMission(const std::string& settings, const std::string& paraOut)
+    {
+        return operatorMission(177,
+            operatorLayers("OperateDataStores", {"in/points"}) + operatorLayers("StandardDataStores", {"in/roads"})
+                + "<Parameter>" + settings + "</Parameter>",
+            paraOut);
+    }
+
     std::unique_ptr<ParsedMission> parsed_;
     std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
@@ -94,11 +123,24 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
         {173, "", "setMemeoryLinkFIDs", {true}},
         {173, "<TopoProcessType>-1</TopoProcessType>", "setTopoProcessType", {UINT64_MAX}},
         {173, "<LinkArcStyle>7</LinkArcStyle>", "setLinkArcStyle", {static_cast<unsigned char>(7)}},
+        {151, "<Scale>25000</Scale>", "setScale", {25000.0}},
+        {151, "<FuzzyTolerance></FuzzyTolerance>", "setFuzzyTolerance", {0.0}},
+        {177, "<Scale>500</Scale><BufferDistance>2</BufferDistance>", "setBufferDis", {1.0}},
+        {177, "<BufferDistance>2</BufferDistance>", "setBufferDis", {2.0}},
+        {177, "", "setChangeTopo", {false}},
+        {177, "<ProcessMode>2</ProcessMode>", "setProcessMode", {static_cast<unsigned char>(2)}},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
-        const std::string mission = c.id == 147 ? boundaryMission(c.settings, "<FilePath>o/x</FilePath>")
-                                                : crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
+        std::string mission;
+        if (c.id == 147)
+            mission = boundaryMission(c.settings, "<FilePath>o/x</FilePath>");
+        else if (c.id == 173)
+            mission = crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
+        else if (c.id == 151)
+            mission = clipMission(c.settings, kClipEpsilons, clipOutputs("o"));
+        else
+            mission = remakeMission(c.settings, operatorLayers("ResOperateDataStores", {"o/x"}));
         const std::vector<SettingValue> values = plannedValues(c.id, mission, c.setter);
         ASSERT_EQ(values.size(), c.values.size()) << label;
         for (size_t i = 0; i < values.size(); ++i) {
@@ -132,6 +174,24 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         {"173 with a negative distance", crossMission("<DistanceEpsilon>-2</DistanceEpsilon>", out), "DistanceEpsilon"},
         {"173 whose layer does not open",
             operatorMission(173, operatorLayers("", {"in/none"}), out), "in/none"},
+        {"151 with one input and three epsilons",
+            clipMission("", "<Epsilon>1</Epsilon><Epsilon>1</Epsilon><Epsilon>1</Epsilon><Epsilon>1</Epsilon>",
+                clipOutputs("o")),
+            "ParaIn/Tolerances"},
+        {"151 without epsilons", clipMission("", "", clipOutputs("o")), "ParaIn/Tolerances"},
+        {"151 without start pieces",
+            clipMission("", kClipEpsilons,
+                operatorLayers("PartLineDataStore", {"o/x"}) + operatorLayers("NormalDataStore", {"o/y"})),
+            "PartLinePointDataStore"},
+        {"177 without a standard layer",
+            operatorMission(177, operatorLayers("OperateDataStores", {"in/points"}),
+                operatorLayers("ResOperateDataStores", {"o/x"})),
+            "StandardDataStores"},
+        {"177 without a result of its points", remakeMission("", operatorLayers("ResStandardDataStores", {"o/x"})),
+            "ResOperateDataStores"},
+        {"177 with a process mode beyond 8 bits",
+            remakeMission("<ProcessMode>257</ProcessMode>", operatorLayers("ResOperateDataStores", {"o/x"})),
+            "ProcessMode"},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
@@ -183,6 +243,45 @@ TEST_F(BoundaryRefineTest, RoadCrossingsKeepEveryRoadInAResultOrErrorLayer)
     const size_t errors = features(path("o/errors.shp")).size();
     EXPECT_GE(kept, 1u);
     EXPECT_GE(kept + errors, 3u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 151 cuts the roads into its three outputs; one named as its own input
+// takes the input's place under its own name, leaving no staged file.
+TEST_F(BoundaryRefineTest, CrossClipOutputsTakeTheirNames)
+{
+    ASSERT_TRUE(run(clipMission("", kClipEpsilons,
+                        operatorLayers("PartLineDataStore", {"o/ends"})
+                            + operatorLayers("PartLinePointDataStore", {"o/starts"})
+                            + operatorLayers("NormalDataStore", {"in/roads"})),
+        dir_))
+        << log();
+    EXPECT_TRUE(exists(path("o/ends.shp")));
+    EXPECT_TRUE(exists(path("o/starts.shp")));
+    EXPECT_FALSE(features(path("in/roads.shp")).empty());
+    std::set<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        stems.insert(entry.path().stem().string());
+    EXPECT_EQ(stems, (std::set<std::string>{"bound", "points", "roads"}));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 177 moves the points in reach onto the roads and leaves out the one no
+// road reaches.
+TEST_F(BoundaryRefineTest, PointsInReachAreRemadeOntoTheRoads)
+{
+    ASSERT_TRUE(run(remakeMission("<BufferDistance>5</BufferDistance><ProcessMode>1</ProcessMode>",
+                        operatorLayers("ResOperateDataStores", {"o/points"})),
+        dir_))
+        << log();
+    const std::vector<MissionGeometry> points = layerGeometries(path("o/points.shp"));
+    ASSERT_EQ(points.size(), 2u);
+    for (const MissionGeometry& geometry : points) {
+        const auto* point = dynamic_cast<const Vel::Geometries::Point*>(geometry.get());
+        ASSERT_NE(point, nullptr);
+        EXPECT_TRUE(std::abs(point->getY()) < 1e-9 || std::abs(point->getX() - 50) < 1e-9)
+            << point->getX() << " " << point->getY();
+    }
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
