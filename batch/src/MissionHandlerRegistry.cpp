@@ -19,6 +19,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadCrossIdenifyDeleterMission", &FunctionsProcessingExt::ParseRoadCrossIdenifyDeleterMission},
         {"ParseBoundaryCrossClipMission", &FunctionsProcessingExt::ParseBoundaryCrossClipMission},
         {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
+        {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

@@ -48,6 +48,10 @@ public:
     // Mission 147: boundary lines turned so that each runs on from the end
     // of the one before it, written into the output made after the source.
     static bool ParseBoundaryDirChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 155: the polygons of the source layers cut along the road
+    // lines, wide parts, thin parts and uncut polygons each into their own
+    // outputs.
+    static bool ParsePolygonCutWithLineMission(const MissionElement* mission, const std::string& base);
     // Mission 173: the short roads of small-angle road crossings removed
     // and the network repaired, results and errors after their sources.
     static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);

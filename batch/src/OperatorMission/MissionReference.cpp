@@ -221,6 +221,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaIn/Tolerances`; the cut pieces, their end points and the lines left whole go into the outputs of "
         "the layer's position, and each of the three output roles is needed.",
         kAtParameter},
+    {155, "land use", "polygons cut along roads",
+        "Cuts the polygons of the `SourceDataStore` layers along the lines of the `RoadDataStore` layers (each "
+        "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
+        "of the source's position, and a wide or a thin output is needed.",
+        kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
         "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "

@@ -51,6 +51,9 @@ extern const MissionTable kRoadCrossDeleterMission;  // 173
 extern const MissionTable kBoundaryCrossClipMission; // 151
 extern const MissionTable kPointRemakeMission;       // 177
 std::vector<const MissionTable*> boundaryRefineMissionTables();
+// The table of the RefineOps polygon cut mission.
+extern const MissionTable kPolygonCutWithLineMission; // 155
+std::vector<const MissionTable*> polygonRefineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

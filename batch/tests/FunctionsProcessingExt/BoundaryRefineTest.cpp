@@ -1,4 +1,5 @@
-// The boundary and road-crossing missions on small layers: which settings
+// The boundary, road-crossing, polygon cut and point remake missions on
+// small layers: which settings
 // reach the operators and how, what each handler refuses before anything is
 // made, and that a run writes every source back through its output. What
 // the operators do to the lines is tested with the operators.
@@ -10,6 +11,7 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <Geometries/LineString.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/LastError.h>
 
 #include <cmath>
@@ -36,6 +38,11 @@ protected:
         // A road crossing: a long road and two spurs leaving it.
         makeLayer("in/roads.shp", "roads",
             {{0, 0, "r1", "", 0, {{100, 0}}}, {50, 0, "r2", "", 0, {{60, 2}}}, {50, 0, "r3", "", 0, {{50, 40}}}});
+        // A square of 100 and two roads across it, of the classes cut and
+        // skip.
+        makeLayer("in/square.shp", "square", {{0, 0, "s1", "", 100}});
+        makeLayer("in/cuts.shp", "cuts",
+            {{50, -10, "cut", "", 0, {{50, 110}}}, {-10, 50, "skip", "", 0, {{110, 50}}}});
         // Points beside the roads, one out of reach.
         makeLayer("in/points.shp", "points", {{20, 1, "p1"}, {50.5, 20, "p2"}, {200, 200, "p3"}});
     }
@@ -96,6 +103,16 @@ protected:
             paraOut);
     }
 
+    static std::string cutMission(const std::string& roadSelection, const std::string& settings,
+        const std::string& paraOut)
+    {
+        return operatorMission(155,
+            operatorLayers("SourceDataStore", {"in/square"})
+                + operatorLayers("RoadDataStore", {"<FilePath" + roadSelection + ">in/cuts</FilePath>"})
+                + "<Parameter>" + settings + "</Parameter>",
+            paraOut);
+    }
+
     std::unique_ptr<ParsedMission> parsed_;
     std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
@@ -129,6 +146,9 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
         {177, "<BufferDistance>2</BufferDistance>", "setBufferDis", {2.0}},
         {177, "", "setChangeTopo", {false}},
         {177, "<ProcessMode>2</ProcessMode>", "setProcessMode", {static_cast<unsigned char>(2)}},
+        {155, "", "setAreaScale", {0.05}},
+        {155, "", "setResultMerge", {false}},
+        {155, "<AreaEpsilon>30</AreaEpsilon>", "setAreaEpsilon", {30.0}},
     };
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.id) + " " + c.settings + " " + c.setter;
@@ -139,6 +159,8 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
             mission = crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 151)
             mission = clipMission(c.settings, kClipEpsilons, clipOutputs("o"));
+        else if (c.id == 155)
+            mission = cutMission("", c.settings, operatorLayers("BigDataStores", {"o/x"}));
         else
             mission = remakeMission(c.settings, operatorLayers("ResOperateDataStores", {"o/x"}));
         const std::vector<SettingValue> values = plannedValues(c.id, mission, c.setter);
@@ -192,6 +214,13 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         {"177 with a process mode beyond 8 bits",
             remakeMission("<ProcessMode>257</ProcessMode>", operatorLayers("ResOperateDataStores", {"o/x"})),
             "ProcessMode"},
+        {"155 without a road layer",
+            operatorMission(155, operatorLayers("SourceDataStore", {"in/square"}), operatorLayers("BigDataStores", {"o/x"})),
+            "RoadDataStore"},
+        {"155 with neither wide nor thin outputs", cutMission("", "", operatorLayers("NoIntersectDataStores", {"o/x"})),
+            "BigDataStores"},
+        {"155 with a negative area share", cutMission("", "<AreaScale>-1</AreaScale>", operatorLayers("BigDataStores", {"o/x"})),
+            "AreaScale"},
     };
     for (const Case& c : cases) {
         fs::remove_all(path("o"));
@@ -202,6 +231,7 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         EXPECT_FALSE(exists(path("o/x.shp"))) << c.label;
         EXPECT_EQ(features(path("in/bound.shp")), (std::vector<std::string>{"b1", "b2", "b3"})) << c.label;
         EXPECT_EQ(features(path("in/roads.shp")), (std::vector<std::string>{"r1", "r2", "r3"})) << c.label;
+        EXPECT_EQ(features(path("in/square.shp")), (std::vector<std::string>{"s1"})) << c.label;
         EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
     }
 }
@@ -262,8 +292,31 @@ TEST_F(BoundaryRefineTest, CrossClipOutputsTakeTheirNames)
     std::set<std::string> stems;
     for (const auto& entry : fs::directory_iterator(path("in")))
         stems.insert(entry.path().stem().string());
-    EXPECT_EQ(stems, (std::set<std::string>{"bound", "points", "roads"}));
+    EXPECT_EQ(stems, (std::set<std::string>{"bound", "cuts", "points", "roads", "square"}));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 155 cuts along the roads its selection keeps, and only along those; the
+// parts cover the square.
+TEST_F(BoundaryRefineTest, PolygonsAreCutAlongTheSelectedRoadsOnly)
+{
+    struct Case {
+        const char* label;
+        std::string selection;
+        size_t parts;
+    };
+    for (const Case& c : std::vector<Case>{{"every road", "", 4}, {"the cut road", " sql=\"CLASS = 'cut'\"", 2}}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(cutMission(c.selection, "", operatorLayers("BigDataStores", {"o/wide"})), dir_))
+            << c.label << "\n" << log();
+        const std::vector<MissionGeometry> parts = layerGeometries(path("o/wide.shp"));
+        EXPECT_EQ(parts.size(), c.parts) << c.label;
+        double area = 0.0;
+        for (const MissionGeometry& part : parts)
+            area += Vel::GeosBridge::GeometryAlgo::getArea(part.get());
+        EXPECT_NEAR(area, 10000.0, 1e-6) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
 }
 
 // 177 moves the points in reach onto the roads and leaves out the one no
