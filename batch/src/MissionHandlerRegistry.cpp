@@ -20,6 +20,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseBoundaryCrossClipMission", &FunctionsProcessingExt::ParseBoundaryCrossClipMission},
         {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
+        {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

@@ -235,6 +235,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Moves every point of the `OperateDataStores` layers within `BufferDistance` of the lines of the "
         "`StandardDataStores` layers onto them and writes each layer into the output of its position.",
         kAtParameter},
+    {178, "buildings", "points moved out of polygons",
+        "Moves the points of the source layers whose symbol box meets a polygon of the `restrictPolygon` layers "
+        "off its outline, a point that would land in another polygon staying where it was, and writes every "
+        "point into the output of its layer with the moved ones flagged; a layer's `epsilonX` and `epsilonY` "
+        "give its own symbol size with a Scale.",
+        kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "
         "layer the source is copied as it is.",

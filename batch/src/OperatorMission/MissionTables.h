@@ -54,6 +54,9 @@ std::vector<const MissionTable*> boundaryRefineMissionTables();
 // The table of the RefineOps polygon cut mission.
 extern const MissionTable kPolygonCutWithLineMission; // 155
 std::vector<const MissionTable*> polygonRefineMissionTables();
+// The tables of the RefineOps conflict missions.
+extern const MissionTable kPointPolygonConflictMission; // 178
+std::vector<const MissionTable*> conflictMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -43,6 +43,8 @@ protected:
         makeLayer("in/square.shp", "square", {{0, 0, "s1", "", 100}});
         makeLayer("in/cuts.shp", "cuts",
             {{50, -10, "cut", "", 0, {{50, 110}}}, {-10, 50, "skip", "", 0, {{110, 50}}}});
+        // A point just outside the square's east side.
+        makeLayer("in/edge.shp", "edge", {{100.5, 50, "e1"}});
         // Points beside the roads, one out of reach.
         makeLayer("in/points.shp", "points", {{20, 1, "p1"}, {50.5, 20, "p2"}, {200, 200, "p3"}});
     }
@@ -113,6 +115,18 @@ protected:
             paraOut);
     }
 
+    // 178: the point beside the square against it, the point layer element with the
+    // attributes given.
+    static std::string avoidMission(const std::string& attributes, const std::string& settings,
+        const std::string& paraOut)
+    {
+        return operatorMission(178,
+            operatorLayers("", {"<FilePath" + attributes + ">in/edge</FilePath>",
+                                   "<FilePath note=\"restrictPolygon\">in/square</FilePath>"})
+                + "<Parameter>" + settings + "</Parameter>",
+            paraOut);
+    }
+
     std::unique_ptr<ParsedMission> parsed_;
     std::unique_ptr<Vel::TaskRunner::MissionReport> report_;
 };
@@ -146,6 +160,10 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
         {177, "<BufferDistance>2</BufferDistance>", "setBufferDis", {2.0}},
         {177, "", "setChangeTopo", {false}},
         {177, "<ProcessMode>2</ProcessMode>", "setProcessMode", {static_cast<unsigned char>(2)}},
+        {178, "<Scale>10000</Scale>", "setUnifyPointSymbolX", {0.5}},
+        {178, "", "setUnifyPointSymbolX", {0.1}},
+        {178, "<Scale>2000</Scale><PointSymbolY>3</PointSymbolY>", "setUnifyPointSymbolY", {3.0}},
+        {178, "", "setFlagField", {std::string("FlagID")}},
         {155, "", "setAreaScale", {0.05}},
         {155, "", "setResultMerge", {false}},
         {155, "<AreaEpsilon>30</AreaEpsilon>", "setAreaEpsilon", {30.0}},
@@ -159,6 +177,8 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
             mission = crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 151)
             mission = clipMission(c.settings, kClipEpsilons, clipOutputs("o"));
+        else if (c.id == 178)
+            mission = avoidMission("", c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 155)
             mission = cutMission("", c.settings, operatorLayers("BigDataStores", {"o/x"}));
         else
@@ -214,6 +234,10 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
         {"177 with a process mode beyond 8 bits",
             remakeMission("<ProcessMode>257</ProcessMode>", operatorLayers("ResOperateDataStores", {"o/x"})),
             "ProcessMode"},
+        {"178 without a restricting polygon layer",
+            operatorMission(178, operatorLayers("", {"in/points"}), operatorLayers("DstDataStores", {"o/x"})),
+            "restrictPolygon"},
+        {"178 without an output", avoidMission("", "", ""), "DstDataStores"},
         {"155 without a road layer",
             operatorMission(155, operatorLayers("SourceDataStore", {"in/square"}), operatorLayers("BigDataStores", {"o/x"})),
             "RoadDataStore"},
@@ -292,7 +316,7 @@ TEST_F(BoundaryRefineTest, CrossClipOutputsTakeTheirNames)
     std::set<std::string> stems;
     for (const auto& entry : fs::directory_iterator(path("in")))
         stems.insert(entry.path().stem().string());
-    EXPECT_EQ(stems, (std::set<std::string>{"bound", "cuts", "points", "roads", "square"}));
+    EXPECT_EQ(stems, (std::set<std::string>{"bound", "cuts", "edge", "points", "roads", "square"}));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
@@ -315,6 +339,34 @@ TEST_F(BoundaryRefineTest, PolygonsAreCutAlongTheSelectedRoadsOnly)
         for (const MissionGeometry& part : parts)
             area += Vel::GeosBridge::GeometryAlgo::getArea(part.get());
         EXPECT_NEAR(area, 10000.0, 1e-6) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+// 178 moves a point whose symbol box meets the square off its outline by
+// the box's half diagonal. The layer's own size counts in map millimetres
+// with a Scale; without one the unified size holds and the point, its box
+// clear of the square, stays.
+TEST_F(BoundaryRefineTest, PointsAreMovedOffTheRestrictingPolygonsBySymbolSize)
+{
+    struct Case {
+        const char* label;
+        std::string settings;
+        double x;
+    };
+    for (const Case& c : std::vector<Case>{{"with a Scale", "<Scale>1000</Scale>", 100 + std::sqrt(2.0)},
+             {"without a Scale", "", 100.5}}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(avoidMission(" epsilonX=\"2\" epsilonY=\"2\"", c.settings,
+                            operatorLayers("DstDataStores", {"o/points"})),
+            dir_))
+            << c.label << "\n" << log();
+        const std::vector<MissionGeometry> points = layerGeometries(path("o/points.shp"));
+        ASSERT_EQ(points.size(), 1u) << c.label;
+        const auto* point = dynamic_cast<const Vel::Geometries::Point*>(points.front().get());
+        ASSERT_NE(point, nullptr) << c.label;
+        EXPECT_NEAR(point->getX(), c.x, 1e-9) << c.label;
+        EXPECT_NEAR(point->getY(), 50, 1e-9) << c.label;
         EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
     }
 }

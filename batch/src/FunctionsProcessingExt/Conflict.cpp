@@ -1,0 +1,111 @@
+// The conflict missions among ids 100-178, built on the operator-mission
+// frame: 178 moves the point symbols of its source layers out of the
+// restricting polygons.
+
+#include <TaskRunner/FunctionsProcessingExt.h>
+
+#include "ExtMissionSupport.h"
+
+#include "../OperatorMission/MissionTables.h"
+
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <RefineOps/Conflict/PointPolygonConflictSolver.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+const SetterBinding<RefineOps::PointPolygonConflictSolver>& pointPolygonSetters()
+{
+    using Op = RefineOps::PointPolygonConflictSolver;
+    static const SetterBinding<Op> kSetters = {
+        {"setUnifyPointSymbolX", bindSetter<Op, double>(&Op::setUnifyPointSymbolX)},
+        {"setUnifyPointSymbolY", bindSetter<Op, double>(&Op::setUnifyPointSymbolY)},
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+    };
+    return kSetters;
+}
+
+// A layer's own half symbol size: its attribute in map millimetres, half
+// of it in ground units, once a Scale is given; otherwise the unified one.
+double pointPolygonHalfSize(const CallPlan& plan, const MissionElement* element, const char* attribute,
+    const char* setter)
+{
+    double unified = 0.0;
+    for (const PlannedCall& call : plan.deferredCalls) {
+        if (call.setter == setter)
+            unified = std::get<double>(call.value);
+    }
+    const std::string text = getAttributeText(element, attribute);
+    if (plan.scale <= 0.0 || text.empty() || text == kMissingText)
+        return unified;
+    bool accepted = false;
+    const double value = stringToDouble(text, &accepted);
+    if (!accepted) {
+        MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text + "”不是数字，未用");
+        return unified;
+    }
+    return value * plan.scale * 0.001 * 0.5;
+}
+
+} // namespace
+
+bool FunctionsProcessingExt::ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPointPolygonConflictMission, mission, base, "source", plan))
+        return false;
+    if (plan.layers("restrict").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（restrictPolygon）", "没有限制多边形图层");
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    const DataStoreList restricts = stores.opened("restrict");
+    if (restricts.empty())
+        return extNoInput(stores, {"restrict"});
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result"))
+        return false;
+    using Op = RefineOps::PointPolygonConflictSolver;
+    ExtOperatorPtr<Op> op(Op::create());
+    op->setSourcePointLayers(sources);
+    op->setResultLayers(results);
+    op->setRestrictPolygonLayers(restricts);
+    const DataStoreList& entries = stores.list("source");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == nullptr)
+            continue;
+        const MissionElement* element = plan.layers("source")[i].element;
+        op->addPointSymbol(entries[i], pointPolygonHalfSize(plan, element, "epsilonX", "setUnifyPointSymbolX"),
+            pointPolygonHalfSize(plan, element, "epsilonY", "setUnifyPointSymbolY"));
+    }
+    if (!applyCalls(*op, pointPolygonSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    // Adding the flag field may answer a new handle for a result layer.
+    DataStoreList written;
+    op->getDstDataStore(written);
+    stores.adoptOutputs("result", written);
+    op.reset();
+    return extFinish(stores, ran, "点面冲突处理");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
