@@ -21,6 +21,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
+        {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

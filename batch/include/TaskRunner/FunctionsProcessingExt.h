@@ -61,6 +61,10 @@ public:
     // Mission 177: the points of the operate layers moved onto the lines of
     // the standard layers.
     static bool ParseDataPointRemakeMission(const MissionElement* mission, const std::string& base);
+    // Mission 148: the points of the source layers moved off the
+    // restricting lines and points, every point into the output of its
+    // layer.
+    static bool ParsePointPolylineConflictSolverMission(const MissionElement* mission, const std::string& base);
     // Mission 178: the point symbols of the source layers moved out of the
     // restricting polygons, every point into the output of its layer.
     static bool ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base);

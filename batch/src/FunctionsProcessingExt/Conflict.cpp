@@ -1,6 +1,7 @@
 // The conflict missions among ids 100-178, built on the operator-mission
-// frame: 178 moves the point symbols of its source layers out of the
-// restricting polygons.
+// frame: 148 moves the points of its source layers off the restricting
+// lines and points, 178 moves the point symbols of its source layers out of
+// the restricting polygons.
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
@@ -16,9 +17,11 @@
 #include <TaskRunner/TextHelpers.h>
 
 #include <RefineOps/Conflict/PointPolygonConflictSolver.h>
+#include <RefineOps/Conflict/PointPolylineConflictSolver/PointPolylineConflictSolver.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -36,6 +39,41 @@ const SetterBinding<RefineOps::PointPolygonConflictSolver>& pointPolygonSetters(
         {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
     };
     return kSetters;
+}
+
+const SetterBinding<RefineOps::PointPolylineConflictSolver>& pointPolylineSetters()
+{
+    using Op = RefineOps::PointPolylineConflictSolver;
+    static const SetterBinding<Op> kSetters = {
+        {"setSrsDistanceEpsilon", bindSetter<Op, double>(&Op::setSrsDistanceEpsilon)},
+        {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
+        {"setScale", bindSetter<Op, double>(&Op::setScale)},
+        {"setMode", bindSetter<Op, bool>(&Op::setMode)},
+        {"setDivSection", [](Op& op, const SettingValue& value) {
+             op.setDivSection(static_cast<std::size_t>(std::get<int>(value)));
+         }},
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+    };
+    return kSetters;
+}
+
+// The numbers of a per-layer list setting; a piece that is no number is
+// warned and left out.
+std::vector<double> pointPolylineValues(const CallPlan& plan, const char* element)
+{
+    std::vector<double> values;
+    auto found = plan.values.find(element);
+    if (found == plan.values.end() || !std::holds_alternative<std::vector<std::string>>(found->second))
+        return values;
+    for (const std::string& piece : std::get<std::vector<std::string>>(found->second)) {
+        bool accepted = false;
+        const double value = stringToDouble(piece, &accepted);
+        if (accepted)
+            values.push_back(value);
+        else
+            MissionReport::warn(std::string(element) + " 中的“" + piece + "”不是数字，未用");
+    }
+    return values;
 }
 
 // A layer's own half symbol size: its attribute in map millimetres, half
@@ -61,6 +99,48 @@ double pointPolygonHalfSize(const CallPlan& plan, const MissionElement* element,
 }
 
 } // namespace
+
+bool FunctionsProcessingExt::ParsePointPolylineConflictSolverMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPointPolylineConflictMission, mission, base, "source", plan))
+        return false;
+    if (plan.layers("restrictLine").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（restrictLine）", "没有限制线图层");
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    const DataStoreList lines = stores.opened("restrictLine");
+    if (lines.empty())
+        return extNoInput(stores, {"restrictLine"});
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result"))
+        return false;
+    using Op = RefineOps::PointPolylineConflictSolver;
+    ExtOperatorPtr<Op> op(Op::create());
+    op->setSourcePointLayers(sources);
+    op->setResultLayers(results);
+    op->setRestrictLineLayers(lines);
+    op->setRestrictPointLayers(stores.opened("restrictPoint"));
+    if (!applyCalls(*op, pointPolylineSetters(), plan.deferredCalls))
+        return false;
+    for (double value : pointPolylineValues(plan, "SrsPointDistanceEpsilon"))
+        op->addSrsPointDistanceEpsilon(value);
+    for (double value : pointPolylineValues(plan, "ResLineDistanceEpsilon"))
+        op->addResLineDistanceEpsilon(value);
+    StoreCore::LastError::clear();
+    const bool ran = op->process();
+    // Adding the flag field may answer a new handle for a result layer.
+    DataStoreList written;
+    op->getDstDataStore(written);
+    stores.adoptOutputs("result", written);
+    op.reset();
+    return extFinish(stores, ran, "点线冲突处理");
+}
 
 bool FunctionsProcessingExt::ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base)
 {

@@ -1,6 +1,6 @@
 // The tables of the missions that move point symbols off what they must
-// not cover with RefineOps conflict operators: points out of restricting
-// polygons (178).
+// not cover with RefineOps conflict operators: points off restricting lines
+// and points (148) and out of restricting polygons (178).
 
 #include "MissionTables.h"
 
@@ -27,6 +27,39 @@ bool pointPolygonHalfSizes(const MissionElement*, CallPlan& plan)
 }
 
 } // namespace
+
+const MissionTable kPointPolylineConflictMission = refusingNegative(MissionTable{
+    148,
+    "ParsePointPolylineConflictSolverMission",
+    "Vel::RefineOps::PointPolylineConflictSolver",
+    RoleWalk::ChildNotes,
+    {
+        {"restrictLine", "restrictLine"},
+        {"restrictPoint", "restrictPoint"},
+        {"*", "source", true},
+    },
+    {{"DstDataStores", "result", "source"}},
+    {
+        {"SrsDistanceEpsilon", SettingKind::Real, Narrowing::None, "setSrsDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the size of a point's symbol"},
+        {"ResDistanceEpsilon", SettingKind::Real, Narrowing::None, "setResDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width of the restricting lines"},
+        {"Scale", SettingKind::Real, Narrowing::None, "setScale", "0"},
+        {"SameSideMode", SettingKind::Boolean, Narrowing::None, "setMode", "true", SetterTime::Deferred, false,
+            nullptr, nullptr, "a point is moved on the side of the line it lies on"},
+        {"DivSection", SettingKind::Integer, Narrowing::None, "setDivSection", "0", SetterTime::Deferred, false,
+            "count", nullptr, "the sections a line is divided into to look for a free place"},
+        {"FlagField", SettingKind::Text, Narrowing::None, "setFlagField", "FlagID", SetterTime::Deferred, false,
+            "field name", nullptr, "marks the moved points"},
+        // One value per layer, read by the handler into one call each.
+        {"SrsPointDistanceEpsilon", SettingKind::List, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres, comma-separated", nullptr,
+            "one distance for each restricting point layer and source layer together, or none"},
+        {"ResLineDistanceEpsilon", SettingKind::List, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres, comma-separated", nullptr, "one distance for each restricting line layer, or none"},
+    },
+},
+    {"SrsDistanceEpsilon", "ResDistanceEpsilon", "Scale", "DivSection"});
 
 const MissionTable kPointPolygonConflictMission = refusingNegative(MissionTable{
     178,
@@ -55,7 +88,7 @@ const MissionTable kPointPolygonConflictMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> conflictMissionTables()
 {
-    return {&kPointPolygonConflictMission};
+    return {&kPointPolylineConflictMission, &kPointPolygonConflictMission};
 }
 
 } // namespace OperatorMission

@@ -211,6 +211,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Reads the first `ParaIn/FilePath` layer into a topology and turns its lines so that at every junction "
         "the lines run on from the one that enters it, writing every line into the first `ParaOut/FilePath`.",
         kAtParameter},
+    {148, "buildings", "points moved off lines",
+        "Moves the points of the source layers that lie too near the lines of the `restrictLine` layers (and the "
+        "points of the `restrictPoint` layers) to a free place beside them, and writes every point into the "
+        "output of its layer with the moved ones flagged.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",

@@ -56,6 +56,7 @@ extern const MissionTable kPolygonCutWithLineMission; // 155
 std::vector<const MissionTable*> polygonRefineMissionTables();
 // The tables of the RefineOps conflict missions.
 extern const MissionTable kPointPolygonConflictMission; // 178
+extern const MissionTable kPointPolylineConflictMission; // 148
 std::vector<const MissionTable*> conflictMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

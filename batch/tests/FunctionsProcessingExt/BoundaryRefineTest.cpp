@@ -14,6 +14,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -115,6 +116,16 @@ protected:
             paraOut);
     }
 
+    // 148: the points against the roads, restricting points added.
+    static std::string nearLineMission(const std::string& extra, const std::string& settings,
+        const std::string& paraOut)
+    {
+        return operatorMission(148,
+            operatorLayers("", {"in/points", "<FilePath note=\"restrictLine\">in/roads</FilePath>" + extra})
+                + "<Parameter>" + settings + "</Parameter>",
+            paraOut);
+    }
+
     // 178: the point beside the square against it, the point layer element with the
     // attributes given.
     static std::string avoidMission(const std::string& attributes, const std::string& settings,
@@ -164,6 +175,9 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
         {178, "", "setUnifyPointSymbolX", {0.1}},
         {178, "<Scale>2000</Scale><PointSymbolY>3</PointSymbolY>", "setUnifyPointSymbolY", {3.0}},
         {178, "", "setFlagField", {std::string("FlagID")}},
+        {148, "<DivSection>8</DivSection>", "setDivSection", {8}},
+        {148, "", "setFlagField", {std::string("FlagID")}},
+        {148, "", "setMode", {true}},
         {155, "", "setAreaScale", {0.05}},
         {155, "", "setResultMerge", {false}},
         {155, "<AreaEpsilon>30</AreaEpsilon>", "setAreaEpsilon", {30.0}},
@@ -177,6 +191,8 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
             mission = crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 151)
             mission = clipMission(c.settings, kClipEpsilons, clipOutputs("o"));
+        else if (c.id == 148)
+            mission = nearLineMission("", c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 178)
             mission = avoidMission("", c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 155)
@@ -238,6 +254,13 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
             operatorMission(178, operatorLayers("", {"in/points"}), operatorLayers("DstDataStores", {"o/x"})),
             "restrictPolygon"},
         {"178 without an output", avoidMission("", "", ""), "DstDataStores"},
+        {"148 with a negative section count",
+            nearLineMission("", "<DivSection>-1</DivSection>", operatorLayers("DstDataStores", {"o/x"})), "DivSection"},
+        {"148 with restricting points only",
+            operatorMission(148, operatorLayers("", {"in/points", "<FilePath note=\"restrictPoint\">in/edge</FilePath>"}),
+                operatorLayers("DstDataStores", {"o/x"})),
+            "restrictLine"},
+        {"148 without an output", nearLineMission("", "", ""), "DstDataStores"},
         {"155 without a road layer",
             operatorMission(155, operatorLayers("SourceDataStore", {"in/square"}), operatorLayers("BigDataStores", {"o/x"})),
             "RoadDataStore"},
@@ -369,6 +392,36 @@ TEST_F(BoundaryRefineTest, PointsAreMovedOffTheRestrictingPolygonsBySymbolSize)
         EXPECT_NEAR(point->getY(), 50, 1e-9) << c.label;
         EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
     }
+}
+
+// 148 writes every point into its output; those whose 2 mm symbol meets
+// a road drawn 1 mm wide are moved, none of them nearer a road than before.
+TEST_F(BoundaryRefineTest, PointsNearTheRoadsMoveAwayFromThem)
+{
+    ASSERT_TRUE(run(nearLineMission("", "<Scale>1000</Scale><SrsDistanceEpsilon>2</SrsDistanceEpsilon><ResDistanceEpsilon>1</ResDistanceEpsilon>",
+                        operatorLayers("DstDataStores", {"o/points"})),
+        dir_))
+        << log();
+    const std::vector<MissionGeometry> before = layerGeometries(path("in/points.shp"));
+    const std::vector<MissionGeometry> after = layerGeometries(path("o/points.shp"));
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<MissionGeometry> roads = layerGeometries(path("in/roads.shp"));
+    const auto nearest = [&roads](const Vel::Geometries::Geometry* point) {
+        double distance = 1e300;
+        for (const MissionGeometry& road : roads)
+            distance = std::min(distance, Vel::GeosBridge::GeometryAlgo::distance(point, road.get()));
+        return distance;
+    };
+    size_t moved = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const double was = nearest(before[i].get());
+        const double is = nearest(after[i].get());
+        EXPECT_GE(is, was - 1e-9) << i;
+        if (is > was + 1e-9)
+            ++moved;
+    }
+    EXPECT_GE(moved, 1u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
 // 177 moves the points in reach onto the roads and leaves out the one no
