@@ -22,6 +22,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
+        {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

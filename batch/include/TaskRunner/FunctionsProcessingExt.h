@@ -45,6 +45,9 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 144: the roads of two or more layers of one topology moved
+    // off each other, results and errors after their layers.
+    static bool ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base);
     // Mission 147: boundary lines turned so that each runs on from the end
     // of the one before it, written into the output made after the source.
     static bool ParseBoundaryDirChangeMission(const MissionElement* mission, const std::string& base);

@@ -1,5 +1,5 @@
 // The conflict missions among ids 100-178, built on the operator-mission
-// frame: 148 moves the points of its source layers off the restricting
+// frame: 144 moves the roads of several layers off each other, 148 moves the points of its source layers off the restricting
 // lines and points, 178 moves the point symbols of its source layers out of
 // the restricting polygons.
 
@@ -18,6 +18,7 @@
 
 #include <RefineOps/Conflict/PointPolygonConflictSolver.h>
 #include <RefineOps/Conflict/PointPolylineConflictSolver/PointPolylineConflictSolver.h>
+#include <RefineOps/Conflict/RoadConflictSolver/RoadConflictSolver.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -37,6 +38,26 @@ const SetterBinding<RefineOps::PointPolygonConflictSolver>& pointPolygonSetters(
         {"setUnifyPointSymbolX", bindSetter<Op, double>(&Op::setUnifyPointSymbolX)},
         {"setUnifyPointSymbolY", bindSetter<Op, double>(&Op::setUnifyPointSymbolY)},
         {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::RoadConflictSolver>& roadConflictSetters()
+{
+    using Op = RefineOps::RoadConflictSolver;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setSrsDistanceEpsilon", bindSetter<Op, double>(&Op::setSrsDistanceEpsilon)},
+        {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setScale", bindSetter<Op, double>(&Op::setScale)},
+        {"setNodeFiting", bindSetter<Op, bool>(&Op::setNodeFiting)},
+        {"setNodeFitingVal", bindSetter<Op, double>(&Op::setNodeFitingVal)},
+        {"setRestrictLayerCount", bindSetter<Op, int>(&Op::setRestrictLayerCount)},
     };
     return kSetters;
 }
@@ -99,6 +120,62 @@ double pointPolygonHalfSize(const CallPlan& plan, const MissionElement* element,
 }
 
 } // namespace
+
+bool FunctionsProcessingExt::ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kRoadConflictMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    // The conflicts are between layers: one layer alone has none to solve.
+    if (sources.size() < 2)
+        return StoreCore::LastError::fail("ParaIn/Layers", "只有 " + std::to_string(sources.size())
+                + " 个道路图层打开，至少需要两个");
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
+        return false;
+    using Op = RefineOps::RoadConflictSolver;
+    ExtOperatorPtr<Op> op(Op::create());
+    op->setSourceLayers(sources);
+    // A layer's own road width: its id is its place among the opened layers.
+    const DataStoreList& entries = stores.list("source");
+    int layerId = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == nullptr)
+            continue;
+        const MissionElement* element = plan.layers("source")[i].element;
+        const std::string text = getAttributeText(element, "layerDistanceEpsilon");
+        if (!text.empty() && text != kMissingText) {
+            bool accepted = false;
+            const double value = stringToDouble(text, &accepted);
+            if (accepted)
+                op->addLayerIDAndDistanceEpsilon(layerId, value);
+            else
+                MissionReport::warn(
+                    "图层 " + layerElementText(element) + " 的属性 layerDistanceEpsilon “" + text + "”不是数字，未用");
+        }
+        ++layerId;
+    }
+    op->setResultLayers(results);
+    op->setResultErrorLayers(stores.outputs("error"));
+    if (!applyCalls(*op, roadConflictSetters(), plan.deferredCalls))
+        return false;
+    op->setEntityField(plan.text("FlagField").c_str(), plan.text("FlagValue").c_str());
+    StoreCore::LastError::clear();
+    op->buildTopology();
+    if (op->getTopology() == nullptr)
+        return extFinish(stores, false, "道路冲突处理：拓扑构建");
+    op->process();
+    const bool ran = op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "道路冲突处理");
+}
 
 bool FunctionsProcessingExt::ParsePointPolylineConflictSolverMission(const MissionElement* mission, const std::string& base)
 {

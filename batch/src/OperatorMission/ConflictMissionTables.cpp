@@ -1,6 +1,7 @@
 // The tables of the missions that move point symbols off what they must
-// not cover with RefineOps conflict operators: points off restricting lines
-// and points (148) and out of restricting polygons (178).
+// not cover with RefineOps conflict operators: roads off each other (144),
+// points off restricting lines and points (148) and out of restricting
+// polygons (178).
 
 #include "MissionTables.h"
 
@@ -27,6 +28,41 @@ bool pointPolygonHalfSizes(const MissionElement*, CallPlan& plan)
 }
 
 } // namespace
+
+const MissionTable kRoadConflictMission = refusingNegative(MissionTable{
+    144,
+    "ParseRoadConflictSolverMission",
+    "Vel::RefineOps::RoadConflictSolver",
+    RoleWalk::ListInputs,
+    {{"Layers", "source", true}},
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FuzzyTolerance", SettingKind::Real, Narrowing::None, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", SettingKind::Real, Narrowing::None, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", SettingKind::Real, Narrowing::None, "setRedundancyVertexTolerance", "0"},
+        {"LinkArcStyle", SettingKind::Integer, Narrowing::Byte, "setLinkArcStyle", "0"},
+        {"IsMemeoryLinkFIDs", SettingKind::Boolean, Narrowing::None, "setMemeoryLinkFIDs", "true"},
+        {"SrsDistanceEpsilon", SettingKind::Real, Narrowing::None, "setSrsDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width a road is drawn with"},
+        {"ResDistanceEpsilon", SettingKind::Real, Narrowing::None, "setResDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width of the roads of the restricting layers"},
+        {"DistanceEpsilon", SettingKind::Real, Narrowing::None, "setDistanceEpsilon", "0", SetterTime::Deferred, false,
+            "map millimetres", nullptr, "the gap left between two drawn roads"},
+        {"Scale", SettingKind::Real, Narrowing::None, "setScale", "0"},
+        // The two halves of one setter, called by the handler.
+        {"FlagField", SettingKind::Text, Narrowing::None, nullptr, "", SetterTime::Deferred, false, "field name"},
+        {"FlagValue", SettingKind::Text, Narrowing::None, nullptr, ""},
+        {"IsNodeFiting", SettingKind::Boolean, Narrowing::None, "setNodeFiting", "true"},
+        {"NodeFitingVal", SettingKind::Real, Narrowing::None, "setNodeFitingVal", "0"},
+        {"RestrictLayerCount", SettingKind::Integer, Narrowing::None, "setRestrictLayerCount", "0",
+            SetterTime::Deferred, false, "count"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SrsDistanceEpsilon", "ResDistanceEpsilon",
+        "DistanceEpsilon", "Scale", "RestrictLayerCount"});
 
 const MissionTable kPointPolylineConflictMission = refusingNegative(MissionTable{
     148,
@@ -88,7 +124,7 @@ const MissionTable kPointPolygonConflictMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> conflictMissionTables()
 {
-    return {&kPointPolylineConflictMission, &kPointPolygonConflictMission};
+    return {&kRoadConflictMission, &kPointPolylineConflictMission, &kPointPolygonConflictMission};
 }
 
 } // namespace OperatorMission

@@ -207,6 +207,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {144, "roads", "road conflicts solved",
+        "Reads the road layers of the first `ParaIn/Layers` element (two at least) into one topology and moves "
+        "the roads of each layer off those of the layers before it by their drawn widths, a layer's own width "
+        "from its `layerDistanceEpsilon`; results and errors go into the outputs of the layer's position.",
+        kAtParameter},
     {147, "topology", "boundary lines turned head to tail",
         "Reads the first `ParaIn/FilePath` layer into a topology and turns its lines so that at every junction "
         "the lines run on from the one that enters it, writing every line into the first `ParaOut/FilePath`.",

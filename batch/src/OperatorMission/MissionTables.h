@@ -57,6 +57,7 @@ std::vector<const MissionTable*> polygonRefineMissionTables();
 // The tables of the RefineOps conflict missions.
 extern const MissionTable kPointPolygonConflictMission; // 178
 extern const MissionTable kPointPolylineConflictMission; // 148
+extern const MissionTable kRoadConflictMission;          // 144
 std::vector<const MissionTable*> conflictMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

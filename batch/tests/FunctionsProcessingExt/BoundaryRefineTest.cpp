@@ -178,6 +178,9 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
         {148, "<DivSection>8</DivSection>", "setDivSection", {8}},
         {148, "", "setFlagField", {std::string("FlagID")}},
         {148, "", "setMode", {true}},
+        {144, "", "setMemeoryLinkFIDs", {true}},
+        {144, "", "setNodeFiting", {true}},
+        {144, "<RestrictLayerCount>1</RestrictLayerCount>", "setRestrictLayerCount", {1}},
         {155, "", "setAreaScale", {0.05}},
         {155, "", "setResultMerge", {false}},
         {155, "<AreaEpsilon>30</AreaEpsilon>", "setAreaEpsilon", {30.0}},
@@ -191,6 +194,9 @@ TEST_F(BoundaryRefineTest, SettingsReachTheOperatorsConverted)
             mission = crossMission(c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 151)
             mission = clipMission(c.settings, kClipEpsilons, clipOutputs("o"));
+        else if (c.id == 144)
+            mission = operatorMission(144, operatorLayers("", {"in/roads", "in/cuts"}) + "<Parameter>" + c.settings
+                    + "</Parameter>", operatorLayers("DstDataStores", {"o/x", "o/y"}));
         else if (c.id == 148)
             mission = nearLineMission("", c.settings, operatorLayers("DstDataStores", {"o/x"}));
         else if (c.id == 178)
@@ -261,6 +267,13 @@ TEST_F(BoundaryRefineTest, RefusalsNameTheirCauseAndLeaveNothingBehind)
                 operatorLayers("DstDataStores", {"o/x"})),
             "restrictLine"},
         {"148 without an output", nearLineMission("", "", ""), "DstDataStores"},
+        {"144 with one road layer that opens",
+            operatorMission(144, operatorLayers("", {"in/roads", "in/none"}), operatorLayers("DstDataStores", {"o/x"})),
+            "至少需要两个"},
+        {"144 with a link style beyond 8 bits",
+            operatorMission(144, operatorLayers("", {"in/roads", "in/cuts"}) + "<Parameter><LinkArcStyle>259</LinkArcStyle></Parameter>",
+                operatorLayers("DstDataStores", {"o/x"})),
+            "LinkArcStyle"},
         {"155 without a road layer",
             operatorMission(155, operatorLayers("SourceDataStore", {"in/square"}), operatorLayers("BigDataStores", {"o/x"})),
             "RoadDataStore"},
