@@ -119,6 +119,37 @@ double pointPolygonHalfSize(const CallPlan& plan, const MissionElement* element,
     return value * plan.scale * 0.001 * 0.5;
 }
 
+// Opens the source points and the restricting layers of 148 and 178 and
+// makes the results: false, naming what is missing, when no source or no
+// restricting layer opened, no result was made, or a result would take
+// another source's place.
+bool conflictPointLayers(OperatorStores& stores, const std::string& restrictList, DataStoreList& sources,
+    DataStoreList& restricts, DataStoreList& results)
+{
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    restricts = stores.opened(restrictList);
+    if (restricts.empty())
+        return extNoInput(stores, {restrictList});
+    stores.createOutputs();
+    results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    return extOutputsInPairs(stores, "source", "result");
+}
+
+// The point solvers add their flag field to the results, which may answer
+// a new handle for a result layer: that is the one to commit.
+template <class Op>
+bool conflictPointFinish(OperatorStores& stores, ExtOperatorPtr<Op>& op, bool ran, const char* step)
+{
+    DataStoreList written;
+    op->getDstDataStore(written);
+    stores.adoptOutputs("result", written);
+    op.reset();
+    return extFinish(stores, ran, step);
+}
+
 } // namespace
 
 bool FunctionsProcessingExt::ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base)
@@ -185,17 +216,8 @@ bool FunctionsProcessingExt::ParsePointPolylineConflictSolverMission(const Missi
     if (plan.layers("restrictLine").empty())
         return StoreCore::LastError::fail("ParaIn/Layers（restrictLine）", "没有限制线图层");
     OperatorStores stores(plan, base);
-    DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
-        return false;
-    const DataStoreList lines = stores.opened("restrictLine");
-    if (lines.empty())
-        return extNoInput(stores, {"restrictLine"});
-    stores.createOutputs();
-    const DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "result"))
+    DataStoreList sources, lines, results;
+    if (!conflictPointLayers(stores, "restrictLine", sources, lines, results))
         return false;
     using Op = RefineOps::PointPolylineConflictSolver;
     ExtOperatorPtr<Op> op(Op::create());
@@ -211,12 +233,7 @@ bool FunctionsProcessingExt::ParsePointPolylineConflictSolverMission(const Missi
         op->addResLineDistanceEpsilon(value);
     StoreCore::LastError::clear();
     const bool ran = op->process();
-    // Adding the flag field may answer a new handle for a result layer.
-    DataStoreList written;
-    op->getDstDataStore(written);
-    stores.adoptOutputs("result", written);
-    op.reset();
-    return extFinish(stores, ran, "点线冲突处理");
+    return conflictPointFinish(stores, op, ran, "点线冲突处理");
 }
 
 bool FunctionsProcessingExt::ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base)
@@ -227,17 +244,8 @@ bool FunctionsProcessingExt::ParsePointPolygonConflictSolverMission(const Missio
     if (plan.layers("restrict").empty())
         return StoreCore::LastError::fail("ParaIn/Layers（restrictPolygon）", "没有限制多边形图层");
     OperatorStores stores(plan, base);
-    DataStoreList sources;
-    if (!extOpenInputs(stores, "source", sources))
-        return false;
-    const DataStoreList restricts = stores.opened("restrict");
-    if (restricts.empty())
-        return extNoInput(stores, {"restrict"});
-    stores.createOutputs();
-    const DataStoreList results = stores.outputs("result");
-    if (results.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "result"))
+    DataStoreList sources, restricts, results;
+    if (!conflictPointLayers(stores, "restrict", sources, restricts, results))
         return false;
     using Op = RefineOps::PointPolygonConflictSolver;
     ExtOperatorPtr<Op> op(Op::create());
@@ -256,12 +264,7 @@ bool FunctionsProcessingExt::ParsePointPolygonConflictSolverMission(const Missio
         return false;
     StoreCore::LastError::clear();
     const bool ran = op->process();
-    // Adding the flag field may answer a new handle for a result layer.
-    DataStoreList written;
-    op->getDstDataStore(written);
-    stores.adoptOutputs("result", written);
-    op.reset();
-    return extFinish(stores, ran, "点面冲突处理");
+    return conflictPointFinish(stores, op, ran, "点面冲突处理");
 }
 
 } // namespace TaskRunner
