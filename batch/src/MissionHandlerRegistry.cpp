@@ -15,6 +15,14 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         MissionHandler handler;
     };
     static const Entry kHandlers[] = {
+        {"ParseBoundaryDirChangeMission", &FunctionsProcessingExt::ParseBoundaryDirChangeMission},
+        {"ParseRoadCrossIdenifyDeleterMission", &FunctionsProcessingExt::ParseRoadCrossIdenifyDeleterMission},
+        {"ParseBoundaryCrossClipMission", &FunctionsProcessingExt::ParseBoundaryCrossClipMission},
+        {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
+        {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
+        {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
+        {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
+        {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

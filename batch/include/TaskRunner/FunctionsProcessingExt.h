@@ -87,6 +87,32 @@ public:
     // Mission 176: operate lines remade against a topology of standard
     // lines, both written into results made after them.
     static bool ParseDataLineStringRemakeMission(const MissionElement* mission, const std::string& base);
+    // Mission 144: the roads of two or more layers of one topology moved
+    // off each other, results and errors after their layers.
+    static bool ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base);
+    // Mission 147: boundary lines turned so that each runs on from the end
+    // of the one before it, written into the output made after the source.
+    static bool ParseBoundaryDirChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 155: the polygons of the source layers cut along the road
+    // lines, wide parts, thin parts and uncut polygons each into their own
+    // outputs.
+    static bool ParsePolygonCutWithLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 173: the short roads of small-angle road crossings removed
+    // and the network repaired, results and errors after their sources.
+    static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);
+    // Mission 151: boundary lines cut where they cross, the pieces, their
+    // end points and the lines left whole each into their own outputs.
+    static bool ParseBoundaryCrossClipMission(const MissionElement* mission, const std::string& base);
+    // Mission 177: the points of the operate layers moved onto the lines of
+    // the standard layers.
+    static bool ParseDataPointRemakeMission(const MissionElement* mission, const std::string& base);
+    // Mission 148: the points of the source layers moved off the
+    // restricting lines and points, every point into the output of its
+    // layer.
+    static bool ParsePointPolylineConflictSolverMission(const MissionElement* mission, const std::string& base);
+    // Mission 178: the point symbols of the source layers moved out of the
+    // restricting polygons, every point into the output of its layer.
+    static bool ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

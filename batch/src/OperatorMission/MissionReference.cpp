@@ -379,9 +379,49 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {144, "roads", "road conflicts solved",
+        "Reads the road layers of the first `ParaIn/Layers` element (two at least) into one topology and moves "
+        "the roads of each layer off those of the layers before it by their drawn widths, a layer's own width "
+        "from its `layerDistanceEpsilon`; results and errors go into the outputs of the layer's position.",
+        kAtParameter},
+    {147, "topology", "boundary lines turned head to tail",
+        "Reads the first `ParaIn/FilePath` layer into a topology and turns its lines so that at every junction "
+        "the lines run on from the one that enters it, writing every line into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {148, "buildings", "points moved off lines",
+        "Moves the points of the source layers that lie too near the lines of the `restrictLine` layers (and the "
+        "points of the `restrictPoint` layers) to a free place beside them, and writes every point into the "
+        "output of its layer with the moved ones flagged.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
+        kAtParameter},
+    {151, "topology", "boundaries cut where they cross",
+        "Reads every layer of the first `ParaIn/Layers` element into one topology and cuts its lines back where "
+        "they cross, by two clip epsilons per layer in map millimetres from the `Epsilon` children of "
+        "`ParaIn/Tolerances`; the cut pieces, their end points and the lines left whole go into the outputs of "
+        "the layer's position, and each of the three output roles is needed.",
+        kAtParameter},
+    {155, "land use", "polygons cut along roads",
+        "Cuts the polygons of the `SourceDataStore` layers along the lines of the `RoadDataStore` layers (each "
+        "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
+        "of the source's position, and a wide or a thin output is needed.",
+        kAtParameter},
+    {173, "roads", "small road crossings removed",
+        "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
+        "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "
+        "into the result (or error) output of its position.",
+        kAtParameter},
+    {177, "topology", "points remade onto standard lines",
+        "Moves every point of the `OperateDataStores` layers within `BufferDistance` of the lines of the "
+        "`StandardDataStores` layers onto them and writes each layer into the output of its position.",
+        kAtParameter},
+    {178, "buildings", "points moved out of polygons",
+        "Moves the points of the source layers whose symbol box meets a polygon of the `restrictPolygon` layers "
+        "off its outline, a point that would land in another polygon staying where it was, and writes every "
+        "point into the output of its layer with the moved ones flagged; a layer's `epsilonX` and `epsilonY` "
+        "give its own symbol size with a Scale.",
         kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "

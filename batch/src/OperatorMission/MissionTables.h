@@ -120,6 +120,20 @@ extern const MissionTable kOverpassRoadSelectMission;     // 90
 extern const MissionTable kLineSelectWithDistanceMission; // 94
 extern const MissionTable kLineReverseMission;            // 95
 std::vector<const MissionTable*> roadMissionTables();
+// The tables of the RefineOps boundary and road-crossing missions.
+extern const MissionTable kBoundaryDirChangeMission; // 147
+extern const MissionTable kRoadCrossDeleterMission;  // 173
+extern const MissionTable kBoundaryCrossClipMission; // 151
+extern const MissionTable kPointRemakeMission;       // 177
+std::vector<const MissionTable*> boundaryRefineMissionTables();
+// The table of the RefineOps polygon cut mission.
+extern const MissionTable kPolygonCutWithLineMission; // 155
+std::vector<const MissionTable*> polygonRefineMissionTables();
+// The tables of the RefineOps conflict missions.
+extern const MissionTable kPointPolygonConflictMission; // 178
+extern const MissionTable kPointPolylineConflictMission; // 148
+extern const MissionTable kRoadConflictMission;          // 144
+std::vector<const MissionTable*> conflictMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -1,0 +1,132 @@
+// The tables of the missions that move point symbols off what they must
+// not cover with RefineOps conflict operators: roads off each other (144),
+// points off restricting lines and points (148) and out of restricting
+// polygons (178).
+
+#include "MissionTables.h"
+
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+// The unified symbol sizes of 178 are whole map millimetres: the operator
+// takes half of them in ground units, the defaults included, once a Scale
+// is given.
+bool pointPolygonHalfSizes(const MissionElement*, CallPlan& plan)
+{
+    if (plan.scale <= 0.0)
+        return true;
+    for (PlannedCall& call : plan.deferredCalls) {
+        if (call.setter == "setUnifyPointSymbolX" || call.setter == "setUnifyPointSymbolY")
+            call.value = std::get<double>(call.value) * plan.scale * 0.001 * 0.5;
+    }
+    return true;
+}
+
+} // namespace
+
+const MissionTable kRoadConflictMission = refusingNegative(MissionTable{
+    144,
+    "ParseRoadConflictSolverMission",
+    "Vel::RefineOps::RoadConflictSolver",
+    RoleWalk::ListInputs,
+    {{"Layers", "source", true}},
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FuzzyTolerance", SettingKind::Real, Narrowing::None, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", SettingKind::Real, Narrowing::None, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", SettingKind::Real, Narrowing::None, "setRedundancyVertexTolerance", "0"},
+        {"LinkArcStyle", SettingKind::Integer, Narrowing::Byte, "setLinkArcStyle", "0"},
+        {"IsMemeoryLinkFIDs", SettingKind::Boolean, Narrowing::None, "setMemeoryLinkFIDs", "true"},
+        {"SrsDistanceEpsilon", SettingKind::Real, Narrowing::None, "setSrsDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width a road is drawn with"},
+        {"ResDistanceEpsilon", SettingKind::Real, Narrowing::None, "setResDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width of the roads of the restricting layers"},
+        {"DistanceEpsilon", SettingKind::Real, Narrowing::None, "setDistanceEpsilon", "0", SetterTime::Deferred, false,
+            "map millimetres", nullptr, "the gap left between two drawn roads"},
+        {"Scale", SettingKind::Real, Narrowing::None, "setScale", "0"},
+        // The two halves of one setter, called by the handler.
+        {"FlagField", SettingKind::Text, Narrowing::None, nullptr, "", SetterTime::Deferred, false, "field name"},
+        {"FlagValue", SettingKind::Text, Narrowing::None, nullptr, ""},
+        {"IsNodeFiting", SettingKind::Boolean, Narrowing::None, "setNodeFiting", "true"},
+        {"NodeFitingVal", SettingKind::Real, Narrowing::None, "setNodeFitingVal", "0"},
+        {"RestrictLayerCount", SettingKind::Integer, Narrowing::None, "setRestrictLayerCount", "0",
+            SetterTime::Deferred, false, "count"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SrsDistanceEpsilon", "ResDistanceEpsilon",
+        "DistanceEpsilon", "Scale", "RestrictLayerCount"});
+
+const MissionTable kPointPolylineConflictMission = refusingNegative(MissionTable{
+    148,
+    "ParsePointPolylineConflictSolverMission",
+    "Vel::RefineOps::PointPolylineConflictSolver",
+    RoleWalk::ChildNotes,
+    {
+        {"restrictLine", "restrictLine"},
+        {"restrictPoint", "restrictPoint"},
+        {"*", "source", true},
+    },
+    {{"DstDataStores", "result", "source"}},
+    {
+        {"SrsDistanceEpsilon", SettingKind::Real, Narrowing::None, "setSrsDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the size of a point's symbol"},
+        {"ResDistanceEpsilon", SettingKind::Real, Narrowing::None, "setResDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width of the restricting lines"},
+        {"Scale", SettingKind::Real, Narrowing::None, "setScale", "0"},
+        {"SameSideMode", SettingKind::Boolean, Narrowing::None, "setMode", "true", SetterTime::Deferred, false,
+            nullptr, nullptr, "a point is moved on the side of the line it lies on"},
+        {"DivSection", SettingKind::Integer, Narrowing::None, "setDivSection", "0", SetterTime::Deferred, false,
+            "count", nullptr, "the sections a line is divided into to look for a free place"},
+        {"FlagField", SettingKind::Text, Narrowing::None, "setFlagField", "FlagID", SetterTime::Deferred, false,
+            "field name", nullptr, "marks the moved points"},
+        // One value per layer, read by the handler into one call each.
+        {"SrsPointDistanceEpsilon", SettingKind::List, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres, comma-separated", nullptr,
+            "one distance for each restricting point layer and source layer together, or none"},
+        {"ResLineDistanceEpsilon", SettingKind::List, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres, comma-separated", nullptr, "one distance for each restricting line layer, or none"},
+    },
+},
+    {"SrsDistanceEpsilon", "ResDistanceEpsilon", "Scale", "DivSection"});
+
+const MissionTable kPointPolygonConflictMission = refusingNegative(MissionTable{
+    178,
+    "ParsePointPolygonConflictSolverMission",
+    "Vel::RefineOps::PointPolygonConflictSolver",
+    RoleWalk::ChildNotes,
+    {
+        {"restrictPolygon", "restrict"},
+        {"*", "source", true},
+    },
+    {{"DstDataStores", "result", "source"}},
+    {
+        {"Scale", SettingKind::Real, Narrowing::None, nullptr, "0"},
+        {"PointSymbolX", SettingKind::Real, Narrowing::None, "setUnifyPointSymbolX", "0.1", SetterTime::Deferred,
+            false, "map millimetres (half of it x Scale x 0.001) with a Scale; as written without one", nullptr,
+            "the symbol width of a point layer without its own epsilonX"},
+        {"PointSymbolY", SettingKind::Real, Narrowing::None, "setUnifyPointSymbolY", "0.1", SetterTime::Deferred,
+            false, "map millimetres (half of it x Scale x 0.001) with a Scale; as written without one", nullptr,
+            "the symbol height of a point layer without its own epsilonY"},
+        {"FlagField", SettingKind::Text, Narrowing::None, "setFlagField", "FlagID", SetterTime::Deferred, false,
+            "field name", nullptr, "marks the moved points with 1"},
+    },
+    &pointPolygonHalfSizes,
+},
+    {"Scale", "PointSymbolX", "PointSymbolY"});
+
+std::vector<const MissionTable*> conflictMissionTables()
+{
+    return {&kRoadConflictMission, &kPointPolylineConflictMission, &kPointPolygonConflictMission};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
