@@ -14,6 +14,8 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
@@ -73,6 +75,24 @@ inline std::vector<Line> waterwayTiles(int side)
                 out.push_back(moved);
             }
     return out;
+}
+
+// A new topology of the lines, ids in their order, arcs cleaned up; the
+// caller destroys it.
+inline Vel::Algorithm::Topology* linesTopology(const std::vector<Line>& lines)
+{
+    Vel::Algorithm::Topology* topology = Vel::Algorithm::Topology::createTopology();
+    int id = 0;
+    for (const Line& line : lines) {
+        Vel::Geometries::GeoVectorT<Vel::Geometries::Point> points;
+        for (const Vel::Geometries::Point& p : line.points)
+            points.push_back(p);
+        Vel::Geometries::LineString* geometry = Vel::Geometries::GeometryFactory::createLineString(points);
+        topology->addGeometry(geometry, id++, line.layer, 0, -1);
+        Vel::Geometries::GeometryFactory::destoryGeometry(geometry);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup);
+    return topology;
 }
 
 struct UnionFind {

@@ -83,18 +83,7 @@ const std::vector<IsolateBenchLine>& isolateBenchLines(int kind, int size)
 
 IsolateBenchTopology isolateBenchTopology(int kind, int size)
 {
-    IsolateBenchTopology topology(Topology::createTopology());
-    int id = 0;
-    for (const IsolateBenchLine& line : isolateBenchLines(kind, size)) {
-        Vel::Geometries::GeoVectorT<Point> points;
-        for (const Point& p : line.points)
-            points.push_back(p);
-        Vel::Geometries::LineString* geometry = Vel::Geometries::GeometryFactory::createLineString(points);
-        topology->addGeometry(geometry, id++, line.layer, 0, -1);
-        Vel::Geometries::GeometryFactory::destoryGeometry(geometry);
-    }
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup);
-    return topology;
+    return IsolateBenchTopology(BenchIsolated::linesTopology(isolateBenchLines(kind, size)));
 }
 
 void IsolateProcess(benchmark::State& state)

@@ -96,18 +96,7 @@ const PassesInput& passesInputOf(int kind, int size)
 
 PassesTopology passesTopology(const PassesInput& input)
 {
-    PassesTopology topology(Topology::createTopology());
-    int id = 0;
-    for (const BenchIsolated::Line& line : input.lines) {
-        Vel::Geometries::GeoVectorT<Point> points;
-        for (const Point& p : line.points)
-            points.push_back(p);
-        Vel::Geometries::LineString* geometry = Vel::Geometries::GeometryFactory::createLineString(points);
-        topology->addGeometry(geometry, id++, line.layer, 0, -1);
-        Vel::Geometries::GeometryFactory::destoryGeometry(geometry);
-    }
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsArcCleanup);
-    return topology;
+    return PassesTopology(BenchIsolated::linesTopology(input.lines));
 }
 
 std::vector<TopoArc*> passesArcs(Topology& topology)
