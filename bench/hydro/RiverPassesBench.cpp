@@ -18,6 +18,21 @@
 // ours_ms, peer_ms, ratio, and for the comb of 100k tributaries growth, the
 // pass's time over its time on the comb of 10k when that ran first.
 // --rounds=N sets the rounds (default 3).
+//
+// The first run (3 rounds, Release, a shared 15-core machine), ours / peer:
+//   pass       comb 10k   comb 100k  growth  tree d16   waterways 1x 4x 16x
+//   Level1     2.4        2.6        14.8    9.8        -
+//   Hierarchy  3.3        3.6        15.7    2.9        4.5  4.1  3.9
+//   TouchMain  12.5       15.9       16.4    18.3       41   41   44
+//   NetDeal    1.5        1.6        14.0    1.8        0.6  0.3  0.3
+//   Isolated   3.0        4.1        16.0    8.1        4.3  4.1  4.2
+// The peer itself grows 13.8x from the comb of 10k to 100k (4.2 to 58 ms:
+// the hash tables of 200k arcs leave the caches), so every pass grows
+// within 1.2x of it. The touch of main rivers spends its time adding its
+// result arcs to the topology (Topology::updateAddArc through insertArcs,
+// one node R-tree insertion at a time); isolated rivers on the binary tree
+// spend theirs in the per-tree walks of RiverLevel::cacRiverTree over
+// ordered sets, where the peer unites flat arrays.
 
 #include "../common/IsolatedRivers.h"
 #include "../common/RiverTrees.h"
