@@ -112,4 +112,20 @@ inline RiverTree binaryRiverTree(int depth)
     return tree;
 }
 
+// A comb of n arcs: a stem of n / 2 arcs digitised downstream to the outlet
+// (0, 0), outlet reach first, and a single-reach tributary of length 5
+// flowing into every stem node but the outlet.
+inline RiverTree combRiverTree(int n)
+{
+    using Vel::Geometries::Point;
+    RiverTree tree;
+    const int stem = n / 2;
+    tree.outlet = Point(0, 0);
+    for (int i = 0; i < stem; ++i)
+        tree.reaches.push_back(RiverPath{Point(10.0 * (i + 1), 0), Point(10.0 * i + 5, 0.5), Point(10.0 * i, 0)});
+    for (int i = 1; i <= stem; ++i)
+        tree.reaches.push_back(RiverPath{Point(10.0 * i, 5), Point(10.0 * i, 0)});
+    return tree;
+}
+
 } // namespace BenchRivers

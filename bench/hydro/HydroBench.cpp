@@ -156,16 +156,7 @@ void PostOrderLongest(benchmark::State& state)
 // outlet.
 BenchRivers::RiverTree combOf(int n)
 {
-    using Vel::Geometries::Point;
-    BenchRivers::RiverTree tree;
-    const int stem = n / 2;
-    tree.outlet = Point(0, 0);
-    for (int i = 0; i < stem; ++i)
-        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * (i + 1), 0), Point(10.0 * i + 5, 0.5),
-                                                       Point(10.0 * i, 0)});
-    for (int i = 1; i <= stem; ++i)
-        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * i, 5), Point(10.0 * i, 0)});
-    return tree;
+    return BenchRivers::combRiverTree(n);
 }
 
 // Input kind: 0 the random tree, 1 the comb.

@@ -194,16 +194,7 @@ void StrahlerOrder(benchmark::State& state)
 // first, and a tributary of length 5 into every stem node but the outlet.
 BenchRivers::RiverTree netCombOf(int n)
 {
-    using Vel::Geometries::Point;
-    BenchRivers::RiverTree tree;
-    const int stem = n / 2;
-    tree.outlet = Point(0, 0);
-    for (int i = 0; i < stem; ++i)
-        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * (i + 1), 0), Point(10.0 * i + 5, 0.5),
-                                                       Point(10.0 * i, 0)});
-    for (int i = 1; i <= stem; ++i)
-        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * i, 5), Point(10.0 * i, 0)});
-    return tree;
+    return BenchRivers::combRiverTree(n);
 }
 
 // Input kind 0: the random tree of n reaches; 1: the comb of n arcs; 2: the
