@@ -45,6 +45,15 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 136: the features of source layers split into the parts
+    // outside and inside a buffer of the clip layers' features.
+    static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);
+    // Mission 137: the features of source layers clipped by (or, without
+    // IsClip, selected whole by) the clip layers.
+    static bool ParseDataOverlayClipMission(const MissionElement* mission, const std::string& base);
+    // Mission 160: the polygons of source layers sorted into wide and thin
+    // parts, with line layers helping to tell them apart.
+    static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -207,6 +207,24 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {136, "overlay", "buffer clip",
+        "Buffers the features of the `ClipDataStore` layers and splits the features of the `SourceDataStore` "
+        "layers at that buffer: the parts outside it go to the `DstDataStores` output made after their source, "
+        "the parts inside to the `DstIntersectDataStores` output. `Scale` is a child of `ParaIn` itself and "
+        "scales `BufferDistance` from map millimetres; without `Parameter` no setting is read.",
+        kAtParameter},
+    {137, "overlay", "overlay clip",
+        "Lays the `ClipDataStore` layers over the `SourceDataStore` layers: a source feature under clip polygons "
+        "is written with their area cut out (`IsClip`) or left out, the clip features are appended to the first "
+        "output, and the one-by-one mode cuts each feature by the clip polygons touching it. Both flags are false "
+        "when absent.",
+        kAtParameter},
+    {160, "overlay", "wide and thin polygon parts",
+        "Cuts the polygons of the `PolygonDataStore` layers along the `LineDataStore` lines and writes the pieces "
+        "on a polygon's edge that pass the tests of `FilterType` into the `SmallDataStore` output, every other "
+        "piece into the `BigDataStore` output made after their source. `AreaEpsilon` and `AverageWidth` are map "
+        "units by a positive `Scale`, ground units without one.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",

@@ -45,6 +45,11 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
+// The tables of the buffer, clip and scatter missions of FunctionsProcessingExt.
+extern const MissionTable kBufferClipMission;        // 136
+extern const MissionTable kOverlayClipMission;       // 137
+extern const MissionTable kPolygonScatterSelMission; // 160
+std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -355,7 +355,7 @@ TEST(OperatorMissionPlan, TablesListEveryRowForTheReference)
             }
         }
     }
-    EXPECT_EQ(ids, (std::vector<int>{100, 103, 106, 110, 122, 123, 124, 135, 192, 196, 199, 200, 201, 203, 205, 209, 213, 215, 230, 231, 242, 243, 244}));
+    EXPECT_EQ(ids, (std::vector<int>{100, 103, 106, 110, 122, 123, 124, 135, 136, 137, 160, 192, 196, 199, 200, 201, 203, 205, 209, 213, 215, 230, 231, 242, 243, 244}));
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+// Missions 136, 137 and 160: their plans read from mission text alone (a
+// Scale beside Parameter and one inside it, the flags always told, lengths
+// and areas scaled only by a positive Scale), then runs on a 3x3 grid of
+// squares: pieces outside and inside a road buffer tiling the grid, whole
+// features dropped or cut by a clip square, outputs under their own names,
+// and failures that leave every input as it was.
+
+#include "../MissionTestSupport.h"
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/MissionTable.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+#include <StoreCore/LastError.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace MissionTest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vel::TaskRunner::OperatorMission;
+using Vel::StoreCore::LastError;
+
+std::string clipMission(int id, const std::string& paraIn, const std::string& paraOut)
+{
+    return operatorMission(id, paraIn, paraOut);
+}
+
+// Every call of the plan in order, as "setter=value".
+std::vector<std::string> clipCalls(const CallPlan& plan)
+{
+    std::vector<std::string> calls;
+    for (const std::vector<PlannedCall>* list : {&plan.immediateCalls, &plan.deferredCalls}) {
+        for (const PlannedCall& call : *list) {
+            std::ostringstream text;
+            text << call.setter << "=";
+            if (const double* value = std::get_if<double>(&call.value))
+                text << *value;
+            else if (const bool* flag = std::get_if<bool>(&call.value))
+                text << (*flag ? "true" : "false");
+            else if (const int* number = std::get_if<int>(&call.value))
+                text << *number;
+            calls.push_back(text.str());
+        }
+    }
+    return calls;
+}
+
+TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        std::vector<std::string> calls;
+        const char* unread; // a setting the report names as unread; "" for none
+    };
+    const std::string layers = operatorLayers("SourceDataStore", {"a"});
+    const std::string polygons = operatorLayers("PolygonDataStore", {"a"});
+    const std::vector<Case> cases = {
+        {"136 with Scale beside Parameter", 136,
+            layers + "<Scale>10000</Scale><Parameter><BufferDistance>2</BufferDistance>"
+                     "<FuzzyTolerance>0.001</FuzzyTolerance></Parameter>",
+            {"setBufferDis=20", "setFuzzyTolerance=0.001"}, ""},
+        {"136 with Scale inside Parameter", 136,
+            layers + "<Parameter><Scale>10000</Scale><BufferDistance>2</BufferDistance></Parameter>",
+            {"setBufferDis=2"}, "Scale"},
+        {"136 with a Scale of 0", 136,
+            layers + "<Scale>0</Scale><Parameter><BufferDistance>2</BufferDistance></Parameter>", {"setBufferDis=2"},
+            ""},
+        {"136 without Parameter", 136, layers + "<Scale>10000</Scale>", {}, "Scale"},
+        {"137 without Parameter", 137, layers, {"setClip=false", "setOneByOneClip=false"}, ""},
+        {"137 clipping one by one", 137,
+            layers + "<Parameter><IsClip>true</IsClip><IsOneByOneClip>true</IsOneByOneClip></Parameter>",
+            {"setClip=true", "setOneByOneClip=true"}, ""},
+        {"160 at 1:10000", 160,
+            polygons + "<Parameter><Scale>10000</Scale><AreaEpsilon>3</AreaEpsilon><AverageWidth>2</AverageWidth>"
+                       "<NarrowLength>5</NarrowLength><FilterType>9</FilterType></Parameter>",
+            {"setFuzzyTolerance=0", "setIntersectionEpsilon=0", "setRedundancyVertexTolerance=0", "setFilterType=9",
+                "setMethod=0", "setIsUnion=false", "setAreaEpsilon=300", "setAreaRatio=0", "setNarrowLength=5",
+                "setAverageWidth=20"},
+            ""},
+        // Without Scale the lengths are in ground units already, not zero.
+        {"160 without Scale", 160,
+            polygons + "<Parameter><AreaEpsilon>3</AreaEpsilon><AverageWidth>2</AverageWidth></Parameter>",
+            {"setFuzzyTolerance=0", "setIntersectionEpsilon=0", "setRedundancyVertexTolerance=0", "setFilterType=0",
+                "setMethod=0", "setIsUnion=false", "setAreaEpsilon=3", "setAreaRatio=0", "setNarrowLength=0",
+                "setAverageWidth=2"},
+            ""},
+    };
+    for (const Case& c : cases) {
+        ParsedMission parsed(clipMission(c.id, c.paraIn, ""));
+        Vel::TaskRunner::MissionReport report(parsed.mission());
+        CallPlan plan;
+        ASSERT_TRUE(planMission(*findMissionTable(c.id), parsed.mission(), "/job", plan)) << c.label;
+        EXPECT_EQ(clipCalls(plan), c.calls) << c.label;
+        std::string unread;
+        for (const std::string& line : report.lines(true)) {
+            if (Vel::TaskRunner::MissionReport::isSettingWarning(line))
+                unread += line;
+        }
+        if (c.unread[0] == '\0')
+            EXPECT_TRUE(unread.empty()) << c.label << ": " << unread;
+        else
+            EXPECT_NE(unread.find(c.unread), std::string::npos) << c.label << ": " << unread;
+    }
+}
+
+class ClipMissionRun : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        fs::create_directories(path("in"));
+        std::vector<Shape> grid;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                grid.push_back({column * 10.0, row * 10.0, "g" + std::to_string(row * 3 + column), "", 10});
+        }
+        makeLayer("in/grid.shp", "grid", grid);
+        // A road along y = 15, through the middle row.
+        makeLayer("in/road.shp", "road", {{-5, 15, "r1", "", 0, {{35, 15}}}});
+        makeLayer("in/square.shp", "square", {{12, 12, "s1", "", 6}});
+    }
+
+    // The areas of the layer's features, a multi-polygon's parts summed; a
+    // geometry of another kind counts -1.
+    std::vector<double> areas(const std::string& file) const
+    {
+        std::vector<double> result;
+        for (const MissionGeometry& geometry : layerGeometries(path(file))) {
+            if (const auto* polygon = dynamic_cast<const Vel::Geometries::Polygon*>(geometry.get())) {
+                result.push_back(std::fabs(polygon->getAera()));
+            } else if (const auto* multi = dynamic_cast<const Vel::Geometries::MultiPolygon*>(geometry.get())) {
+                double area = 0.0;
+                for (uint64_t i = 0; i < multi->getCount(); ++i)
+                    area += std::fabs(multi->getPolygon(i)->getAera());
+                result.push_back(area);
+            } else {
+                result.push_back(-1.0);
+            }
+        }
+        return result;
+    }
+    static double total(const std::vector<double>& values)
+    {
+        double sum = 0.0;
+        for (double value : values)
+            sum += value;
+        return sum;
+    }
+    void expectNoStagedFile(const std::string& folder) const
+    {
+        for (const auto& entry : fs::directory_iterator(path(folder)))
+            EXPECT_EQ(entry.path().filename().string().find("velstage"), std::string::npos) << entry.path();
+    }
+};
+
+TEST_F(ClipMissionRun, BufferClipSplitsTheGridIntoPiecesThatTileIt)
+{
+    ASSERT_TRUE(run(clipMission(136,
+                        operatorLayers("SourceDataStore", {"in/grid"}) + operatorLayers("ClipDataStore", {"in/road"})
+                            + "<Scale>1000</Scale><Parameter><BufferDistance>2</BufferDistance></Parameter>",
+                        operatorLayers("DstDataStores", {"o/outside"})
+                            + operatorLayers("DstIntersectDataStores", {"o/inside"})),
+        dir_))
+        << LastError::text();
+    const std::vector<double> outside = areas("o/outside.shp");
+    const std::vector<double> inside = areas("o/inside.shp");
+    for (double area : outside)
+        EXPECT_GT(area, 0.0);
+    for (double area : inside)
+        EXPECT_GT(area, 0.0);
+    // 2 mm at 1:1000 is a 2 m buffer: a 4 m strip through the middle row.
+    EXPECT_EQ(inside.size(), 3u);
+    EXPECT_NEAR(total(inside), 120.0, 1e-6);
+    EXPECT_NEAR(total(outside) + total(inside), 900.0, 1e-6);
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ClipMissionRun, OverlayClipDropsOrCutsWhatTheClipSquareCovers)
+{
+    struct Case {
+        const char* settings;
+        double gridArea; // what is left of the grid's nine squares
+    };
+    for (const Case& c : {Case{"", 900.0 - 100.0}, Case{"<Parameter><IsClip>true</IsClip></Parameter>", 900.0 - 36.0}}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(clipMission(137,
+                            operatorLayers("SourceDataStore", {"in/grid"})
+                                + operatorLayers("ClipDataStore", {"in/square"}) + c.settings,
+                            operatorLayers("DstDataStores", {"o/clipped"})),
+            dir_))
+            << c.settings << ": " << LastError::text();
+        // The clip square follows the grid's features in the result.
+        const std::vector<double> written = areas("o/clipped.shp");
+        EXPECT_NEAR(total(written), c.gridArea + 36.0, 1e-6) << c.settings;
+        expectNoStagedFile("o");
+    }
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ClipMissionRun, ScatterSelectionCommitsBothOutputsUnderTheirNames)
+{
+    ASSERT_TRUE(run(clipMission(160,
+                        operatorLayers("PolygonDataStore", {"in/grid"}) + operatorLayers("LineDataStore", {"in/road"})
+                            + "<Parameter><FilterType>1</FilterType><AreaEpsilon>60</AreaEpsilon></Parameter>",
+                        operatorLayers("BigDataStore", {"o/wide"}) + operatorLayers("SmallDataStore", {"o/thin"})),
+        dir_))
+        << LastError::text();
+    EXPECT_TRUE(exists(path("o/wide.shp")));
+    EXPECT_TRUE(exists(path("o/thin.shp")));
+    EXPECT_NEAR(total(areas("o/wide.shp")) + total(areas("o/thin.shp")), 900.0, 1e-6);
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
+{
+    struct Case {
+        const char* label;
+        std::string mission;
+        const char* named;
+    };
+    const std::string clipRoad = operatorLayers("ClipDataStore", {"in/road"});
+    const std::vector<Case> cases = {
+        {"136 without a source element", clipMission(136, clipRoad, operatorLayers("DstDataStores", {"o/r"})),
+            "ParaIn/Layers"},
+        {"136 of which nothing opens",
+            clipMission(136,
+                operatorLayers("SourceDataStore", {"in/none"}) + operatorLayers("ClipDataStore", {"in/gone"}),
+                operatorLayers("DstDataStores", {"o/r"})),
+            "in/gone"},
+        {"136 with a negative buffer distance",
+            clipMission(136,
+                operatorLayers("SourceDataStore", {"in/grid"}) + clipRoad
+                    + "<Parameter><BufferDistance>-1</BufferDistance></Parameter>",
+                operatorLayers("DstDataStores", {"o/r"})),
+            "BufferDistance"},
+        {"137 without an output", clipMission(137, operatorLayers("SourceDataStore", {"in/grid"}) + clipRoad, ""),
+            "DstDataStores"},
+        {"137 whose source does not open",
+            clipMission(137, operatorLayers("SourceDataStore", {"in/none"}) + clipRoad,
+                operatorLayers("DstDataStores", {"o/r"})),
+            "in/none"},
+        {"160 with a negative average width",
+            clipMission(160,
+                operatorLayers("PolygonDataStore", {"in/grid"})
+                    + "<Parameter><AverageWidth>-2</AverageWidth></Parameter>",
+                operatorLayers("BigDataStore", {"o/r"})),
+            "AverageWidth"},
+        {"160 without an output", clipMission(160, operatorLayers("PolygonDataStore", {"in/grid"}), ""),
+            "BigDataStore"},
+    };
+    for (const Case& c : cases) {
+        const auto before = folderSnapshot("in");
+        LastError::clear();
+        EXPECT_FALSE(run(c.mission, dir_)) << c.label;
+        EXPECT_EQ(folderSnapshot("in"), before) << c.label;
+        EXPECT_FALSE(exists(path("o/r.shp"))) << c.label;
+        EXPECT_NE(LastError::text().find(c.named), std::string::npos) << c.label << ": " << LastError::text();
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
+}
+
+} // namespace
+} // namespace MissionTest
