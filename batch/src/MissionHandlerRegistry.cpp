@@ -21,6 +21,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
         {"ParseDataPolygonScatterSelMission", &FunctionsProcessingExt::ParseDataPolygonScatterSelMission},
+        {"ParseElementClusterMergeMission", &FunctionsProcessingExt::ParseElementClusterMergeMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseRoadBackShapeProcessoryMission", &FunctionsProcessing::ParseRoadBackShapeProcessoryMission},
         {"ParseRoadSmallShapeProcessoryMission", &FunctionsProcessing::ParseRoadSmallShapeProcessoryMission},

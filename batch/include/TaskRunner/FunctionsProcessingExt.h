@@ -51,6 +51,10 @@ public:
     // Mission 137: the features of source layers clipped by (or, without
     // IsClip, selected whole by) the clip layers.
     static bool ParseDataOverlayClipMission(const MissionElement* mission, const std::string& base);
+    // Mission 140: point, line and polygon layers merged into polygons by
+    // buffering and overlaying them, against tool, district-index and
+    // obstacle layers.
+    static bool ParseElementClusterMergeMission(const MissionElement* mission, const std::string& base);
     // Mission 160: the polygons of source layers sorted into wide and thin
     // parts, with line layers helping to tell them apart.
     static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);

@@ -1,7 +1,9 @@
 // The buffer, clip and scatter missions among ids 100-178, built on the
 // operator-mission frame: 136 (source layers split at a buffer of the clip
 // layers into the parts outside and inside it), 137 (source layers clipped
-// by the clip layers) and 160 (polygons sorted into wide and thin parts).
+// by the clip layers), 140 (point, line and polygon layers merged into
+// polygons by buffering and overlaying them) and 160 (polygons sorted into
+// wide and thin parts).
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
@@ -9,12 +11,20 @@
 
 #include "../OperatorMission/MissionTables.h"
 
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/TextHelpers.h>
 
+#include <OverlayOps/buffer/DataBufferOverlay.h>
 #include <OverlayOps/clip/DataBufferClip.h>
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -49,6 +59,98 @@ const SetterBinding<OverlayOps::DataOverlayClip>& overlayClipSetters()
         {"setOneByOneClip", bindSetter<Op, bool>(&Op::setOneByOneClip)},
     };
     return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataBufferOverlay>& clusterMergeSetters()
+{
+    using Op = OverlayOps::DataBufferOverlay;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDis", bindSetter<Op, double>(&Op::setBufferDis)},
+        {"setShrinkDis", bindSetter<Op, double>(&Op::setShrinkDis)},
+        {"setPointSymbolSize",
+            [](Op& op, const SettingValue& value) {
+                const TextPair& size = std::get<TextPair>(value);
+                op.setPointSymbolSize(stringToDouble(size.first), stringToDouble(size.second));
+            }},
+        {"setPointRotateField", bindTextSetter<Op>(&Op::setPointRotateField)},
+        {"setAntiClockwise", bindSetter<Op, bool>(&Op::setAntiClockwise)},
+        {"setLineWidth", bindSetter<Op, double>(&Op::setLineWidth)},
+        {"setPolygonLineWidth", bindSetter<Op, double>(&Op::setPolygonLineWidth)},
+        {"setExpandShrinkMode", bindSetter<Op, unsigned char>(&Op::setExpandShrinkMode)},
+        {"setRemoveIslandAreaEpsilon", bindSetter<Op, double>(&Op::setRemoveIslandAreaEpsilon)},
+        {"setBufferDisField", bindTextSetter<Op>(&Op::setBufferDisField)},
+        {"setRemoveIslandAreaEpsilonField", bindTextSetter<Op>(&Op::setRemoveIslandAreaEpsilonField)},
+        {"addMergeInfoField", bindTextSetter<Op>(&Op::addMergeInfoField)},
+        {"setIsolateDataMode", bindSetter<Op, bool>(&Op::setIsolateDataMode)},
+        {"setToolOverlayRatio", bindSetter<Op, double>(&Op::setToolOverlayRatio)},
+        {"setDistrictOverlayRatio", bindSetter<Op, double>(&Op::setDistrictOverlayRatio)},
+        {"setPolygonSelftwineProcess", bindSetter<Op, bool>(&Op::setPolygonSelftwineProcess)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setHoleRate", bindSetter<Op, double>(&Op::setHoleRate)},
+        {"setAggregateMode", bindSetter<Op, unsigned char>(&Op::setAggregateMode)},
+        {"setOutPutEntity", bindSetter<Op, bool>(&Op::setOutPutEntity)},
+        {"setSingleLayerMerge", bindSetter<Op, bool>(&Op::setSingleLayerMerge)},
+        {"setObstacleLineExtendEpsilon", bindSetter<Op, double>(&Op::setObstacleLineExtendEpsilon)},
+    };
+    return kSetters;
+}
+
+// The attribute of a source element as text, empty when missing.
+std::string clusterAttribute(const MissionElement* element, const char* name)
+{
+    const std::string text = getAttributeText(element, name);
+    return text == kMissingText ? std::string() : text;
+}
+
+// Hands each opened source to the operator with its class field (kept only
+// when the layer has that field, in the store's own encoding) and its own
+// buffer distance, line width and point-symbol size, in ground units.
+bool clusterHandSources(const CallPlan& plan, const OperatorStores& stores, OverlayOps::DataBufferOverlay& merge)
+{
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
+        StoreCore::DataStore* store = sources[i];
+        if (store == nullptr)
+            continue;
+        const MissionElement* element = layers[i].element;
+        std::string field = clusterAttribute(element, "classField");
+        if (!field.empty() && !utf8ToLocalInPlace(field, store)) {
+            StoreCore::LastError::addContext("图层 " + layerElementText(element) + " 的 classField");
+            return false;
+        }
+        const StoreCore::FeatureSchema* schema = store->GetFeatureSchema();
+        if (!field.empty() && (schema == nullptr || schema->GetFieldIndex(field.c_str()) < 0)) {
+            MissionReport::warn("图层 " + layerElementText(element) + " 没有 classField 字段“"
+                + clusterAttribute(element, "classField") + "”，整层作为一类合并");
+            field.clear();
+        }
+        merge.addOriginDataStore(store, field.c_str());
+        const std::string distance = clusterAttribute(element, "bufferDis");
+        if (!distance.empty())
+            merge.addBufferDis(store, mapLengthToGround(stringToDouble(distance), plan.scale));
+        const std::string width = clusterAttribute(element, "lineWidth");
+        if (!width.empty())
+            merge.addLineWidth(store, mapLengthToGround(stringToDouble(width), plan.scale));
+        double symbolWidth = 0.0;
+        double symbolHeight = 0.0;
+        const std::string size = clusterAttribute(element, "pointSymbolSize");
+        if (!size.empty()) {
+            elementClusterSymbolSize(size, plan.scale, symbolWidth, symbolHeight);
+            merge.addPointSymbolSize(store, symbolWidth, symbolHeight);
+        }
+    }
+    return true;
+}
+
+// The store of the last element of the list, or null when that one did not
+// open: a later tool or district element replaces an earlier one.
+StoreCore::DataStore* clusterLastOf(const OperatorStores& stores, const std::string& list)
+{
+    const DataStoreList& all = stores.list(list);
+    return all.empty() ? nullptr : all.back();
 }
 
 const SetterBinding<OverlayOps::DataPolygonScatterSel>& scatterSelSetters()
@@ -157,6 +259,53 @@ bool FunctionsProcessingExt::ParseDataOverlayClipMission(const MissionElement* m
     const bool ran = clip->process();
     clip.reset();
     return extFinish(stores, ran, "叠加裁切");
+}
+
+bool FunctionsProcessingExt::ParseElementClusterMergeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kElementClusterMergeMission, mission, base, plan))
+        return false;
+    if (plan.parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Parameter");
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有输入图层");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    CallPlan auxiliary;
+    if (!planMission(kElementClusterAuxiliaryLayers, mission, base, auxiliary))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    OperatorStores helpers(auxiliary, base);
+    helpers.openInputs();
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("ParaOut");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    using Op = OverlayOps::DataBufferOverlay;
+    ExtOperatorPtr<Op> merge(Op::create());
+    for (StoreCore::DataStore* store : outputs)
+        merge->addResultDataStore(store);
+    if (!clusterHandSources(plan, stores, *merge))
+        return false;
+    if (StoreCore::DataStore* tool = clusterLastOf(helpers, "tool"))
+        merge->setToolDataStore(tool);
+    if (StoreCore::DataStore* district = clusterLastOf(helpers, "district"))
+        merge->setDistrictIndexDataStore(district);
+    for (StoreCore::DataStore* obstacle : helpers.opened("obstacle"))
+        merge->addObstacleDataStore(obstacle);
+    if (!applyCalls(*merge, clusterMergeSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = merge->mergeBufferOverlay();
+    stores.adoptOutputs("output", merge->getResultDataStores());
+    merge.reset();
+    return extFinish(stores, ran, "要素聚类合并");
 }
 
 bool FunctionsProcessingExt::ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base)

@@ -1,14 +1,18 @@
-// The tables of the clip missions of FunctionsProcessingExt: 136 (source
-// layers split at a buffer of the clip layers), 137 (source layers clipped
-// by the clip layers) and 160 (polygons sorted into wide and thin parts).
+// The tables of the buffer and clip missions of FunctionsProcessingExt: 136
+// (source layers split at a buffer of the clip layers), 137 (source layers
+// clipped by the clip layers), 140 (features merged into polygons by
+// buffering and overlaying them) and 160 (polygons sorted into wide and
+// thin parts).
 
 #include "MissionTables.h"
 
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
 
-#include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace Vel {
 namespace TaskRunner {
@@ -37,6 +41,49 @@ bool bufferClipReadDistance(const MissionElement* parameter, CallPlan& plan)
     // Called first, as the operator has always been told its distance
     // before its tolerances.
     plan.deferredCalls.insert(plan.deferredCalls.begin(), PlannedCall{"setBufferDis", distance, "BufferDistance"});
+    return true;
+}
+
+// A number as the shortest text that reads back to it.
+std::string clusterNumberText(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof(text), value);
+    return std::string(text, written.ptr);
+}
+
+} // namespace
+
+bool elementClusterSymbolSize(const std::string& text, double scale, double& width, double& height)
+{
+    const std::vector<std::string> pieces = listPieces(text);
+    if (pieces.empty()) {
+        width = height = 0.0;
+        return false;
+    }
+    width = mapLengthToGround(stringToDouble(pieces[0]), scale);
+    height = pieces.size() > 1 ? mapLengthToGround(stringToDouble(pieces[1]), scale) : width;
+    return true;
+}
+
+namespace {
+
+// The point-symbol size of 140: a width and a height in one text, handed to
+// one two-part setter right after the shrink distance.
+bool elementClusterReadSymbolSize(const MissionElement* parameter, CallPlan& plan)
+{
+    std::string text;
+    if (!readChildText(parameter, "PointSymbolSize", text) || text.empty())
+        return true;
+    double width = 0.0;
+    double height = 0.0;
+    elementClusterSymbolSize(text, plan.scale, width, height);
+    auto at = plan.deferredCalls.begin();
+    while (at != plan.deferredCalls.end() && (at->element == "BufferDis" || at->element == "ShrinkDis"))
+        ++at;
+    plan.deferredCalls.insert(at, PlannedCall{"setPointSymbolSize",
+                                      TextPair(clusterNumberText(width), clusterNumberText(height)),
+                                      "PointSymbolSize"});
     return true;
 }
 
@@ -90,6 +137,71 @@ const MissionTable kOverlayClipMission = MissionTable{
     },
 };
 
+const MissionTable kElementClusterMergeMission = refusingNegative(MissionTable{
+    140,
+    "ParseElementClusterMergeMission",
+    "Vel::OverlayOps::DataBufferOverlay",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"*", "output", "source", 4},
+    },
+    {
+        {"Scale", kClipReal, kClipPlain, nullptr, "0"},
+        {"BufferDis", SettingKind::Millimetres, kClipPlain, "setBufferDis", nullptr},
+        {"ShrinkDis", SettingKind::Millimetres, kClipPlain, "setShrinkDis", nullptr},
+        {"PointSymbolSize", SettingKind::Text, kClipPlain, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres by Scale", "a width and a height between commas; one number gives both"},
+        {"PointRotateField", SettingKind::Text, kClipPlain, "setPointRotateField", nullptr},
+        {"IsAntiClockwise", kClipBoolean, kClipPlain, "setAntiClockwise", nullptr},
+        {"LineWidth", SettingKind::Millimetres, kClipPlain, "setLineWidth", nullptr},
+        {"PolygonLineWidth", SettingKind::Millimetres, kClipPlain, "setPolygonLineWidth", nullptr},
+        {"ExpandShrinkMode", kClipInteger, Narrowing::Byte, "setExpandShrinkMode", nullptr},
+        {"RemoveIslandAreaEpsilon", SettingKind::SquareMillimetres, kClipPlain, "setRemoveIslandAreaEpsilon",
+            nullptr},
+        {"BufferDisField", SettingKind::Text, kClipPlain, "setBufferDisField", nullptr},
+        {"RemoveIslandAreaEpsilonField", SettingKind::Text, kClipPlain, "setRemoveIslandAreaEpsilonField", nullptr},
+        {"NameField", SettingKind::List, kClipPlain, "addMergeInfoField", nullptr},
+        {"MergeResultField", SettingKind::Text, kClipPlain, "addMergeInfoField", nullptr},
+        {"IsolateDataMode", kClipBoolean, kClipPlain, "setIsolateDataMode", nullptr},
+        {"ToolOverlayRatio", kClipReal, kClipPlain, "setToolOverlayRatio", nullptr},
+        {"DistrictOverlayRatio", kClipReal, kClipPlain, "setDistrictOverlayRatio", nullptr},
+        {"IsPolygonSelftwineProcess", kClipBoolean, kClipPlain, "setPolygonSelftwineProcess", "false"},
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "1e-8"},
+        {"SmallRingRate", kClipReal, kClipPlain, "setHoleRate", "0.05"},
+        {"AggregateMode", kClipInteger, Narrowing::Byte, "setAggregateMode", "1"},
+        {"IsOutPutEntityProperty", kClipBoolean, kClipPlain, "setOutPutEntity", nullptr},
+        {"IsSingleLayerMerge", kClipBoolean, kClipPlain, "setSingleLayerMerge", nullptr},
+        {"ObstacleLineExtendEpsilon", kClipReal, kClipPlain, "setObstacleLineExtendEpsilon", nullptr},
+    },
+    &elementClusterReadSymbolSize,
+    nullptr,
+    OutputWalk::Children,
+},
+    {"Scale", "BufferDis", "ShrinkDis", "LineWidth", "PolygonLineWidth", "RemoveIslandAreaEpsilon", "FuzzyTolerance",
+        "IntersectionEpsilon", "RedundancyVertexTolerance", "SmallRingRate", "ObstacleLineExtendEpsilon"});
+
+// The tool, district-index and obstacle layers of 140: children of ParaIn
+// named by their own note. Read by its handler only; the reference names
+// them in the mission's description.
+const MissionTable kElementClusterAuxiliaryLayers = MissionTable{
+    140,
+    "ParseElementClusterMergeMission",
+    "Vel::OverlayOps::DataBufferOverlay",
+    RoleWalk::ParaInNotes,
+    {
+        {"toolDataStore", "tool"},
+        {"districtIndexDataStore", "district"},
+        {"obstacleDataStore", "obstacle"},
+    },
+    {},
+    {},
+};
+
 const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
     160,
     "ParseDataPolygonScatterSelMission",
@@ -122,7 +234,7 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kBufferClipMission, &kOverlayClipMission, &kPolygonScatterSelMission};
+    return {&kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonScatterSelMission};
 }
 
 } // namespace OperatorMission

@@ -219,6 +219,14 @@ const MissionDescription kReferenceDescriptions[] = {
         "output, and the one-by-one mode cuts each feature by the clip polygons touching it. Both flags are false "
         "when absent.",
         kAtParameter},
+    {140, "overlay", "element cluster merge",
+        "Merges the features of the layers of the first `ParaIn/Layers` element (points, lines and polygons) "
+        "into polygons by buffering and overlaying them, each source into the polygon output that is the child of "
+        "`ParaOut` at its position. A source element may carry its own `classField`, `bufferDis`, `lineWidth` and "
+        "`pointSymbolSize` (map millimetres by `Scale`); the children of `ParaIn` noted `toolDataStore`, "
+        "`districtIndexDataStore` (the last of each decides) and `obstacleDataStore` guide the merge. `Parameter` "
+        "is required.",
+        kAtParameter},
     {160, "overlay", "wide and thin polygon parts",
         "Cuts the polygons of the `PolygonDataStore` layers along the `LineDataStore` lines and writes the pieces "
         "on a polygon's edge that pass the tests of `FilterType` into the `SmallDataStore` output, every other "

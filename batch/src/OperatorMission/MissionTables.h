@@ -2,6 +2,7 @@
 
 #include <TaskRunner/OperatorMission/MissionTable.h>
 
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -48,6 +49,12 @@ std::vector<const MissionTable*> roadShapeMissionTables();
 // The tables of the buffer, clip and scatter missions of FunctionsProcessingExt.
 extern const MissionTable kBufferClipMission;        // 136
 extern const MissionTable kOverlayClipMission;       // 137
+extern const MissionTable kElementClusterMergeMission; // 140
+// The auxiliary layers of 140, read by its handler beside its table.
+extern const MissionTable kElementClusterAuxiliaryLayers;
+// A point-symbol size text ("w,h", or "w" for both) in ground units by the
+// scale; false, with 0 and 0, when it holds no piece.
+bool elementClusterSymbolSize(const std::string& text, double scale, double& width, double& height);
 extern const MissionTable kPolygonScatterSelMission; // 160
 std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:

@@ -31,7 +31,8 @@ std::string clipMission(int id, const std::string& paraIn, const std::string& pa
     return operatorMission(id, paraIn, paraOut);
 }
 
-// Every call of the plan in order, as "setter=value".
+// Every call of the plan in order, as "setter=value" (a list's pieces
+// joined by "+").
 std::vector<std::string> clipCalls(const CallPlan& plan)
 {
     std::vector<std::string> calls;
@@ -45,6 +46,15 @@ std::vector<std::string> clipCalls(const CallPlan& plan)
                 text << (*flag ? "true" : "false");
             else if (const int* number = std::get_if<int>(&call.value))
                 text << *number;
+            else if (const unsigned char* byte = std::get_if<unsigned char>(&call.value))
+                text << static_cast<int>(*byte);
+            else if (const TextPair* pair = std::get_if<TextPair>(&call.value))
+                text << pair->first << "," << pair->second;
+            else if (const std::string* word = std::get_if<std::string>(&call.value))
+                text << *word;
+            else if (const auto* pieces = std::get_if<std::vector<std::string>>(&call.value))
+                for (size_t i = 0; i < pieces->size(); ++i)
+                    text << (i == 0 ? "" : "+") << (*pieces)[i];
             calls.push_back(text.str());
         }
     }
@@ -62,6 +72,15 @@ TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
     };
     const std::string layers = operatorLayers("SourceDataStore", {"a"});
     const std::string polygons = operatorLayers("PolygonDataStore", {"a"});
+    const std::string cluster = "<Layers><FilePath>a</FilePath></Layers>";
+    const std::vector<std::string> clusterFixed = {"setPolygonSelftwineProcess=false", "setFuzzyTolerance=0",
+        "setIntersectionEpsilon=1e-11", "setRedundancyVertexTolerance=1e-08", "setHoleRate=0.05",
+        "setAggregateMode=1"};
+    auto clusterCalls = [&clusterFixed](std::vector<std::string> before, std::vector<std::string> after) {
+        before.insert(before.end(), clusterFixed.begin(), clusterFixed.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
     const std::vector<Case> cases = {
         {"136 with Scale beside Parameter", 136,
             layers + "<Scale>10000</Scale><Parameter><BufferDistance>2</BufferDistance>"
@@ -78,6 +97,22 @@ TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
         {"137 clipping one by one", 137,
             layers + "<Parameter><IsClip>true</IsClip><IsOneByOneClip>true</IsOneByOneClip></Parameter>",
             {"setClip=true", "setOneByOneClip=true"}, ""},
+        {"140 at 1:10000", 140,
+            cluster + "<Parameter><Scale>10000</Scale><BufferDis>2</BufferDis><PointSymbolSize>2</PointSymbolSize>"
+                      "<RemoveIslandAreaEpsilon>3</RemoveIslandAreaEpsilon><ToolOverlayRatio>0.5</ToolOverlayRatio>"
+                      "<NameField>NAME,,CLASS</NameField><MergeResultField>MERGED</MergeResultField>"
+                      "<IsSingleLayerMerge>true</IsSingleLayerMerge></Parameter>",
+            clusterCalls({"setBufferDis=20", "setPointSymbolSize=20,20", "setRemoveIslandAreaEpsilon=300",
+                             "addMergeInfoField=NAME+CLASS", "addMergeInfoField=MERGED",
+                             "setToolOverlayRatio=0.5"},
+                {"setSingleLayerMerge=true"}),
+            ""},
+        {"140 with a symbol width and height", 140,
+            cluster + "<Parameter><Scale>10000</Scale><ShrinkDis>1</ShrinkDis><PointSymbolSize>2,3</PointSymbolSize>"
+                      "<LineWidth>0.5</LineWidth></Parameter>",
+            clusterCalls({"setShrinkDis=10", "setPointSymbolSize=20,30", "setLineWidth=5"}, {}), ""},
+        {"140 without Scale", 140, cluster + "<Parameter><BufferDis>2</BufferDis><PointSymbolSize>2</PointSymbolSize></Parameter>",
+            clusterCalls({"setBufferDis=2", "setPointSymbolSize=2,2"}, {}), ""},
         {"160 at 1:10000", 160,
             polygons + "<Parameter><Scale>10000</Scale><AreaEpsilon>3</AreaEpsilon><AverageWidth>2</AverageWidth>"
                        "<NarrowLength>5</NarrowLength><FilterType>9</FilterType></Parameter>",
@@ -221,6 +256,29 @@ TEST_F(ClipMissionRun, ScatterSelectionCommitsBothOutputsUnderTheirNames)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, ClusterMergeCoversEverySourceWithFewerPolygons)
+{
+    makeLayer("in/far.shp", "far", {{100, 100, "f1", "", 4}, {106, 100, "f2", "", 4}});
+    // The second source names a class field it lacks (one class, warned);
+    // the tool layer that does not open leaves the merge without one.
+    ASSERT_TRUE(run(clipMission(140,
+                        "<Layers><FilePath classField=\"CLASS\">in/grid</FilePath>"
+                        "<FilePath classField=\"NOSUCH\">in/far</FilePath></Layers>"
+                        "<FilePath note=\"toolDataStore\">in/none</FilePath>"
+                        "<Parameter><Scale>1000</Scale><BufferDis>2</BufferDis></Parameter>",
+                        "<FilePath>o/grid</FilePath><FilePath>o/far</FilePath>"),
+        dir_))
+        << LastError::text();
+    // The grid squares are one class each: none merges with another; the
+    // two far squares 2 m apart merge at a 2 m distance.
+    EXPECT_EQ(areas("o/grid.shp").size(), 9u);
+    const std::vector<double> far = areas("o/far.shp");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_GE(far[0], 32.0 - 1e-9);
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
 {
     struct Case {
@@ -229,6 +287,7 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
         const char* named;
     };
     const std::string clipRoad = operatorLayers("ClipDataStore", {"in/road"});
+    const std::string clusterGrid = "<Layers><FilePath>in/grid</FilePath></Layers>";
     const std::vector<Case> cases = {
         {"136 without a source element", clipMission(136, clipRoad, operatorLayers("DstDataStores", {"o/r"})),
             "ParaIn/Layers"},
@@ -249,6 +308,15 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
             clipMission(137, operatorLayers("SourceDataStore", {"in/none"}) + clipRoad,
                 operatorLayers("DstDataStores", {"o/r"})),
             "in/none"},
+        {"140 without Parameter", clipMission(140, clusterGrid, "<FilePath>o/r</FilePath>"), "Parameter"},
+        {"140 whose source does not open",
+            clipMission(140, "<Layers><FilePath>in/none</FilePath></Layers><Parameter/>", "<FilePath>o/r</FilePath>"),
+            "in/none"},
+        {"140 without an output", clipMission(140, clusterGrid + "<Parameter/>", ""), "ParaOut"},
+        {"140 with an aggregate mode of 256",
+            clipMission(140, clusterGrid + "<Parameter><AggregateMode>256</AggregateMode></Parameter>",
+                "<FilePath>o/r</FilePath>"),
+            "AggregateMode"},
         {"160 with a negative average width",
             clipMission(160,
                 operatorLayers("PolygonDataStore", {"in/grid"})
