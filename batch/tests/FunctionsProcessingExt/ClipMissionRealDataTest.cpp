@@ -1,9 +1,10 @@
-// Missions 136 and 137 through the taskrunner program on copies of the
+// Missions 136, 137 and 140 through the taskrunner program on copies of the
 // Liechtenstein data: the buildings split at a 5 m buffer of the roads into
-// pieces whose areas sum to the buildings', and the land use with the
+// pieces whose areas sum to the buildings', the land use with the
 // municipality of Vaduz laid over it, what is left of it agreeing with what
-// ogr2ogr -clipsrc cuts out; a log that names each mission and the cause of
-// each failure.
+// ogr2ogr -clipsrc cuts out, and the buildings within 5 m of each other
+// merged into fewer valid polygons; a log that names each mission and the
+// cause of each failure.
 
 #include "../MissionTestSupport.h"
 
@@ -44,6 +45,17 @@ const char kClipMissions[] = R"(
       <Parameter><IsClip>true</IsClip></Parameter>
     </ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/landuse_beside_vaduz</FilePath></Layers></ParaOut>
+  </Mission>
+  <Mission id="140" note="建筑聚类合并：">
+    <ParaIn>
+      <Layers><FilePath>data/buildings</FilePath></Layers>
+      <Parameter><BufferDis>5</BufferDis></Parameter>
+    </ParaIn>
+    <ParaOut><FilePath>out/buildings_clustered</FilePath></ParaOut>
+  </Mission>
+  <Mission id="140" note="缺少参数：">
+    <ParaIn><Layers><FilePath>data/buildings</FilePath></Layers></ParaIn>
+    <ParaOut><FilePath>out/never</FilePath></ParaOut>
   </Mission>
   <Mission id="137" note="缺少源图层：">
     <ParaIn><Layers note="ClipDataStore"><FilePath>data/admin</FilePath></Layers></ParaIn>
@@ -102,11 +114,12 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     const auto landuse = clipMeasures("data/landuse.shp");
     const auto vaduz = clipMeasures("data/admin.shp", "name = 'Vaduz'");
     ASSERT_EQ(vaduz.at("n"), 1);
-    EXPECT_NE(runMissions(kClipMissions), 0) << "two missions fail";
+    EXPECT_NE(runMissions(kClipMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
-    for (const char* line : {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!"})
+    for (const char* line :
+        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "建筑聚类合并：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    for (const char* cause : {"缺少源图层", "缓冲距离为负", "BufferDistance"})
+    for (const char* cause : {"缺少源图层", "缓冲距离为负", "BufferDistance", "缺少参数", "Parameter"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
     EXPECT_FALSE(exists(path("out/never.shp")));
 
@@ -131,7 +144,14 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
         1e-6 * landuse.at("area"));
     EXPECT_EQ(beside.at("bad"), 0);
     EXPECT_LT(beside.at("n"), landuse.at("n") + 1);
-    for (const char* layer : {"buildings_away", "buildings_near", "landuse_beside_vaduz"})
+
+    // Merged at 5 m: fewer polygons, all valid, at least the buildings' area.
+    const auto clustered = clipMeasures("out/buildings_clustered.shp");
+    EXPECT_GT(clustered.at("n"), 0);
+    EXPECT_LT(clustered.at("n"), buildings.at("n"));
+    EXPECT_EQ(clustered.at("bad"), 0);
+    EXPECT_GE(clustered.at("area"), buildings.at("area"));
+    for (const char* layer : {"buildings_away", "buildings_near", "landuse_beside_vaduz", "buildings_clustered"})
         EXPECT_EQ(command(std::string("ogrinfo -ro -so '") + path("out/") + layer + ".shp'"), 0) << layer;
 }
 
