@@ -20,6 +20,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
+        {"ParseDataPolygonOperatorMission", &FunctionsProcessingExt::ParseDataPolygonOperatorMission},
+        {"ParseDataPolygonOperatorGeosMission", &FunctionsProcessingExt::ParseDataPolygonOperatorGeosMission},
         {"ParseDataPolygonScatterSelMission", &FunctionsProcessingExt::ParseDataPolygonScatterSelMission},
         {"ParseElementClusterMergeMission", &FunctionsProcessingExt::ParseElementClusterMergeMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},

@@ -45,6 +45,11 @@ public:
     // Mission 135: the features of several layers split along the seams of
     // an overlay layer, results and errors written after their sources.
     static bool ParseBoundarySplitSeamMission(const MissionElement* mission, const std::string& base);
+    // Mission 107: the polygons of subject layers intersected, differenced,
+    // united or exclusive-ored with clip layers, or offset, on Clipper.
+    static bool ParseDataPolygonOperatorMission(const MissionElement* mission, const std::string& base);
+    // Mission 130: the same operations on GEOS, with GEOS buffer styles.
+    static bool ParseDataPolygonOperatorGeosMission(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

@@ -1,5 +1,7 @@
-// The buffer, clip and scatter missions among ids 100-178, built on the
-// operator-mission frame: 136 (source layers split at a buffer of the clip
+// The polygon set, buffer, clip and scatter missions among ids 100-178,
+// built on the operator-mission frame: 107 and 130 (polygon set operations
+// and offsets of subject layers against clip layers, on Clipper and on
+// GEOS), 136 (source layers split at a buffer of the clip
 // layers into the parts outside and inside it), 137 (source layers clipped
 // by the clip layers), 140 (point, line and polygon layers merged into
 // polygons by buffering and overlaying them) and 160 (polygons sorted into
@@ -23,6 +25,8 @@
 #include <OverlayOps/clip/DataBufferClip.h>
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
+#include <OverlayOps/polygonset/DataPolygonOperator.h>
+#include <OverlayOps/polygonset/DataPolygonOperatorGeos.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
@@ -35,6 +39,98 @@ namespace TaskRunner {
 using namespace OperatorMission;
 
 namespace {
+
+// The setters both polygon set operators share.
+template <class Operator>
+SetterBinding<Operator> polygonSetSetters(SetterBinding<Operator> bindings)
+{
+    bindings.emplace(
+        "setPolygonSelftwineProcess", bindSetter<Operator, bool>(&Operator::setPolygonSelftwineProcess));
+    bindings.emplace("setFuzzyTolerance", bindSetter<Operator, double>(&Operator::setFuzzyTolerance));
+    bindings.emplace("setIntersectionEpsilon", bindSetter<Operator, double>(&Operator::setIntersectionEpsilon));
+    bindings.emplace(
+        "setRedundancyVertexTolerance", bindSetter<Operator, double>(&Operator::setRedundancyVertexTolerance));
+    bindings.emplace("setHoleRate", bindSetter<Operator, double>(&Operator::setHoleRate));
+    return bindings;
+}
+
+const SetterBinding<OverlayOps::DataPolygonOperator>& polygonOperatorSetters()
+{
+    using Op = OverlayOps::DataPolygonOperator;
+    static const SetterBinding<Op> kSetters = polygonSetSetters<Op>({
+        {"setPolyFillType", bindSetter<Op, int>(&Op::setPolyFillType)},
+        {"setNormalize", bindSetter<Op, bool>(&Op::setNormalize)},
+    });
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataPolygonOperatorGeos>& polygonOperatorGeosSetters()
+{
+    static const SetterBinding<OverlayOps::DataPolygonOperatorGeos> kSetters =
+        polygonSetSetters<OverlayOps::DataPolygonOperatorGeos>({});
+    return kSetters;
+}
+
+// A flag of the plan, or fallback when the mission gives none.
+bool polygonSetFlag(const CallPlan& plan, const char* element, bool fallback)
+{
+    auto found = plan.values.find(element);
+    const bool* value = found == plan.values.end() ? nullptr : std::get_if<bool>(&found->second);
+    return value != nullptr ? *value : fallback;
+}
+
+int polygonSetInt(const CallPlan& plan, const char* element, int fallback)
+{
+    return static_cast<int>(plan.number(element, fallback));
+}
+
+// The run of 107 and 130 up to the operation: subjects and clips handed
+// over, outputs made after the subjects (polygon layers when offsetting)
+// and the settings applied. False, named, when nothing opened or no output
+// could be made.
+template <class Operator>
+bool polygonSetPrepare(CallPlan& plan, OperatorStores& stores, Operator& op, const SetterBinding<Operator>& setters)
+{
+    stores.openInputs();
+    if (!stores.anyOpened({"subject", "clip"}))
+        return extNoInput(stores, {"subject", "clip"});
+    for (StoreCore::DataStore* store : stores.opened("subject"))
+        op.addSubjectDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("clip"))
+        op.addClipDataStore(store);
+    if (!applyCalls(op, setters, plan.immediateCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "subject", "output"))
+        return false;
+    for (StoreCore::DataStore* store : outputs)
+        op.addResultDataStore(store);
+    return applyCalls(op, setters, plan.deferredCalls);
+}
+
+// Plans 107 or 130: outputs become polygon layers when offsetting. Without
+// Parameter the operator keeps all its own settings (no setter is called)
+// and the layers are united.
+bool polygonSetPlan(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
+{
+    if (!planMission(table, mission, base, plan))
+        return false;
+    if (plan.parameter == nullptr) {
+        plan.immediateCalls.clear();
+        plan.deferredCalls.clear();
+        plan.values.clear();
+    }
+    if (plan.layers("subject").empty() && plan.layers("clip").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有 SubjectDataStore 或 ClipDataStore 图层");
+    if (polygonSetFlag(plan, "IsOffsetOperator", false)) {
+        for (PlannedOutput& output : plan.outputs)
+            output.geometryType = 4;
+    }
+    return checkDistinctOutputs(plan, base);
+}
 
 const SetterBinding<OverlayOps::DataBufferClip>& bufferClipSetters()
 {
@@ -189,6 +285,52 @@ bool clipHandSelections(const OperatorStores& stores, const std::string& list, O
 }
 
 } // namespace
+
+bool FunctionsProcessingExt::ParseDataPolygonOperatorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!polygonSetPlan(kPolygonOperatorMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    using Op = OverlayOps::DataPolygonOperator;
+    ExtOperatorPtr<Op> op(Op::create());
+    if (!polygonSetPrepare(plan, stores, *op, polygonOperatorSetters()))
+        return false;
+    StoreCore::LastError::clear();
+    if (polygonSetFlag(plan, "IsOffsetOperator", false)) {
+        op->offsetGeometry(plan.number("OffsetDelta", 0.0), polygonSetInt(plan, "JoinType", 1),
+            polygonSetInt(plan, "EndType", 0), polygonSetFlag(plan, "OffsetIsUnion", false));
+    } else {
+        op->execute(polygonSetInt(plan, "OperateType", 2));
+    }
+    const bool ran = op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "多边形集合运算");
+}
+
+bool FunctionsProcessingExt::ParseDataPolygonOperatorGeosMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!polygonSetPlan(kPolygonOperatorGeosMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    using Op = OverlayOps::DataPolygonOperatorGeos;
+    ExtOperatorPtr<Op> op(Op::create());
+    if (!polygonSetPrepare(plan, stores, *op, polygonOperatorGeosSetters()))
+        return false;
+    StoreCore::LastError::clear();
+    if (polygonSetFlag(plan, "IsOffsetOperator", false)) {
+        // The mission's styles count from 0, GEOS's from 1.
+        op->offsetGeometry(plan.number("OffsetDelta", 0.0), polygonSetInt(plan, "QuadrantSegments", 8),
+            polygonSetInt(plan, "EndType", 0) + 1, polygonSetInt(plan, "JoinType", 0) + 1,
+            plan.number("MitreLimit", 5.0), polygonSetFlag(plan, "OffsetIsUnion", false));
+    } else {
+        op->execute(polygonSetInt(plan, "OperateType", 2));
+    }
+    const bool ran = op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "多边形集合运算（GEOS）");
+}
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)
 {

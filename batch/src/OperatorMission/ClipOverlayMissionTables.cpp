@@ -1,8 +1,9 @@
-// The tables of the buffer and clip missions of FunctionsProcessingExt: 136
-// (source layers split at a buffer of the clip layers), 137 (source layers
-// clipped by the clip layers), 140 (features merged into polygons by
-// buffering and overlaying them) and 160 (polygons sorted into wide and
-// thin parts).
+// The tables of the polygon set, buffer and clip missions of
+// FunctionsProcessingExt: 107 and 130 (polygon set operations and offsets,
+// on Clipper and on GEOS), 136 (source layers split at a buffer of the clip
+// layers), 137 (source layers clipped by the clip layers), 140 (features
+// merged into polygons by buffering and overlaying them) and 160 (polygons
+// sorted into wide and thin parts).
 
 #include "MissionTables.h"
 
@@ -88,6 +89,78 @@ bool elementClusterReadSymbolSize(const MissionElement* parameter, CallPlan& pla
 }
 
 } // namespace
+
+const MissionTable kPolygonOperatorMission = refusingNegative(MissionTable{
+    107,
+    "ParseDataPolygonOperatorMission",
+    "Vel::OverlayOps::DataPolygonOperator",
+    RoleWalk::RoleLists,
+    {
+        {"SubjectDataStore", "subject", true},
+        {"ClipDataStore", "clip", true},
+    },
+    {
+        {"DstDataStores", "output", "subject"},
+    },
+    {
+        {"PolyFillType", kClipInteger, kClipPlain, "setPolyFillType", nullptr, SetterTime::Immediate, false, nullptr,
+            "0 even-odd, 1 non-zero, 2 positive, 3 negative"},
+        {"IsNormalize", kClipBoolean, kClipPlain, "setNormalize", nullptr, SetterTime::Immediate},
+        {"IsOffsetOperator", kClipBoolean, kClipPlain, nullptr, "false", SetterTime::Deferred, false, nullptr, nullptr,
+            "true offsets the subject layers into polygon outputs instead of the set operation"},
+        {"OperateType", kClipInteger, kClipPlain, nullptr, "2", SetterTime::Deferred, false, nullptr,
+            "0 intersection, 1 difference, 2 union, 3 exclusive or"},
+        {"OffsetDelta", kClipReal, kClipPlain, nullptr, "0", SetterTime::Deferred, false, "ground units"},
+        {"JoinType", kClipInteger, kClipPlain, nullptr, "1", SetterTime::Deferred, false, nullptr,
+            "0 square, 1 miter, 2 round"},
+        {"EndType", kClipInteger, kClipPlain, nullptr, "0", SetterTime::Deferred, false, nullptr,
+            "0 closed polygon, 1 closed line, 2 open butt, 3 open square, 4 open round"},
+        {"OffsetIsUnion", kClipBoolean, kClipPlain, nullptr, "false"},
+        {"IsPolygonSelftwineProcess", kClipBoolean, kClipPlain, "setPolygonSelftwineProcess", "false"},
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "1e-8"},
+        {"SmallRingRate", kClipReal, kClipPlain, "setHoleRate", "0.05"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SmallRingRate"});
+
+const MissionTable kPolygonOperatorGeosMission = refusingNegative(MissionTable{
+    130,
+    "ParseDataPolygonOperatorGeosMission",
+    "Vel::OverlayOps::DataPolygonOperatorGeos",
+    RoleWalk::RoleLists,
+    {
+        {"SubjectDataStore", "subject", true},
+        {"ClipDataStore", "clip", true},
+    },
+    {
+        {"DstDataStores", "output", "subject"},
+    },
+    {
+        {"IsOffsetOperator", kClipBoolean, kClipPlain, nullptr, "false", SetterTime::Deferred, false, nullptr, nullptr,
+            "true buffers the subject layers into polygon outputs instead of the set operation"},
+        {"OperateType", kClipInteger, kClipPlain, nullptr, "2", SetterTime::Deferred, false, nullptr,
+            "0 intersection, 1 difference, 2 union, 3 symmetric difference"},
+        {"OffsetDelta", kClipReal, kClipPlain, nullptr, "0", SetterTime::Deferred, false, "ground units"},
+        {"JoinType", kClipInteger, kClipPlain, nullptr, "0", SetterTime::Deferred, false, nullptr,
+            "0 round, 1 mitre, 2 bevel"},
+        {"EndType", kClipInteger, kClipPlain, nullptr, "0", SetterTime::Deferred, false, nullptr,
+            "0 round, 1 flat, 2 square"},
+        // A round buffer of 0 segments would be a diamond and a mitre limit
+        // of 0 a bevel: GEOS's own defaults when absent.
+        {"QuadrantSegments", kClipInteger, kClipPlain, nullptr, "8", SetterTime::Deferred, false,
+            "segments per quarter circle"},
+        {"MitreLimit", kClipReal, kClipPlain, nullptr, "5.0", SetterTime::Deferred, false, "ratio to the distance"},
+        {"OffsetIsUnion", kClipBoolean, kClipPlain, nullptr, "false"},
+        {"IsPolygonSelftwineProcess", kClipBoolean, kClipPlain, "setPolygonSelftwineProcess", "false"},
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "1e-8"},
+        {"SmallRingRate", kClipReal, kClipPlain, "setHoleRate", "0.05"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SmallRingRate", "MitreLimit"});
 
 const MissionTable kBufferClipMission = refusingNegative(MissionTable{
     136,
@@ -234,7 +307,7 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonScatterSelMission};
+    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonScatterSelMission};
 }
 
 } // namespace OperatorMission

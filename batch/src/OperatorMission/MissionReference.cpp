@@ -207,6 +207,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {107, "overlay", "polygon set operation",
+        "Intersects, differences, unites or exclusive-ors the polygons of the `SubjectDataStore` layers with "
+        "those of the `ClipDataStore` layers on Clipper (`OperateType`), or offsets the subject layers by "
+        "`OffsetDelta` into polygon outputs (`IsOffsetOperator`); each `DstDataStores` output is made after its "
+        "subject and written under its own name. Without `Parameter` no setting is read and the layers are "
+        "united; a later group of one role replaces an earlier one.",
+        kAtParameter},
+    {130, "overlay", "polygon set operation on GEOS",
+        "The set operations and offsets of mission 107 on GEOS, with GEOS buffer styles: `JoinType` and "
+        "`EndType` count from 0 (round), `QuadrantSegments` 8 and `MitreLimit` 5 when absent.",
+        kAtParameter},
     {136, "overlay", "buffer clip",
         "Buffers the features of the `ClipDataStore` layers and splits the features of the `SourceDataStore` "
         "layers at that buffer: the parts outside it go to the `DstDataStores` output made after their source, "

@@ -46,7 +46,10 @@ std::vector<const MissionTable*> topoArcMissionTables();
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
 std::vector<const MissionTable*> roadShapeMissionTables();
-// The tables of the buffer, clip and scatter missions of FunctionsProcessingExt.
+// The tables of the polygon set, buffer, clip and scatter missions of
+// FunctionsProcessingExt.
+extern const MissionTable kPolygonOperatorMission;     // 107
+extern const MissionTable kPolygonOperatorGeosMission; // 130
 extern const MissionTable kBufferClipMission;        // 136
 extern const MissionTable kOverlayClipMission;       // 137
 extern const MissionTable kElementClusterMergeMission; // 140

@@ -1,8 +1,9 @@
-// Missions 136, 137 and 140 through the taskrunner program on copies of the
+// Missions 107, 136, 137 and 140 through the taskrunner program on copies of the
 // Liechtenstein data: the buildings split at a 5 m buffer of the roads into
 // pieces whose areas sum to the buildings', the land use with the
 // municipality of Vaduz laid over it, what is left of it agreeing with what
-// ogr2ogr -clipsrc cuts out, and the buildings within 5 m of each other
+// ogr2ogr -clipsrc cuts out, the land use united as GEOS unites it, and the
+// buildings within 5 m of each other
 // merged into fewer valid polygons; a log that names each mission and the
 // cause of each failure.
 
@@ -52,6 +53,10 @@ const char kClipMissions[] = R"(
       <Parameter><BufferDis>5</BufferDis></Parameter>
     </ParaIn>
     <ParaOut><FilePath>out/buildings_clustered</FilePath></ParaOut>
+  </Mission>
+  <Mission id="107" note="土地利用合并：">
+    <ParaIn><Layers note="SubjectDataStore"><FilePath>data/landuse</FilePath></Layers></ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>out/landuse_union</FilePath></Layers></ParaOut>
   </Mission>
   <Mission id="140" note="缺少参数：">
     <ParaIn><Layers><FilePath>data/buildings</FilePath></Layers></ParaIn>
@@ -117,7 +122,8 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_NE(runMissions(kClipMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line :
-        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "建筑聚类合并：任务执行成功!"})
+        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "建筑聚类合并：任务执行成功!",
+            "土地利用合并：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"缺少源图层", "缓冲距离为负", "BufferDistance", "缺少参数", "Parameter"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
@@ -151,7 +157,17 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_LT(clustered.at("n"), buildings.at("n"));
     EXPECT_EQ(clustered.at("bad"), 0);
     EXPECT_GE(clustered.at("area"), buildings.at("area"));
-    for (const char* layer : {"buildings_away", "buildings_near", "landuse_beside_vaduz", "buildings_clustered"})
+
+    // United: as much ground as GEOS's union of the land use, all valid.
+    command("ogrinfo -ro -q -dialect sqlite -sql \"SELECT ST_Area(ST_Union(geometry)) AS area FROM landuse\" '"
+        + path("data/landuse.shp") + "'");
+    const double unitedByGeos = ogrInfoNumbers(readFile(path("command.out"))).at("area");
+    const auto united = clipMeasures("out/landuse_union.shp");
+    EXPECT_NEAR(united.at("area"), unitedByGeos, 1e-9 * unitedByGeos);
+    EXPECT_EQ(united.at("bad"), 0);
+    EXPECT_LT(united.at("n"), landuse.at("n"));
+    for (const char* layer :
+        {"buildings_away", "buildings_near", "landuse_beside_vaduz", "buildings_clustered", "landuse_union"})
         EXPECT_EQ(command(std::string("ogrinfo -ro -so '") + path("out/") + layer + ".shp'"), 0) << layer;
 }
 

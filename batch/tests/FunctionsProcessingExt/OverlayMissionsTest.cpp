@@ -1,9 +1,11 @@
-// Missions 136, 137 and 160: their plans read from mission text alone (a
-// Scale beside Parameter and one inside it, the flags always told, lengths
-// and areas scaled only by a positive Scale), then runs on a 3x3 grid of
-// squares: pieces outside and inside a road buffer tiling the grid, whole
-// features dropped or cut by a clip square, outputs under their own names,
-// and failures that leave every input as it was.
+// Missions 107, 130, 136, 137, 140 and 160: their plans read from mission
+// text alone (a Scale beside Parameter and one inside it, the flags always
+// told, lengths and areas scaled only by a positive Scale, a symbol size of
+// one or two numbers), then runs on a 3x3 grid of squares: unions and
+// intersections, round and mitred buffers, pieces outside and inside a road
+// buffer tiling the grid, whole features dropped or cut by a clip square,
+// merges by class, outputs under their own names, and failures that leave
+// every input as it was.
 
 #include "../MissionTestSupport.h"
 
@@ -279,6 +281,39 @@ TEST_F(ClipMissionRun, ClusterMergeCoversEverySourceWithFewerPolygons)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, PolygonSetOperationsWriteUnderTheirOwnNames)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        double area;
+    };
+    const std::string grid = operatorLayers("SubjectDataStore", {"in/grid"});
+    const std::string square = operatorLayers("ClipDataStore", {"in/square"});
+    const std::string offset = "<IsOffsetOperator>true</IsOffsetOperator><OffsetDelta>1</OffsetDelta>";
+    const std::string one = operatorLayers("SubjectDataStore", {"in/square"});
+    const std::vector<Case> cases = {
+        {"107 without Parameter unites", 107, grid, 900.0},
+        {"107 intersecting", 107, grid + square + "<Parameter><OperateType>0</OperateType></Parameter>", 36.0},
+        {"130 intersecting", 130, grid + square + "<Parameter><OperateType>0</OperateType></Parameter>", 36.0},
+        {"130 differencing", 130, grid + square + "<Parameter><OperateType>1</OperateType></Parameter>", 864.0},
+        // Round joins of eight segments a quarter: the corners are 32-gons.
+        {"130 with round joins", 130, one + "<Parameter>" + offset + "<JoinType>0</JoinType></Parameter>",
+            36.0 + 24.0 + 16.0 * std::sin(M_PI / 16.0)},
+        {"130 with mitred joins", 130, one + "<Parameter>" + offset + "<JoinType>1</JoinType></Parameter>",
+            36.0 + 24.0 + 4.0},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(clipMission(c.id, c.paraIn, operatorLayers("DstDataStores", {"o/r"})), dir_))
+            << c.label << ": " << LastError::text();
+        EXPECT_NEAR(total(areas("o/r.shp")), c.area, 1e-6) << c.label;
+        expectNoStagedFile("o");
+    }
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
 {
     struct Case {
@@ -308,6 +343,16 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
             clipMission(137, operatorLayers("SourceDataStore", {"in/none"}) + clipRoad,
                 operatorLayers("DstDataStores", {"o/r"})),
             "in/none"},
+        {"107 with clip layers only",
+            clipMission(107, operatorLayers("ClipDataStore", {"in/square"}), operatorLayers("DstDataStores", {"o/r"})),
+            "DstDataStores"},
+        {"130 of which nothing opens",
+            clipMission(130, operatorLayers("SubjectDataStore", {"in/none"}), operatorLayers("DstDataStores", {"o/r"})),
+            "in/none"},
+        {"130 with a negative mitre limit",
+            clipMission(130, operatorLayers("SubjectDataStore", {"in/grid"}) + "<Parameter><MitreLimit>-1</MitreLimit></Parameter>",
+                operatorLayers("DstDataStores", {"o/r"})),
+            "MitreLimit"},
         {"140 without Parameter", clipMission(140, clusterGrid, "<FilePath>o/r</FilePath>"), "Parameter"},
         {"140 whose source does not open",
             clipMission(140, "<Layers><FilePath>in/none</FilePath></Layers><Parameter/>", "<FilePath>o/r</FilePath>"),
