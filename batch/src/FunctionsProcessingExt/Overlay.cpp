@@ -13,10 +13,7 @@
 
 #include "../OperatorMission/MissionTables.h"
 
-#include <TaskRunner/CodePages.h>
-#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
-#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
@@ -28,7 +25,6 @@
 #include <OverlayOps/polygonset/DataPolygonOperator.h>
 #include <OverlayOps/polygonset/DataPolygonOperatorGeos.h>
 #include <StoreCore/DataStore.h>
-#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -200,8 +196,8 @@ std::string clusterAttribute(const MissionElement* element, const char* name)
     return text == kMissingText ? std::string() : text;
 }
 
-// Hands each opened source to the operator with its class field (kept only
-// when the layer has that field, in the store's own encoding) and its own
+// Hands each opened source to the operator with its class field (as
+// extClassField reads it) and its own
 // buffer distance, line width and point-symbol size, in ground units.
 bool clusterHandSources(const CallPlan& plan, const OperatorStores& stores, OverlayOps::DataBufferOverlay& merge)
 {
@@ -212,17 +208,9 @@ bool clusterHandSources(const CallPlan& plan, const OperatorStores& stores, Over
         if (store == nullptr)
             continue;
         const MissionElement* element = layers[i].element;
-        std::string field = clusterAttribute(element, "classField");
-        if (!field.empty() && !utf8ToLocalInPlace(field, store)) {
-            StoreCore::LastError::addContext("图层 " + layerElementText(element) + " 的 classField");
+        std::string field;
+        if (!extClassField(element, store, field))
             return false;
-        }
-        const StoreCore::FeatureSchema* schema = store->GetFeatureSchema();
-        if (!field.empty() && (schema == nullptr || schema->GetFieldIndex(field.c_str()) < 0)) {
-            MissionReport::warn("图层 " + layerElementText(element) + " 没有 classField 字段“"
-                + clusterAttribute(element, "classField") + "”，整层作为一类合并");
-            field.clear();
-        }
         merge.addOriginDataStore(store, field.c_str());
         const std::string distance = clusterAttribute(element, "bufferDis");
         if (!distance.empty())
