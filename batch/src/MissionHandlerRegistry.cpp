@@ -20,6 +20,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
+        {"ParseDataPolygonMosaic", &FunctionsProcessingExt::ParseDataPolygonMosaic},
         {"ParseDataPolygonOperatorMission", &FunctionsProcessingExt::ParseDataPolygonOperatorMission},
         {"ParseDataPolygonOperatorGeosMission", &FunctionsProcessingExt::ParseDataPolygonOperatorGeosMission},
         {"ParseDataPolygonScatterSelMission", &FunctionsProcessingExt::ParseDataPolygonScatterSelMission},

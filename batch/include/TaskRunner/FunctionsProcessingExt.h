@@ -50,6 +50,9 @@ public:
     static bool ParseDataPolygonOperatorMission(const MissionElement* mission, const std::string& base);
     // Mission 130: the same operations on GEOS, with GEOS buffer styles.
     static bool ParseDataPolygonOperatorGeosMission(const MissionElement* mission, const std::string& base);
+    // Mission 145: a polygon mosaic of source layers and mosaic layers
+    // through a topology, or a copy of the sources without mosaic layers.
+    static bool ParseDataPolygonMosaic(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

@@ -1,7 +1,8 @@
 // The polygon set, buffer, clip and scatter missions among ids 100-178,
 // built on the operator-mission frame: 107 and 130 (polygon set operations
 // and offsets of subject layers against clip layers, on Clipper and on
-// GEOS), 136 (source layers split at a buffer of the clip
+// GEOS), 145 (a polygon mosaic of source and mosaic layers, or a copy of
+// the sources without mosaic layers), 136 (source layers split at a buffer of the clip
 // layers into the parts outside and inside it), 137 (source layers clipped
 // by the clip layers), 140 (point, line and polygon layers merged into
 // polygons by buffering and overlaying them) and 160 (polygons sorted into
@@ -14,6 +15,7 @@
 #include "../OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
@@ -22,10 +24,12 @@
 #include <OverlayOps/clip/DataBufferClip.h>
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
+#include <OverlayOps/topoops/DataPolygonMosaic.h>
 #include <OverlayOps/polygonset/DataPolygonOperator.h>
 #include <OverlayOps/polygonset/DataPolygonOperatorGeos.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
 #include <string>
 
@@ -126,6 +130,64 @@ bool polygonSetPlan(const MissionTable& table, const MissionElement* mission, co
             output.geometryType = 4;
     }
     return checkDistinctOutputs(plan, base);
+}
+
+// The copy block size the mosaic mission has always passed.
+constexpr uint64_t kPolygonMosaicCopyBlock = 2048;
+
+const SetterBinding<OverlayOps::DataPolygonMosaic>& polygonMosaicSetters()
+{
+    using Op = OverlayOps::DataPolygonMosaic;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setIsClearInsideArc", bindSetter<Op, bool>(&Op::setIsClearInsideArc)},
+        {"setSameFeatureSchema", bindSetter<Op, bool>(&Op::setSameFeatureSchema)},
+    };
+    return kSetters;
+}
+
+// Without mosaic layers every opened source is copied into the result made
+// after it, or into the first result when it has none of its own. A copy
+// needs a source that opened, and a failed copy fails the mission.
+bool polygonMosaicCopy(const CallPlan& plan, OperatorStores& stores)
+{
+    if (stores.opened("source").empty())
+        return extNoInput(stores, {"source"});
+    const DataStoreList results = stores.outputs("output");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    const DataStoreList& sources = stores.list("source");
+    std::vector<bool> planned(sources.size(), false);
+    for (const PlannedOutput& output : plan.outputs)
+        planned[output.templateIndex] = planned[output.templateIndex] || output.list == "output";
+    std::vector<StoreCore::DataStore*> own(sources.size(), nullptr);
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned->list == "output" && own[held.planned->templateIndex] == nullptr)
+            own[held.planned->templateIndex] = held.store;
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        // A source whose own result could not be made is not poured into
+        // another source's.
+        if (own[i] == nullptr && planned[i])
+            return StoreCore::LastError::fail("ParaOut/Layers（DstDataStores）",
+                "源图层 " + layerElementText(plan.layers("source")[i].element) + " 的输出未创建");
+        StoreCore::DataStore* target = own[i] != nullptr ? own[i] : results.front();
+        StoreCore::LastError::clear();
+        if (!StoreTools::DataStoreSetup::convertDataStore(sources[i], target, kPolygonMosaicCopyBlock)) {
+            StoreCore::LastError::addContext("复制源图层 " + layerElementText(plan.layers("source")[i].element));
+            return extFinish(stores, false, "图层复制");
+        }
+    }
+    return extFinish(stores, true, "图层复制");
 }
 
 const SetterBinding<OverlayOps::DataBufferClip>& bufferClipSetters()
@@ -318,6 +380,42 @@ bool FunctionsProcessingExt::ParseDataPolygonOperatorGeosMission(const MissionEl
     const bool ran = op->exportResultData();
     op.reset();
     return extFinish(stores, ran, "多边形集合运算（GEOS）");
+}
+
+bool FunctionsProcessingExt::ParseDataPolygonMosaic(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPolygonMosaicMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    stores.createOutputs();
+    if (stores.opened("mosaic").empty())
+        return polygonMosaicCopy(plan, stores);
+    const DataStoreList sources = stores.opened("source");
+    if (sources.empty())
+        return extNoInput(stores, {"source"});
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    using Op = OverlayOps::DataPolygonMosaic;
+    ExtOperatorPtr<Op> mosaic(Op::create());
+    for (StoreCore::DataStore* store : sources)
+        mosaic->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("mosaic"))
+        mosaic->addMosaicDataStore(store);
+    for (StoreCore::DataStore* store : outputs)
+        mosaic->addResultDataStore(store);
+    if (!applyCalls(*mosaic, polygonMosaicSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    mosaic->buildTopology();
+    mosaic->process();
+    const bool ran = mosaic->exportResultData();
+    mosaic.reset();
+    return extFinish(stores, ran, "多边形镶嵌");
 }
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)

@@ -2,8 +2,9 @@
 // FunctionsProcessingExt: 107 and 130 (polygon set operations and offsets,
 // on Clipper and on GEOS), 136 (source layers split at a buffer of the clip
 // layers), 137 (source layers clipped by the clip layers), 140 (features
-// merged into polygons by buffering and overlaying them) and 160 (polygons
-// sorted into wide and thin parts).
+// merged into polygons by buffering and overlaying them), 145 (a polygon
+// mosaic, or a copy without mosaic layers) and 160 (polygons sorted into
+// wide and thin parts).
 
 #include "MissionTables.h"
 
@@ -86,6 +87,12 @@ bool elementClusterReadSymbolSize(const MissionElement* parameter, CallPlan& pla
                                       TextPair(clusterNumberText(width), clusterNumberText(height)),
                                       "PointSymbolSize"});
     return true;
+}
+
+// The settings of 145 are read in its mosaic mode only: the copy has none.
+bool polygonMosaicReadsSettings(const CallPlan& plan)
+{
+    return !plan.layers("mosaic").empty();
 }
 
 } // namespace
@@ -275,6 +282,35 @@ const MissionTable kElementClusterAuxiliaryLayers = MissionTable{
     {},
 };
 
+const MissionTable kPolygonMosaicMission = refusingNegative(MissionTable{
+    145,
+    "ParseDataPolygonMosaic",
+    "Vel::OverlayOps::DataPolygonMosaic",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true, false, "mosaic", "mosaic"},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "0"},
+        {"SplitArcCheckDuplicate", kClipBoolean, kClipPlain, "setSplitArcCheckDuplicate", "false"},
+        {"TesselationMode", kClipBoolean, kClipPlain, "setTesselationMode", "false"},
+        {"Precision", kClipInteger, kClipPlain, "setPrecision", "-1"},
+        {"TopologyConnectionString", SettingKind::Connection, kClipPlain, "setTopoConnectionString", ""},
+        {"IsOnlyArcBuilder", kClipBoolean, kClipPlain, "setIsOnlyArcBuilder", "false"},
+        {"IsClearInsideArc", kClipBoolean, kClipPlain, "setIsClearInsideArc", "true"},
+        {"IsSameFeatureSchema", kClipBoolean, kClipPlain, "setSameFeatureSchema", "false"},
+    },
+    nullptr,
+    &polygonMosaicReadsSettings,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
     160,
     "ParseDataPolygonScatterSelMission",
@@ -307,7 +343,7 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonScatterSelMission};
+    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kPolygonScatterSelMission};
 }
 
 } // namespace OperatorMission

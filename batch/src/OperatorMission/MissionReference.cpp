@@ -238,6 +238,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "`districtIndexDataStore` (the last of each decides) and `obstacleDataStore` guide the merge. `Parameter` "
         "is required.",
         kAtParameter},
+    {145, "overlay", "polygon mosaic",
+        "Sets the polygons of the layers of the first `ParaIn/Layers` element marked `mosaic=\"true\"` into the "
+        "other (source) layers through one topology and writes each source into the `DstDataStores` output made "
+        "after it; `DstErrorDataStores` stay empty with their source's fields. Without a mosaic layer the sources "
+        "are copied (one without an output of its own into the first), no setting is read, and the mission fails "
+        "when no source opened or a copy failed.",
+        kAtParameter},
     {160, "overlay", "wide and thin polygon parts",
         "Cuts the polygons of the `PolygonDataStore` layers along the `LineDataStore` lines and writes the pieces "
         "on a polygon's edge that pass the tests of `FilterType` into the `SmallDataStore` output, every other "

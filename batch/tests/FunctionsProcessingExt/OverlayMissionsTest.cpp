@@ -1,11 +1,11 @@
-// Missions 107, 130, 136, 137, 140 and 160: their plans read from mission
+// Missions 107, 130, 136, 137, 140, 145 and 160: their plans read from mission
 // text alone (a Scale beside Parameter and one inside it, the flags always
 // told, lengths and areas scaled only by a positive Scale, a symbol size of
 // one or two numbers), then runs on a 3x3 grid of squares: unions and
 // intersections, round and mitred buffers, pieces outside and inside a road
 // buffer tiling the grid, whole features dropped or cut by a clip square,
-// merges by class, outputs under their own names, and failures that leave
-// every input as it was.
+// merges by class, mosaics and copies, outputs under their own names, and
+// failures that leave every input as it was.
 
 #include "../MissionTestSupport.h"
 
@@ -314,6 +314,29 @@ TEST_F(ClipMissionRun, PolygonSetOperationsWriteUnderTheirOwnNames)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, MosaicCopiesWithoutMosaicLayersAndBuildsOneWithThem)
+{
+    makeLayer("in/far.shp", "far", {{100, 100, "f1", "", 4}, {106, 100, "f2", "", 4}});
+    // Two sources and one result: both copied into it.
+    ASSERT_TRUE(run(clipMission(145, "<Layers><FilePath>in/grid</FilePath><FilePath>in/far</FilePath></Layers>",
+                        operatorLayers("DstDataStores", {"o/copy"})),
+        dir_))
+        << LastError::text();
+    EXPECT_EQ(features(path("o/copy.shp")).size(), 11u);
+    // The square set into the grid: the same ground, cut at its outline.
+    ASSERT_TRUE(run(clipMission(145,
+                        "<Layers><FilePath>in/grid</FilePath><FilePath mosaic=\"true\">in/square</FilePath></Layers>",
+                        operatorLayers("DstDataStores", {"o/mosaic"}) + operatorLayers("DstErrorDataStores", {"o/errors"})),
+        dir_))
+        << LastError::text();
+    EXPECT_GT(areas("o/mosaic.shp").size(), 9u);
+    EXPECT_NEAR(total(areas("o/mosaic.shp")), 900.0, 1e-6);
+    EXPECT_TRUE(exists(path("o/errors.shp")));
+    EXPECT_TRUE(features(path("o/errors.shp")).empty());
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
 {
     struct Case {
@@ -353,6 +376,12 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
             clipMission(130, operatorLayers("SubjectDataStore", {"in/grid"}) + "<Parameter><MitreLimit>-1</MitreLimit></Parameter>",
                 operatorLayers("DstDataStores", {"o/r"})),
             "MitreLimit"},
+        {"145 copying from a source that does not open",
+            clipMission(145, "<Layers><FilePath>in/none</FilePath></Layers>", operatorLayers("DstDataStores", {"o/r"})),
+            "in/none"},
+        {"145 without a source", clipMission(145, "<Layers><FilePath mosaic=\"true\">in/square</FilePath></Layers>",
+                                     operatorLayers("DstDataStores", {"o/r"})),
+            "ParaIn/Layers"},
         {"140 without Parameter", clipMission(140, clusterGrid, "<FilePath>o/r</FilePath>"), "Parameter"},
         {"140 whose source does not open",
             clipMission(140, "<Layers><FilePath>in/none</FilePath></Layers><Parameter/>", "<FilePath>o/r</FilePath>"),
