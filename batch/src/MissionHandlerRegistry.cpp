@@ -18,6 +18,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
+        {"ParseDataAttributeCheckMission", &FunctionsProcessingExt::ParseDataAttributeCheckMission},
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
         {"ParseDataPolygonMosaic", &FunctionsProcessingExt::ParseDataPolygonMosaic},

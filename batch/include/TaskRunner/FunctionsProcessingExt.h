@@ -53,6 +53,9 @@ public:
     // Mission 145: a polygon mosaic of source layers and mosaic layers
     // through a topology, or a copy of the sources without mosaic layers.
     static bool ParseDataPolygonMosaic(const MissionElement* mission, const std::string& base);
+    // Mission 157: the features of source layers whose field values lie
+    // inside (or outside) a range or a list of values.
+    static bool ParseDataAttributeCheckMission(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

@@ -2,7 +2,8 @@
 // built on the operator-mission frame: 107 and 130 (polygon set operations
 // and offsets of subject layers against clip layers, on Clipper and on
 // GEOS), 145 (a polygon mosaic of source and mosaic layers, or a copy of
-// the sources without mosaic layers), 136 (source layers split at a buffer of the clip
+// the sources without mosaic layers), 157 (a field's values checked
+// against a range), 136 (source layers split at a buffer of the clip
 // layers into the parts outside and inside it), 137 (source layers clipped
 // by the clip layers), 140 (point, line and polygon layers merged into
 // polygons by buffering and overlaying them) and 160 (polygons sorted into
@@ -25,6 +26,7 @@
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
 #include <OverlayOps/topoops/DataPolygonMosaic.h>
+#include <OverlayOps/rules/DataAttributeCheck.h>
 #include <OverlayOps/polygonset/DataPolygonOperator.h>
 #include <OverlayOps/polygonset/DataPolygonOperatorGeos.h>
 #include <StoreCore/DataStore.h>
@@ -188,6 +190,17 @@ bool polygonMosaicCopy(const CallPlan& plan, OperatorStores& stores)
         }
     }
     return extFinish(stores, true, "图层复制");
+}
+
+const SetterBinding<OverlayOps::DataAttributeCheck>& attributeCheckSetters()
+{
+    using Op = OverlayOps::DataAttributeCheck;
+    static const SetterBinding<Op> kSetters = {
+        {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
+        {"setIsAttributeRange", bindSetter<Op, bool>(&Op::setIsAttributeRange)},
+        {"setAttributeRange", bindTextSetter<Op>(&Op::setAttributeRange)},
+    };
+    return kSetters;
 }
 
 const SetterBinding<OverlayOps::DataBufferClip>& bufferClipSetters()
@@ -416,6 +429,36 @@ bool FunctionsProcessingExt::ParseDataPolygonMosaic(const MissionElement* missio
     const bool ran = mosaic->exportResultData();
     mosaic.reset();
     return extFinish(stores, ran, "多边形镶嵌");
+}
+
+bool FunctionsProcessingExt::ParseDataAttributeCheckMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kAttributeCheckMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    using Op = OverlayOps::DataAttributeCheck;
+    ExtOperatorPtr<Op> check(Op::create());
+    for (StoreCore::DataStore* store : sources)
+        check->addOriginDataStore(store);
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output"))
+        return false;
+    for (StoreCore::DataStore* store : outputs)
+        check->addResultDataStore(store);
+    if (!applyCalls(*check, attributeCheckSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    // A refused insert is a failure, not a check that ran.
+    const bool ran = check->check();
+    check.reset();
+    return extFinish(stores, ran, "属性值检查");
 }
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)

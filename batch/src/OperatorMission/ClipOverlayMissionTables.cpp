@@ -3,8 +3,8 @@
 // on Clipper and on GEOS), 136 (source layers split at a buffer of the clip
 // layers), 137 (source layers clipped by the clip layers), 140 (features
 // merged into polygons by buffering and overlaying them), 145 (a polygon
-// mosaic, or a copy without mosaic layers) and 160 (polygons sorted into
-// wide and thin parts).
+// mosaic, or a copy without mosaic layers), 157 (a field's values checked
+// against a range) and 160 (polygons sorted into wide and thin parts).
 
 #include "MissionTables.h"
 
@@ -311,6 +311,28 @@ const MissionTable kPolygonMosaicMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kAttributeCheckMission = MissionTable{
+    157,
+    "ParseDataAttributeCheckMission",
+    "Vel::OverlayOps::DataAttributeCheck",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"FiledName", SettingKind::Text, kClipPlain, "setFieldName", "", SetterTime::Deferred, false, nullptr,
+            nullptr, "the field whose values are checked"},
+        {"IsAttributeRange", kClipBoolean, kClipPlain, "setIsAttributeRange", "true", SetterTime::Deferred, false,
+            nullptr, nullptr, "true keeps the features inside the range, false those outside it"},
+        {"AttributeRange", SettingKind::Text, kClipPlain, "setAttributeRange", "", SetterTime::Deferred, false, nullptr,
+            "\"minimum,maximum\" for a numeric field, \"a,b,...\" otherwise"},
+    },
+};
+
 const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
     160,
     "ParseDataPolygonScatterSelMission",
@@ -343,7 +365,8 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kPolygonScatterSelMission};
+    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kAttributeCheckMission,
+        &kPolygonScatterSelMission};
 }
 
 } // namespace OperatorMission

@@ -245,6 +245,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "are copied (one without an output of its own into the first), no setting is read, and the mission fails "
         "when no source opened or a copy failed.",
         kAtParameter},
+    {157, "overlay", "attribute range check",
+        "Checks the values of the field `FiledName` (spelt so) in every layer of the first `ParaIn/Layers` "
+        "element against `AttributeRange` and writes the features inside it (or, with `IsAttributeRange` false, "
+        "outside it) into the `DstDataStores` output made after their layer; `DstErrorDataStores` stay empty "
+        "with their source's fields. A refused insert fails the mission.",
+        kAtParameter},
     {160, "overlay", "wide and thin polygon parts",
         "Cuts the polygons of the `PolygonDataStore` layers along the `LineDataStore` lines and writes the pieces "
         "on a polygon's edge that pass the tests of `FilterType` into the `SmallDataStore` output, every other "

@@ -59,6 +59,7 @@ extern const MissionTable kElementClusterAuxiliaryLayers;
 // scale; false, with 0 and 0, when it holds no piece.
 bool elementClusterSymbolSize(const std::string& text, double scale, double& width, double& height);
 extern const MissionTable kPolygonMosaicMission;     // 145
+extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:

@@ -1,10 +1,10 @@
-// Missions 107, 130, 136, 137, 140, 145 and 160: their plans read from mission
+// Missions 107, 130, 136, 137, 140, 145, 157 and 160: their plans read from mission
 // text alone (a Scale beside Parameter and one inside it, the flags always
 // told, lengths and areas scaled only by a positive Scale, a symbol size of
 // one or two numbers), then runs on a 3x3 grid of squares: unions and
 // intersections, round and mitred buffers, pieces outside and inside a road
 // buffer tiling the grid, whole features dropped or cut by a clip square,
-// merges by class, mosaics and copies, outputs under their own names, and
+// merges by class, mosaics and copies, values in and out of a range, outputs under their own names, and
 // failures that leave every input as it was.
 
 #include "../MissionTestSupport.h"
@@ -115,6 +115,12 @@ TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
             clusterCalls({"setShrinkDis=10", "setPointSymbolSize=20,30", "setLineWidth=5"}, {}), ""},
         {"140 without Scale", 140, cluster + "<Parameter><BufferDis>2</BufferDis><PointSymbolSize>2</PointSymbolSize></Parameter>",
             clusterCalls({"setBufferDis=2", "setPointSymbolSize=2,2"}, {}), ""},
+        {"157 without Parameter", 157, cluster,
+            {"setFieldName=", "setIsAttributeRange=true", "setAttributeRange="}, ""},
+        {"157 as spelt", 157,
+            cluster + "<Parameter><FiledName>CLASS</FiledName><IsAttributeRange>false</IsAttributeRange>"
+                      "<AttributeRange>a,b</AttributeRange></Parameter>",
+            {"setFieldName=CLASS", "setIsAttributeRange=false", "setAttributeRange=a,b"}, ""},
         {"160 at 1:10000", 160,
             polygons + "<Parameter><Scale>10000</Scale><AreaEpsilon>3</AreaEpsilon><AverageWidth>2</AverageWidth>"
                        "<NarrowLength>5</NarrowLength><FilterType>9</FilterType></Parameter>",
@@ -337,6 +343,31 @@ TEST_F(ClipMissionRun, MosaicCopiesWithoutMosaicLayersAndBuildsOneWithThem)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, AttributeCheckKeepsWhatLiesInsideOrOutsideTheRange)
+{
+    for (const char* inside : {"true", "false"}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(clipMission(157,
+                            "<Layers><FilePath>in/grid</FilePath></Layers><Parameter><FiledName>CLASS</FiledName>"
+                            "<IsAttributeRange>"
+                                + std::string(inside)
+                                + "</IsAttributeRange><AttributeRange>g0,g4</AttributeRange></Parameter>",
+                            operatorLayers("DstDataStores", {"o/checked"})
+                                + operatorLayers("DstErrorDataStores", {"o/errors"})),
+            dir_))
+            << inside << ": " << LastError::text();
+        const std::vector<std::string> kept = features(path("o/checked.shp"));
+        EXPECT_EQ(kept.size(), std::string(inside) == "true" ? 2u : 7u) << inside;
+        for (const std::string& feature : kept) {
+            const std::string cls = feature.substr(0, feature.find('/'));
+            EXPECT_EQ(cls == "g0" || cls == "g4", std::string(inside) == "true") << feature;
+        }
+        EXPECT_TRUE(features(path("o/errors.shp")).empty());
+        expectNoStagedFile("o");
+    }
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
 {
     struct Case {
@@ -382,6 +413,8 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
         {"145 without a source", clipMission(145, "<Layers><FilePath mosaic=\"true\">in/square</FilePath></Layers>",
                                      operatorLayers("DstDataStores", {"o/r"})),
             "ParaIn/Layers"},
+        {"157 without an output", clipMission(157, "<Layers><FilePath>in/grid</FilePath></Layers>", ""),
+            "DstDataStores"},
         {"140 without Parameter", clipMission(140, clusterGrid, "<FilePath>o/r</FilePath>"), "Parameter"},
         {"140 whose source does not open",
             clipMission(140, "<Layers><FilePath>in/none</FilePath></Layers><Parameter/>", "<FilePath>o/r</FilePath>"),
