@@ -19,6 +19,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataAttributeCheckMission", &FunctionsProcessingExt::ParseDataAttributeCheckMission},
+        {"ParseDataSupplementMission", &FunctionsProcessingExt::ParseDataSupplementMission},
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
         {"ParseDataPolygonMosaic", &FunctionsProcessingExt::ParseDataPolygonMosaic},

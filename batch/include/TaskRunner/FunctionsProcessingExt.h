@@ -56,6 +56,9 @@ public:
     // Mission 157: the features of source layers whose field values lie
     // inside (or outside) a range or a list of values.
     static bool ParseDataAttributeCheckMission(const MissionElement* mission, const std::string& base);
+    // Mission 165: the features of supplement layers that the source layers
+    // lack written into one result layer.
+    static bool ParseDataSupplementMission(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

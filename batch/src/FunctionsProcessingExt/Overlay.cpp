@@ -7,7 +7,8 @@
 // layers into the parts outside and inside it), 137 (source layers clipped
 // by the clip layers), 140 (point, line and polygon layers merged into
 // polygons by buffering and overlaying them) and 160 (polygons sorted into
-// wide and thin parts).
+// wide and thin parts) and 165 (the features a source lacks supplemented
+// from a second layer).
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
@@ -25,6 +26,7 @@
 #include <OverlayOps/clip/DataBufferClip.h>
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
+#include <OverlayOps/match/DataSupplement.h>
 #include <OverlayOps/topoops/DataPolygonMosaic.h>
 #include <OverlayOps/rules/DataAttributeCheck.h>
 #include <OverlayOps/polygonset/DataPolygonOperator.h>
@@ -199,6 +201,20 @@ const SetterBinding<OverlayOps::DataAttributeCheck>& attributeCheckSetters()
         {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
         {"setIsAttributeRange", bindSetter<Op, bool>(&Op::setIsAttributeRange)},
         {"setAttributeRange", bindTextSetter<Op>(&Op::setAttributeRange)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataSupplement>& supplementSetters()
+{
+    using Op = OverlayOps::DataSupplement;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setBufferWidth", bindSetter<Op, double>(&Op::setBufferWidth)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setIdentityField", bindTextSetter<Op>(&Op::setIdentityField)},
     };
     return kSetters;
 }
@@ -459,6 +475,41 @@ bool FunctionsProcessingExt::ParseDataAttributeCheckMission(const MissionElement
     const bool ran = check->check();
     check.reset();
     return extFinish(stores, ran, "属性值检查");
+}
+
+bool FunctionsProcessingExt::ParseDataSupplementMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSupplementMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty() && plan.layers("supplement").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有 SourceDataStore 或 SupplementDataStore 图层");
+    // The operator writes one result layer: the last output the mission names.
+    if (plan.outputs.size() > 1)
+        plan.outputs.erase(plan.outputs.begin(), plan.outputs.end() - 1);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return extNoInput(stores, {"source"});
+    using Op = OverlayOps::DataSupplement;
+    ExtOperatorPtr<Op> supplement(Op::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        supplement->addSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.list("supplement"))
+        supplement->addSupplementLayer(store);
+    if (!handSelections(stores, "source", *supplement))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStore");
+    supplement->setResultLayer(outputs.back());
+    if (!applyCalls(*supplement, supplementSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = supplement->process();
+    supplement.reset();
+    return extFinish(stores, ran, "数据补充");
 }
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)

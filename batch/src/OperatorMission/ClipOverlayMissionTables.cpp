@@ -4,7 +4,8 @@
 // layers), 137 (source layers clipped by the clip layers), 140 (features
 // merged into polygons by buffering and overlaying them), 145 (a polygon
 // mosaic, or a copy without mosaic layers), 157 (a field's values checked
-// against a range) and 160 (polygons sorted into wide and thin parts).
+// against a range), 160 (polygons sorted into wide and thin parts) and 165
+// (the features a source lacks supplemented from a second layer).
 
 #include "MissionTables.h"
 
@@ -333,6 +334,31 @@ const MissionTable kAttributeCheckMission = MissionTable{
     },
 };
 
+const MissionTable kSupplementMission = refusingNegative(MissionTable{
+    165,
+    "ParseDataSupplementMission",
+    "Vel::OverlayOps::DataSupplement",
+    RoleWalk::Standard,
+    {
+        {"SourceDataStore", "source", true, true},
+        {"SupplementDataStore", "supplement", true},
+    },
+    {
+        {"DstDataStore", "output", "source"},
+    },
+    {
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "1e-11"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "1e-8"},
+        {"BufferWidth", kClipReal, kClipPlain, "setBufferWidth", "0", SetterTime::Deferred, false, "ground units",
+            nullptr, "how far a supplement feature may lie from a source feature and still count as present"},
+        {"ProcessMode", kClipInteger, Narrowing::Byte, "setProcessMode", "1", SetterTime::Deferred, false, nullptr,
+            "bit 0x2 with IdentityField: matched by identity text instead of geometry"},
+        {"IdentityField", SettingKind::Text, kClipPlain, "setIdentityField", ""},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BufferWidth"});
+
 const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
     160,
     "ParseDataPolygonScatterSelMission",
@@ -366,7 +392,7 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
     return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kAttributeCheckMission,
-        &kPolygonScatterSelMission};
+        &kPolygonScatterSelMission, &kSupplementMission};
 }
 
 } // namespace OperatorMission

@@ -261,6 +261,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
         kAtParameter},
+    {165, "overlay", "supplement from a second layer",
+        "Writes the features of the `SupplementDataStore` layers that the `SourceDataStore` layers lack (by "
+        "geometry within `BufferWidth`, or by identity text) into one result layer, the last `DstDataStore` "
+        "output; a source's `sql` selects the source features compared.",
+        kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "
         "layer the source is copied as it is.",

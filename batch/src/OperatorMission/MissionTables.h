@@ -61,6 +61,7 @@ bool elementClusterSymbolSize(const std::string& text, double scale, double& wid
 extern const MissionTable kPolygonMosaicMission;     // 145
 extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
+extern const MissionTable kSupplementMission;        // 165
 std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

@@ -1,10 +1,11 @@
-// Missions 107, 130, 136, 137, 140, 145, 157 and 160: their plans read from mission
+// Missions 107, 130, 136, 137, 140, 145, 157, 160 and 165: their plans read from mission
 // text alone (a Scale beside Parameter and one inside it, the flags always
 // told, lengths and areas scaled only by a positive Scale, a symbol size of
 // one or two numbers), then runs on a 3x3 grid of squares: unions and
 // intersections, round and mitred buffers, pieces outside and inside a road
 // buffer tiling the grid, whole features dropped or cut by a clip square,
-// merges by class, mosaics and copies, values in and out of a range, outputs under their own names, and
+// merges by class, mosaics and copies, values in and out of a range,
+// supplements of what a selected source lacks, outputs under their own names, and
 // failures that leave every input as it was.
 
 #include "../MissionTestSupport.h"
@@ -368,6 +369,29 @@ TEST_F(ClipMissionRun, AttributeCheckKeepsWhatLiesInsideOrOutsideTheRange)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, SupplementWritesWhatTheSelectedSourcesLack)
+{
+    struct Case {
+        const char* source;
+        size_t written;
+    };
+    // The source's selection reaches the operator: only g0 counts as present.
+    for (const Case& c : {Case{"<FilePath sql=\"CLASS = 'g0'\">in/grid</FilePath>", 8u},
+             Case{"<FilePath>in/grid</FilePath>", 0u}}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(clipMission(165,
+                            "<Layers note=\"SourceDataStore\">" + std::string(c.source) + "</Layers>"
+                                + operatorLayers("SupplementDataStore", {"in/grid"})
+                                + "<Parameter><BufferWidth>0.5</BufferWidth></Parameter>",
+                            operatorLayers("DstDataStore", {"o/supplemented"})),
+            dir_))
+            << c.source << ": " << LastError::text();
+        EXPECT_EQ(features(path("o/supplemented.shp")).size(), c.written) << c.source;
+        expectNoStagedFile("o");
+    }
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
 {
     struct Case {
@@ -415,6 +439,12 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
             "ParaIn/Layers"},
         {"157 without an output", clipMission(157, "<Layers><FilePath>in/grid</FilePath></Layers>", ""),
             "DstDataStores"},
+        {"165 without any layer", clipMission(165, "", operatorLayers("DstDataStore", {"o/r"})), "ParaIn/Layers"},
+        {"165 with a process mode of 300",
+            clipMission(165,
+                operatorLayers("SourceDataStore", {"in/grid"}) + "<Parameter><ProcessMode>300</ProcessMode></Parameter>",
+                operatorLayers("DstDataStore", {"o/r"})),
+            "ProcessMode"},
         {"140 without Parameter", clipMission(140, clusterGrid, "<FilePath>o/r</FilePath>"), "Parameter"},
         {"140 whose source does not open",
             clipMission(140, "<Layers><FilePath>in/none</FilePath></Layers><Parameter/>", "<FilePath>o/r</FilePath>"),
