@@ -44,6 +44,18 @@ using namespace OperatorMission;
 
 namespace {
 
+// Creates the planned outputs of the "output" list (DstDataStores), each
+// paired by position with the opened input of the list it was made after.
+// False, named, when none was made or a pair would shift.
+bool overlayPairedOutputs(OperatorStores& stores, const char* sourceList, DataStoreList& outputs)
+{
+    stores.createOutputs();
+    outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStores");
+    return extOutputsInPairs(stores, sourceList, "output");
+}
+
 // The setters both polygon set operators share.
 template <class Operator>
 SetterBinding<Operator> polygonSetSetters(SetterBinding<Operator> bindings)
@@ -104,11 +116,8 @@ bool polygonSetPrepare(CallPlan& plan, OperatorStores& stores, Operator& op, con
         op.addClipDataStore(store);
     if (!applyCalls(op, setters, plan.immediateCalls))
         return false;
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "subject", "output"))
+    DataStoreList outputs;
+    if (!overlayPairedOutputs(stores, "subject", outputs))
         return false;
     for (StoreCore::DataStore* store : outputs)
         op.addResultDataStore(store);
@@ -460,11 +469,8 @@ bool FunctionsProcessingExt::ParseDataAttributeCheckMission(const MissionElement
     ExtOperatorPtr<Op> check(Op::create());
     for (StoreCore::DataStore* store : sources)
         check->addOriginDataStore(store);
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "output"))
+    DataStoreList outputs;
+    if (!overlayPairedOutputs(stores, "source", outputs))
         return false;
     for (StoreCore::DataStore* store : outputs)
         check->addResultDataStore(store);
@@ -562,11 +568,8 @@ bool FunctionsProcessingExt::ParseDataOverlayClipMission(const MissionElement* m
     ExtOperatorPtr<Op> clip(Op::create());
     for (StoreCore::DataStore* store : sources)
         clip->addOriginDataStore(store);
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return extNoOutput("DstDataStores");
-    if (!extOutputsInPairs(stores, "source", "output"))
+    DataStoreList outputs;
+    if (!overlayPairedOutputs(stores, "source", outputs))
         return false;
     for (StoreCore::DataStore* store : outputs)
         clip->addResultDataStore(store);
