@@ -113,6 +113,33 @@ public:
     // Mission 178: the point symbols of the source layers moved out of the
     // restricting polygons, every point into the output of its layer.
     static bool ParsePointPolygonConflictSolverMission(const MissionElement* mission, const std::string& base);
+    // Mission 107: the polygons of subject layers intersected, differenced,
+    // united or exclusive-ored with clip layers, or offset, on Clipper.
+    static bool ParseDataPolygonOperatorMission(const MissionElement* mission, const std::string& base);
+    // Mission 130: the same operations on GEOS, with GEOS buffer styles.
+    static bool ParseDataPolygonOperatorGeosMission(const MissionElement* mission, const std::string& base);
+    // Mission 145: a polygon mosaic of source layers and mosaic layers
+    // through a topology, or a copy of the sources without mosaic layers.
+    static bool ParseDataPolygonMosaic(const MissionElement* mission, const std::string& base);
+    // Mission 157: the features of source layers whose field values lie
+    // inside (or outside) a range or a list of values.
+    static bool ParseDataAttributeCheckMission(const MissionElement* mission, const std::string& base);
+    // Mission 165: the features of supplement layers that the source layers
+    // lack written into one result layer.
+    static bool ParseDataSupplementMission(const MissionElement* mission, const std::string& base);
+    // Mission 136: the features of source layers split into the parts
+    // outside and inside a buffer of the clip layers' features.
+    static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);
+    // Mission 137: the features of source layers clipped by (or, without
+    // IsClip, selected whole by) the clip layers.
+    static bool ParseDataOverlayClipMission(const MissionElement* mission, const std::string& base);
+    // Mission 140: point, line and polygon layers merged into polygons by
+    // buffering and overlaying them, against tool, district-index and
+    // obstacle layers.
+    static bool ParseElementClusterMergeMission(const MissionElement* mission, const std::string& base);
+    // Mission 160: the polygons of source layers sorted into wide and thin
+    // parts, with line layers helping to tell them apart.
+    static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

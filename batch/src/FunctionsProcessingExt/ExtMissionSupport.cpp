@@ -1,8 +1,12 @@
 #include "ExtMissionSupport.h"
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 
 #include <map>
@@ -11,6 +15,24 @@ namespace Vel {
 namespace TaskRunner {
 
 using namespace OperatorMission;
+
+bool extClassField(const MissionElement* element, const StoreCore::DataStore* store, std::string& field)
+{
+    field = getAttributeText(element, "classField");
+    if (field == kMissingText)
+        field.clear();
+    if (!field.empty() && !utf8ToLocalInPlace(field, store)) {
+        StoreCore::LastError::addContext("图层 " + layerElementText(element) + " 的 classField");
+        return false;
+    }
+    const StoreCore::FeatureSchema* schema = store->GetFeatureSchema();
+    if (!field.empty() && (schema == nullptr || schema->GetFieldIndex(field.c_str()) < 0)) {
+        MissionReport::warn("图层 " + layerElementText(element) + " 没有 classField 字段“"
+            + getAttributeText(element, "classField") + "”，整层作为一类合并");
+        field.clear();
+    }
+    return true;
+}
 
 bool extPlan(const MissionTable& table, const MissionElement* mission, const std::string& base,
     const std::string& list, CallPlan& plan)

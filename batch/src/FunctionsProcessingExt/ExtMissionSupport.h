@@ -55,6 +55,12 @@ OperatorMission::SetterBinding<Operator> extTopologyEditSetters(OperatorMission:
     return extToleranceSetters(std::move(bindings));
 }
 
+// The classField attribute of a source element in the store's own encoding:
+// empty when missing, or (with a warning naming the layer) when the layer
+// has no such field, so that its features form one class. False, naming the
+// layer, when the store's code page cannot hold the name.
+bool extClassField(const MissionElement* element, const StoreCore::DataStore* store, std::string& field);
+
 // Reads the mission against its table and refuses, before anything opens,
 // one whose list names no layer or two of whose outputs name one layer.
 bool extPlan(const OperatorMission::MissionTable& table, const MissionElement* mission, const std::string& base,

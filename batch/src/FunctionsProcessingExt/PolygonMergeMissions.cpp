@@ -84,19 +84,9 @@ bool mergeNewClassFields(const CallPlan& plan, const OperatorStores& stores, std
     for (size_t i = 0; i < layers.size() && i < sources.size(); ++i) {
         if (sources[i] == nullptr)
             continue;
-        std::string field = getAttributeText(layers[i].element, "classField");
-        if (field == kMissingText)
-            field.clear();
-        if (!field.empty() && !utf8ToLocalInPlace(field, sources[i])) {
-            StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element) + " 的 classField");
+        std::string field;
+        if (!extClassField(layers[i].element, sources[i], field))
             return false;
-        }
-        const StoreCore::FeatureSchema* schema = sources[i]->GetFeatureSchema();
-        if (!field.empty() && (schema == nullptr || schema->GetFieldIndex(field.c_str()) < 0)) {
-            MissionReport::warn("图层 " + layerElementText(layers[i].element) + " 没有 classField 字段“"
-                + getAttributeText(layers[i].element, "classField") + "”，整层作为一类合并");
-            field.clear();
-        }
         fields.push_back(field);
     }
     return true;

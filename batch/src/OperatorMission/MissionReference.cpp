@@ -393,6 +393,56 @@ const MissionDescription kReferenceDescriptions[] = {
         "points of the `restrictPoint` layers) to a free place beside them, and writes every point into the "
         "output of its layer with the moved ones flagged.",
         kAtParameter},
+    {107, "overlay", "polygon set operation",
+        "Intersects, differences, unites or exclusive-ors the polygons of the `SubjectDataStore` layers with "
+        "those of the `ClipDataStore` layers on Clipper (`OperateType`), or offsets the subject layers by "
+        "`OffsetDelta` into polygon outputs (`IsOffsetOperator`); each `DstDataStores` output is made after its "
+        "subject and written under its own name. Without `Parameter` no setting is read and the layers are "
+        "united; a later group of one role replaces an earlier one.",
+        kAtParameter},
+    {130, "overlay", "polygon set operation on GEOS",
+        "The set operations and offsets of mission 107 on GEOS, with GEOS buffer styles: `JoinType` and "
+        "`EndType` count from 0 (round), `QuadrantSegments` 8 and `MitreLimit` 5 when absent.",
+        kAtParameter},
+    {136, "overlay", "buffer clip",
+        "Buffers the features of the `ClipDataStore` layers and splits the features of the `SourceDataStore` "
+        "layers at that buffer: the parts outside it go to the `DstDataStores` output made after their source, "
+        "the parts inside to the `DstIntersectDataStores` output. `Scale` is a child of `ParaIn` itself and "
+        "scales `BufferDistance` from map millimetres; without `Parameter` no setting is read.",
+        kAtParameter},
+    {137, "overlay", "overlay clip",
+        "Lays the `ClipDataStore` layers over the `SourceDataStore` layers: a source feature under clip polygons "
+        "is written with their area cut out (`IsClip`) or left out, the clip features are appended to the first "
+        "output, and the one-by-one mode cuts each feature by the clip polygons touching it. Both flags are false "
+        "when absent.",
+        kAtParameter},
+    {140, "overlay", "element cluster merge",
+        "Merges the features of the layers of the first `ParaIn/Layers` element (points, lines and polygons) "
+        "into polygons by buffering and overlaying them, each source into the polygon output that is the child of "
+        "`ParaOut` at its position. A source element may carry its own `classField`, `bufferDis`, `lineWidth` and "
+        "`pointSymbolSize` (map millimetres by `Scale`); the children of `ParaIn` noted `toolDataStore`, "
+        "`districtIndexDataStore` (the last of each decides) and `obstacleDataStore` guide the merge. `Parameter` "
+        "is required.",
+        kAtParameter},
+    {145, "overlay", "polygon mosaic",
+        "Sets the polygons of the layers of the first `ParaIn/Layers` element marked `mosaic=\"true\"` into the "
+        "other (source) layers through one topology and writes each source into the `DstDataStores` output made "
+        "after it; `DstErrorDataStores` stay empty with their source's fields. Without a mosaic layer the sources "
+        "are copied (one without an output of its own into the first), no setting is read, and the mission fails "
+        "when no source opened or a copy failed.",
+        kAtParameter},
+    {157, "overlay", "attribute range check",
+        "Checks the values of the field `FiledName` (spelt so) in every layer of the first `ParaIn/Layers` "
+        "element against `AttributeRange` and writes the features inside it (or, with `IsAttributeRange` false, "
+        "outside it) into the `DstDataStores` output made after their layer; `DstErrorDataStores` stay empty "
+        "with their source's fields. A refused insert fails the mission.",
+        kAtParameter},
+    {160, "overlay", "wide and thin polygon parts",
+        "Cuts the polygons of the `PolygonDataStore` layers along the `LineDataStore` lines and writes the pieces "
+        "on a polygon's edge that pass the tests of `FilterType` into the `SmallDataStore` output, every other "
+        "piece into the `BigDataStore` output made after their source. `AreaEpsilon` and `AverageWidth` are map "
+        "units by a positive `Scale`, ground units without one.",
+        kAtParameter},
     {150, "stores", "city and county merge",
         "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
         "files from three templates.",
@@ -422,6 +472,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "off its outline, a point that would land in another polygon staying where it was, and writes every "
         "point into the output of its layer with the moved ones flagged; a layer's `epsilonX` and `epsilonY` "
         "give its own symbol size with a Scale.",
+        kAtParameter},
+    {165, "overlay", "supplement from a second layer",
+        "Writes the features of the `SupplementDataStore` layers that the `SourceDataStore` layers lack (by "
+        "geometry within `BufferWidth`, or by identity text) into one result layer, the last `DstDataStore` "
+        "output; a source's `sql` selects the source features compared.",
         kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "

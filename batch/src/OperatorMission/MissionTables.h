@@ -2,6 +2,7 @@
 
 #include <TaskRunner/OperatorMission/MissionTable.h>
 
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -134,6 +135,23 @@ extern const MissionTable kPointPolygonConflictMission; // 178
 extern const MissionTable kPointPolylineConflictMission; // 148
 extern const MissionTable kRoadConflictMission;          // 144
 std::vector<const MissionTable*> conflictMissionTables();
+// The tables of the polygon set, buffer, clip and scatter missions of
+// FunctionsProcessingExt.
+extern const MissionTable kPolygonOperatorMission;     // 107
+extern const MissionTable kPolygonOperatorGeosMission; // 130
+extern const MissionTable kBufferClipMission;        // 136
+extern const MissionTable kOverlayClipMission;       // 137
+extern const MissionTable kElementClusterMergeMission; // 140
+// The auxiliary layers of 140, read by its handler beside its table.
+extern const MissionTable kElementClusterAuxiliaryLayers;
+// A point-symbol size text ("w,h", or "w" for both) in ground units by the
+// scale; false, with 0 and 0, when it holds no piece.
+bool elementClusterSymbolSize(const std::string& text, double scale, double& width, double& height);
+extern const MissionTable kPolygonMosaicMission;     // 145
+extern const MissionTable kAttributeCheckMission;    // 157
+extern const MissionTable kPolygonScatterSelMission; // 160
+extern const MissionTable kSupplementMission;        // 165
+std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
