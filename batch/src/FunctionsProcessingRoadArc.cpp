@@ -1,7 +1,8 @@
 // The missions of the RefineOps road and arc operators built on the
 // operator-mission frame: 249 (parallel canals selected), 250 (road
 // attributes linked along the network), 258 (road strokes over the roads'
-// topology) and 288 (collinear arcs merged). Each reads its plan from its table, opens what
+// topology), 288 (collinear arcs merged) and 292 (roads selected by their
+// place in the network's hierarchy, RoadGraphOps). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -20,7 +21,9 @@
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
+#include <RoadGraphOps/Select/RoadNetworkHierarchicalSelector.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
 #include <string>
 #include <utility>
@@ -177,6 +180,99 @@ bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, uns
     return true;
 }
 
+
+const SetterBinding<RoadGraphOps::RoadNetworkHierarchicalSelector>& hierarchySetters()
+{
+    using Op = RoadGraphOps::RoadNetworkHierarchicalSelector;
+    static const SetterBinding<Op> kSetters = {
+        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
+        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
+        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
+        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
+        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
+        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
+        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
+        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
+        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
+        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
+        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
+        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
+        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
+        {"setBCField", bindTextSetter<Op>(&Op::setBCField)},
+        {"setCCField", bindTextSetter<Op>(&Op::setCCField)},
+        {"setDCField", bindTextSetter<Op>(&Op::setDCField)},
+        {"setLengthField", bindTextSetter<Op>(&Op::setLengthField)},
+        {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
+        {"setStrokeTypeField", bindTextSetter<Op>(&Op::setStrokeTypeField)},
+        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
+    };
+    return kSetters;
+}
+
+// What a source layer element of 292 says of its own layer.
+struct HierarchyLayerMarks {
+    bool selected = false;
+    bool hasRate = false;
+    double rate = 0.0;
+    double simplifyLength = -1.0; // ground units; -1 for none
+};
+
+// The select, selectRate and simlen attributes of every source layer
+// element, read before any store opens; a rate or length that is no number
+// fails the mission naming its layer, where it would otherwise select by a
+// rate nobody gave.
+bool hierarchyLayerMarks(const CallPlan& plan, std::vector<HierarchyLayerMarks>& marks)
+{
+    for (const PlannedLayer& layer : plan.layers("source")) {
+        HierarchyLayerMarks mark;
+        mark.selected = getAttributeText(layer.element, "select") == "true";
+        for (const char* attribute : {"selectRate", "simlen"}) {
+            const std::string text = getAttributeText(layer.element, attribute);
+            if (text.empty() || text == kMissingText)
+                continue;
+            bool accepted = false;
+            const double value = stringToDouble(text, &accepted);
+            if (!accepted) {
+                return StoreCore::LastError::fail("图层 " + layerElementText(layer.element) + " 的属性 " + attribute,
+                    "“" + text + "”不是数");
+            }
+            if (attribute[1] == 'e') {
+                mark.hasRate = true;
+                mark.rate = value;
+            } else {
+                mark.simplifyLength = mapLengthToGround(value, plan.scale);
+            }
+        }
+        marks.push_back(mark);
+    }
+    return true;
+}
+
+// The tool layer: from the first FilePath child of ParaIn on, the last
+// element whose note is "toolDataStore"; it opens with the sources.
+void planHierarchyToolLayer(CallPlan& plan)
+{
+    const MissionElement* element = firstChildElement(plan.paraIn, "FilePath");
+    const MissionElement* tool = nullptr;
+    for (; element != nullptr; element = element->next_sibling()) {
+        if (element->type() == rapidxml::node_element && getAttributeText(element, "note") == "toolDataStore")
+            tool = element;
+    }
+    if (tool != nullptr) {
+        PlannedLayer layer;
+        layer.element = tool;
+        layer.role = "toolDataStore";
+        plan.inputs["tool"].push_back(layer);
+    }
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base)
@@ -321,6 +417,69 @@ bool FunctionsProcessing::ParseDataColliearArcRemoveMission(const MissionElement
     if (!applyCalls(*collinear, collinearArcSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, collinear->process(), "共线弧段合并");
+}
+
+bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadNetworkHierarchicalSelectorMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    std::vector<HierarchyLayerMarks> marks;
+    if (!hierarchyLayerMarks(plan, marks))
+        return false;
+    planHierarchyToolLayer(plan);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<RoadGraphOps::RoadNetworkHierarchicalSelector> selector(
+        RoadGraphOps::RoadNetworkHierarchicalSelector::create());
+    // Positions are those of the opened layers, the order the selector
+    // received them in.
+    const DataStoreList& sources = stores.list("source");
+    std::vector<std::pair<int, const HierarchyLayerMarks*>> opened;
+    bool anySelected = false;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        selector->addSourceLayer(sources[i]);
+        opened.emplace_back(static_cast<int>(opened.size()), &marks[i]);
+        anySelected = anySelected || marks[i].selected;
+    }
+    stores.createOutputs();
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        selector->addDstLayer(store);
+    if (!anySelected) {
+        // Nothing to select by: each output is a copy of the source it was
+        // made after. A copy that fails fails the mission rather than
+        // leaving a part-written layer in the source's place.
+        bool copied = true;
+        for (const HeldOutput& output : stores.heldOutputs()) {
+            if (!StoreTools::DataStoreSetup::convertDataStore(output.templateStore, output.store, 2048)) {
+                copied = false;
+                break;
+            }
+        }
+        return finishOperatorRun(stores, copied, "道路网络层次选取（复制）");
+    }
+    const DataStoreList tools = stores.opened("tool");
+    if (!tools.empty())
+        selector->setToolDataStore(tools.back());
+    for (const auto& layer : opened) {
+        if (layer.second->selected) {
+            selector->addSelectLayerID(layer.first);
+            if (layer.second->hasRate)
+                selector->addSelectLayerIDAndRate(layer.first, layer.second->rate);
+        }
+        selector->addLayerSimLen(layer.first, layer.second->simplifyLength);
+    }
+    if (!applyCalls(*selector, hierarchySetters(), plan.deferredCalls))
+        return false;
+    selector->process();
+    return finishOperatorRun(stores, selector->exportDataResult(), "道路网络层次选取");
 }
 
 } // namespace TaskRunner

@@ -46,6 +46,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataSkeletonLineExtendRepairMission", &FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission},
         {"ParseDataPolygonExtractSymbolMission", &FunctionsProcessing::ParseDataPolygonExtractSymbolMission},
         {"ParseDataColliearArcRemoveMission", &FunctionsProcessing::ParseDataColliearArcRemoveMission},
+        {"ParseRoadNetworkHierarchicalSelectorMission", &FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission},
         {"ParseDataSkeletonLineClipRepairMission", &FunctionsProcessing::ParseDataSkeletonLineClipRepairMission},
         {"ParseDataPolygonBranchSplitMission", &FunctionsProcessing::ParseDataPolygonBranchSplitMission},
         {"ParseDataSkeletonLineExtractMission", &FunctionsProcessing::ParseDataSkeletonLineExtractMission},

@@ -218,6 +218,9 @@ private:
     static bool ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base);
+    // 292 selects roads by their strokes' place in the network graph
+    // (RoadGraphOps); with no layer marked for selection it copies them.
+    static bool ParseRoadNetworkHierarchicalSelectorMission(const MissionElement* mission, const std::string& base);
     // The RefineOps skeleton missions read from their tables: 247 splits
     // polygons into wide and thin parts, 290 clips
     // skeleton lines to their polygons, 291 splits polygon branches along

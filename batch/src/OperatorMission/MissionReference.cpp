@@ -325,6 +325,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
         "and rebuilds each source layer's features into the output after it.",
         kAtParameter},
+    {292, "roads", "road network hierarchy",
+        "Joins the roads of the `Layers` children into strokes and measures them in the network graph; with a layer "
+        "marked `select=\"true\"` every road is written to the output after its source with its stroke's measures "
+        "in the fields named, with none marked each source is copied unchanged.",
+        kAtParameter},
     {290, "rivers", "skeleton line clip repair",
         "Clips each skeleton line layer against the polygons it was drawn in, cutting back lines that run outside "
         "by more than `BufferDistance`; one output per line layer.",

@@ -50,6 +50,7 @@ extern const MissionTable kRoadStrokeBuildingMission; // 258
 extern const MissionTable kCollinearArcRemoveMission; // 288
 extern const MissionTable kParallelCanalSelectorMission; // 249
 extern const MissionTable kRoadAttributeLinkerMission;   // 250
+extern const MissionTable kRoadNetworkHierarchicalSelectorMission; // 292
 std::vector<const MissionTable*> roadArcMissionTables();
 // The tables of the RefineOps skeleton-line and polygon-branch missions.
 extern const MissionTable kSkeletonLineClipRepairMission; // 290

@@ -1,4 +1,5 @@
-// The RefineOps road, arc and skeleton missions (258, 288, 290, 291, 294):
+// The RefineOps road, arc and skeleton missions (258, 288, 290, 291, 294) and
+// the RoadGraphOps hierarchy selection (292):
 // what their handlers decide beyond the frame. Plans are read from mission
 // text alone; the runs use layers of a few features.
 
@@ -58,6 +59,10 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {288, "<Scale>25000</Scale>", "setBufferDistance", 10.0},
         {288, "<Scale>25000</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 50.0},
         {288, "<Scale>-1</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 2.0},
+        {292, "<Scale>10000</Scale>", "setSimLen", -1.0},
+        {292, "<Scale>10000</Scale><SimplifyLength>2</SimplifyLength>", "setSimLen", 20.0},
+        {292, "<SeleteRate></SeleteRate>", "setSeleteRate", 0.0},
+        {292, "", "setSeleteRate", 0.9},
         {288, "", "setAngleEpsilon", 0.5235987755982988},
         {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
         {247, "", "setThinToWidthAreaRatio", 0.05},
@@ -277,6 +282,13 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
                     + refineRole("PolygonDataStores", {"<FilePath branchLength=\"abc\">in/area</FilePath>"}),
                 refineRole("DstDataStores", {"o/a"})),
             "branchLength"},
+        {"292 without a Layers element", refineMission(292, "", refineRole("DstDataStores", {"o/a"})), "Layers"},
+        {"292 with a selection rate that is no number",
+            refineMission(292, refineRole("", {"<FilePath select=\"true\" selectRate=\"abc\">in/roads</FilePath>"}),
+                refineRole("DstDataStores", {"o/a"})),
+            "selectRate"},
+        {"292 selecting with no output", refineMission(292, refineRole("", {"<FilePath select=\"true\">in/roads</FilePath>"}), ""),
+            "no destination layer"},
         {"247 with neither a wide nor a thin output",
             refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
             "WideDataStores"},
@@ -368,6 +380,17 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
         << log();
     EXPECT_TRUE(exists(path("o/second.shp")));
     EXPECT_FALSE(exists(path("o/third.shp")));
+
+    // 292 with nothing selected copies each source into the output made
+    // after it, the source that did not open making none.
+    EXPECT_TRUE(run(refineMission(292, refineRole("", {"in/none", "in/more", "in/roads"}),
+                        refineRole("DstDataStores", {"o/none", "o/more", "o/roads"})),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/none.shp")));
+    EXPECT_EQ(features(path("o/more.shp")), features(path("in/more.shp")));
+    EXPECT_EQ(features(path("o/roads.shp")), features(path("in/roads.shp")));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     // 294 writing over its own source: committed like any output, so the
     // source holds the lines and no marker-named file stays.
