@@ -1,5 +1,6 @@
-// Mission 192 without mosaic layers (every source copied into its output,
-// 2048 features a block) beside OGR copying the same shapefile feature by
+// Missions 192 without mosaic layers and 292 with no layer marked for
+// selection (every source copied into its output, 2048 features a block)
+// beside OGR copying the same shapefile feature by
 // feature into a new one, on the Liechtenstein roads tiled 20 times
 // (55,020 lines) and written once into a private temporary folder.
 
@@ -108,6 +109,24 @@ void BM_Mission192Copy(benchmark::State& state)
     }
 }
 
+void BM_Mission292Copy(benchmark::State& state)
+{
+    const TiledRoads& data = tiledRoads();
+    if (chdir(data.folder.path.c_str()) != 0)
+        std::abort();
+    const std::string mission = "<Mission id=\"292\" note=\"道路网络层次选取：\"><ParaIn><Layers>"
+                                "<FilePath>tiled_roads</FilePath></Layers></ParaIn><ParaOut>"
+                                "<Layers note=\"DstDataStores\"><FilePath>vel/roads_copy</FilePath></Layers>"
+                                "</ParaOut></Mission>";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(data.folder.path + "/vel");
+        state.ResumeTiming();
+        if (!Vel::TaskRunner::FunctionsProcessing::DoXMLNode(mission.c_str(), data.folder.path.c_str(), false))
+            state.SkipWithError("mission 292 failed");
+    }
+}
+
 void BM_OgrCopy(benchmark::State& state)
 {
     const TiledRoads& data = tiledRoads();
@@ -137,6 +156,7 @@ void BM_OgrCopy(benchmark::State& state)
 }
 
 BENCHMARK(BM_Mission192Copy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Mission292Copy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OgrCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
