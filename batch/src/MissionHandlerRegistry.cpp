@@ -20,6 +20,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
         {"ParseRoadBackShapeProcessoryMission", &FunctionsProcessing::ParseRoadBackShapeProcessoryMission},
+        {"ParseFeatureStrokeSelectorMission", &FunctionsProcessing::ParseFeatureStrokeSelectorMission},
+        {"ParseRoadMeshDensitySelectorMission", &FunctionsProcessing::ParseRoadMeshDensitySelectorMission},
         {"ParseRoadSmallShapeProcessoryMission", &FunctionsProcessing::ParseRoadSmallShapeProcessoryMission},
         {"ParseDataRemovePsudoNodeMission", &FunctionsProcessing::ParseDataRemovePsudoNodeMission},
         {"ParseTopoArcHookerMission", &FunctionsProcessing::ParseTopoArcHookerMission},

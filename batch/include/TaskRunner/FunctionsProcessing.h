@@ -210,6 +210,10 @@ private:
     // back shapes, 230 small shapes; only road layers are written.
     static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    // 289 selects roads by their strokes, 295 thins the roads of dense
+    // meshes: both laid out as 215.
+    static bool ParseFeatureStrokeSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadMeshDensitySelectorMission(const MissionElement* mission, const std::string& base);
     // The RefineOps road and arc missions read from their tables: 249
     // selects parallel canals, 250 links road attributes along the network,
     // 258 builds road strokes over the roads' topology, 288 merges collinear

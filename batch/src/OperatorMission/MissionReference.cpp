@@ -325,10 +325,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
         "and rebuilds each source layer's features into the output after it.",
         kAtParameter},
+    {289, "roads", "road stroke selection",
+        "Joins the roads into strokes over their topology and drops side parts and short named strokes by the "
+        "lengths and the `Polygon` criterion; layers marked `restrict=\"true\"` restrict the roads, come first "
+        "among the layers the outputs pair with and are not written.",
+        kAtParameter},
     {292, "roads", "road network hierarchy",
         "Joins the roads of the `Layers` children into strokes and measures them in the network graph; with a layer "
         "marked `select=\"true\"` every road is written to the output after its source with its stroke's measures "
         "in the fields named, with none marked each source is copied unchanged.",
+        kAtParameter},
+    {295, "roads", "road mesh density selection",
+        "Thins the roads of meshes denser than `MeshDensity` over the roads' topology (built with its faces when "
+        "`TopoProcessType` asks for them); layers marked `restrict=\"true\"` restrict the roads, come first among "
+        "the layers the outputs pair with and are not written.",
         kAtParameter},
     {290, "rivers", "skeleton line clip repair",
         "Clips each skeleton line layer against the polygons it was drawn in, cutting back lines that run outside "

@@ -44,6 +44,8 @@ std::vector<const MissionTable*> topoArcMissionTables();
 // The tables of the RefineOps road shape missions.
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
+extern const MissionTable kFeatureStrokeSelectorMission;   // 289
+extern const MissionTable kRoadMeshDensitySelectorMission; // 295
 std::vector<const MissionTable*> roadShapeMissionTables();
 // The tables of the RefineOps road and arc missions.
 extern const MissionTable kRoadStrokeBuildingMission; // 258

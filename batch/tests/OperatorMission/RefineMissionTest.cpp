@@ -1,5 +1,5 @@
-// The RefineOps road, arc and skeleton missions (258, 288, 290, 291, 294) and
-// the RoadGraphOps hierarchy selection (292):
+// The RefineOps road, arc and skeleton missions (258, 288, 289, 290, 291,
+// 294, 295) and the RoadGraphOps hierarchy selection (292):
 // what their handlers decide beyond the frame. Plans are read from mission
 // text alone; the runs use layers of a few features.
 
@@ -63,6 +63,15 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {292, "<Scale>10000</Scale><SimplifyLength>2</SimplifyLength>", "setSimLen", 20.0},
         {292, "<SeleteRate></SeleteRate>", "setSeleteRate", 0.0},
         {292, "", "setSeleteRate", 0.9},
+        {289, "<Scale>10000</Scale><Polygon><NarrowLength>3</NarrowLength><AverageWidth>3</AverageWidth>"
+              "<Area>2</Area></Polygon>", "setPolygonNarrowLength", 3.0},
+        {289, "<Scale>10000</Scale><Polygon><AverageWidth>3</AverageWidth></Polygon>", "setPolygonAverageWidth", 30.0},
+        {289, "<Scale>10000</Scale><Polygon><Area>2</Area></Polygon>", "setPolygonArea", 200.0},
+        {289, "<LinkStrokeEpsilon></LinkStrokeEpsilon>", "setLinkArcLength", 0.0},
+        {289, "<AngleEpsilon>30</AngleEpsilon>", "setAngleEpsilon", 30.0},
+        {295, "", "setMeshDensity", 0.25},
+        {295, "<Scale>10000</Scale><RestrictStrokeLength>5</RestrictStrokeLength>", "setStrokeLength", 50.0},
+        {295, "<MeshDensity></MeshDensity>", "setMeshDensity", 0.0},
         {288, "", "setAngleEpsilon", 0.5235987755982988},
         {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
         {247, "", "setThinToWidthAreaRatio", 0.05},
@@ -289,6 +298,10 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
             "selectRate"},
         {"292 selecting with no output", refineMission(292, refineRole("", {"<FilePath select=\"true\">in/roads</FilePath>"}), ""),
             "no destination layer"},
+        {"289 with restricting layers only",
+            refineMission(289, "<FilePath restrict=\"true\">in/roads</FilePath>", "<FilePath>o/a</FilePath>"),
+            "restrict"},
+        {"295 with no output made", refineMission(295, "<FilePath>in/roads</FilePath>", ""), "ParaOut"},
         {"247 with neither a wide nor a thin output",
             refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
             "WideDataStores"},
@@ -390,6 +403,19 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
     EXPECT_FALSE(exists(path("o/none.shp")));
     EXPECT_EQ(features(path("o/more.shp")), features(path("in/more.shp")));
     EXPECT_EQ(features(path("o/roads.shp")), features(path("in/roads.shp")));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // 289: a Parameter element before the layers takes no position, and the
+    // restricting layer comes first among the layers the outputs pair
+    // with, its own output not made.
+    EXPECT_TRUE(run(refineMission(289,
+                        "<Parameter><NameField>NAME</NameField></Parameter><FilePath>in/roads</FilePath>"
+                        "<FilePath restrict=\"true\">in/more</FilePath>",
+                        "<FilePath>o/restricting</FilePath><FilePath>o/selected</FilePath>"),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/restricting.shp")));
+    EXPECT_EQ(features(path("o/selected.shp")).size(), 3u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     // 294 writing over its own source: committed like any output, so the
