@@ -1,8 +1,9 @@
 // The missions of the RefineOps road and arc operators built on the
 // operator-mission frame: 249 (parallel canals selected), 250 (road
 // attributes linked along the network), 258 (road strokes over the roads'
-// topology), 288 (collinear arcs merged) and 292 (roads selected by their
-// place in the network's hierarchy, RoadGraphOps). Each reads its plan from its table, opens what
+// topology), 288 (collinear arcs merged), 292 (roads selected by their
+// place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
+// recognised, CartoOps). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -17,6 +18,7 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <CartoOps/roadfeature/DataOverpassRecognize.h>
 #include <RefineOps/BlockGroup/ParallelCanalSelector.h>
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
@@ -273,6 +275,31 @@ void planHierarchyToolLayer(CallPlan& plan)
     }
 }
 
+const SetterBinding<CartoKernel::DataOverpassRecognize>& overpassSetters()
+{
+    using Op = CartoKernel::DataOverpassRecognize;
+    static const SetterBinding<Op> kSetters = {
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setBufferWidth", bindSetter<Op, double>(&Op::setBufferWidth)},
+    };
+    return kSetters;
+}
+
+// The mode decides the whole run: without the flagging or the restoring
+// bit the operator would do nothing, so the mission fails before anything
+// opens.
+bool overpassMode(const CallPlan& plan, unsigned char& mode)
+{
+    auto found = plan.values.find("ProcessMode");
+    mode = found != plan.values.end() ? std::get<unsigned char>(found->second) : 0;
+    if ((mode & (CartoKernel::DataOverpassRecognize::kFlagMode | CartoKernel::DataOverpassRecognize::kRestoreMode)) == 0) {
+        return StoreCore::LastError::fail("ParaIn/Parameter/ProcessMode",
+            "缺少或为 " + std::to_string(mode) + "：应含 1（标记立交点）或 2（恢复立交）");
+    }
+    return true;
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base)
@@ -480,6 +507,66 @@ bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const Miss
         return false;
     selector->process();
     return finishOperatorRun(stores, selector->exportDataResult(), "道路网络层次选取");
+}
+
+bool FunctionsProcessing::ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kOverpassRecognizeMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (plan.layers("point").empty())
+        return failNoLayers("PointDataStores");
+    unsigned char mode = 0;
+    if (!overpassMode(plan, mode))
+        return false;
+    // Both modes write into the lines (the flagging mode their keys, the
+    // restoring mode their vertices): each opened line layer is edited as
+    // a copy of itself that takes its place only after a successful run.
+    std::vector<PlannedOutput> lineEdits;
+    const std::vector<PlannedLayer>& lineLayers = plan.layers("line");
+    for (size_t i = 0; i < lineLayers.size(); ++i)
+        lineEdits.push_back({lineLayers[i].element, "lineEdit", "line", i, ""});
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    if (!stores.anyOpened({"point"}))
+        return noSourceOpened(stores, {"point"});
+    const DataStoreList& lines = stores.list("line");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == nullptr)
+            continue;
+        if (!stores.createOutputFrom(lineEdits[i], lines[i]))
+            return StoreCore::LastError::fail("线图层 " + layerElementText(lineLayers[i].element), "无法建立编辑副本");
+    }
+    const DataStoreList copies = stores.outputs("lineEdit");
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!StoreTools::DataStoreSetup::convertDataStore(stores.heldOutputs()[i].templateStore, copies[i], 2048))
+            return finishOperatorRun(stores, false, "立交识别（编辑副本）");
+    }
+    if ((mode & CartoKernel::DataOverpassRecognize::kFlagMode) != 0)
+        stores.createOutputs();
+    const DataStoreList results = stores.outputs("output");
+    StoreCore::DataStore* result = results.empty() ? nullptr : results.back();
+    OperatorPtr<CartoKernel::DataOverpassRecognize> overpass(CartoKernel::DataOverpassRecognize::create());
+    for (StoreCore::DataStore* store : copies)
+        overpass->addSrcLineDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("point"))
+        overpass->addPointDataStore(store);
+    overpass->setResPointDataStore(result);
+    if (!applyCalls(*overpass, overpassSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = overpass->process();
+    // Adding the flag field may reopen a line copy or the result layer: the
+    // set commits the stores the operator holds now.
+    DataStoreList edited;
+    for (StoreCore::DataStore* store : overpass->getSrcLineDataStores())
+        edited.push_back(store);
+    stores.adoptOutputs("lineEdit", edited);
+    stores.replaceOutput(result, overpass->getResPointDataStore());
+    return finishOperatorRun(stores, ran, "立交识别");
 }
 
 } // namespace TaskRunner

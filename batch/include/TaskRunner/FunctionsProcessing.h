@@ -225,6 +225,9 @@ private:
     // 292 selects roads by their strokes' place in the network graph
     // (RoadGraphOps); with no layer marked for selection it copies them.
     static bool ParseRoadNetworkHierarchicalSelectorMission(const MissionElement* mission, const std::string& base);
+    // 257 links overpass points to the road lines crossing them (mode 1) or
+    // restores those crossings (mode 2), editing the lines as staged copies.
+    static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
     // The RefineOps skeleton missions read from their tables: 247 splits
     // polygons into wide and thin parts, 290 clips
     // skeleton lines to their polygons, 291 splits polygon branches along

@@ -312,6 +312,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
         "no check feature meets them; mode 2 writes the check features that meet holes.",
         kAtParameter},
+    {257, "roads", "overpass recognition",
+        "Mode 1 writes a copy of each point for every road line passing within `BufferWidth` of it without a vertex "
+        "there, with the line's key in `FlagField`, and keys the line; mode 2 removes from keyed lines the vertex "
+        "near each point of the same key. The lines are edited as copies that replace them after a successful run.",
+        kAtParameter},
     {258, "roads", "road strokes",
         "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
         "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",

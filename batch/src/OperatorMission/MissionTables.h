@@ -53,6 +53,7 @@ extern const MissionTable kCollinearArcRemoveMission; // 288
 extern const MissionTable kParallelCanalSelectorMission; // 249
 extern const MissionTable kRoadAttributeLinkerMission;   // 250
 extern const MissionTable kRoadNetworkHierarchicalSelectorMission; // 292
+extern const MissionTable kOverpassRecognizeMission;               // 257
 std::vector<const MissionTable*> roadArcMissionTables();
 // The tables of the RefineOps skeleton-line and polygon-branch missions.
 extern const MissionTable kSkeletonLineClipRepairMission; // 290

@@ -1,5 +1,6 @@
 // The tables of the missions that run the RefineOps road and arc operators
-// and the RoadGraphOps hierarchical road selection.
+// and the RoadGraphOps hierarchical road selection, and the CartoOps
+// overpass recognition over road lines.
 
 #include "MissionTables.h"
 
@@ -241,10 +242,33 @@ const MissionTable kRoadNetworkHierarchicalSelectorMission = refusingNegative(Mi
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kOverpassRecognizeMission = MissionTable{
+    257,
+    "ParseDataOverpassRecognizeMission",
+    "Vel::CartoKernel::DataOverpassRecognize",
+    RoleWalk::RoleLists,
+    {
+        {"LineDataStores", "line", true},
+        {"PointDataStores", "point", true},
+    },
+    {
+        // Made in the flagging mode only; the last one made takes the points.
+        {"DstDataStores", "output", "point"},
+    },
+    {
+        {"FlagField", SettingKind::Text, kRoadArcPlain, "setFlagField", "", SetterTime::Deferred, false, nullptr,
+            nullptr, "the field of the lines and points that takes each crossed line's key"},
+        {"ProcessMode", kRoadArcInteger, kRoadArcByte, "setProcessMode", "0", SetterTime::Deferred, false, "bit sum",
+            "1: overpass points flagged, 2: crossings restored", nullptr},
+        {"BufferWidth", kRoadArcReal, kRoadArcPlain, "setBufferWidth", "0", SetterTime::Deferred, false,
+            "ground units, never scaled", nullptr, "how near a vertex must lie to a point to be the point's crossing"},
+    },
+};
+
 std::vector<const MissionTable*> roadArcMissionTables()
 {
     return {&kRoadStrokeBuildingMission, &kParallelCanalSelectorMission, &kRoadAttributeLinkerMission,
-        &kCollinearArcRemoveMission, &kRoadNetworkHierarchicalSelectorMission};
+        &kCollinearArcRemoveMission, &kRoadNetworkHierarchicalSelectorMission, &kOverpassRecognizeMission};
 }
 
 } // namespace OperatorMission

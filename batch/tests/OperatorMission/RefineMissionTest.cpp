@@ -1,5 +1,6 @@
 // The RefineOps road, arc and skeleton missions (258, 288, 289, 290, 291,
-// 294, 295) and the RoadGraphOps hierarchy selection (292):
+// 294, 295), the RoadGraphOps hierarchy selection (292) and the CartoOps
+// overpass recognition (257):
 // what their handlers decide beyond the frame. Plans are read from mission
 // text alone; the runs use layers of a few features.
 
@@ -302,6 +303,13 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
             refineMission(289, "<FilePath restrict=\"true\">in/roads</FilePath>", "<FilePath>o/a</FilePath>"),
             "restrict"},
         {"295 with no output made", refineMission(295, "<FilePath>in/roads</FilePath>", ""), "ParaOut"},
+        {"257 without a mode", refineMission(257, refineRole("LineDataStores", {"in/roads"})
+                                   + refineRole("PointDataStores", {"in/more"}), refineRole("DstDataStores", {"o/a"})),
+            "ProcessMode"},
+        {"257 without points", refineMission(257, refineRole("LineDataStores", {"in/roads"})
+                                   + "<Parameter><ProcessMode>1</ProcessMode></Parameter>",
+                                   refineRole("DstDataStores", {"o/a"})),
+            "PointDataStores"},
         {"247 with neither a wide nor a thin output",
             refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
             "WideDataStores"},
@@ -416,6 +424,39 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
         << log();
     EXPECT_FALSE(exists(path("o/restricting.shp")));
     EXPECT_EQ(features(path("o/selected.shp")).size(), 3u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // 257 edits its lines as copies: a run that fails (no flag field to
+    // write) leaves them as they were, one that succeeds puts the keyed
+    // lines in their place beside the flagged points. The restoring mode
+    // makes no result layer even when one is listed.
+    makeLayer("in/overpass.shp", "overpass", {{50, 5, "v1"}});
+    const auto overpassMission = [&](const std::string& parameters) {
+        return refineMission(257,
+            refineRole("LineDataStores", {"in/roads"}) + refineRole("PointDataStores", {"in/overpass"})
+                + "<Parameter>" + parameters + "</Parameter>",
+            refineRole("DstDataStores", {"o/flagged"}));
+    };
+    const std::string roadsBefore = readFile(path("in/roads.dbf"));
+    EXPECT_FALSE(run(overpassMission("<ProcessMode>1</ProcessMode><BufferWidth>10</BufferWidth>"), dir_));
+    EXPECT_EQ(readFile(path("in/roads.dbf")), roadsBefore);
+    EXPECT_FALSE(exists(path("o/flagged.shp")));
+    EXPECT_TRUE(run(overpassMission("<ProcessMode>1</ProcessMode><BufferWidth>10</BufferWidth><FlagField>KEY</FlagField>"),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/flagged.shp")).size(), 1u);
+    EXPECT_EQ(command("ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM roads WHERE KEY IS NOT NULL AND KEY <> ''\" '"
+                  + path("in/roads.shp") + "'"),
+        0);
+    EXPECT_EQ(ogrInfoNumbers(readFile(path("command.out")))["n"], 1) << readFile(path("command.out"));
+    fs::remove_all(path("o"));
+    EXPECT_TRUE(run(overpassMission("<ProcessMode>2</ProcessMode><BufferWidth>10</BufferWidth><FlagField>KEY</FlagField>"),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/flagged.shp")));
+    EXPECT_EQ(features(path("in/roads.shp")).size(), 3u);
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().string().find("velstage"), std::string::npos) << entry.path();
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     // 294 writing over its own source: committed like any output, so the
