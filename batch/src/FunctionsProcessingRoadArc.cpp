@@ -3,7 +3,8 @@
 // attributes linked along the network), 258 (road strokes over the roads'
 // topology), 288 (collinear arcs merged), 292 (roads selected by their
 // place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
-// recognised, CartoOps). Each reads its plan from its table, opens what
+// recognised, CartoOps) and 287 (pipe crossings repaired against their
+// attachments). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -23,6 +24,7 @@
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
+#include <RefineOps/RoadShape/DataCrossRoadRepair.h>
 #include <RoadGraphOps/Select/RoadNetworkHierarchicalSelector.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
@@ -300,6 +302,19 @@ bool overpassMode(const CallPlan& plan, unsigned char& mode)
     return true;
 }
 
+const SetterBinding<RefineOps::DataCrossRoadRepair>& crossRoadSetters()
+{
+    using Op = RefineOps::DataCrossRoadRepair;
+    static const SetterBinding<Op> kSetters = {
+        {"setLinkAngleEpsilon", bindSetter<Op, double>(&Op::setLinkAngleEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+    };
+    return kSetters;
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base)
@@ -567,6 +582,37 @@ bool FunctionsProcessing::ParseDataOverpassRecognizeMission(const MissionElement
     stores.adoptOutputs("lineEdit", edited);
     stores.replaceOutput(result, overpass->getResPointDataStore());
     return finishOperatorRun(stores, ran, "立交识别");
+}
+
+bool FunctionsProcessing::ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kCrossRoadRepairMission, mission, base, plan))
+        return false;
+    if (plan.layers("pipe").empty())
+        return failNoLayers("PipeDataStore");
+    if (plan.layers("attachment").empty())
+        return failNoLayers("AttachmentDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"pipe"}))
+        return noSourceOpened(stores, {"pipe"});
+    OperatorPtr<RefineOps::DataCrossRoadRepair> repair(RefineOps::DataCrossRoadRepair::create());
+    for (StoreCore::DataStore* store : stores.opened("pipe"))
+        repair->addWallLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("attachment"))
+        repair->addAttachmentLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        repair->addBuildingLayer(store);
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        repair->addResultLayer(store);
+    if (!applyCalls(*repair, crossRoadSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, repair->process(), "管线交叉修复");
 }
 
 } // namespace TaskRunner

@@ -48,6 +48,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataSkeletonLineExtendRepairMission", &FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission},
         {"ParseDataPolygonExtractSymbolMission", &FunctionsProcessing::ParseDataPolygonExtractSymbolMission},
         {"ParseDataColliearArcRemoveMission", &FunctionsProcessing::ParseDataColliearArcRemoveMission},
+        {"ParseDataCrossRoadRepairMission", &FunctionsProcessing::ParseDataCrossRoadRepairMission},
         {"ParseDataOverpassRecognizeMission", &FunctionsProcessing::ParseDataOverpassRecognizeMission},
         {"ParseRoadNetworkHierarchicalSelectorMission", &FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission},
         {"ParseDataSkeletonLineClipRepairMission", &FunctionsProcessing::ParseDataSkeletonLineClipRepairMission},

@@ -228,6 +228,9 @@ private:
     // 257 links overpass points to the road lines crossing them (mode 1) or
     // restores those crossings (mode 2), editing the lines as staged copies.
     static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
+    // 287 repairs pipe lines at their crossings against their attachments,
+    // the repaired attachment polygons written after the pipe layers.
+    static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);
     // The RefineOps skeleton missions read from their tables: 247 splits
     // polygons into wide and thin parts, 290 clips
     // skeleton lines to their polygons, 291 splits polygon branches along

@@ -326,6 +326,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {287, "roads", "pipe crossing repair",
+        "Repairs the attachment polygons the pipe lines cross, taking the building layers into account, and writes "
+        "them with their own attributes to the output after each pipe layer: a polygon layer with the pipe layer's "
+        "fields.",
+        kAtParameter},
     {288, "roads", "collinear arc merge",
         "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
         "and rebuilds each source layer's features into the output after it.",

@@ -54,6 +54,7 @@ extern const MissionTable kParallelCanalSelectorMission; // 249
 extern const MissionTable kRoadAttributeLinkerMission;   // 250
 extern const MissionTable kRoadNetworkHierarchicalSelectorMission; // 292
 extern const MissionTable kOverpassRecognizeMission;               // 257
+extern const MissionTable kCrossRoadRepairMission;                 // 287
 std::vector<const MissionTable*> roadArcMissionTables();
 // The tables of the RefineOps skeleton-line and polygon-branch missions.
 extern const MissionTable kSkeletonLineClipRepairMission; // 290

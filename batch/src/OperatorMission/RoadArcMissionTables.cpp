@@ -265,10 +265,38 @@ const MissionTable kOverpassRecognizeMission = MissionTable{
     },
 };
 
+// The operator writes the attachment polygons it repaired, with their
+// attributes, into outputs made after the pipe layers: each output takes
+// its pipe layer's fields with a polygon geometry.
+const MissionTable kCrossRoadRepairMission = refusingNegative(MissionTable{
+    287,
+    "ParseDataCrossRoadRepairMission",
+    "Vel::RefineOps::DataCrossRoadRepair",
+    RoleWalk::Standard,
+    {
+        {"PipeDataStore", "pipe", true},
+        {"BuildingDataStore", "building"},
+        {"AttachmentDataStore", "attachment"},
+    },
+    {
+        {"DstDataStores", "output", "pipe", 4},
+    },
+    {
+        {"LinkAngleEpsilon", SettingKind::Angle, kRoadArcPlain, "setLinkAngleEpsilon", "0"},
+        {"FuzzyTolerance", kRoadArcReal, kRoadArcPlain, "setFuzzyTolerance", "0.001", SetterTime::Deferred, false,
+            nullptr, nullptr, "how near two geometries must come to be repaired together"},
+        {"IntersectionEpsilon", kRoadArcReal, kRoadArcPlain, "setIntersectionEpsilon", "0.000001"},
+        {"RedundancyVertexTolerance", kRoadArcReal, kRoadArcPlain, "setRedundancyVertexTolerance", "0.001"},
+        {"LinkMode", kRoadArcInteger, kRoadArcByte, "setLinkMode", "1"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> roadArcMissionTables()
 {
     return {&kRoadStrokeBuildingMission, &kParallelCanalSelectorMission, &kRoadAttributeLinkerMission,
-        &kCollinearArcRemoveMission, &kRoadNetworkHierarchicalSelectorMission, &kOverpassRecognizeMission};
+        &kCollinearArcRemoveMission, &kRoadNetworkHierarchicalSelectorMission, &kOverpassRecognizeMission,
+        &kCrossRoadRepairMission};
 }
 
 } // namespace OperatorMission
