@@ -54,36 +54,42 @@ SetterBinding<Op> roadShapeCommonSetters()
     };
 }
 
+// The settings 215 and 289 share: the back-shape and stroke lengths, the
+// end-stroke rules and the Polygon group.
+template <class Op>
+SetterBinding<Op> strokeShapeSetters()
+{
+    SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
+    setters.insert({
+        {"setBackArcLength", bindSetter<Op, double>(&Op::setBackArcLength)},
+        {"setIArcLength", bindSetter<Op, double>(&Op::setIArcLength)},
+        {"setFArcLength", bindSetter<Op, double>(&Op::setFArcLength)},
+        {"setBackMode", bindSetter<Op, unsigned char>(&Op::setBackMode)},
+        {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
+        {"setbqStyle", bindSetter<Op, unsigned char>(&Op::setbqStyle)},
+        {"setNetPolygonStyle", bindSetter<Op, unsigned char>(&Op::setNetPolygonStyle)},
+        {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
+        {"setLinkArcLength3", bindSetter<Op, double>(&Op::setLinkArcLength3)},
+        {"setRingArcLength", bindSetter<Op, double>(&Op::setRingArcLength)},
+        {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
+        {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
+        {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
+        {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
+        {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
+        {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
+        {"setIsUnionPolygon", bindSetter<Op, bool>(&Op::setIsUnionPolygon)},
+        {"setPolygonMethod", bindSetter<Op, int>(&Op::setPolygonMethod)},
+        {"setNarrowLengthReverse", bindSetter<Op, bool>(&Op::setNarrowLengthReverse)},
+    });
+    return setters;
+}
+
 const SetterBinding<RefineOps::RoadBackShapeProcessory>& backShapeSetters()
 {
-    using Op = RefineOps::RoadBackShapeProcessory;
-    static const SetterBinding<Op> kSetters = [] {
-        SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
-        setters.insert({
-            {"setBackArcLength", bindSetter<Op, double>(&Op::setBackArcLength)},
-            {"setIArcLength", bindSetter<Op, double>(&Op::setIArcLength)},
-            {"setFArcLength", bindSetter<Op, double>(&Op::setFArcLength)},
-            {"setBackMode", bindSetter<Op, unsigned char>(&Op::setBackMode)},
-            {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
-            {"setbqStyle", bindSetter<Op, unsigned char>(&Op::setbqStyle)},
-            {"setNetPolygonStyle", bindSetter<Op, unsigned char>(&Op::setNetPolygonStyle)},
-            {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
-            {"setLinkArcLength3", bindSetter<Op, double>(&Op::setLinkArcLength3)},
-            {"setRingArcLength", bindSetter<Op, double>(&Op::setRingArcLength)},
-            {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
-            {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
-            {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
-            {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
-            {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
-            {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
-            {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
-            {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
-            {"setIsUnionPolygon", bindSetter<Op, bool>(&Op::setIsUnionPolygon)},
-            {"setPolygonMethod", bindSetter<Op, int>(&Op::setPolygonMethod)},
-            {"setNarrowLengthReverse", bindSetter<Op, bool>(&Op::setNarrowLengthReverse)},
-        });
-        return setters;
-    }();
+    static const SetterBinding<RefineOps::RoadBackShapeProcessory> kSetters =
+        strokeShapeSetters<RefineOps::RoadBackShapeProcessory>();
     return kSetters;
 }
 
@@ -190,34 +196,8 @@ bool runStrokeSelectionMission(const MissionTable& table, const SetterBinding<Op
 
 const SetterBinding<RefineOps::FeatureStrokeSelector>& featureStrokeSetters()
 {
-    using Op = RefineOps::FeatureStrokeSelector;
-    static const SetterBinding<Op> kSetters = [] {
-        SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
-        setters.insert({
-            {"setBackArcLength", bindSetter<Op, double>(&Op::setBackArcLength)},
-            {"setIArcLength", bindSetter<Op, double>(&Op::setIArcLength)},
-            {"setFArcLength", bindSetter<Op, double>(&Op::setFArcLength)},
-            {"setBackMode", bindSetter<Op, unsigned char>(&Op::setBackMode)},
-            {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
-            {"setbqStyle", bindSetter<Op, unsigned char>(&Op::setbqStyle)},
-            {"setNetPolygonStyle", bindSetter<Op, unsigned char>(&Op::setNetPolygonStyle)},
-            {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
-            {"setLinkArcLength3", bindSetter<Op, double>(&Op::setLinkArcLength3)},
-            {"setRingArcLength", bindSetter<Op, double>(&Op::setRingArcLength)},
-            {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
-            {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
-            {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
-            {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
-            {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
-            {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
-            {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
-            {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
-            {"setIsUnionPolygon", bindSetter<Op, bool>(&Op::setIsUnionPolygon)},
-            {"setPolygonMethod", bindSetter<Op, int>(&Op::setPolygonMethod)},
-            {"setNarrowLengthReverse", bindSetter<Op, bool>(&Op::setNarrowLengthReverse)},
-        });
-        return setters;
-    }();
+    static const SetterBinding<RefineOps::FeatureStrokeSelector> kSetters =
+        strokeShapeSetters<RefineOps::FeatureStrokeSelector>();
     return kSetters;
 }
 
