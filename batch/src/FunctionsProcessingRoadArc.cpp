@@ -1,7 +1,10 @@
 // The missions of the RefineOps road and arc operators built on the
 // operator-mission frame: 249 (parallel canals selected), 250 (road
 // attributes linked along the network), 258 (road strokes over the roads'
-// topology) and 288 (collinear arcs merged). Each reads its plan from its table, opens what
+// topology), 288 (collinear arcs merged), 292 (roads selected by their
+// place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
+// recognised, CartoOps) and 287 (pipe crossings repaired against their
+// attachments). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -16,11 +19,15 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <CartoOps/roadfeature/DataOverpassRecognize.h>
 #include <RefineOps/BlockGroup/ParallelCanalSelector.h>
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
+#include <RefineOps/RoadShape/DataCrossRoadRepair.h>
+#include <RoadGraphOps/Select/RoadNetworkHierarchicalSelector.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
 #include <string>
 #include <utility>
@@ -177,6 +184,137 @@ bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, uns
     return true;
 }
 
+
+const SetterBinding<RoadGraphOps::RoadNetworkHierarchicalSelector>& hierarchySetters()
+{
+    using Op = RoadGraphOps::RoadNetworkHierarchicalSelector;
+    static const SetterBinding<Op> kSetters = {
+        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
+        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
+        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
+        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
+        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
+        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
+        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
+        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
+        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
+        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
+        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
+        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
+        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
+        {"setBCField", bindTextSetter<Op>(&Op::setBCField)},
+        {"setCCField", bindTextSetter<Op>(&Op::setCCField)},
+        {"setDCField", bindTextSetter<Op>(&Op::setDCField)},
+        {"setLengthField", bindTextSetter<Op>(&Op::setLengthField)},
+        {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
+        {"setStrokeTypeField", bindTextSetter<Op>(&Op::setStrokeTypeField)},
+        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
+    };
+    return kSetters;
+}
+
+// What a source layer element of 292 says of its own layer.
+struct HierarchyLayerMarks {
+    bool selected = false;
+    bool hasRate = false;
+    double rate = 0.0;
+    double simplifyLength = -1.0; // ground units; -1 for none
+};
+
+// The select, selectRate and simlen attributes of every source layer
+// element, read before any store opens; a rate or length that is no number
+// fails the mission naming its layer, where it would otherwise select by a
+// rate nobody gave.
+bool hierarchyLayerMarks(const CallPlan& plan, std::vector<HierarchyLayerMarks>& marks)
+{
+    for (const PlannedLayer& layer : plan.layers("source")) {
+        HierarchyLayerMarks mark;
+        mark.selected = getAttributeText(layer.element, "select") == "true";
+        for (const char* attribute : {"selectRate", "simlen"}) {
+            const std::string text = getAttributeText(layer.element, attribute);
+            if (text.empty() || text == kMissingText)
+                continue;
+            bool accepted = false;
+            const double value = stringToDouble(text, &accepted);
+            if (!accepted) {
+                return StoreCore::LastError::fail("图层 " + layerElementText(layer.element) + " 的属性 " + attribute,
+                    "“" + text + "”不是数");
+            }
+            if (attribute[1] == 'e') {
+                mark.hasRate = true;
+                mark.rate = value;
+            } else {
+                mark.simplifyLength = mapLengthToGround(value, plan.scale);
+            }
+        }
+        marks.push_back(mark);
+    }
+    return true;
+}
+
+// The tool layer: from the first FilePath child of ParaIn on, the last
+// element whose note is "toolDataStore"; it opens with the sources.
+void planHierarchyToolLayer(CallPlan& plan)
+{
+    const MissionElement* element = firstChildElement(plan.paraIn, "FilePath");
+    const MissionElement* tool = nullptr;
+    for (; element != nullptr; element = element->next_sibling()) {
+        if (element->type() == rapidxml::node_element && getAttributeText(element, "note") == "toolDataStore")
+            tool = element;
+    }
+    if (tool != nullptr) {
+        PlannedLayer layer;
+        layer.element = tool;
+        layer.role = "toolDataStore";
+        plan.inputs["tool"].push_back(layer);
+    }
+}
+
+const SetterBinding<CartoKernel::DataOverpassRecognize>& overpassRecognizeSetters()
+{
+    using Op = CartoKernel::DataOverpassRecognize;
+    static const SetterBinding<Op> kSetters = {
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setBufferWidth", bindSetter<Op, double>(&Op::setBufferWidth)},
+    };
+    return kSetters;
+}
+
+// The mode decides the whole run: without the flagging or the restoring
+// bit the operator would do nothing, so the mission fails before anything
+// opens.
+bool overpassMode(const CallPlan& plan, unsigned char& mode)
+{
+    auto found = plan.values.find("ProcessMode");
+    mode = found != plan.values.end() ? std::get<unsigned char>(found->second) : 0;
+    if ((mode & (CartoKernel::DataOverpassRecognize::kFlagMode | CartoKernel::DataOverpassRecognize::kRestoreMode)) == 0) {
+        return StoreCore::LastError::fail("ParaIn/Parameter/ProcessMode",
+            "缺少或为 " + std::to_string(mode) + "：应含 1（标记立交点）或 2（恢复立交）");
+    }
+    return true;
+}
+
+const SetterBinding<RefineOps::DataCrossRoadRepair>& crossRoadSetters()
+{
+    using Op = RefineOps::DataCrossRoadRepair;
+    static const SetterBinding<Op> kSetters = {
+        {"setLinkAngleEpsilon", bindSetter<Op, double>(&Op::setLinkAngleEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+    };
+    return kSetters;
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement* mission, const std::string& base)
@@ -321,6 +459,160 @@ bool FunctionsProcessing::ParseDataColliearArcRemoveMission(const MissionElement
     if (!applyCalls(*collinear, collinearArcSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, collinear->process(), "共线弧段合并");
+}
+
+bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadNetworkHierarchicalSelectorMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    std::vector<HierarchyLayerMarks> marks;
+    if (!hierarchyLayerMarks(plan, marks))
+        return false;
+    planHierarchyToolLayer(plan);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<RoadGraphOps::RoadNetworkHierarchicalSelector> selector(
+        RoadGraphOps::RoadNetworkHierarchicalSelector::create());
+    // Positions are those of the opened layers, the order the selector
+    // received them in.
+    const DataStoreList& sources = stores.list("source");
+    std::vector<std::pair<int, const HierarchyLayerMarks*>> opened;
+    bool anySelected = false;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        selector->addSourceLayer(sources[i]);
+        opened.emplace_back(static_cast<int>(opened.size()), &marks[i]);
+        anySelected = anySelected || marks[i].selected;
+    }
+    stores.createOutputs();
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        selector->addDstLayer(store);
+    if (!anySelected) {
+        // Nothing to select by: each output is a copy of the source it was
+        // made after. A copy that fails fails the mission rather than
+        // leaving a part-written layer in the source's place.
+        bool copied = true;
+        for (const HeldOutput& output : stores.heldOutputs()) {
+            if (!StoreTools::DataStoreSetup::convertDataStore(output.templateStore, output.store, 2048)) {
+                copied = false;
+                break;
+            }
+        }
+        return finishOperatorRun(stores, copied, "道路网络层次选取（复制）");
+    }
+    const DataStoreList tools = stores.opened("tool");
+    if (!tools.empty())
+        selector->setToolDataStore(tools.back());
+    for (const auto& layer : opened) {
+        if (layer.second->selected) {
+            selector->addSelectLayerID(layer.first);
+            if (layer.second->hasRate)
+                selector->addSelectLayerIDAndRate(layer.first, layer.second->rate);
+        }
+        selector->addLayerSimLen(layer.first, layer.second->simplifyLength);
+    }
+    if (!applyCalls(*selector, hierarchySetters(), plan.deferredCalls))
+        return false;
+    selector->process();
+    return finishOperatorRun(stores, selector->exportDataResult(), "道路网络层次选取");
+}
+
+bool FunctionsProcessing::ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kOverpassRecognizeMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (plan.layers("point").empty())
+        return failNoLayers("PointDataStores");
+    unsigned char mode = 0;
+    if (!overpassMode(plan, mode))
+        return false;
+    // Both modes write into the lines (the flagging mode their keys, the
+    // restoring mode their vertices): each opened line layer is edited as
+    // a copy of itself that takes its place only after a successful run.
+    std::vector<PlannedOutput> lineEdits;
+    const std::vector<PlannedLayer>& lineLayers = plan.layers("line");
+    for (size_t i = 0; i < lineLayers.size(); ++i)
+        lineEdits.push_back({lineLayers[i].element, "lineEdit", "line", i});
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    if (!stores.anyOpened({"point"}))
+        return noSourceOpened(stores, {"point"});
+    const DataStoreList& lines = stores.list("line");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == nullptr)
+            continue;
+        if (!stores.createOutputFrom(lineEdits[i], lines[i]))
+            return StoreCore::LastError::fail("线图层 " + layerElementText(lineLayers[i].element), "无法建立编辑副本");
+    }
+    const DataStoreList copies = stores.outputs("lineEdit");
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!StoreTools::DataStoreSetup::convertDataStore(stores.heldOutputs()[i].templateStore, copies[i], 2048))
+            return finishOperatorRun(stores, false, "立交识别（编辑副本）");
+    }
+    if ((mode & CartoKernel::DataOverpassRecognize::kFlagMode) != 0)
+        stores.createOutputs();
+    const DataStoreList results = stores.outputs("output");
+    StoreCore::DataStore* result = results.empty() ? nullptr : results.back();
+    OperatorPtr<CartoKernel::DataOverpassRecognize> overpass(CartoKernel::DataOverpassRecognize::create());
+    for (StoreCore::DataStore* store : copies)
+        overpass->addSrcLineDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("point"))
+        overpass->addPointDataStore(store);
+    overpass->setResPointDataStore(result);
+    if (!applyCalls(*overpass, overpassRecognizeSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = overpass->process();
+    // Adding the flag field may reopen a line copy or the result layer: the
+    // set commits the stores the operator holds now.
+    DataStoreList edited;
+    for (StoreCore::DataStore* store : overpass->getSrcLineDataStores())
+        edited.push_back(store);
+    stores.adoptOutputs("lineEdit", edited);
+    stores.replaceOutput(result, overpass->getResPointDataStore());
+    return finishOperatorRun(stores, ran, "立交识别");
+}
+
+bool FunctionsProcessing::ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kCrossRoadRepairMission, mission, base, plan))
+        return false;
+    if (plan.layers("pipe").empty())
+        return failNoLayers("PipeDataStore");
+    if (plan.layers("attachment").empty())
+        return failNoLayers("AttachmentDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"pipe"}))
+        return noSourceOpened(stores, {"pipe"});
+    OperatorPtr<RefineOps::DataCrossRoadRepair> repair(RefineOps::DataCrossRoadRepair::create());
+    for (StoreCore::DataStore* store : stores.opened("pipe"))
+        repair->addWallLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("attachment"))
+        repair->addAttachmentLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        repair->addBuildingLayer(store);
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        repair->addResultLayer(store);
+    if (!applyCalls(*repair, crossRoadSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, repair->process(), "管线交叉修复");
 }
 
 } // namespace TaskRunner

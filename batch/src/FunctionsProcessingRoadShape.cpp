@@ -1,6 +1,7 @@
 // The missions of the RefineOps road shape operators built on the
-// operator-mission frame: 215 (back shapes) and 230 (small shapes). Both
-// write only the road layers: output k of the operator receives its k-th
+// operator-mission frame: 215 (back shapes), 230 (small shapes), 289
+// (stroke selection) and 295 (roads of dense meshes thinned). Each writes
+// only the road layers: output k of the operator receives its k-th
 // road layer, restricting layers are never written, so an output made after
 // a restricting layer is not made at all.
 
@@ -53,36 +54,42 @@ SetterBinding<Op> roadShapeCommonSetters()
     };
 }
 
+// The settings 215 and 289 share: the back-shape and stroke lengths, the
+// end-stroke rules and the Polygon group.
+template <class Op>
+SetterBinding<Op> strokeShapeSetters()
+{
+    SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
+    setters.insert({
+        {"setBackArcLength", bindSetter<Op, double>(&Op::setBackArcLength)},
+        {"setIArcLength", bindSetter<Op, double>(&Op::setIArcLength)},
+        {"setFArcLength", bindSetter<Op, double>(&Op::setFArcLength)},
+        {"setBackMode", bindSetter<Op, unsigned char>(&Op::setBackMode)},
+        {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
+        {"setbqStyle", bindSetter<Op, unsigned char>(&Op::setbqStyle)},
+        {"setNetPolygonStyle", bindSetter<Op, unsigned char>(&Op::setNetPolygonStyle)},
+        {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
+        {"setLinkArcLength3", bindSetter<Op, double>(&Op::setLinkArcLength3)},
+        {"setRingArcLength", bindSetter<Op, double>(&Op::setRingArcLength)},
+        {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
+        {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
+        {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
+        {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
+        {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
+        {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
+        {"setIsUnionPolygon", bindSetter<Op, bool>(&Op::setIsUnionPolygon)},
+        {"setPolygonMethod", bindSetter<Op, int>(&Op::setPolygonMethod)},
+        {"setNarrowLengthReverse", bindSetter<Op, bool>(&Op::setNarrowLengthReverse)},
+    });
+    return setters;
+}
+
 const SetterBinding<RefineOps::RoadBackShapeProcessory>& backShapeSetters()
 {
-    using Op = RefineOps::RoadBackShapeProcessory;
-    static const SetterBinding<Op> kSetters = [] {
-        SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
-        setters.insert({
-            {"setBackArcLength", bindSetter<Op, double>(&Op::setBackArcLength)},
-            {"setIArcLength", bindSetter<Op, double>(&Op::setIArcLength)},
-            {"setFArcLength", bindSetter<Op, double>(&Op::setFArcLength)},
-            {"setBackMode", bindSetter<Op, unsigned char>(&Op::setBackMode)},
-            {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
-            {"setbqStyle", bindSetter<Op, unsigned char>(&Op::setbqStyle)},
-            {"setNetPolygonStyle", bindSetter<Op, unsigned char>(&Op::setNetPolygonStyle)},
-            {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
-            {"setLinkArcLength3", bindSetter<Op, double>(&Op::setLinkArcLength3)},
-            {"setRingArcLength", bindSetter<Op, double>(&Op::setRingArcLength)},
-            {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
-            {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
-            {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
-            {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
-            {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
-            {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
-            {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
-            {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
-            {"setIsUnionPolygon", bindSetter<Op, bool>(&Op::setIsUnionPolygon)},
-            {"setPolygonMethod", bindSetter<Op, int>(&Op::setPolygonMethod)},
-            {"setNarrowLengthReverse", bindSetter<Op, bool>(&Op::setNarrowLengthReverse)},
-        });
-        return setters;
-    }();
+    static const SetterBinding<RefineOps::RoadBackShapeProcessory> kSetters =
+        strokeShapeSetters<RefineOps::RoadBackShapeProcessory>();
     return kSetters;
 }
 
@@ -138,12 +145,15 @@ void backShapePlanLayers(CallPlan& plan)
     }
 }
 
-} // namespace
-
-bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base)
+// The missions over one stroke-selection operator (215, 289, 295): road
+// and restricting layers as direct elements of ParaIn, restricting ones
+// first, and output k made after the k-th of them.
+template <class Op>
+bool runStrokeSelectionMission(const MissionTable& table, const SetterBinding<Op>& setters, const char* step,
+    const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
-    if (!planMission(kRoadBackShapeMission, mission, base, plan))
+    if (!planMission(table, mission, base, plan))
         return false;
     backShapePlanLayers(plan);
     const std::vector<PlannedLayer>& layers = plan.layers("layers");
@@ -156,9 +166,9 @@ bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionEleme
     stores.openInputs();
     if (!stores.anyOpened({"layers"}))
         return noSourceOpened(stores, {"layers"});
-    OperatorPtr<RefineOps::RoadBackShapeProcessory> backShapes(RefineOps::RoadBackShapeProcessory::create());
-    if (backShapes == nullptr)
-        return StoreCore::LastError::fail("道路回头弯处理", "无法创建算子");
+    OperatorPtr<Op> selector(Op::create());
+    if (selector == nullptr)
+        return StoreCore::LastError::fail(step, "无法创建算子");
     // The operator takes the first layers it is given, as many as are
     // restricting, as the restricting ones.
     const DataStoreList& sources = stores.list("layers");
@@ -166,10 +176,11 @@ bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionEleme
         if (sources[i] == nullptr)
             continue;
         if (i < restricting)
-            backShapes->addResLineSourceLayer(sources[i]);
+            selector->addResLineSourceLayer(sources[i]);
         else
-            backShapes->addLineSourceLayer(sources[i]);
+            selector->addLineSourceLayer(sources[i]);
     }
+    // Without an output the run would pass for done having written nothing.
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
@@ -177,10 +188,58 @@ bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionEleme
     if (!stores.everyOutputMade())
         return false;
     for (StoreCore::DataStore* store : outputs)
-        backShapes->addOutputLayer(store);
-    if (!applyCalls(*backShapes, backShapeSetters(), plan.deferredCalls))
+        selector->addOutputLayer(store);
+    if (!applyCalls(*selector, setters, plan.deferredCalls))
         return false;
-    return finishOperatorRun(stores, backShapes->process(), "道路回头弯处理");
+    return finishOperatorRun(stores, selector->process(), step);
+}
+
+const SetterBinding<RefineOps::FeatureStrokeSelector>& featureStrokeSetters()
+{
+    static const SetterBinding<RefineOps::FeatureStrokeSelector> kSetters =
+        strokeShapeSetters<RefineOps::FeatureStrokeSelector>();
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::RoadMeshDensitySelector>& meshDensitySetters()
+{
+    using Op = RefineOps::RoadMeshDensitySelector;
+    static const SetterBinding<Op> kSetters = [] {
+        SetterBinding<Op> setters = roadShapeCommonSetters<Op>();
+        setters.insert({
+            {"setPreserveTopology", bindSetter<Op, bool>(&Op::setPreserveTopology)},
+            {"setIsProcessByStroke", bindSetter<Op, bool>(&Op::setIsProcessByStroke)},
+            {"setStrokeLength", bindSetter<Op, double>(&Op::setStrokeLength)},
+            {"setEndStrokeCurvity", bindSetter<Op, double>(&Op::setEndStrokeCurvity)},
+            {"setEndStrokeLengthRatio", bindSetter<Op, double>(&Op::setEndStrokeLengthRatio)},
+            {"setEndStrokeControlType", bindSetter<Op, std::uint64_t>(&Op::setEndStrokeControlType)},
+            {"setEndStrokeSortType", bindSetter<Op, unsigned char>(&Op::setEndStrokeSortType)},
+            {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+            {"setMeshDensity", bindSetter<Op, double>(&Op::setMeshDensity)},
+            {"setDealMeshStyle", bindSetter<Op, unsigned char>(&Op::setDealMeshStyle)},
+        });
+        return setters;
+    }();
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base)
+{
+    return runStrokeSelectionMission(kRoadBackShapeMission, backShapeSetters(), "道路回头弯处理", mission, base);
+}
+
+bool FunctionsProcessing::ParseFeatureStrokeSelectorMission(const MissionElement* mission, const std::string& base)
+{
+    return runStrokeSelectionMission(kFeatureStrokeSelectorMission, featureStrokeSetters(), "要素 stroke 选取", mission,
+        base);
+}
+
+bool FunctionsProcessing::ParseRoadMeshDensitySelectorMission(const MissionElement* mission, const std::string& base)
+{
+    return runStrokeSelectionMission(kRoadMeshDensitySelectorMission, meshDensitySetters(), "道路网眼密度选取", mission,
+        base);
 }
 
 bool FunctionsProcessing::ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base)

@@ -1,5 +1,6 @@
-// Mission 192 without mosaic layers (every source copied into its output,
-// 2048 features a block) beside OGR copying the same shapefile feature by
+// Missions 192 without mosaic layers and 292 with no layer marked for
+// selection (every source copied into its output, 2048 features a block)
+// beside OGR copying the same shapefile feature by
 // feature into a new one, on the Liechtenstein roads tiled 20 times
 // (55,020 lines) and written once into a private temporary folder.
 
@@ -89,23 +90,38 @@ const TiledRoads& tiledRoads()
     return made;
 }
 
-void BM_Mission192Copy(benchmark::State& state)
+// One copy mission over the tiled roads into vel/roads_copy, timed run by run.
+void runCopyMission(benchmark::State& state, const std::string& mission, const char* failure)
 {
     const TiledRoads& data = tiledRoads();
     // The batch log goes to the working folder.
     if (chdir(data.folder.path.c_str()) != 0)
         std::abort();
-    const std::string mission = "<Mission id=\"192\" note=\"道路复制：\"><ParaIn><Layers note=\"SourceDataStore\">"
-                                "<FilePath>tiled_roads</FilePath></Layers></ParaIn><ParaOut>"
-                                "<Layers note=\"DstDataStores\"><FilePath>vel/roads_copy</FilePath></Layers>"
-                                "</ParaOut></Mission>";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(data.folder.path + "/vel");
         state.ResumeTiming();
         if (!Vel::TaskRunner::FunctionsProcessing::DoXMLNode(mission.c_str(), data.folder.path.c_str(), false))
-            state.SkipWithError("mission 192 failed");
+            state.SkipWithError(failure);
     }
+}
+
+void BM_Mission192Copy(benchmark::State& state)
+{
+    runCopyMission(state,
+        "<Mission id=\"192\" note=\"道路复制：\"><ParaIn><Layers note=\"SourceDataStore\">"
+        "<FilePath>tiled_roads</FilePath></Layers></ParaIn><ParaOut>"
+        "<Layers note=\"DstDataStores\"><FilePath>vel/roads_copy</FilePath></Layers></ParaOut></Mission>",
+        "mission 192 failed");
+}
+
+void BM_Mission292Copy(benchmark::State& state)
+{
+    runCopyMission(state,
+        "<Mission id=\"292\" note=\"道路网络层次选取：\"><ParaIn><Layers><FilePath>tiled_roads</FilePath></Layers>"
+        "</ParaIn><ParaOut><Layers note=\"DstDataStores\"><FilePath>vel/roads_copy</FilePath></Layers></ParaOut>"
+        "</Mission>",
+        "mission 292 failed");
 }
 
 void BM_OgrCopy(benchmark::State& state)
@@ -137,6 +153,7 @@ void BM_OgrCopy(benchmark::State& state)
 }
 
 BENCHMARK(BM_Mission192Copy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Mission292Copy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OgrCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

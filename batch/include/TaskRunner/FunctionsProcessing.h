@@ -261,6 +261,10 @@ private:
     // back shapes, 230 small shapes; only road layers are written.
     static bool ParseRoadBackShapeProcessoryMission(const MissionElement* mission, const std::string& base);
     static bool ParseRoadSmallShapeProcessoryMission(const MissionElement* mission, const std::string& base);
+    // 289 selects roads by their strokes, 295 thins the roads of dense
+    // meshes: both laid out as 215.
+    static bool ParseFeatureStrokeSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadMeshDensitySelectorMission(const MissionElement* mission, const std::string& base);
     // The RefineOps road and arc missions read from their tables: 249
     // selects parallel canals, 250 links road attributes along the network,
     // 258 builds road strokes over the roads' topology, 288 merges collinear
@@ -269,6 +273,15 @@ private:
     static bool ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataRoadStrokeBuildingMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataColliearArcRemoveMission(const MissionElement* mission, const std::string& base);
+    // 292 selects roads by their strokes' place in the network graph
+    // (RoadGraphOps); with no layer marked for selection it copies them.
+    static bool ParseRoadNetworkHierarchicalSelectorMission(const MissionElement* mission, const std::string& base);
+    // 257 links overpass points to the road lines crossing them (mode 1) or
+    // restores those crossings (mode 2), editing the lines as staged copies.
+    static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
+    // 287 repairs pipe lines at their crossings against their attachments,
+    // the repaired attachment polygons written after the pipe layers.
+    static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);
     // The RefineOps skeleton missions read from their tables: 247 splits
     // polygons into wide and thin parts, 290 clips
     // skeleton lines to their polygons, 291 splits polygon branches along

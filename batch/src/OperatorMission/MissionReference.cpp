@@ -625,6 +625,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
         "no check feature meets them; mode 2 writes the check features that meet holes.",
         kAtParameter},
+    {257, "roads", "overpass recognition",
+        "Mode 1 writes a copy of each point for every road line passing within `BufferWidth` of it without a vertex "
+        "there, with the line's key in `FlagField`, and keys the line; mode 2 removes from keyed lines the vertex "
+        "near each point of the same key. The lines are edited as copies that replace them after a successful run.",
+        kAtParameter},
     {258, "roads", "road strokes",
         "Builds the roads' topology and joins their arcs into strokes across nodes where the deflection stays "
         "below `AngleEpsilon`; every arc is written to the output after its source, with its stroke number.",
@@ -634,9 +639,29 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {287, "roads", "pipe crossing repair",
+        "Repairs the attachment polygons the pipe lines cross, taking the building layers into account, and writes "
+        "them with their own attributes to the output after each pipe layer: a polygon layer with the pipe layer's "
+        "fields.",
+        kAtParameter},
     {288, "roads", "collinear arc merge",
         "Merges arcs that run along each other within `BufferDistance` and turn by less than `AngleDiffEpsilon`, "
         "and rebuilds each source layer's features into the output after it.",
+        kAtParameter},
+    {289, "roads", "road stroke selection",
+        "Joins the roads into strokes over their topology and drops side parts and short named strokes by the "
+        "lengths and the `Polygon` criterion; layers marked `restrict=\"true\"` restrict the roads, come first "
+        "among the layers the outputs pair with and are not written.",
+        kAtParameter},
+    {292, "roads", "road network hierarchy",
+        "Joins the roads of the `Layers` children into strokes and measures them in the network graph; with a layer "
+        "marked `select=\"true\"` every road is written to the output after its source with its stroke's measures "
+        "in the fields named, with none marked each source is copied unchanged.",
+        kAtParameter},
+    {295, "roads", "road mesh density selection",
+        "Thins the roads of meshes denser than `MeshDensity` over the roads' topology (built with its faces when "
+        "`TopoProcessType` asks for them); layers marked `restrict=\"true\"` restrict the roads, come first among "
+        "the layers the outputs pair with and are not written.",
         kAtParameter},
     {290, "rivers", "skeleton line clip repair",
         "Clips each skeleton line layer against the polygons it was drawn in, cutting back lines that run outside "

@@ -45,12 +45,17 @@ std::vector<const MissionTable*> topoArcMissionTables();
 // The tables of the RefineOps road shape missions.
 extern const MissionTable kRoadBackShapeMission;  // 215
 extern const MissionTable kRoadSmallShapeMission; // 230
+extern const MissionTable kFeatureStrokeSelectorMission;   // 289
+extern const MissionTable kRoadMeshDensitySelectorMission; // 295
 std::vector<const MissionTable*> roadShapeMissionTables();
 // The tables of the RefineOps road and arc missions.
 extern const MissionTable kRoadStrokeBuildingMission; // 258
 extern const MissionTable kCollinearArcRemoveMission; // 288
 extern const MissionTable kParallelCanalSelectorMission; // 249
 extern const MissionTable kRoadAttributeLinkerMission;   // 250
+extern const MissionTable kRoadNetworkHierarchicalSelectorMission; // 292
+extern const MissionTable kOverpassRecognizeMission;               // 257
+extern const MissionTable kCrossRoadRepairMission;                 // 287
 std::vector<const MissionTable*> roadArcMissionTables();
 // The tables of the RefineOps skeleton-line and polygon-branch missions.
 extern const MissionTable kSkeletonLineClipRepairMission; // 290

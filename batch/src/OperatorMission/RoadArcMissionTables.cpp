@@ -1,4 +1,6 @@
-// The tables of the missions that run the RefineOps road and arc operators.
+// The tables of the missions that run the RefineOps road and arc operators
+// and the RoadGraphOps hierarchical road selection, and the CartoOps
+// overpass recognition over road lines.
 
 #include "MissionTables.h"
 
@@ -185,10 +187,116 @@ const MissionTable kRoadAttributeLinkerMission = refusingNegative(MissionTable{
 },
     {"LengthEpsilon", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+// Every setting but Scale is read whenever its element is there, empty
+// text included; the rows follow the order the selector takes them in.
+const MissionTable kRoadNetworkHierarchicalSelectorMission = refusingNegative(MissionTable{
+    292,
+    "ParseRoadNetworkHierarchicalSelectorMission",
+    "Vel::RoadGraphOps::RoadNetworkHierarchicalSelector",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "source", true},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+    },
+    {
+        {"Scale", kRoadArcReal, kRoadArcPlain, nullptr, "0"},
+        {"NameIDField", SettingKind::Text, kRoadArcPlain, "setTopoFields", nullptr, SetterTime::Deferred, true,
+            nullptr, nullptr, "the field whose equal values make one named road of the network graph"},
+        {"IsImportTopology", kRoadArcBoolean, kRoadArcPlain, "setIsImportTopology", "false", SetterTime::Deferred, true},
+        {"TopoProcessType", kRoadArcInteger, kRoadArcPlain, "setTopoProcessType", "0", SetterTime::Deferred, true,
+            "bit sum"},
+        {"LinkArcStyle", kRoadArcInteger, kRoadArcByte, "setLinkArcStyle", "0", SetterTime::Deferred, true},
+        {"MemeoryLinkFIDs", kRoadArcBoolean, kRoadArcPlain, "setMemeoryLinkFIDs", "true", SetterTime::Deferred, true},
+        {"FuzzyTolerance", kRoadArcReal, kRoadArcPlain, "setFuzzyTolerance", "0", SetterTime::Deferred, true},
+        {"IntersectionEpsilon", kRoadArcReal, kRoadArcPlain, "setIntersectionEpsilon", "0", SetterTime::Deferred, true},
+        {"RedundancyVertexTolerance", kRoadArcReal, kRoadArcPlain, "setRedundancyVertexTolerance", "0",
+            SetterTime::Deferred, true},
+        {"DualGraph", kRoadArcBoolean, kRoadArcPlain, "setDualGraph", "true", SetterTime::Deferred, true},
+        {"UseNameID", kRoadArcBoolean, kRoadArcPlain, "setUseNameID", "true", SetterTime::Deferred, true},
+        {"IsRepair", kRoadArcBoolean, kRoadArcPlain, "setIsRepair", "false", SetterTime::Deferred, true},
+        {"IsBoundary", kRoadArcBoolean, kRoadArcPlain, "setIsBoundary", "false", SetterTime::Deferred, true},
+        {"SeleteRate", kRoadArcReal, kRoadArcPlain, "setSeleteRate", "0.9", SetterTime::Deferred, true, nullptr,
+            nullptr, "the share of the network's strokes kept where a layer gives no rate of its own"},
+        {"SimplifyLength", kRoadArcLength, kRoadArcPlain, "setSimLen", "-1", SetterTime::Deferred, true, nullptr,
+            "-1: no simplification", "strokes shorter than this are left out of the graph"},
+        {"IsRestuctEntity", kRoadArcBoolean, kRoadArcPlain, "setIsRestuctEntity", "false", SetterTime::Deferred, true},
+        {"IsSimplifyInRepair", kRoadArcBoolean, kRoadArcPlain, "setIsSimplifyInRepair", "false", SetterTime::Deferred,
+            true},
+        {"IsSelectEachLayer", kRoadArcBoolean, kRoadArcPlain, "setIsSelectEachLayer", "false", SetterTime::Deferred,
+            true},
+        {"IsOnlyClassify", kRoadArcBoolean, kRoadArcPlain, "setIsOnlyClassify", "false", SetterTime::Deferred, true},
+        {"GradeField", SettingKind::Text, kRoadArcPlain, "setGradeField", nullptr, SetterTime::Deferred, true},
+        {"GradeValueField", SettingKind::Text, kRoadArcPlain, "setGradeValueField", nullptr, SetterTime::Deferred, true},
+        {"BCField", SettingKind::Text, kRoadArcPlain, "setBCField", nullptr, SetterTime::Deferred, true, nullptr,
+            nullptr, "the field that takes each road's stroke betweenness"},
+        {"CCField", SettingKind::Text, kRoadArcPlain, "setCCField", nullptr, SetterTime::Deferred, true},
+        {"DCField", SettingKind::Text, kRoadArcPlain, "setDCField", nullptr, SetterTime::Deferred, true, nullptr,
+            nullptr, "the field that takes each road's stroke degree"},
+        {"LengthField", SettingKind::Text, kRoadArcPlain, "setLengthField", nullptr, SetterTime::Deferred, true},
+        {"WeightField", SettingKind::Text, kRoadArcPlain, "setWeightField", nullptr, SetterTime::Deferred, true},
+        {"StrokeTypeField", SettingKind::Text, kRoadArcPlain, "setStrokeTypeField", nullptr, SetterTime::Deferred, true},
+        {"ToolField", SettingKind::Text, kRoadArcPlain, "setToolField", nullptr, SetterTime::Deferred, true},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
+const MissionTable kOverpassRecognizeMission = MissionTable{
+    257,
+    "ParseDataOverpassRecognizeMission",
+    "Vel::CartoKernel::DataOverpassRecognize",
+    RoleWalk::RoleLists,
+    {
+        {"LineDataStores", "line", true},
+        {"PointDataStores", "point", true},
+    },
+    {
+        // Made in the flagging mode only; the last one made takes the points.
+        {"DstDataStores", "output", "point"},
+    },
+    {
+        {"FlagField", SettingKind::Text, kRoadArcPlain, "setFlagField", "", SetterTime::Deferred, false, nullptr,
+            nullptr, "the field of the lines and points that takes each crossed line's key"},
+        {"ProcessMode", kRoadArcInteger, kRoadArcByte, "setProcessMode", "0", SetterTime::Deferred, false, "bit sum",
+            "1: overpass points flagged, 2: crossings restored", nullptr},
+        {"BufferWidth", kRoadArcReal, kRoadArcPlain, "setBufferWidth", "0", SetterTime::Deferred, false,
+            "ground units, never scaled", nullptr, "how near a vertex must lie to a point to be the point's crossing"},
+    },
+};
+
+// The operator writes the attachment polygons it repaired, with their
+// attributes, into outputs made after the pipe layers: each output takes
+// its pipe layer's fields with a polygon geometry.
+const MissionTable kCrossRoadRepairMission = refusingNegative(MissionTable{
+    287,
+    "ParseDataCrossRoadRepairMission",
+    "Vel::RefineOps::DataCrossRoadRepair",
+    RoleWalk::Standard,
+    {
+        {"PipeDataStore", "pipe", true},
+        {"BuildingDataStore", "building"},
+        {"AttachmentDataStore", "attachment"},
+    },
+    {
+        {"DstDataStores", "output", "pipe", 4},
+    },
+    {
+        {"LinkAngleEpsilon", SettingKind::Angle, kRoadArcPlain, "setLinkAngleEpsilon", "0"},
+        {"FuzzyTolerance", kRoadArcReal, kRoadArcPlain, "setFuzzyTolerance", "0.001", SetterTime::Deferred, false,
+            nullptr, nullptr, "how near two geometries must come to be repaired together"},
+        {"IntersectionEpsilon", kRoadArcReal, kRoadArcPlain, "setIntersectionEpsilon", "0.000001"},
+        {"RedundancyVertexTolerance", kRoadArcReal, kRoadArcPlain, "setRedundancyVertexTolerance", "0.001"},
+        {"LinkMode", kRoadArcInteger, kRoadArcByte, "setLinkMode", "1"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> roadArcMissionTables()
 {
     return {&kRoadStrokeBuildingMission, &kParallelCanalSelectorMission, &kRoadAttributeLinkerMission,
-        &kCollinearArcRemoveMission};
+        &kCollinearArcRemoveMission, &kRoadNetworkHierarchicalSelectorMission, &kOverpassRecognizeMission,
+        &kCrossRoadRepairMission};
 }
 
 } // namespace OperatorMission

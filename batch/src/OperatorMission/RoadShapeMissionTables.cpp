@@ -1,5 +1,6 @@
 // The tables of the missions that clean road shapes with RefineOps
-// operators: back shapes (215) and small shapes (230).
+// operators: back shapes (215), small shapes (230), stroke selection (289)
+// and mesh density selection (295).
 
 #include "MissionTables.h"
 
@@ -9,6 +10,7 @@
 #include <TaskRunner/TextHelpers.h>
 
 #include <algorithm>
+#include <string>
 
 namespace Vel {
 namespace TaskRunner {
@@ -187,9 +189,80 @@ const MissionTable kRoadSmallShapeMission = refusingNegative(MissionTable{
         "LinkArcLength", "LinkArcLength2", "ShortStrokeLength", "BackShapeArea", "BackShapeLength",
         "NoRelateRistrictStrokeLength"});
 
+namespace {
+
+// A setting element that is there counts as a value, empty text included;
+// only the two topology connection texts are skipped when empty.
+MissionTable readingPresentSettings(MissionTable table)
+{
+    for (SettingRow& row : table.settings) {
+        if (row.kind != SettingKind::JoinedPath && std::string(row.element) != "Scale")
+            row.usedWhenPresent = true;
+    }
+    return table;
+}
+
+// 289 is 215's layout and settings over the stroke selector.
+MissionTable featureStrokeTable()
+{
+    MissionTable table = readingPresentSettings(kRoadBackShapeMission);
+    table.id = 289;
+    table.handler = "ParseFeatureStrokeSelectorMission";
+    table.operatorClass = "Vel::RefineOps::FeatureStrokeSelector";
+    return table;
+}
+
+} // namespace
+
+const MissionTable kFeatureStrokeSelectorMission = featureStrokeTable();
+
+const MissionTable kRoadMeshDensitySelectorMission = readingPresentSettings(refusingNegative(MissionTable{
+    295,
+    "ParseRoadMeshDensitySelectorMission",
+    "Vel::RefineOps::RoadMeshDensitySelector",
+    RoleWalk::DirectElements,
+    {
+        // Layers marked restrict="true" restrict the roads and come first.
+        {"FilePath", "layers", true, false, "restrict", "layers"},
+    },
+    {
+        {"FilePath", "output", "layers"},
+    },
+    {
+        {"Scale", kRoadReal, kRoadPlain, nullptr, "0"},
+        {"NameField", SettingKind::Text, kRoadPlain, "addNameFields", nullptr},
+        {"FuzzyTolerance", kRoadReal, kRoadPlain, "setFuzzyTolerance", "0.001"},
+        {"IntersectionEpsilon", kRoadReal, kRoadPlain, "setIntersectionEpsilon", "0.00001"},
+        {"RedundancyVertexTolerance", kRoadReal, kRoadPlain, "setRedundancyVertexTolerance", "0.001"},
+        {"LinkArcStyle", kRoadInteger, kRoadByte, "setLinkArcStyle", "7"},
+        {"TopoProcessType", kRoadInteger, kRoadPlain, "setTopoProcessType", "63"},
+        {"MemeoryLinkFIDs", kRoadBoolean, kRoadPlain, "setMemeoryLinkFIDs", "true"},
+        {"IsRestuctEntity", kRoadBoolean, kRoadPlain, "setRestuctEntity", "false"},
+        {"PreserveTopology", kRoadBoolean, kRoadPlain, "setPreserveTopology", "true"},
+        {"IsProcessByStroke", kRoadBoolean, kRoadPlain, "setIsProcessByStroke", "false"},
+        {"LinkStrokeEpsilon", kRoadMillimetres, kRoadPlain, "setLinkArcLength", "0"},
+        {"LinkStrokeDistanceEpsilon", kRoadMillimetres, kRoadPlain, "setLinkArcLength2", "0"},
+        {"RestrictStrokeLength", kRoadMillimetres, kRoadPlain, "setStrokeLength", "0"},
+        {"EndStrokeCurvity", kRoadReal, kRoadPlain, "setEndStrokeCurvity", "0.8"},
+        {"EndStrokeLengthRatio", kRoadReal, kRoadPlain, "setEndStrokeLengthRatio", "0.2"},
+        {"EndStrokeControlType", kRoadInteger, Narrowing::SignWidened, "setEndStrokeControlType", "1"},
+        {"EndStrokeSortType", kRoadInteger, kRoadByte, "setEndStrokeSortType", "0"},
+        {"AngleEpsilon", kRoadReal, kRoadPlain, "setAngleEpsilon", "0.74", SetterTime::Deferred, false, "radians",
+            nullptr, "passed as written, without a degree conversion"},
+        {"MeshDensity", kRoadReal, kRoadPlain, "setMeshDensity", "0.25", SetterTime::Deferred, false, nullptr, nullptr,
+            "the density of the road mesh above which its roads are thinned"},
+        {"DealMeshStyle", kRoadInteger, kRoadByte, "setDealMeshStyle", "0"},
+        {"ImportTopoConnectionString", kRoadJoined, kRoadPlain, "setImportTopoConnectionString", ""},
+        {"ExportTopoConnectionString", kRoadJoined, kRoadPlain, "setExportTopoConnectionString", ""},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "LinkStrokeEpsilon",
+        "LinkStrokeDistanceEpsilon", "RestrictStrokeLength", "MeshDensity"}));
+
 std::vector<const MissionTable*> roadShapeMissionTables()
 {
-    return {&kRoadBackShapeMission, &kRoadSmallShapeMission};
+    return {&kRoadBackShapeMission, &kRoadSmallShapeMission, &kFeatureStrokeSelectorMission,
+        &kRoadMeshDensitySelectorMission};
 }
 
 } // namespace OperatorMission

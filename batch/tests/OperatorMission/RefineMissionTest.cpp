@@ -1,4 +1,6 @@
-// The RefineOps road, arc and skeleton missions (258, 288, 290, 291, 294):
+// The RefineOps road, arc and skeleton missions (258, 288, 289, 290, 291,
+// 294, 295), the RoadGraphOps hierarchy selection (292) and the CartoOps
+// overpass recognition (257):
 // what their handlers decide beyond the frame. Plans are read from mission
 // text alone; the runs use layers of a few features.
 
@@ -58,6 +60,21 @@ TEST(RefineMissionPlan, SettingsReachTheirSettersConvertedAsEachMissionSays)
         {288, "<Scale>25000</Scale>", "setBufferDistance", 10.0},
         {288, "<Scale>25000</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 50.0},
         {288, "<Scale>-1</Scale><BufferDistance>2</BufferDistance>", "setBufferDistance", 2.0},
+        {292, "<Scale>10000</Scale>", "setSimLen", -1.0},
+        {292, "<Scale>10000</Scale><SimplifyLength>2</SimplifyLength>", "setSimLen", 20.0},
+        {292, "<SeleteRate></SeleteRate>", "setSeleteRate", 0.0},
+        {292, "", "setSeleteRate", 0.9},
+        {289, "<Scale>10000</Scale><Polygon><NarrowLength>3</NarrowLength><AverageWidth>3</AverageWidth>"
+              "<Area>2</Area></Polygon>", "setPolygonNarrowLength", 3.0},
+        {289, "<Scale>10000</Scale><Polygon><AverageWidth>3</AverageWidth></Polygon>", "setPolygonAverageWidth", 30.0},
+        {289, "<Scale>10000</Scale><Polygon><Area>2</Area></Polygon>", "setPolygonArea", 200.0},
+        {289, "<LinkStrokeEpsilon></LinkStrokeEpsilon>", "setLinkArcLength", 0.0},
+        {289, "<AngleEpsilon>30</AngleEpsilon>", "setAngleEpsilon", 30.0},
+        {295, "", "setMeshDensity", 0.25},
+        {287, "", "setLinkAngleEpsilon", 0.0},
+        {287, "<LinkAngleEpsilon>45</LinkAngleEpsilon>", "setLinkAngleEpsilon", 0.7853981633974483},
+        {295, "<Scale>10000</Scale><RestrictStrokeLength>5</RestrictStrokeLength>", "setStrokeLength", 50.0},
+        {295, "<MeshDensity></MeshDensity>", "setMeshDensity", 0.0},
         {288, "", "setAngleEpsilon", 0.5235987755982988},
         {288, "<AngleDiffEpsilon>90</AngleDiffEpsilon>", "setAngleEpsilon", 1.5707963267948966},
         {247, "", "setThinToWidthAreaRatio", 0.05},
@@ -277,6 +294,30 @@ TEST_F(RefineMissionRunTest, FailuresNameTheirCauseAndMakeNothing)
                     + refineRole("PolygonDataStores", {"<FilePath branchLength=\"abc\">in/area</FilePath>"}),
                 refineRole("DstDataStores", {"o/a"})),
             "branchLength"},
+        {"292 without a Layers element", refineMission(292, "", refineRole("DstDataStores", {"o/a"})), "Layers"},
+        {"292 with a selection rate that is no number",
+            refineMission(292, refineRole("", {"<FilePath select=\"true\" selectRate=\"abc\">in/roads</FilePath>"}),
+                refineRole("DstDataStores", {"o/a"})),
+            "selectRate"},
+        {"292 selecting with no output", refineMission(292, refineRole("", {"<FilePath select=\"true\">in/roads</FilePath>"}), ""),
+            "no destination layer"},
+        {"289 with restricting layers only",
+            refineMission(289, "<FilePath restrict=\"true\">in/roads</FilePath>", "<FilePath>o/a</FilePath>"),
+            "restrict"},
+        {"295 with no output made", refineMission(295, "<FilePath>in/roads</FilePath>", ""), "ParaOut"},
+        {"257 without a mode", refineMission(257, refineRole("LineDataStores", {"in/roads"})
+                                   + refineRole("PointDataStores", {"in/more"}), refineRole("DstDataStores", {"o/a"})),
+            "ProcessMode"},
+        {"257 without points", refineMission(257, refineRole("LineDataStores", {"in/roads"})
+                                   + "<Parameter><ProcessMode>1</ProcessMode></Parameter>",
+                                   refineRole("DstDataStores", {"o/a"})),
+            "PointDataStores"},
+        {"287 without attachments", refineMission(287, refineRole("PipeDataStore", {"in/roads"}),
+                                        refineRole("DstDataStores", {"o/a"})),
+            "AttachmentDataStore"},
+        {"287 with no output made", refineMission(287, refineRole("PipeDataStore", {"in/roads"})
+                                        + refineRole("AttachmentDataStore", {"in/area"}), ""),
+            "DstDataStores"},
         {"247 with neither a wide nor a thin output",
             refineMission(247, refineRole("SourceDataStore", {"in/area"}), refineRole("WideDataStore", {"o/a"})),
             "WideDataStores"},
@@ -368,6 +409,63 @@ TEST_F(RefineMissionRunTest, OutputsPairWithTheirTemplatesAndReplaceInputsOnlyAf
         << log();
     EXPECT_TRUE(exists(path("o/second.shp")));
     EXPECT_FALSE(exists(path("o/third.shp")));
+
+    // 292 with nothing selected copies each source into the output made
+    // after it, the source that did not open making none.
+    EXPECT_TRUE(run(refineMission(292, refineRole("", {"in/none", "in/more", "in/roads"}),
+                        refineRole("DstDataStores", {"o/none", "o/more", "o/roads"})),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/none.shp")));
+    EXPECT_EQ(features(path("o/more.shp")), features(path("in/more.shp")));
+    EXPECT_EQ(features(path("o/roads.shp")), features(path("in/roads.shp")));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // 289: a Parameter element before the layers takes no position, and the
+    // restricting layer comes first among the layers the outputs pair
+    // with, its own output not made.
+    EXPECT_TRUE(run(refineMission(289,
+                        "<Parameter><NameField>NAME</NameField></Parameter><FilePath>in/roads</FilePath>"
+                        "<FilePath restrict=\"true\">in/more</FilePath>",
+                        "<FilePath>o/restricting</FilePath><FilePath>o/selected</FilePath>"),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/restricting.shp")));
+    EXPECT_EQ(features(path("o/selected.shp")).size(), 3u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // 257 edits its lines as copies: a run that fails (no flag field to
+    // write) leaves them as they were, one that succeeds puts the keyed
+    // lines in their place beside the flagged points. The restoring mode
+    // makes no result layer even when one is listed.
+    makeLayer("in/overpass.shp", "overpass", {{50, 5, "v1"}});
+    const auto overpassMission = [&](const std::string& parameters) {
+        return refineMission(257,
+            refineRole("LineDataStores", {"in/roads"}) + refineRole("PointDataStores", {"in/overpass"})
+                + "<Parameter>" + parameters + "</Parameter>",
+            refineRole("DstDataStores", {"o/flagged"}));
+    };
+    const std::string roadsBefore = readFile(path("in/roads.dbf"));
+    EXPECT_FALSE(run(overpassMission("<ProcessMode>1</ProcessMode><BufferWidth>10</BufferWidth>"), dir_));
+    EXPECT_EQ(readFile(path("in/roads.dbf")), roadsBefore);
+    EXPECT_FALSE(exists(path("o/flagged.shp")));
+    EXPECT_TRUE(run(overpassMission("<ProcessMode>1</ProcessMode><BufferWidth>10</BufferWidth><FlagField>KEY</FlagField>"),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/flagged.shp")).size(), 1u);
+    EXPECT_EQ(command("ogrinfo -ro -q -sql \"SELECT COUNT(*) AS n FROM roads WHERE KEY IS NOT NULL AND KEY <> ''\" '"
+                  + path("in/roads.shp") + "'"),
+        0);
+    EXPECT_EQ(ogrInfoNumbers(readFile(path("command.out")))["n"], 1) << readFile(path("command.out"));
+    fs::remove_all(path("o"));
+    EXPECT_TRUE(run(overpassMission("<ProcessMode>2</ProcessMode><BufferWidth>10</BufferWidth><FlagField>KEY</FlagField>"),
+        dir_))
+        << log();
+    EXPECT_FALSE(exists(path("o/flagged.shp")));
+    EXPECT_EQ(features(path("in/roads.shp")).size(), 3u);
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().string().find("velstage"), std::string::npos) << entry.path();
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     // 294 writing over its own source: committed like any output, so the
     // source holds the lines and no marker-named file stays.

@@ -78,6 +78,37 @@ const char kRefineMissions[] = R"(
       <Layers note="ThinDataStores"><FilePath>data/landuse_thin</FilePath></Layers>
     </ParaOut>
   </Mission>
+  <Mission id="292" note="道路网络层次选取：">
+    <ParaIn>
+      <Layers><FilePath select="true" selectRate="0.7">data/roads</FilePath></Layers>
+      <Parameter>
+        <NameIDField>name</NameIDField><FuzzyTolerance>0.001</FuzzyTolerance><IntersectionEpsilon>1e-9</IntersectionEpsilon>
+        <BCField>BC</BCField><DCField>DC</DCField>
+      </Parameter>
+    </ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>data/roads_hierarchy</FilePath></Layers></ParaOut>
+  </Mission>
+  <Mission id="292" note="道路网络复制：">
+    <ParaIn><Layers><FilePath>data/roads</FilePath></Layers></ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>data/roads_copy</FilePath></Layers></ParaOut>
+  </Mission>
+  <Mission id="289" note="道路 stroke 选取：">
+    <ParaIn>
+      <FilePath>data/roads</FilePath>
+      <Parameter><Scale>10000</Scale><NameField>name</NameField><LinkStrokeEpsilon>15</LinkStrokeEpsilon></Parameter>
+    </ParaIn>
+    <ParaOut><FilePath>data/roads_stroke_selected</FilePath></ParaOut>
+  </Mission>
+  <Mission id="295" note="道路网眼密度选取：">
+    <ParaIn>
+      <FilePath>data/roads</FilePath>
+      <Parameter>
+        <Scale>10000</Scale><NameField>name</NameField><TopoProcessType>319</TopoProcessType>
+        <MeshDensity>0.02</MeshDensity>
+      </Parameter>
+    </ParaIn>
+    <ParaOut><FilePath>data/roads_mesh_thinned</FilePath></ParaOut>
+  </Mission>
   <Mission id="288" note="缺少源图层：">
     <ParaIn><Layers note="SrsDataStore"><FilePath>data/roads</FilePath></Layers></ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/never</FilePath></Layers></ParaOut>
@@ -130,13 +161,14 @@ TEST_F(RoadArcSkeletonMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line : {"水域面选取：任务执行成功!", "道路 stroke 构建：任务执行成功!", "并行道路共线合并：任务执行成功!",
              "水域骨架线提取：任务执行成功!", "骨架线裁切修复：任务执行成功!", "用地面分支分割：任务执行成功!",
-             "用地狭长部分提取：任务执行成功!"})
+             "用地狭长部分提取：任务执行成功!", "道路网络层次选取：任务执行成功!", "道路网络复制：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"缺少源图层：任务执行失败!", "SrsDataStores", "linkMode", "blocker/skeleton"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
     EXPECT_FALSE(exists(path("out/never.shp")));
     for (const char* output : {"data/roads_strokes", "data/roads_once", "out/water_skeleton", "out/water_clipped",
-             "out/landuse_branches", "data/landuse_wide", "data/landuse_thin"})
+             "out/landuse_branches", "data/landuse_wide", "data/landuse_thin", "data/roads_hierarchy",
+             "data/roads_copy", "data/roads_stroke_selected", "data/roads_mesh_thinned"})
         EXPECT_EQ(command("ogrinfo -ro -so '" + path(output) + ".shp'"), 0) << output;
 
     const auto roads = sql("data/roads.shp", "SELECT count(*) AS n, SUM(ST_Length(geometry)) AS length FROM roads");
@@ -151,6 +183,27 @@ TEST_F(RoadArcSkeletonMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     EXPECT_EQ(strokes.at("strangers"), 0);
     EXPECT_LE(strokes.at("length"), roads.at("length") * (1 + 1e-9));
     EXPECT_GE(strokes.at("length"), roads.at("length") * 0.999);
+    // The hierarchy writes every road of the input once, the roads of
+    // connected strokes with their degree; the copy holds the input
+    // feature for feature.
+    for (const char* layer : {"roads_hierarchy", "roads_copy"}) {
+        const auto written = sql("data", std::string("SELECT count(*) AS n, SUM(osm_id NOT IN (SELECT osm_id FROM roads)) "
+                                                     "AS strangers, SUM(ST_Length(geometry)) AS length FROM ") + layer);
+        EXPECT_EQ(written.at("n"), roads.at("n")) << layer;
+        EXPECT_EQ(written.at("strangers"), 0) << layer;
+        EXPECT_NEAR(written.at("length"), roads.at("length"), 1e-9 * roads.at("length")) << layer;
+    }
+    EXPECT_GT(sql("data/roads_hierarchy.shp", "SELECT SUM(CAST(DC AS REAL) >= 1) AS n FROM roads_hierarchy").at("n"), 0);
+    // The selections keep arcs of the input's roads and drop some: less
+    // length than the input but most of it, every arc a piece of an input
+    // road.
+    for (const char* layer : {"roads_stroke_selected", "roads_mesh_thinned"}) {
+        const auto kept = sql("data", std::string("SELECT SUM(ST_Length(geometry)) AS length, SUM(osm_id NOT IN "
+                                                  "(SELECT osm_id FROM roads)) AS strangers FROM ") + layer);
+        EXPECT_LT(kept.at("length"), roads.at("length")) << layer;
+        EXPECT_GT(kept.at("length"), 0.5 * roads.at("length")) << layer;
+        EXPECT_EQ(kept.at("strangers"), 0) << layer;
+    }
     // Of a road and its copy 3 m away one is dropped where their arcs run
     // along each other: fewer roads than the two layers held, never fewer
     // than one layer, and every one a road of the input.
