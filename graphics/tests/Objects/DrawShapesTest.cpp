@@ -255,3 +255,27 @@ TEST_F(DrawShapesTest, PointMarkers)
 }
 
 } // namespace
+
+// The drawing core's object entry point draws exactly what the object's own
+// one-context draw does, and nothing for a missing context or object.
+TEST_F(DrawShapesTest, TheDrawingCoreLetsAnObjectDrawItself)
+{
+    const Color blue = PaintCheck::kBlue;
+    ObjectPtr<DrawObject> object(new RectangleProbe(Point(15, 25), Point(85, 60)));
+    object->setGraphicsProperties(pixelStyle(PaintCheck::kRed, 2.0, &blue), true);
+    ContextPtr direct = PaintCheck::sharpContext(100, 100);
+    object->draw(direct.get());
+    ContextPtr core = PaintCheck::sharpContext(100, 100);
+    DoDrawObject::draw(core.get(), object.get());
+    RenderCheck::keepRender(core.get(), "core");
+    ASSERT_GT(RenderCheck::inkCount(core.get(), 0, 0, 100, 100), 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(RenderCheck::pixel(direct.get(), x, y).ToArgb(), RenderCheck::pixel(core.get(), x, y).ToArgb())
+                << x << "," << y;
+    ContextPtr untouched = PaintCheck::sharpContext(100, 100);
+    DoDrawObject::draw(untouched.get(), nullptr);
+    DoDrawObject::draw(nullptr, object.get());
+    EXPECT_EQ(RenderCheck::inkCount(untouched.get(), 0, 0, 100, 100), 0);
+}
+

@@ -17,6 +17,7 @@ namespace GraphicsKit {
 
 struct Context_Vel;
 class ConstStringContainer;
+class DrawObject;
 class Extent;
 class FillProperties;
 class GraphicsProperties;
@@ -89,6 +90,10 @@ public:
     // caller releases it with GeometryFactory::destoryGeometry); null when
     // it holds no such shape. The path stays.
     static void flattenPath(Context_Vel* context, Geometry*& result);
+
+    // Lets the object draw itself on the context (its one-context draw);
+    // nothing when either is null.
+    static void draw(Context_Vel* context, DrawObject* object);
 
     // Painting with styles. Fill, stroke, hatch and arrow caps in that
     // order; line types are never filled or hatched. The fill rule is
