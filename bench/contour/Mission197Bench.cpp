@@ -22,6 +22,7 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include "../common/BenchArguments.h"
 #include "../common/ChildLaunch.h"
 
 #include <unistd.h>
@@ -169,16 +170,8 @@ void runVariant(benchmark::State& state, const Input& input, bool ours)
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
     std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    argv = rest.data();
+    const int rounds = BenchArguments::takeRounds(argc, argv, rest, 5);
     g_binFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
     g_gdalContour = findOnPath("gdal_contour");
     if (g_gdalContour.empty())

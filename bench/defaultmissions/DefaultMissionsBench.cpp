@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 
+#include "../common/BenchArguments.h"
 #include "../common/ChildLaunch.h"
 #include "../common/TiledShapefile.h"
 
@@ -45,21 +46,6 @@ std::string g_waterways;
 {
     std::fprintf(stderr, "DefaultMissionsBench: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string defaultBenchFindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= list.size()) {
-        const size_t to = std::min(list.find(':', from), list.size());
-        const std::string candidate = list.substr(from, to - from) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = to + 1;
-    }
-    return std::string();
 }
 
 void removeOutput(const std::string& stem)
@@ -102,18 +88,10 @@ void runVariant(benchmark::State& state, int mission, bool ours)
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
     std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    argv = rest.data();
+    const int rounds = BenchArguments::takeRounds(argc, argv, rest, 5);
     g_binFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
-    g_ogr2ogr = defaultBenchFindOnPath("ogr2ogr");
+    g_ogr2ogr = BenchArguments::findOnPath("ogr2ogr");
     if (g_ogr2ogr.empty())
         defaultBenchFail("ogr2ogr (Debian package gdal-bin) is not on PATH");
     std::string pattern = (fs::temp_directory_path() / "defaultmissions-bench-XXXXXX").string();

@@ -13,6 +13,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include "../common/BenchArguments.h"
 #include "../common/ChildLaunch.h"
 #include "../common/TiledShapefile.h"
 
@@ -44,21 +45,6 @@ std::vector<std::string> g_layerClasses;
 {
     std::fprintf(stderr, "LayerMissionsBench: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string layerBenchFindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    const std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= list.size()) {
-        const size_t to = std::min(list.find(':', from), list.size());
-        const std::string candidate = list.substr(from, to - from) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = to + 1;
-    }
-    return std::string();
 }
 
 // The distinct highway classes of the tiled roads, read through OGR.
@@ -123,18 +109,10 @@ void layerBenchRun(benchmark::State& state, bool ours)
 
 int main(int argc, char** argv)
 {
-    int rounds = 5;
     std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    argv = rest.data();
+    const int rounds = BenchArguments::takeRounds(argc, argv, rest, 5);
     g_layerBin = fs::read_symlink("/proc/self/exe").parent_path().string();
-    g_layerOgr2ogr = layerBenchFindOnPath("ogr2ogr");
+    g_layerOgr2ogr = BenchArguments::findOnPath("ogr2ogr");
     if (g_layerOgr2ogr.empty())
         layerBenchFail("ogr2ogr (Debian package gdal-bin) is not on PATH");
     std::string pattern = (fs::temp_directory_path() / "layermissions-bench-XXXXXX").string();

@@ -16,6 +16,8 @@
 #include <geos_c.h>
 #include <shapefil.h>
 
+#include "../common/BenchArguments.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -136,16 +138,8 @@ void runGeosDensify(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
     std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    argv = rest.data();
+    const int rounds = BenchArguments::takeRounds(argc, argv, rest, 3);
     const char* shorelines = std::getenv("VEL_SHORELINES");
     if (shorelines == nullptr || !fs::exists(shorelines))
         reliefBenchFail("set VEL_SHORELINES to the shorelines.shp of ../shared/data/tools/make-shorelines.sh");

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 
+#include "../common/BenchArguments.h"
 #include "../common/ChildLaunch.h"
 #include "../common/TiledShapefile.h"
 
@@ -39,21 +40,6 @@ std::string g_ogr2ogr;
 {
     std::fprintf(stderr, "RoadMissionsBench: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string roadBenchFindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string list = path != nullptr ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= list.size()) {
-        const size_t to = std::min(list.find(':', from), list.size());
-        const std::string candidate = list.substr(from, to - from) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = to + 1;
-    }
-    return std::string();
 }
 
 void roadBenchRemove(const std::string& stem)
@@ -100,18 +86,10 @@ std::string mission0(const std::string& roads, const std::string& output)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
     std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    argv = rest.data();
+    const int rounds = BenchArguments::takeRounds(argc, argv, rest, 3);
     g_binFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
-    g_ogr2ogr = roadBenchFindOnPath("ogr2ogr");
+    g_ogr2ogr = BenchArguments::findOnPath("ogr2ogr");
     if (g_ogr2ogr.empty())
         roadBenchFail("ogr2ogr (Debian package gdal-bin) is not on PATH");
     std::string pattern = (fs::temp_directory_path() / "roadmissions-bench-XXXXXX").string();
