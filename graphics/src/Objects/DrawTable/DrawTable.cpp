@@ -3,7 +3,10 @@
 #include <GraphicsKit/Context/DrawContext.h>
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 #include <GraphicsKit/Styles/GraphicsProperties.h>
+#include <GraphicsKit/Paint/DoDrawObject.h>
+#include <GraphicsKit/Styles/FillProperties.h>
 #include <GraphicsKit/Styles/LineProperties.h>
+#include <GraphicsKit/Styles/PropertyFactory.h>
 
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
@@ -308,14 +311,29 @@ void DrawTable::drawOnce(Context_Vel* context, Geometry* geometry, GraphicsPrope
         };
         const Envelope box(at(entry->from), at(entry->to));
         const auto packed = static_cast<std::uint32_t>(entry->color.getX());
+        const auto packedTo = static_cast<std::uint32_t>(entry->color.getY());
+        if (packed != packedTo) {
+            // Two colours: a linear gradient from the x colour to the y
+            // colour, set up over the grid being drawn as every fill is.
+            GradientFillProperties* gradient = PropertyFactory::createGradientFillProperties();
+            gradient->setStartColor(Color(static_cast<int>(packed)));
+            gradient->setEndColor(Color(static_cast<int>(packedTo)));
+            const bool set = DoDrawObject::setFillProperty(context, gradient, line);
+            PropertyFactory::destroyProperties(gradient);
+            // Painting rebuilds a cairo context it found in error.
+            cr = context->cairo;
+            if (!set || !cr)
+                continue;
+        } else {
+            cairo_set_source_rgba(cr, ((packed >> 16) & 0xFF) / 255.0, ((packed >> 8) & 0xFF) / 255.0,
+                                  (packed & 0xFF) / 255.0, ((packed >> 24) & 0xFF) / 255.0);
+        }
         cairo_new_path(cr);
         cairo_move_to(cr, box.getMinX() + a, box.getMinY() + a);
         cairo_line_to(cr, box.getMaxX() - a, box.getMinY() + a);
         cairo_line_to(cr, box.getMaxX() - a, box.getMaxY() - a);
         cairo_line_to(cr, box.getMinX() + a, box.getMaxY() - a);
         cairo_close_path(cr);
-        cairo_set_source_rgba(cr, ((packed >> 16) & 0xFF) / 255.0, ((packed >> 8) & 0xFF) / 255.0,
-                              (packed & 0xFF) / 255.0, ((packed >> 24) & 0xFF) / 255.0);
         cairo_fill(cr);
     }
 }

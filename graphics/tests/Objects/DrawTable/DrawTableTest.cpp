@@ -132,6 +132,43 @@ TEST_F(DrawTableTest, NewTableHasItsGridMergesAndBands)
     EXPECT_NEAR(155, band.blue(), 2);
 }
 
+// A block whose two colours differ runs from the x colour to the y colour
+// across the grid; equal colours stay one solid colour.
+TEST_F(DrawTableTest, ABlockOfTwoColoursIsAGradient)
+{
+    const double red = 4294901760.0;  // FFFF0000, opaque red
+    const double blue = 4278190335.0; // FF0000FF, opaque blue
+    struct Case {
+        const char* label;
+        double x, y;
+    };
+    for (const Case& k : {Case{"two colours", red, blue}, Case{"one colour", red, red}}) {
+        TableProbe t(Point(0, 0), Point(80, 40), 1, 1);
+        t.setMergeInfo({});
+        const DrawTableBackColor block{Point(0, 0), Point(1, 1), Point(k.x, k.y)};
+        t.setBackColorInfo({&block});
+        t.setGraphicsProperties(pixelStyle(PaintCheck::kInk, 1.0), true);
+        ContextPtr c = PaintCheck::sharpContext(100, 100);
+        RenderCheck::fill(c.get(), Color(255, 255, 255, 255));
+        t.draw(c.get());
+        RenderCheck::keepRender(c.get(), k.label);
+        const Color left = RenderCheck::pixel(c.get(), 4, 20);
+        const Color middle = RenderCheck::pixel(c.get(), 40, 20);
+        const Color right = RenderCheck::pixel(c.get(), 76, 20);
+        EXPECT_GT(left.red(), 220) << k.label;
+        EXPECT_LT(left.blue(), 35) << k.label;
+        if (k.x == k.y) {
+            EXPECT_EQ(left.ToArgb(), right.ToArgb()) << k.label;
+            EXPECT_EQ(left.ToArgb(), middle.ToArgb()) << k.label;
+        } else {
+            EXPECT_GT(right.blue(), 220) << k.label;
+            EXPECT_LT(right.red(), 35) << k.label;
+            EXPECT_NEAR(128, middle.red(), 12) << k.label;
+            EXPECT_NEAR(128, middle.blue(), 12) << k.label;
+        }
+    }
+}
+
 TEST_F(DrawTableTest, MergesReplaceInnerBlocksAndRefuseSharedRules)
 {
     struct Case {
