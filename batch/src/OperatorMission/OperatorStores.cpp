@@ -307,20 +307,15 @@ StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallP
     const std::string& output)
 {
     const std::vector<const MissionElement*> elements = childElements(plan.paraOut);
-    const DataStoreList& all = stores.list(inputs);
-    const auto first = std::find_if(all.begin(), all.end(), [](StoreCore::DataStore* store) { return store != nullptr; });
-    if (elements.empty() || first == all.end()) {
+    if (elements.empty()) {
         noOutputMade("ParaOut");
         return nullptr;
     }
-    plan.outputs = {{elements.front(), output, inputs, static_cast<size_t>(first - all.begin()), 0}};
-    stores.createOutputs();
+    plan.outputs = {{elements.front(), output, inputs, 0, 0}};
+    if (!createOutputAfterFirstOpened(stores, plan.outputs.front(), inputs))
+        return nullptr;
     const DataStoreList made = stores.outputs(output);
-    if (made.empty()) {
-        noOutputMade("ParaOut");
-        return nullptr;
-    }
-    return made.front();
+    return made.empty() ? nullptr : made.front();
 }
 
 } // namespace OperatorMission
