@@ -2,6 +2,7 @@
 
 #include <StoreTools/DataStoreStream.h>
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Point.h>
 
@@ -9,6 +10,7 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,3 +90,40 @@ TEST(DataStoreStreamTest, ValuesOfNumbersAndTexts)
 }
 
 } // namespace
+
+TEST(DataStoreStreamTest, BoundingBoxesFromXmlText)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"root element", "<ClipEnvelope minx=\"1.5\" miny=\"2\" maxx=\"10\" maxy=\"20.25\"/>", true},
+        {"nested element", "<Parameter><ClipEnvelope minx=\"1.5\" miny=\"2\" maxx=\"10\" maxy=\"20.25\"/></Parameter>",
+            true},
+        {"a bound missing", "<ClipEnvelope minx=\"1.5\" miny=\"2\" maxx=\"10\"/>", false},
+        {"an empty bound", "<ClipEnvelope minx=\"\" miny=\"2\" maxx=\"10\" maxy=\"20\"/>", false},
+        {"not a number", "<ClipEnvelope minx=\"west\" miny=\"2\" maxx=\"10\" maxy=\"20\"/>", false},
+        {"min above max", "<ClipEnvelope minx=\"11\" miny=\"2\" maxx=\"10\" maxy=\"20\"/>", false},
+        {"another tag", "<Envelope minx=\"1\" miny=\"2\" maxx=\"10\" maxy=\"20\"/>", false},
+        {"broken markup", "<ClipEnvelope minx=\"1\" miny=\"2\" maxx=\"10\" maxy=\"20\"", false},
+        {"deep nesting", [] {
+             std::string deep;
+             for (int i = 0; i < 100000; ++i)
+                 deep += "<a>";
+             return deep + "<ClipEnvelope minx=\"1\" miny=\"2\" maxx=\"10\" maxy=\"20\"/>";
+         }(),
+            false},
+    };
+    for (const Case& c : cases) {
+        Geometries::Envelope envelope(0, 0, 1, 1);
+        EXPECT_EQ(StoreTools::DataStoreStream::loadBoundingBoxFromXML(c.xml.c_str(), envelope, "ClipEnvelope"), c.valid)
+            << c.name;
+        EXPECT_EQ(envelope.isValid(), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(envelope.getMinX(), 1.5);
+            EXPECT_EQ(envelope.getMaxY(), 20.25);
+        }
+    }
+}

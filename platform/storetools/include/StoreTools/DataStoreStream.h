@@ -5,6 +5,9 @@
 #include <StoreCore/Variant.h>
 
 namespace Vel {
+namespace Geometries {
+class Envelope;
+}
 namespace StoreCore {
 class SpatialDataStore;
 }
@@ -46,6 +49,13 @@ public:
     // with nothing left open.
     static StoreCore::SpatialDataStore* loadDataStoreFromXML(const char* xml, const char* path, bool update,
         bool shared, StoreCore::DatastoreType type, StoreCore::Encoding encoding);
+
+    // Fills envelope from the minx, miny, maxx and maxy attributes of the
+    // element named tagName in the XML text (the outermost element of that
+    // name, the root included). True when all four are numbers with min not
+    // above max; otherwise envelope is left invalid (also for broken XML or
+    // text nesting deeper than a mission file may).
+    static bool loadBoundingBoxFromXML(const char* xml, Geometries::Envelope& envelope, const char* tagName);
 
     DataStoreStream() = delete;
 };
