@@ -30,6 +30,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataSupplementMission", &FunctionsProcessingExt::ParseDataSupplementMission},
         {"ParseDataBufferClip", &FunctionsProcessingExt::ParseDataBufferClip},
         {"ParseDataOverlayClipMission", &FunctionsProcessingExt::ParseDataOverlayClipMission},
+        {"ParseDataStoreTrimMission", &FunctionsProcessingExt::ParseDataStoreTrimMission},
         {"ParseDataPolygonMosaic", &FunctionsProcessingExt::ParseDataPolygonMosaic},
         {"ParseDataPolygonOperatorMission", &FunctionsProcessingExt::ParseDataPolygonOperatorMission},
         {"ParseDataPolygonOperatorGeosMission", &FunctionsProcessingExt::ParseDataPolygonOperatorGeosMission},

@@ -127,6 +127,10 @@ public:
     // Mission 165: the features of supplement layers that the source layers
     // lack written into one result layer.
     static bool ParseDataSupplementMission(const MissionElement* mission, const std::string& base);
+    // Mission 132: source layers trimmed to a clip region (clip layer, clip
+    // envelope, clip-window extents), one target per clip feature or per
+    // grid cell, the rest into no-clip layers.
+    static bool ParseDataStoreTrimMission(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

@@ -16,6 +16,7 @@
 
 #include "../OperatorMission/MissionTables.h"
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
@@ -34,6 +35,10 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
+#include <StoreTools/DataStoreStream.h>
+#include <StoreTools/DataStoreTrim.h>
+
+#include <Geometries/Envelope.h>
 
 #include <string>
 
@@ -355,6 +360,45 @@ const SetterBinding<OverlayOps::DataPolygonScatterSel>& scatterSelSetters()
     return kSetters;
 }
 
+const SetterBinding<StoreTools::DataStoreTrim>& storeTrimSetters()
+{
+    using Op = StoreTools::DataStoreTrim;
+    static const SetterBinding<Op> kSetters = {
+        {"setClipEnvelope",
+            [](Op& op, const SettingValue& value) {
+                Geometries::Envelope envelope;
+                if (StoreTools::DataStoreStream::loadBoundingBoxFromXML(
+                        std::get<std::string>(value).c_str(), envelope, "ClipEnvelope"))
+                    op.setClipEnvelope(envelope);
+                else
+                    MissionReport::warn("ClipEnvelope 没有给出 minx、miny、maxx、maxy 四个数，未用");
+            }},
+        {"setMultiClipInOneFolder", bindSetter<Op, bool>(&Op::setMultiClipInOneFolder)},
+        {"setClipResultSingleGeo", bindSetter<Op, bool>(&Op::setClipResultSingleGeo)},
+        {"setOnceMaxCountTransfer", bindSetter<Op, std::uint64_t>(&Op::setOnceMaxCountTransfer)},
+        {"setNewFeatureIDReset", bindSetter<Op, bool>(&Op::setNewFeatureIDReset)},
+        {"setClip", bindSetter<Op, bool>(&Op::setClip)},
+        {"setFIDIdentityFieldName", bindTextSetter<Op>(&Op::setFIDIdentityFieldName)},
+        {"setMultiClip", bindSetter<Op, bool>(&Op::setMultiClip)},
+        {"setMultiClipOutNoClip", bindSetter<Op, bool>(&Op::setMultiClipOutNoClip)},
+        {"setMultiGridClip", bindSetter<Op, bool>(&Op::setMultiGridClip)},
+        {"setGridSize",
+            [](Op& op, const SettingValue& value) {
+                const TextPair& size = std::get<TextPair>(value);
+                op.setGridSize(stringToInt(size.first), stringToInt(size.second));
+            }},
+        {"setMultiGridClipBuffer", bindSetter<Op, double>(&Op::setMultiGridClipBuffer)},
+        {"setUseDivisionPoint", bindSetter<Op, bool>(&Op::setUseDivisionPoint)},
+        // Read as numbers: a division point lies between whole units as often as on them.
+        {"setFourGridDivisionPoint",
+            [](Op& op, const SettingValue& value) {
+                const TextPair& point = std::get<TextPair>(value);
+                op.setFourGridDivisionPoint(stringToDouble(point.first), stringToDouble(point.second));
+            }},
+    };
+    return kSetters;
+}
+
 // The "sql" selections of the list's opened layers, each checked against
 // its store's code page, handed to the operator's setter of that list.
 template <class Operator>
@@ -516,6 +560,65 @@ bool FunctionsProcessingExt::ParseDataSupplementMission(const MissionElement* mi
     const bool ran = supplement->process();
     supplement.reset();
     return extFinish(stores, ran, "数据补充");
+}
+
+bool FunctionsProcessingExt::ParseDataStoreTrimMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kStoreTrimMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("ParaIn/Layers");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    // The grid layer's plan outlives the stores made from it.
+    PlannedOutput gridPlan;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList sources = stores.opened("source");
+    if (sources.empty())
+        return noSourceOpened(stores, {"source"});
+    using Op = StoreTools::DataStoreTrim;
+    ExtOperatorPtr<Op> trim(Op::create());
+    if (!clipHandSelections<Op>(stores, "source", *trim, &Op::addFilterSelections)
+        || !clipHandSelections<Op>(stores, "clip", *trim, &Op::addFilterSelections))
+        return false;
+    const DataStoreList clips = stores.opened("clip");
+    if (!clips.empty())
+        trim->setClipDataStore(clips.back());
+    if (!applyCalls(*trim, storeTrimSetters(), plan.immediateCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList targets = stores.outputs("output");
+    if (targets.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "output") || !extOutputsInPairs(stores, "source", "noclip"))
+        return false;
+    const MissionElement* gridLayer = firstChildElement(plan.parameter, "GridLayer");
+    const std::vector<const MissionElement*> gridChildren = childElements(gridLayer);
+    if (!gridChildren.empty()) {
+        const std::vector<size_t> opened = extOpenedPositions(stores, "source");
+        gridPlan = PlannedOutput{gridChildren.front(), "grid", "source", opened.back(), 4};
+        stores.createOutputFrom(gridPlan, sources.back());
+        const DataStoreList grid = stores.outputs("grid");
+        trim->setGridDataStore(grid.empty() ? nullptr : grid.front());
+    }
+    trim->setSourceDataStore(sources);
+    trim->setTargertDataStore(targets);
+    const DataStoreList noClip = stores.outputs("noclip");
+    if (!noClip.empty())
+        trim->setNoClipDataStore(noClip);
+    if (!applyCalls(*trim, storeTrimSetters(), plan.deferredCalls))
+        return false;
+    const DataStoreList windows = stores.opened("window");
+    if (!windows.empty())
+        trim->setClipEnvelopeFromDataStore(windows);
+    StoreCore::LastError::clear();
+    const bool ran = trim->beginTrim();
+    // A field added to a target may have given it a new handle.
+    stores.adoptOutputs("output", trim->getTargertDataStore());
+    trim.reset();
+    return extFinish(stores, ran, "数据裁切");
 }
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)

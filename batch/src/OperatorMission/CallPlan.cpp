@@ -204,11 +204,21 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
     if (table.walk == RoleWalk::ChildNotes || table.walk == RoleWalk::ParaInNotes) {
         const MissionElement* parent =
             table.walk == RoleWalk::ChildNotes ? firstChildElement(plan.paraIn, "Layers") : plan.paraIn;
+        std::map<std::string, bool> seenNotes;
         for (const MissionElement* child : childElements(parent)) {
             const InputRoleRow* row = inputRole(table, getAttributeText(child, "note"));
             if (row == nullptr)
                 row = inputRole(table, "*");
-            if (row != nullptr)
+            if (row == nullptr)
+                continue;
+            // A role of one layer: its later child takes the earlier one's place.
+            if (row->replaces && seenNotes[row->role])
+                plan.inputs[row->list].clear();
+            seenNotes[row->role] = true;
+            const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
+            if (flagged)
+                plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
+            if (!flagged || row->flagAlsoInList)
                 planRepeatedLayer(*row, child, plan);
         }
         return;

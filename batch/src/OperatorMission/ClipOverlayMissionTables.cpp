@@ -1,6 +1,7 @@
 // The tables of the polygon set, buffer and clip missions of
 // FunctionsProcessingExt: 107 and 130 (polygon set operations and offsets,
-// on Clipper and on GEOS), 136 (source layers split at a buffer of the clip
+// on Clipper and on GEOS), 132 (source layers trimmed to a clip region,
+// clip features or a grid), 136 (source layers split at a buffer of the clip
 // layers), 137 (source layers clipped by the clip layers), 140 (features
 // merged into polygons by buffering and overlaying them), 145 (a polygon
 // mosaic, or a copy without mosaic layers), 157 (a field's values checked
@@ -14,7 +15,12 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
+
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 
 namespace Vel {
@@ -96,7 +102,91 @@ bool polygonMosaicReadsSettings(const CallPlan& plan)
     return !plan.layers("mosaic").empty();
 }
 
+// An element as XML text, for a reader of the element's own form.
+std::string xmlTextOf(const MissionElement* element)
+{
+    std::string xml;
+    rapidxml::print(std::back_inserter(xml), *element, rapidxml::print_no_indenting);
+    return xml;
+}
+
+// The settings of 132 that are no single setter's: the clip envelope (the
+// element's box attributes, set at once when they give a box), the grid
+// size and the division point (two numbers each, for one two-part setter).
+bool storeTrimReadExtra(const MissionElement* parameter, CallPlan& plan)
+{
+    if (parameter == nullptr)
+        return true;
+    if (const MissionElement* envelope = firstChildElement(parameter, "ClipEnvelope"))
+        plan.immediateCalls.insert(plan.immediateCalls.begin(),
+            PlannedCall{"setClipEnvelope", xmlTextOf(envelope), "ClipEnvelope"});
+    auto pairCall = [&](const char* element, const char* setter, const char* before) {
+        auto found = plan.values.find(element);
+        if (found == plan.values.end())
+            return;
+        const std::vector<std::string>& pieces = std::get<std::vector<std::string>>(found->second);
+        if (pieces.empty())
+            return;
+        TextPair pair(pieces[0], pieces.size() > 1 ? pieces[1] : "0");
+        auto at = std::find_if(plan.deferredCalls.begin(), plan.deferredCalls.end(),
+            [&](const PlannedCall& call) { return call.element == before; });
+        plan.deferredCalls.insert(at, PlannedCall{setter, pair, element});
+    };
+    pairCall("GridSize", "setGridSize", "MultiGridClipBuffer");
+    pairCall("FourGridDivisionPoint", "setFourGridDivisionPoint", "");
+    return true;
+}
+
 } // namespace
+
+const MissionTable kStoreTrimMission = refusingNegative(MissionTable{
+    132,
+    "ParseDataStoreTrimMission",
+    "Vel::StoreTools::DataStoreTrim",
+    RoleWalk::ChildNotes,
+    {
+        {"clip", "clip", false, true, "clipwin", "window", nullptr, nullptr, true, true},
+        {"*", "source", true, true, "clipwin", "window", nullptr, nullptr, true},
+    },
+    {
+        {"DstDataStores", "output", "source"},
+        {"NoClipDataStores", "noclip", "source"},
+    },
+    {
+        {"OnceMaxCountTransfer", kClipInteger, Narrowing::SignWidened, "setOnceMaxCountTransfer", "10240",
+            SetterTime::Deferred, false, "features", nullptr, "features read and written per block"},
+        {"ResetNewFeatureID", kClipBoolean, kClipPlain, "setNewFeatureIDReset", "true", SetterTime::Deferred, false,
+            nullptr, nullptr, "false keeps the source feature ids"},
+        {"IsClipGeometry", kClipBoolean, kClipPlain, "setClip", "true", SetterTime::Deferred, false, nullptr,
+            nullptr, "true cuts the features at the region; false copies whole features that meet it"},
+        {"ClipEnvelope", SettingKind::Text, kClipPlain, nullptr, nullptr, SetterTime::Immediate, false,
+            "attributes minx, miny, maxx, maxy in ground units", nullptr, "a box the region is limited to"},
+        {"FIDIdentityFieldName", SettingKind::Text, kClipPlain, "setFIDIdentityFieldName", "",
+            SetterTime::Deferred, false, nullptr, nullptr, "an integer field that receives each source feature id"},
+        {"IsMultiClip", kClipBoolean, kClipPlain, "setMultiClip", "false", SetterTime::Deferred, false, nullptr,
+            nullptr, "one target per clip feature, the others named \"<target>_<n>\" beside the first"},
+        {"IsMultiClipOutNoClip", kClipBoolean, kClipPlain, "setMultiClipOutNoClip", "false", SetterTime::Deferred,
+            false, nullptr, nullptr, "with multi-clip, what lies outside every clip feature goes to the no-clip layer"},
+        {"IsMultiGridClip", kClipBoolean, kClipPlain, "setMultiGridClip", "false", SetterTime::Deferred, false,
+            nullptr, nullptr, "one target per grid cell over the sources' extent"},
+        {"IsMultiClipInOneFolder", kClipBoolean, kClipPlain, "setMultiClipInOneFolder", nullptr,
+            SetterTime::Immediate},
+        {"GridSize", SettingKind::List, kClipPlain, nullptr, nullptr, SetterTime::Deferred, false, nullptr,
+            "columns,rows (rows 0 or absent: as many as columns)"},
+        {"MultiGridClipBuffer", kClipReal, kClipPlain, "setMultiGridClipBuffer", "0", SetterTime::Deferred, false,
+            "ground units", nullptr, "each grid cell grown by this distance"},
+        {"IsUseDivisionPoint", kClipBoolean, kClipPlain, "setUseDivisionPoint", "false", SetterTime::Deferred, false,
+            nullptr, nullptr, "four grid cells meeting at the division point"},
+        {"FourGridDivisionPoint", SettingKind::List, kClipPlain, nullptr, nullptr, SetterTime::Deferred, false,
+            "ground units", "x,y"},
+        {"GridLayer", SettingKind::Text, kClipPlain, nullptr, nullptr, SetterTime::Immediate, false, nullptr,
+            nullptr, "its first child names a polygon layer that receives the grid cells"},
+        {"IsClipResultSingleGeo", kClipBoolean, kClipPlain, "setClipResultSingleGeo", nullptr,
+            SetterTime::Immediate, false, nullptr, nullptr, "each part of a multi-part result a feature of its own"},
+    },
+    &storeTrimReadExtra,
+},
+    {"OnceMaxCountTransfer", "MultiGridClipBuffer"});
 
 const MissionTable kPolygonOperatorMission = refusingNegative(MissionTable{
     107,
@@ -391,7 +481,7 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kAttributeCheckMission,
+    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kStoreTrimMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kAttributeCheckMission,
         &kPolygonScatterSelMission, &kSupplementMission};
 }
 

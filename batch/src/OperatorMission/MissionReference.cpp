@@ -404,6 +404,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "The set operations and offsets of mission 107 on GEOS, with GEOS buffer styles: `JoinType` and "
         "`EndType` count from 0 (round), `QuadrantSegments` 8 and `MitreLimit` 5 when absent.",
         kAtParameter},
+    {132, "overlay", "store trim",
+        "Trims the layers of the first `ParaIn/Layers` element to a clip region: the union of the layers noted "
+        "`clip` (a later one replaces an earlier one), limited to `ClipEnvelope` and to the extent of every layer "
+        "marked `clipwin=\"true\"`. Each source writes its pieces inside the region (or, without `IsClipGeometry`, "
+        "its whole features that meet it) into the `DstDataStores` output made after it and what lies outside into "
+        "its `NoClipDataStores` output. `IsMultiClip` writes one target per clip feature and `IsMultiGridClip` one "
+        "per cell of `GridSize` over the sources' extent (four cells at `FourGridDivisionPoint` with "
+        "`IsUseDivisionPoint`), the cells into the polygon layer named by the first child of `GridLayer`; the "
+        "targets after the first are named \"<target>_<n>\" beside it and appear only when the whole trim "
+        "succeeded.",
+        kAtParameter},
     {136, "overlay", "buffer clip",
         "Buffers the features of the `ClipDataStore` layers and splits the features of the `SourceDataStore` "
         "layers at that buffer: the parts outside it go to the `DstDataStores` output made after their source, "

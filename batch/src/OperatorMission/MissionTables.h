@@ -144,6 +144,7 @@ std::vector<const MissionTable*> conflictMissionTables();
 // FunctionsProcessingExt.
 extern const MissionTable kPolygonOperatorMission;     // 107
 extern const MissionTable kPolygonOperatorGeosMission; // 130
+extern const MissionTable kStoreTrimMission;         // 132
 extern const MissionTable kBufferClipMission;        // 136
 extern const MissionTable kOverlayClipMission;       // 137
 extern const MissionTable kElementClusterMergeMission; // 140

@@ -1,4 +1,4 @@
-// Missions 107, 130, 136, 137, 140, 145, 157, 160 and 165: their plans read from mission
+// Missions 107, 130, 132, 136, 137, 140, 145, 157, 160 and 165: their plans read from mission
 // text alone (a Scale beside Parameter and one inside it, the flags always
 // told, lengths and areas scaled only by a positive Scale, a symbol size of
 // one or two numbers), then runs on a 3x3 grid of squares: unions and
@@ -51,6 +51,8 @@ std::vector<std::string> clipCalls(const CallPlan& plan)
                 text << *number;
             else if (const unsigned char* byte = std::get_if<unsigned char>(&call.value))
                 text << static_cast<int>(*byte);
+            else if (const std::uint64_t* count = std::get_if<std::uint64_t>(&call.value))
+                text << *count;
             else if (const TextPair* pair = std::get_if<TextPair>(&call.value))
                 text << pair->first << "," << pair->second;
             else if (const std::string* word = std::get_if<std::string>(&call.value))
@@ -84,7 +86,32 @@ TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
         before.insert(before.end(), after.begin(), after.end());
         return before;
     };
+    const std::string trimLayers = "<Layers><FilePath>a</FilePath><FilePath note=\"clip\">c</FilePath></Layers>";
+    const std::vector<std::string> trimDefaults = {"setOnceMaxCountTransfer=10240", "setNewFeatureIDReset=true",
+        "setClip=true", "setFIDIdentityFieldName=", "setMultiClip=false", "setMultiClipOutNoClip=false",
+        "setMultiGridClip=false"};
+    auto trimCalls = [&trimDefaults](std::vector<std::string> immediate, std::vector<std::string> grid,
+                         std::vector<std::string> after) {
+        immediate.insert(immediate.end(), trimDefaults.begin(), trimDefaults.end());
+        immediate.insert(immediate.end(), grid.begin(), grid.end());
+        immediate.push_back("setMultiGridClipBuffer=0");
+        immediate.push_back("setUseDivisionPoint=false");
+        immediate.insert(immediate.end(), after.begin(), after.end());
+        return immediate;
+    };
     const std::vector<Case> cases = {
+        // One grid number is the columns alone; a division point keeps its fractions.
+        {"132 with a grid and a division point", 132,
+            trimLayers + "<Parameter><GridSize>5</GridSize><FourGridDivisionPoint>100.7,200.2</FourGridDivisionPoint>"
+                         "<IsClipResultSingleGeo>true</IsClipResultSingleGeo></Parameter>",
+            trimCalls({"setClipResultSingleGeo=true"}, {"setGridSize=5,0"}, {"setFourGridDivisionPoint=100.7,200.2"}),
+            ""},
+        {"132 with a clip envelope", 132,
+            trimLayers + "<Parameter><ClipEnvelope minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\"/>"
+                         "<GridSize>4,3,9</GridSize></Parameter>",
+            trimCalls({"setClipEnvelope=<ClipEnvelope minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\"/>"},
+                {"setGridSize=4,3"}, {}),
+            ""},
         {"136 with Scale beside Parameter", 136,
             layers + "<Scale>10000</Scale><Parameter><BufferDistance>2</BufferDistance>"
                      "<FuzzyTolerance>0.001</FuzzyTolerance></Parameter>",
@@ -250,6 +277,36 @@ TEST_F(ClipMissionRun, OverlayClipDropsOrCutsWhatTheClipSquareCovers)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, StoreTrimCutsToTheClipAndKeepsTheRestOutside)
+{
+    // The road's layer is listed for its extent only: a clip window.
+    ASSERT_TRUE(run(clipMission(132,
+                        "<Layers><FilePath sql=\"CLASS <> 'g4'\">in/grid</FilePath>"
+                        "<FilePath note=\"clip\">in/road</FilePath><FilePath note=\"clip\">in/square</FilePath>"
+                        "</Layers><Parameter><FIDIdentityFieldName>SRC</FIDIdentityFieldName></Parameter>",
+                        operatorLayers("DstDataStores", {"o/inside"}) + operatorLayers("NoClipDataStores", {"o/outside"})),
+        dir_))
+        << LastError::text();
+    // The later clip element replaced the earlier: the 6 m square at (12, 12)
+    // lies in the selected-away centre square g4 alone.
+    EXPECT_TRUE(areas("o/inside.shp").empty());
+    EXPECT_NEAR(total(areas("o/outside.shp")), 800.0, 1e-6);
+    ASSERT_TRUE(run(clipMission(132,
+                        "<Layers><FilePath>in/grid</FilePath><FilePath note=\"clip\">in/square</FilePath>"
+                        "<FilePath clipwin=\"true\" note=\"clip\">in/square</FilePath></Layers>"
+                        "<Parameter><ClipEnvelope minx=\"0\" miny=\"0\" maxx=\"15\" maxy=\"30\"/>"
+                        "<FIDIdentityFieldName>SRC</FIDIdentityFieldName></Parameter>",
+                        operatorLayers("DstDataStores", {"o/inside"}) + operatorLayers("NoClipDataStores", {"o/outside"})),
+        dir_))
+        << LastError::text();
+    // The square cut by the envelope: x 12..15.
+    EXPECT_NEAR(total(areas("o/inside.shp")), 18.0, 1e-6);
+    EXPECT_EQ(areas("o/inside.shp").size(), 1u);
+    EXPECT_NEAR(total(areas("o/outside.shp")), 900.0 - 18.0, 1e-6);
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, ScatterSelectionCommitsBothOutputsUnderTheirNames)
 {
     ASSERT_TRUE(run(clipMission(160,
@@ -402,6 +459,13 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
     const std::string clipRoad = operatorLayers("ClipDataStore", {"in/road"});
     const std::string clusterGrid = "<Layers><FilePath>in/grid</FilePath></Layers>";
     const std::vector<Case> cases = {
+        {"132 with a clip layer alone",
+            clipMission(132, "<Layers><FilePath note=\"clip\">in/square</FilePath></Layers>",
+                operatorLayers("DstDataStores", {"o/r"})),
+            "ParaIn/Layers"},
+        {"132 without a clip region",
+            clipMission(132, "<Layers><FilePath>in/grid</FilePath></Layers>", operatorLayers("DstDataStores", {"o/r"})),
+            "no clip region"},
         {"136 without a source element", clipMission(136, clipRoad, operatorLayers("DstDataStores", {"o/r"})),
             "ParaIn/Layers"},
         {"136 of which nothing opens",

@@ -192,6 +192,9 @@ struct DataStoreTrim::Run {
         StoreCoreVectorT<Feature*> features;
         DataStoreRead reader;
         reader.setDataStore(trim.m_clip);
+        auto where = trim.m_where.find(trim.m_clip);
+        if (where != trim.m_where.end() && !where->second.empty())
+            reader.setFilterSelection(DataStoreFilter::attributeFilterQuery(trim.m_clip, where->second.c_str()));
         reader.resetReading(true);
         StoreCoreVectorT<int> ids;
         while (reader.getNextBlock(ids, features))

@@ -109,7 +109,8 @@ enum class RoleWalk {
     DirectElements, // layer elements are children of ParaIn itself
     NamedElements,  // the first child of ParaIn named as each role
     ChildNotes,     // every child of the first Layers element, its own note naming its role; a role
-                    // row named "*" takes the children of every other note
+                    // row named "*" takes the children of every other note; a row's flag attribute and
+                    // replaces work as in the Standard walk, child by child
     ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
     MissionChildren, // every child of Mission itself that names a layer ("FilePath" in its name, or
                      // "DataSource"); ParaIn is not read

@@ -26,8 +26,8 @@ class StagedOutput;
 // i, when given). With clipping on (the default) features are cut to the
 // region and the no-clip layer receives the parts outside it; with clipping
 // off the features that meet the region are copied whole and the others go
-// to the no-clip layer. A source's where selection (addFilterSelections)
-// decides which of its features are read at all.
+// to the no-clip layer. A layer's where selection (addFilterSelections)
+// decides which of its features are read at all, the clip layer's too.
 //
 // Multi-clip writes one target per clip feature and multi-grid clip one
 // per cell of a grid over the sources' extent (columns x rows, or four cells
