@@ -1,8 +1,9 @@
-// Missions 107, 136, 137 and 140 through the taskrunner program on copies of the
+// Missions 107, 132, 136, 137 and 140 through the taskrunner program on copies of the
 // Liechtenstein data: the buildings split at a 5 m buffer of the roads into
 // pieces whose areas sum to the buildings', the land use with the
 // municipality of Vaduz laid over it, what is left of it agreeing with what
-// ogr2ogr -clipsrc cuts out, the land use united as GEOS unites it, and the
+// ogr2ogr -clipsrc cuts out, the land use trimmed to Vaduz as ogr2ogr
+// -clipsrc trims it, the land use united as GEOS unites it, and the
 // buildings within 5 m of each other
 // merged into fewer valid polygons; a log that names each mission and the
 // cause of each failure.
@@ -46,6 +47,19 @@ const char kClipMissions[] = R"(
       <Parameter><IsClip>true</IsClip></Parameter>
     </ParaIn>
     <ParaOut><Layers note="DstDataStores"><FilePath>out/landuse_beside_vaduz</FilePath></Layers></ParaOut>
+  </Mission>
+  <Mission id="132" note="瓦杜兹裁切土地利用：">
+    <ParaIn>
+      <Layers>
+        <FilePath>data/landuse</FilePath>
+        <FilePath note="clip" sql="name = 'Vaduz'">data/admin</FilePath>
+      </Layers>
+      <Parameter><FIDIdentityFieldName>SRC_FID</FIDIdentityFieldName></Parameter>
+    </ParaIn>
+    <ParaOut>
+      <Layers note="DstDataStores"><FilePath>out/landuse_trimmed</FilePath></Layers>
+      <Layers note="NoClipDataStores"><FilePath>out/landuse_untrimmed</FilePath></Layers>
+    </ParaOut>
   </Mission>
   <Mission id="140" note="建筑聚类合并：">
     <ParaIn>
@@ -122,7 +136,8 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_NE(runMissions(kClipMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line :
-        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "建筑聚类合并：任务执行成功!",
+        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "瓦杜兹裁切土地利用：任务执行成功!",
+            "建筑聚类合并：任务执行成功!",
             "土地利用合并：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"缺少源图层", "缓冲距离为负", "BufferDistance", "缺少参数", "Parameter"})
@@ -150,6 +165,13 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
         1e-6 * landuse.at("area"));
     EXPECT_EQ(beside.at("bad"), 0);
     EXPECT_LT(beside.at("n"), landuse.at("n") + 1);
+    // The trim cuts what ogr2ogr cuts, feature for feature, and keeps the rest.
+    const auto trimmed = clipMeasures("out/landuse_trimmed.shp");
+    const auto untrimmed = clipMeasures("out/landuse_untrimmed.shp");
+    EXPECT_EQ(trimmed.at("n"), inside.at("n"));
+    EXPECT_NEAR(trimmed.at("area"), inside.at("area"), 1e-6 * landuse.at("area"));
+    EXPECT_NEAR(trimmed.at("area") + untrimmed.at("area"), landuse.at("area"), 1e-6 * landuse.at("area"));
+    EXPECT_EQ(trimmed.at("bad") + untrimmed.at("bad"), 0);
 
     // Merged at 5 m: fewer polygons, all valid, at least the buildings' area.
     const auto clustered = clipMeasures("out/buildings_clustered.shp");
@@ -167,7 +189,7 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_EQ(united.at("bad"), 0);
     EXPECT_LT(united.at("n"), landuse.at("n"));
     for (const char* layer :
-        {"buildings_away", "buildings_near", "landuse_beside_vaduz", "buildings_clustered", "landuse_union"})
+        {"buildings_away", "buildings_near", "landuse_beside_vaduz", "landuse_trimmed", "landuse_untrimmed", "buildings_clustered", "landuse_union"})
         EXPECT_EQ(command(std::string("ogrinfo -ro -so '") + path("out/") + layer + ".shp'"), 0) << layer;
 }
 

@@ -17,6 +17,7 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -47,6 +48,14 @@ struct TrimGeometryDeleter {
     void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
 };
 using TrimGeometryPtr = std::unique_ptr<Geometry, TrimGeometryDeleter>;
+
+struct TrimPreparedDeleter {
+    void operator()(GeosBridge::PreparedGeometry* prepared) const
+    {
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+};
+using TrimPreparedPtr = std::unique_ptr<GeosBridge::PreparedGeometry, TrimPreparedDeleter>;
 
 bool trimEmpty(const Geometry* geometry)
 {
@@ -150,6 +159,10 @@ std::string trimFolderOf(const std::string& path)
 struct DataStoreTrim::Run {
     DataStoreTrim& trim;
     std::vector<TrimGeometryPtr> regions;
+    // Each region prepared for the many feature tests, with its box.
+    std::vector<TrimPreparedPtr> prepared;
+    std::vector<Geometries::Envelope> boxes;
+    Geometries::Envelope allBoxes;
     // Per region, the target of each source position.
     std::vector<std::vector<DataStore*> > targets;
     std::vector<DataStore*> made;
@@ -305,6 +318,16 @@ struct DataStoreTrim::Run {
         return store;
     }
 
+    void prepareRegions()
+    {
+        for (const TrimGeometryPtr& region : regions) {
+            prepared.emplace_back(trimEmpty(region.get()) ? nullptr : GeosBridge::GeometryPreparedAlgo::create(region.get()));
+            boxes.push_back(region ? region->getEnvelope() : Geometries::Envelope());
+            if (boxes.back().isValid())
+                allBoxes.expandToInclude(boxes.back());
+        }
+    }
+
     bool makeTargets()
     {
         const std::size_t sources = trim.m_sources.size();
@@ -396,15 +419,30 @@ struct DataStoreTrim::Run {
     {
         DataStore* source = trim.m_sources[index];
         auto found = trim.m_where.find(source);
-        StoreCoreVectorT<int> all = found != trim.m_where.end() && !found->second.empty()
-            ? DataStoreFilter::attributeFilterQuery(source, found->second.c_str())
-            : DataStoreFilter::attributeFilterQuery(source, static_cast<const char*>(nullptr));
+        const bool selected = found != trim.m_where.end() && !found->second.empty();
         DataStore* outside = nullptr;
         if (trim.m_multiClip || trim.m_multiGrid) {
             if (trim.m_multiClip && trim.m_multiClipOutside && !trim.m_noClip.empty())
                 outside = trim.m_noClip[index < trim.m_noClip.size() ? index : 0];
         } else if (index < trim.m_noClip.size()) {
             outside = trim.m_noClip[index];
+        }
+        StoreCoreVectorT<int> all;
+        if (outside == nullptr) {
+            // Nothing is written of a feature away from every region: the
+            // store's index gives the ones near them.
+            if (!allBoxes.isValid())
+                return true;
+            TrimGeometryPtr near = boxOf(allBoxes);
+            all = DataStoreFilter::spatialFilterQuery(source, near.get(), StoreCore::SpatialOperations_EnvelopeIntersects,
+                false);
+            if (selected) {
+                StoreCoreVectorT<int> chosen = DataStoreFilter::attributeFilterQuery(source, found->second.c_str());
+                DataStoreFilter::aggregateOperate(all, chosen, all, StoreTools::AggregateType_Intersection);
+            }
+        } else {
+            all = selected ? DataStoreFilter::attributeFilterQuery(source, found->second.c_str())
+                           : DataStoreFilter::attributeFilterQuery(source, static_cast<const char*>(nullptr));
         }
         const std::uint64_t block = trim.m_blockSize > 0 ? trim.m_blockSize : DataStoreRead::kBlockSize;
         for (std::size_t start = 0; start < all.size(); start += block) {
@@ -426,12 +464,21 @@ struct DataStoreTrim::Run {
                     Geometry* geometry = feature->GetGeometry();
                     TrimGeometryPtr rest(trim.m_cut && outside != nullptr ? geometry->clone() : nullptr);
                     bool met = false;
+                    const Geometries::Envelope extent = geometry->getEnvelope();
                     for (std::size_t r = 0; r < regions.size(); ++r) {
                         DataStore* into = targets[r][index];
-                        if (into == nullptr || !GeometryAlgo::intersects(geometry, regions[r].get()))
+                        if (into == nullptr || prepared[r] == nullptr || !boxes[r].intersect(extent)
+                            || !GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared[r].get(), geometry))
                             continue;
                         met = true;
                         if (trim.m_cut) {
+                            // A feature wholly inside is written as it is: no overlay to run.
+                            if (GeosBridge::GeometryPreparedAlgo::preparedcovers(prepared[r].get(), geometry)) {
+                                if (!writeShapes(into, feature, fid, geometry, trim.m_written))
+                                    return false;
+                                rest.reset();
+                                continue;
+                            }
                             TrimGeometryPtr inside(GeometryAlgo::intersection(geometry, regions[r].get()));
                             if (!writeShapes(into, feature, fid, inside.get(), trim.m_written))
                                 return false;
@@ -521,6 +568,8 @@ bool DataStoreTrim::beginTrim()
     done = done && (std::any_of(m_targets.begin(), m_targets.end(), [](DataStore* t) { return t != nullptr; })
                        || run.fail("no target layer to trim into"));
     done = done && run.makeRegions() && run.makeTargets() && run.addIdentityFields();
+    if (done)
+        run.prepareRegions();
     const unsigned long long failures = StoreCore::WriteFailures::total();
     for (std::size_t i = 0; done && i < m_sources.size(); ++i)
         done = run.trimSource(i);
