@@ -23,6 +23,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
         {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},
+        {"ParsePolylineConflictSolverMission", &FunctionsProcessingExt::ParsePolylineConflictSolverMission},
+        {"ParsePointConflictSolverMission", &FunctionsProcessingExt::ParsePointConflictSolverMission},
         {"ParseBoundarySplitSeamMission", &FunctionsProcessingExt::ParseBoundarySplitSeamMission},
         {"ParseCityMergeRunnerMission", &FunctionsProcessingExt::ParseCityMergeRunnerMission},
         {"ParseDataAggregateMission", &FunctionsProcessingExt::ParseDataAggregateMission},

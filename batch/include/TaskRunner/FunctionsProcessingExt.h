@@ -87,6 +87,12 @@ public:
     // Mission 176: operate lines remade against a topology of standard
     // lines, both written into results made after them.
     static bool ParseDataLineStringRemakeMission(const MissionElement* mission, const std::string& base);
+    // Mission 141: the lines of source layers displaced away from one
+    // restricting line layer (a copy without one).
+    static bool ParsePolylineConflictSolverMission(const MissionElement* mission, const std::string& base);
+    // Mission 171: the point symbols of several layers sorted into visible
+    // and invisible points.
+    static bool ParsePointConflictSolverMission(const MissionElement* mission, const std::string& base);
     // Mission 144: the roads of two or more layers of one topology moved
     // off each other, results and errors after their layers.
     static bool ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base);

@@ -1,5 +1,7 @@
 // The conflict missions among ids 100-178, built on the operator-mission
-// frame: 144 moves the roads of several layers off each other, 148 moves the points of its source layers off the restricting
+// frame: 141 displaces lines away from a restricting line layer, 144 moves
+// the roads of several layers off each other, 171 sorts point symbols into
+// visible and invisible ones, 148 moves the points of its source layers off the restricting
 // lines and points, 178 moves the point symbols of its source layers out of
 // the restricting polygons.
 
@@ -16,11 +18,16 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <RefineOps/Conflict/PointConflictSolver.h>
 #include <RefineOps/Conflict/PointPolygonConflictSolver.h>
+#include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
 #include <RefineOps/Conflict/PointPolylineConflictSolver/PointPolylineConflictSolver.h>
 #include <RefineOps/Conflict/RoadConflictSolver/RoadConflictSolver.h>
+#include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +45,32 @@ const SetterBinding<RefineOps::PointPolygonConflictSolver>& pointPolygonSetters(
         {"setUnifyPointSymbolX", bindSetter<Op, double>(&Op::setUnifyPointSymbolX)},
         {"setUnifyPointSymbolY", bindSetter<Op, double>(&Op::setUnifyPointSymbolY)},
         {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::PolylineConflictSolver>& polylineConflictSetters()
+{
+    using Op = RefineOps::PolylineConflictSolver;
+    static const SetterBinding<Op> kSetters = {
+        {"setSimplifyAcuteAngleEpsilon", bindSetter<Op, double>(&Op::setSimplifyAcuteAngleEpsilon)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setSrsDistanceEpsilon", bindSetter<Op, double>(&Op::setSrsDistanceEpsilon)},
+        {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setScale", bindSetter<Op, double>(&Op::setScale)},
+        {"setMode", bindSetter<Op, bool>(&Op::setMode)},
+        {"setEntityField", bindPairSetter<Op>(&Op::setEntityField)},
+        {"setNodeFiting", bindSetter<Op, bool>(&Op::setNodeFiting)},
+        {"setNodeFitingVal", bindSetter<Op, double>(&Op::setNodeFitingVal)},
+        {"setResFromField", bindTextSetter<Op>(&Op::setResFromField)},
+        {"setResToField", bindTextSetter<Op>(&Op::setResToField)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setProcessCrossNode", bindSetter<Op, bool>(&Op::setProcessCrossNode)},
     };
     return kSetters;
 }
@@ -151,6 +184,143 @@ bool conflictPointFinish(OperatorStores& stores, ExtOperatorPtr<Op>& op, bool ra
 }
 
 } // namespace
+
+bool FunctionsProcessingExt::ParsePolylineConflictSolverMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPolylineConflictMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    // The restricting layer is the last of its elements that opened.
+    const DataStoreList restricts = stores.opened("restrict");
+    for (size_t i = 0; i + 1 < restricts.size(); ++i)
+        stores.releaseInput(restricts[i]);
+    stores.createOutputs();
+    const DataStoreList results = stores.outputs("result");
+    if (results.empty())
+        return extNoOutput("DstDataStores");
+    if (!extOutputsInPairs(stores, "source", "result") || !extOutputsInPairs(stores, "source", "error"))
+        return false;
+    if (restricts.empty()) {
+        // Nothing to move off: every source is copied into its result.
+        bool copied = true;
+        for (size_t i = 0; i < sources.size() && i < results.size(); ++i) {
+            if (!StoreTools::DataStoreSetup::convertDataStore(sources[i], results[i], 2048)) {
+                StoreCore::LastError::addContext("线冲突处理：复制图层 " + std::string(sources[i]->GetLayerName()));
+                copied = false;
+                break;
+            }
+        }
+        return extFinish(stores, copied, "线冲突处理：复制");
+    }
+    using Op = RefineOps::PolylineConflictSolver;
+    ExtOperatorPtr<Op> op(Op::create());
+    op->setSourceLayers(sources);
+    if (!applyCalls(*op, polylineConflictSetters(), plan.immediateCalls))
+        return false;
+    op->setResultLayers(results);
+    op->setResultErrorLayers(stores.outputs("error"));
+    op->setRestrictLayer(restricts.back());
+    if (!applyCalls(*op, polylineConflictSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    op->buildTopology();
+    if (op->getTopology() == nullptr)
+        return extFinish(stores, false, "线冲突处理：拓扑构建");
+    if (std::get<bool>(plan.values.at("IsProcessType")))
+        op->process();
+    else
+        op->unNaturalProcess();
+    const bool ran = op->exportResultData();
+    op.reset();
+    return extFinish(stores, ran, "线冲突处理");
+}
+
+bool FunctionsProcessingExt::ParsePointConflictSolverMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPointConflictMission, mission, base, "source", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    const DataStoreList visible = stores.outputs("visible");
+    const DataStoreList invisible = stores.outputs("invisible");
+    if (visible.empty())
+        return extNoOutput("VisiblePointsDataStore");
+    // Layer i writes into output i of each kind: one each, or none invisible.
+    if (visible.size() != sources.size() || (!invisible.empty() && invisible.size() != sources.size()))
+        return StoreCore::LastError::fail("ParaOut", std::to_string(sources.size()) + " 个点图层打开，可见输出 "
+                + std::to_string(visible.size()) + " 个、不可见输出 " + std::to_string(invisible.size())
+                + " 个，个数须与点图层相同");
+    const double scale = plan.scale;
+    // A size in map millimetres by the scale; 0 or none takes the fallback.
+    auto mapSize = [scale](double value) { return scale > 0.0 ? value * scale * 0.001 : value; };
+    auto fallback = [&](const char* element) {
+        auto found = plan.values.find(element);
+        return found != plan.values.end() ? mapSize(std::get<double>(found->second)) : 1.0;
+    };
+    const double width = fallback("Width");
+    const double height = fallback("Height");
+    const double radius = fallback("RemoveRadius");
+    auto layerSize = [&](const MissionElement* element, const char* attribute, double otherwise, bool& read) {
+        read = false;
+        const std::string text = getAttributeText(element, attribute);
+        if (text.empty() || text == kMissingText)
+            return otherwise;
+        bool accepted = false;
+        const double value = stringToDouble(text, &accepted);
+        if (!accepted) {
+            MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text
+                + "”不是数字，未用");
+            return otherwise;
+        }
+        read = true;
+        return value;
+    };
+    using Op = RefineOps::PointConflictSolver;
+    ExtOperatorPtr<Op> op(Op::create());
+    for (StoreCore::DataStore* store : sources)
+        op->addSourceLayer(store);
+    for (StoreCore::DataStore* store : visible)
+        op->addVisibleOutputLayer(store);
+    for (StoreCore::DataStore* store : invisible)
+        op->addInvisibleOutputLayer(store);
+    const DataStoreList& entries = stores.list("source");
+    size_t ordinal = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == nullptr)
+            continue;
+        const MissionElement* element = plan.layers("source")[i].element;
+        bool read = false;
+        const double prior = layerSize(element, "prior", -1.0, read);
+        // No priority of its own: the layer's place among the opened ones.
+        op->setPrior(entries[i], prior < 0.0 ? static_cast<double>(ordinal)
+                                             : static_cast<double>(static_cast<std::uint64_t>(prior)));
+        double own = mapSize(layerSize(element, "width", 0.0, read));
+        const double layerWidth = read && own != 0.0 ? own : width;
+        own = mapSize(layerSize(element, "height", 0.0, read));
+        const double layerHeight = read && own != 0.0 ? own : height;
+        own = mapSize(layerSize(element, "removeRadius", 0.0, read));
+        const double layerRadius = read && own != 0.0 ? own : radius;
+        op->setSymbolSize(entries[i], layerWidth, layerHeight);
+        op->setRemoveRadius(entries[i], layerRadius);
+        ++ordinal;
+    }
+    StoreCore::LastError::clear();
+    bool ran = op->buildPointLabel();
+    if (ran) {
+        op->dealProcess();
+        ran = op->exportResultData();
+    }
+    op.reset();
+    return extFinish(stores, ran, "点冲突处理");
+}
 
 bool FunctionsProcessingExt::ParseRoadConflictSolverMission(const MissionElement* mission, const std::string& base)
 {

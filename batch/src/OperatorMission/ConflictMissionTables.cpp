@@ -1,11 +1,14 @@
 // The tables of the missions that move point symbols off what they must
-// not cover with RefineOps conflict operators: roads off each other (144),
-// points off restricting lines and points (148) and out of restricting
-// polygons (178).
+// not cover with RefineOps conflict operators: lines off one restricting
+// line layer (141), roads off each other (144),
+// points off restricting lines and points (148), point symbols sorted into
+// visible and invisible ones (171) and out of restricting polygons (178).
 
 #include "MissionTables.h"
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <algorithm>
 
 namespace Vel {
 namespace TaskRunner {
@@ -27,7 +30,95 @@ bool pointPolygonHalfSizes(const MissionElement*, CallPlan& plan)
     return true;
 }
 
+// 141's flag field and value go to one two-part setter, right after the
+// preprocessing switch.
+bool polylineConflictEntityField(const MissionElement*, CallPlan& plan)
+{
+    auto at = std::find_if(plan.deferredCalls.begin(), plan.deferredCalls.end(),
+        [](const PlannedCall& call) { return call.setter == "setMode"; });
+    if (at != plan.deferredCalls.end())
+        ++at;
+    plan.deferredCalls.insert(at, PlannedCall{"setEntityField", TextPair(plan.text("FlagField"), plan.text("FlagValue")),
+                                      "FlagField"});
+    return true;
+}
+
 } // namespace
+
+const MissionTable kPolylineConflictMission = refusingNegative(MissionTable{
+    141,
+    "ParsePolylineConflictSolverMission",
+    "Vel::RefineOps::PolylineConflictSolver",
+    RoleWalk::ChildNotes,
+    {
+        {"restrict", "restrict"},
+        {"*", "source", true},
+    },
+    {
+        {"DstDataStores", "result", "source"},
+        {"DstErrorDataStores", "error", "source"},
+    },
+    {
+        {"SimplifyAcuteAngleEpsilon", SettingKind::Angle, Narrowing::None, "setSimplifyAcuteAngleEpsilon", nullptr,
+            SetterTime::Immediate, false, nullptr, nullptr, "absent: the operator keeps its own 5 degrees"},
+        {"FuzzyTolerance", SettingKind::Real, Narrowing::None, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", SettingKind::Real, Narrowing::None, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", SettingKind::Real, Narrowing::None, "setRedundancyVertexTolerance", "0"},
+        {"LinkArcStyle", SettingKind::Integer, Narrowing::Byte, "setLinkArcStyle", "0"},
+        {"IsMemeoryLinkFIDs", SettingKind::Boolean, Narrowing::None, "setMemeoryLinkFIDs", "true"},
+        {"SrsDistanceEpsilon", SettingKind::Real, Narrowing::None, "setSrsDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width a line is drawn with"},
+        {"ResDistanceEpsilon", SettingKind::Real, Narrowing::None, "setResDistanceEpsilon", "0", SetterTime::Deferred,
+            false, "map millimetres", nullptr, "the width of the restricting lines"},
+        {"DistanceEpsilon", SettingKind::Real, Narrowing::None, "setDistanceEpsilon", "0", SetterTime::Deferred, false,
+            "map millimetres", nullptr, "the gap left between a line and a restricting line"},
+        {"Scale", SettingKind::Real, Narrowing::None, "setScale", "0"},
+        {"IsPreprocessData", SettingKind::Boolean, Narrowing::None, "setMode", "true", SetterTime::Deferred, false,
+            nullptr, nullptr, "true runs a preprocessing pass first"},
+        // The two halves of one setter.
+        {"FlagField", SettingKind::Text, Narrowing::None, nullptr, "", SetterTime::Deferred, false, "field name"},
+        {"FlagValue", SettingKind::Text, Narrowing::None, nullptr, ""},
+        {"IsNodeFiting", SettingKind::Boolean, Narrowing::None, "setNodeFiting", "true"},
+        {"NodeFitingVal", SettingKind::Real, Narrowing::None, "setNodeFitingVal", "0"},
+        {"ResFromField", SettingKind::Text, Narrowing::None, "setResFromField", ""},
+        {"ResToField", SettingKind::Text, Narrowing::None, "setResToField", ""},
+        {"AngleEpsilon", SettingKind::Real, Narrowing::None, "setAngleEpsilon", "0", SetterTime::Deferred, false,
+            "radians"},
+        {"IsProcessType", SettingKind::Boolean, Narrowing::None, nullptr, "true", SetterTime::Deferred, false, nullptr,
+            nullptr, "true runs the displacement, false the pass for unnatural shapes"},
+        {"IsProcessCrossNode", SettingKind::Boolean, Narrowing::None, "setProcessCrossNode", "true"},
+    },
+    &polylineConflictEntityField,
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SrsDistanceEpsilon", "ResDistanceEpsilon",
+        "DistanceEpsilon", "Scale", "NodeFitingVal", "AngleEpsilon", "SimplifyAcuteAngleEpsilon"});
+
+const MissionTable kPointConflictMission = refusingNegative(MissionTable{
+    171,
+    "ParsePointConflictSolverMission",
+    "Vel::RefineOps::PointConflictSolver",
+    RoleWalk::ListInputs,
+    {{"Layers", "source", true}},
+    {
+        {"VisiblePointsDataStore", "visible", "source"},
+        {"InvisiblePointsDataStore", "invisible", "source"},
+    },
+    {
+        // The sizes are read by the handler for every layer: its own
+        // attribute or these, in map millimetres by Scale.
+        {"Scale", SettingKind::Real, Narrowing::None, nullptr, "0"},
+        {"Width", SettingKind::Real, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres by Scale (1 ground unit when absent)", nullptr,
+            "the symbol width of a layer without its own width"},
+        {"Height", SettingKind::Real, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres by Scale (1 ground unit when absent)", nullptr,
+            "the symbol height of a layer without its own height"},
+        {"RemoveRadius", SettingKind::Real, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "map millimetres by Scale (1 ground unit when absent)", nullptr,
+            "the remove radius of a layer without its own removeRadius"},
+    },
+},
+    {"Scale", "Width", "Height", "RemoveRadius"});
 
 const MissionTable kRoadConflictMission = refusingNegative(MissionTable{
     144,
@@ -124,7 +215,8 @@ const MissionTable kPointPolygonConflictMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> conflictMissionTables()
 {
-    return {&kRoadConflictMission, &kPointPolylineConflictMission, &kPointPolygonConflictMission};
+    return {&kPolylineConflictMission, &kRoadConflictMission, &kPointPolylineConflictMission, &kPointConflictMission,
+        &kPointPolygonConflictMission};
 }
 
 } // namespace OperatorMission

@@ -138,6 +138,8 @@ std::vector<const MissionTable*> polygonRefineMissionTables();
 // The tables of the RefineOps conflict missions.
 extern const MissionTable kPointPolygonConflictMission; // 178
 extern const MissionTable kPointPolylineConflictMission; // 148
+extern const MissionTable kPolylineConflictMission;      // 141
+extern const MissionTable kPointConflictMission;         // 171
 extern const MissionTable kRoadConflictMission;          // 144
 std::vector<const MissionTable*> conflictMissionTables();
 // The tables of the polygon set, buffer, clip and scatter missions of
