@@ -25,8 +25,12 @@ void GroupDrawLayer::setSelected(bool selected)
 Extent GroupDrawLayer::getExtent() const
 {
     Extent extent;
-    for (DrawLayer* layer : m_layers)
-        extent.expandToInclude(layer->getExtent());
+    for (DrawLayer* layer : m_layers) {
+        // An empty extent would stretch the union over the whole plane.
+        const Extent part = layer->getExtent();
+        if (part.getMinX() <= part.getMaxX())
+            extent.expandToInclude(part);
+    }
     return extent;
 }
 

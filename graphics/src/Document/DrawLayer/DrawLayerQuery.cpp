@@ -258,8 +258,12 @@ void DrawLayer::draw(Context_Vel* back, Context_Vel* front) const
 Extent DrawLayer::getExtent() const
 {
     Extent extent;
-    for (DrawObject* object : m_objects)
-        extent.expandToInclude(object->getExtent());
+    for (DrawObject* object : m_objects) {
+        // An object without geometry would stretch the union over the plane.
+        const Extent part = object->getExtent();
+        if (part.getMinX() <= part.getMaxX())
+            extent.expandToInclude(part);
+    }
     return extent;
 }
 
