@@ -3,10 +3,6 @@
 #include <GraphicsKit/Document/DrawLayerFactory.h>
 #include <GraphicsKit/Document/GroupDrawLayer.h>
 
-#include <GraphicsKit/Context/DrawContext.h>
-
-#include <cairo.h>
-
 #include <algorithm>
 
 namespace Vel {
@@ -25,12 +21,8 @@ void GroupDrawLayer::setSelected(bool selected)
 Extent GroupDrawLayer::getExtent() const
 {
     Extent extent;
-    for (DrawLayer* layer : m_layers) {
-        // An empty extent would stretch the union over the whole plane.
-        const Extent part = layer->getExtent();
-        if (part.getMinX() <= part.getMaxX())
-            extent.expandToInclude(part);
-    }
+    for (DrawLayer* layer : m_layers)
+        expandByExtent(extent, layer->getExtent());
     return extent;
 }
 
@@ -46,12 +38,7 @@ void GroupDrawLayer::draw(Context_Vel* back, Context_Vel* front) const
 {
     if (!getVisible() || m_layers.empty())
         return;
-    if (back && front) {
-        cairo_save(front->cairo);
-        cairo_set_source_surface(front->cairo, back->surface, 0.0, 0.0);
-        cairo_paint(front->cairo);
-        cairo_restore(front->cairo);
-    }
+    paintBackOnto(back, front);
     draw(front);
 }
 

@@ -13,19 +13,6 @@
 namespace Vel {
 namespace GraphicsKit {
 
-namespace {
-
-// An object without geometry (the empty extent) is keyed as the zero
-// rectangle at the origin, so a query over the origin still meets it.
-Geometries::Envelope drawLayerKey(const Extent& extent)
-{
-    if (extent.getMinX() > extent.getMaxX())
-        return Geometries::Envelope(0.0, 0.0, 0.0, 0.0);
-    return Geometries::Envelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
-}
-
-} // namespace
-
 DrawLayer::DrawLayer() : m_rtree(MemoryRTree::create()) {}
 
 DrawLayer::DrawLayer(DrawLayerType type) : m_type(type), m_rtree(MemoryRTree::create()) {}
@@ -178,20 +165,20 @@ void DrawLayer::clear(bool record)
 void DrawLayer::insertToRTree(DrawObject* object)
 {
     if (object)
-        m_rtree->insert(drawLayerKey(object->getExtent()), object);
+        m_rtree->insert(keyOf(object->getExtent()), object);
 }
 
 void DrawLayer::removeFromRTree(DrawObject* object)
 {
     if (object)
-        m_rtree->remove(drawLayerKey(object->getExtent()), object);
+        m_rtree->remove(keyOf(object->getExtent()), object);
 }
 
 void DrawLayer::replaceToRTree(DrawObject* before, DrawObject* after, bool sameObject)
 {
     if (!before || !after)
         return;
-    m_rtree->remove(drawLayerKey(before->getExtent()), sameObject ? after : before);
+    m_rtree->remove(keyOf(before->getExtent()), sameObject ? after : before);
     insertToRTree(after);
 }
 
@@ -199,7 +186,7 @@ void DrawLayer::replaceToRTree(const Extent& oldExtent, DrawObject* object)
 {
     if (!object)
         return;
-    m_rtree->remove(drawLayerKey(oldExtent), object);
+    m_rtree->remove(keyOf(oldExtent), object);
     insertToRTree(object);
 }
 

@@ -21,13 +21,6 @@ namespace GraphicsKit {
 
 namespace {
 
-Geometries::Envelope drawQueryKey(const Extent& extent)
-{
-    if (extent.getMinX() > extent.getMaxX())
-        return Geometries::Envelope(0.0, 0.0, 0.0, 0.0);
-    return Geometries::Envelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
-}
-
 Geometries::Envelope drawQueryWindow(const Extent& extent)
 {
     return Geometries::Envelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
@@ -44,6 +37,19 @@ std::vector<std::size_t> drawLayerPositions(const std::vector<DrawObject*>& list
         if (wanted.count(list[i]))
             positions.push_back(i);
     return positions;
+}
+
+// Erases the entries at the sorted positions, highest first, and gives them
+// back in their former order.
+std::vector<DrawObject*> drawLayerTakeBlock(std::vector<DrawObject*>& list, const std::vector<std::size_t>& positions)
+{
+    std::vector<DrawObject*> block;
+    block.reserve(positions.size());
+    for (std::size_t p : positions)
+        block.push_back(list[p]);
+    for (std::size_t k = positions.size(); k-- > 0;)
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(positions[k]));
+    return block;
 }
 
 } // namespace
@@ -132,12 +138,7 @@ bool DrawLayer::moveSelection(int mode)
     const std::vector<std::size_t> positions = drawLayerPositions(m_objects, selection);
     if (positions.empty())
         return false;
-    std::vector<DrawObject*> block;
-    block.reserve(positions.size());
-    for (std::size_t p : positions)
-        block.push_back(m_objects[p]);
-    for (std::size_t k = positions.size(); k-- > 0;)
-        m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(positions[k]));
+    const std::vector<DrawObject*> block = drawLayerTakeBlock(m_objects, positions);
     std::size_t at = 0;
     switch (mode) {
     case 0: at = 0; break;
@@ -179,12 +180,7 @@ bool DrawLayer::moveObject(const GraphicsKitVector<DrawObject*>& objects, std::u
         return false;
     const std::size_t countBefore = m_objects.size();
     const std::vector<std::size_t> positions = drawLayerPositions(m_objects, objects);
-    std::vector<DrawObject*> block;
-    block.reserve(positions.size());
-    for (std::size_t p : positions)
-        block.push_back(m_objects[p]);
-    for (std::size_t k = positions.size(); k-- > 0;)
-        m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(positions[k]));
+    const std::vector<DrawObject*> block = drawLayerTakeBlock(m_objects, positions);
     std::size_t at = 0;
     if (to == 0)
         at = 0;
@@ -246,24 +242,41 @@ void DrawLayer::draw(Context_Vel* back, Context_Vel* front) const
 {
     if (!m_visible || m_objects.empty())
         return;
-    if (back && front) {
-        cairo_save(front->cairo);
-        cairo_set_source_surface(front->cairo, back->surface, 0.0, 0.0);
-        cairo_paint(front->cairo);
-        cairo_restore(front->cairo);
-    }
+    paintBackOnto(back, front);
     draw(front);
+}
+
+void DrawLayer::paintBackOnto(Context_Vel* back, Context_Vel* front)
+{
+    if (!back || !front)
+        return;
+    cairo_save(front->cairo);
+    cairo_set_source_surface(front->cairo, back->surface, 0.0, 0.0);
+    cairo_paint(front->cairo);
+    cairo_restore(front->cairo);
+}
+
+void DrawLayer::expandByExtent(Extent& total, const Extent& part)
+{
+    // An empty part (no geometry) would stretch the union over the plane.
+    if (part.getMinX() <= part.getMaxX())
+        total.expandToInclude(part);
+}
+
+Geometries::Envelope DrawLayer::keyOf(const Extent& extent)
+{
+    // An object without geometry is keyed as the zero rectangle at the
+    // origin, so a query over the origin still meets it.
+    if (extent.getMinX() > extent.getMaxX())
+        return Geometries::Envelope(0.0, 0.0, 0.0, 0.0);
+    return Geometries::Envelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
 }
 
 Extent DrawLayer::getExtent() const
 {
     Extent extent;
-    for (DrawObject* object : m_objects) {
-        // An object without geometry would stretch the union over the plane.
-        const Extent part = object->getExtent();
-        if (part.getMinX() <= part.getMaxX())
-            extent.expandToInclude(part);
-    }
+    for (DrawObject* object : m_objects)
+        expandByExtent(extent, object->getExtent());
     return extent;
 }
 
@@ -278,7 +291,7 @@ DrawLayer* DrawLayer::clone() const
 void DrawLayer::transformObject(DrawObject* object, const Matrix& matrix, bool toGeometry)
 {
     // Only an object the index holds is re-keyed; one added unindexed stays so.
-    const Geometries::Envelope oldKey = drawQueryKey(object->getExtent());
+    const Geometries::Envelope oldKey = keyOf(object->getExtent());
     std::vector<void*> hits;
     m_rtree->search(oldKey, hits);
     const bool indexed = std::find(hits.begin(), hits.end(), object) != hits.end();

@@ -10,6 +10,7 @@
 #include <GraphicsKit/Enums/DrawEnums.h>
 #include <GraphicsKit/Values/Extent.h>
 
+#include <Geometries/Envelope.h>
 #include <Mathematics/Matrix3T.h>
 
 #include <cstdint>
@@ -109,6 +110,12 @@ protected:
 
     // The query drawing draws through.
     void drawObjects(Context_Vel* context) const;
+    // The back surface painted over all of the front context.
+    static void paintBackOnto(Context_Vel* back, Context_Vel* front);
+    // Unions a non-empty part into the total.
+    static void expandByExtent(Extent& total, const Extent& part);
+    // The index key of an extent.
+    static Geometries::Envelope keyOf(const Extent& extent);
 
 private:
     // 0 to the top, 1 to the bottom, 2 one step up, 3 one step down.
