@@ -11,6 +11,8 @@
 #include <GraphicsKit/Styles/PropertyFactory.h>
 #include <GraphicsKit/Undo/UndoManager.h>
 
+#include "StackingMoves.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -168,13 +170,7 @@ void GraphicsList::swapLayer(std::uint64_t i, std::uint64_t j)
 
 bool GraphicsList::moveLayer(std::uint64_t from, std::uint64_t to)
 {
-    if (from >= m_layers.size())
-        return false;
-    to = std::min<std::uint64_t>(to, m_layers.size());
-    DrawLayer* layer = m_layers[from];
-    m_layers.insert(m_layers.begin() + static_cast<std::ptrdiff_t>(to), layer);
-    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(to <= from ? from + 1 : from));
-    return true;
+    return StackingMoves::moveOne(m_layers, from, to);
 }
 
 bool GraphicsList::moveLayer(DrawLayer* layer, std::uint64_t to)
@@ -187,26 +183,7 @@ bool GraphicsList::moveLayer(DrawLayer* layer, std::uint64_t to)
 
 bool GraphicsList::moveLayer(const GraphicsKitVector<DrawLayer*>& layers, std::uint64_t to)
 {
-    if (layers.empty())
-        return false;
-    const std::size_t countBefore = m_layers.size();
-    std::unordered_set<const DrawLayer*> wanted(layers.begin(), layers.end());
-    std::vector<DrawLayer*> block;
-    std::vector<DrawLayer*> rest;
-    std::size_t below = 0;
-    for (std::size_t i = 0; i < m_layers.size(); ++i) {
-        if (wanted.count(m_layers[i])) {
-            block.push_back(m_layers[i]);
-            if (i < to)
-                ++below;
-        } else {
-            rest.push_back(m_layers[i]);
-        }
-    }
-    std::size_t at = to == 0 ? 0 : to >= countBefore ? rest.size() : static_cast<std::size_t>(to) - below;
-    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
-    m_layers.swap(rest);
-    return true;
+    return StackingMoves::moveBlock(m_layers, layers, to);
 }
 
 bool GraphicsList::findByPointer(const DrawLayer* layer, std::uint64_t& index) const

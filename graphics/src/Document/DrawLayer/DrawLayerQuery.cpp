@@ -11,6 +11,8 @@
 #include <GraphicsKit/Objects/DrawObjectContainer.h>
 #include <GraphicsKit/Undo/CommondFactory.h>
 
+#include "../StackingMoves.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -24,32 +26,6 @@ namespace {
 Geometries::Envelope drawQueryWindow(const Extent& extent)
 {
     return Geometries::Envelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
-}
-
-// The sorted positions of the given objects in the list; objects the list
-// does not hold are left out.
-std::vector<std::size_t> drawLayerPositions(const std::vector<DrawObject*>& list,
-                                            const std::vector<DrawObject*>& objects)
-{
-    std::unordered_set<const DrawObject*> wanted(objects.begin(), objects.end());
-    std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (wanted.count(list[i]))
-            positions.push_back(i);
-    return positions;
-}
-
-// Erases the entries at the sorted positions, highest first, and gives them
-// back in their former order.
-std::vector<DrawObject*> drawLayerTakeBlock(std::vector<DrawObject*>& list, const std::vector<std::size_t>& positions)
-{
-    std::vector<DrawObject*> block;
-    block.reserve(positions.size());
-    for (std::size_t p : positions)
-        block.push_back(list[p]);
-    for (std::size_t k = positions.size(); k-- > 0;)
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(positions[k]));
-    return block;
 }
 
 } // namespace
@@ -135,10 +111,10 @@ bool DrawLayer::moveSelection(int mode)
     getSelection(selection);
     if (selection.empty())
         return false;
-    const std::vector<std::size_t> positions = drawLayerPositions(m_objects, selection);
+    const std::vector<std::size_t> positions = StackingMoves::positionsOf(m_objects, selection);
     if (positions.empty())
         return false;
-    const std::vector<DrawObject*> block = drawLayerTakeBlock(m_objects, positions);
+    const std::vector<DrawObject*> block = StackingMoves::takeBlock(m_objects, positions);
     std::size_t at = 0;
     switch (mode) {
     case 0: at = 0; break;
@@ -157,13 +133,7 @@ bool DrawLayer::moveSelectionToBack() { return moveSelection(3); }
 
 bool DrawLayer::moveObject(std::uint64_t from, std::uint64_t to)
 {
-    if (from >= m_objects.size())
-        return false;
-    to = std::min<std::uint64_t>(to, m_objects.size());
-    DrawObject* object = m_objects[from];
-    m_objects.insert(m_objects.begin() + static_cast<std::ptrdiff_t>(to), object);
-    m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(to <= from ? from + 1 : from));
-    return true;
+    return StackingMoves::moveOne(m_objects, from, to);
 }
 
 bool DrawLayer::moveObject(DrawObject* object, std::uint64_t to)
@@ -176,22 +146,7 @@ bool DrawLayer::moveObject(DrawObject* object, std::uint64_t to)
 
 bool DrawLayer::moveObject(const GraphicsKitVector<DrawObject*>& objects, std::uint64_t to)
 {
-    if (objects.empty())
-        return false;
-    const std::size_t countBefore = m_objects.size();
-    const std::vector<std::size_t> positions = drawLayerPositions(m_objects, objects);
-    const std::vector<DrawObject*> block = drawLayerTakeBlock(m_objects, positions);
-    std::size_t at = 0;
-    if (to == 0)
-        at = 0;
-    else if (to >= countBefore)
-        at = m_objects.size();
-    else
-        at = static_cast<std::size_t>(to)
-             - static_cast<std::size_t>(std::count_if(positions.begin(), positions.end(),
-                                                      [to](std::size_t p) { return p < to; }));
-    m_objects.insert(m_objects.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
-    return true;
+    return StackingMoves::moveBlock(m_objects, objects, to);
 }
 
 void DrawLayer::sortDrawObjects(GraphicsKitVector<DrawObject*>& objects) const
