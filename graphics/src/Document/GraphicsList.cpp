@@ -115,7 +115,8 @@ void GraphicsList::addLayer(DrawLayer* layer, bool adopt)
 
 void GraphicsList::insertLayer(std::uint64_t index, DrawLayer* layer, bool adopt)
 {
-    if (!layer)
+    // Adopting a layer the list already owns would destroy it twice.
+    if (!layer || (adopt && std::find(m_layers.begin(), m_layers.end(), layer) != m_layers.end()))
         return;
     DrawLayer* kept = adopt ? layer : layer->clone();
     if (!kept)

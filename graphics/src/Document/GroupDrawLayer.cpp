@@ -179,7 +179,9 @@ bool GroupDrawLayer::removeLayer(std::uint64_t index)
         return false;
     DrawLayer* layer = m_layers[index];
     m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(index));
-    delete layer;
+    // A layer entered twice goes with its last entry.
+    if (std::find(m_layers.begin(), m_layers.end(), layer) == m_layers.end())
+        delete layer;
     return true;
 }
 

@@ -135,10 +135,20 @@ TEST_F(DrawLayerTest, RemoveByIdTakesTheFirstOfTwoEqualIds)
     EXPECT_EQ((std::vector<int>{1, 2, 4}), ids(*layer));
     EXPECT_EQ(second, layer->getObject(1));
     EXPECT_FALSE(layer->removeByID(9));
-    // The removed object left the index with the list.
+    // Destroyed without unindexing: the index lets go of it all the same.
+    ASSERT_TRUE(layer->remove(layer->getObject(0), false, true));
+    GraphicsKitVector<DrawObject*> atA;
+    layer->select(Extent(10, 0, 15, 5), atA);
+    EXPECT_TRUE(atA.empty());
+    // Handed back: the caller owns it, the layer's back-reference stays.
+    DrawObject* handed = layer->getObject(0);
+    ASSERT_TRUE(layer->remove(handed, true, false));
+    EXPECT_EQ(layer.get(), handed->getDrawLayer());
+    DrawObjectFactory::destroyDrawObject(handed);
+    // The removed objects left the index with the list.
     GraphicsKitVector<DrawObject*> found;
-    layer->select(Extent(19, -1, 26, 6), found);
-    EXPECT_TRUE(found.empty());
+    layer->select(Extent(9, -1, 46, 6), found);
+    EXPECT_EQ((std::vector<int>{4}), sortedIds(found));
 }
 
 TEST_F(DrawLayerTest, SelectFindsBorderTouchesAndNeverLockedOrInvisibleObjects)

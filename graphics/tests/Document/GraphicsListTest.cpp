@@ -74,6 +74,7 @@ TEST_F(GraphicsListTest, LayerListEditsAndTheActiveLayer)
     EXPECT_EQ(1u, mine->getCount());
     list->insertLayer(0, DrawLayerFactory::createDrawLayer(), true);
     list->addLayer(nullptr, true);
+    list->addLayer(list->getLayer(0), true); // already owned: not twice
     EXPECT_EQ(3u, list->getLayerCount());
     EXPECT_FALSE(list->removeLayer(std::uint64_t(3)));
     EXPECT_FALSE(list->removeLayer(mine.get()));

@@ -50,6 +50,14 @@ TEST_F(GroupDrawLayerTest, SubLayerListEdits)
     group->reverse();
     EXPECT_EQ(1u, group->getLayer(0)->getCount());
     EXPECT_TRUE(group->removeLayer(group->getLayer(0)));
+    // A layer entered twice goes once, with its last entry.
+    DrawLayer* twice = groupSubLayer({5});
+    group->addLayer(twice, true);
+    group->addLayer(twice, true);
+    const std::uint64_t n = group->getLayerCount();
+    EXPECT_TRUE(group->removeLayer(n - 1));
+    EXPECT_EQ(twice, group->getLayer(n - 2));
+    group->addLayer(twice, true);
     group->clearLayers();
     EXPECT_EQ(0u, group->getLayerCount());
 }

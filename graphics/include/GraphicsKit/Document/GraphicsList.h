@@ -42,7 +42,8 @@ public:
     DrawLayer* getLayer(std::uint64_t index) const { return index < m_layers.size() ? m_layers[index] : nullptr; }
     DrawLayer* operator[](std::uint64_t index) const { return getLayer(index); }
     void addLayer(DrawLayer* layer, bool adopt);
-    // An index above the count appends.
+    // An index above the count appends; a layer the list holds is not
+    // adopted again.
     void insertLayer(std::uint64_t index, DrawLayer* layer, bool adopt);
     // Removing the active layer makes the first remaining layer active (null
     // for none); commands of the history that refer to the removed layer

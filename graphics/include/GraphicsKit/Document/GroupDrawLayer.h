@@ -44,6 +44,7 @@ public:
     // Nothing at an index not below the count.
     void insertLayer(std::uint64_t index, DrawLayer* layer, bool adopt);
     void swapLayer(std::uint64_t i, std::uint64_t j);
+    // A layer entered twice is destroyed with its last entry.
     bool removeLayer(std::uint64_t index);
     // Erases every entry of the layer and destroys it once.
     bool removeLayer(DrawLayer* layer);

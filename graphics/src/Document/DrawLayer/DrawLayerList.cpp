@@ -118,7 +118,8 @@ bool DrawLayer::remove(DrawObject* object, bool unindex, bool destroy)
     std::uint64_t index = 0;
     if (!object || !findByPointer(object, index))
         return false;
-    if (unindex)
+    // A destroyed object never stays in the index.
+    if (unindex || destroy)
         removeFromRTree(object);
     m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(index));
     if (m_activeObject == object)

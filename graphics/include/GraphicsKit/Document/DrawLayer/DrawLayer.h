@@ -87,6 +87,7 @@ public:
     void insert(std::uint64_t position, DrawObject* object, bool adopt);
     void replace(std::uint64_t position, DrawObject* object, bool adopt);
     bool remove(std::uint64_t position, bool destroy);
+    // A destroyed object leaves the index whatever unindex says.
     bool remove(DrawObject* object, bool unindex, bool destroy);
     bool removeByID(std::uint64_t id);
     void swap(std::uint64_t i, std::uint64_t j);
