@@ -127,10 +127,22 @@ public:
     // Mission 165: the features of supplement layers that the source layers
     // lack written into one result layer.
     static bool ParseDataSupplementMission(const MissionElement* mission, const std::string& base);
+    // Mission 128: the polygons of the layers marked select kept or dropped
+    // by their neighbours, size and shape over one topology.
+    static bool ParseDataPolygonNeighborStatistics(const MissionElement* mission, const std::string& base);
     // Mission 132: source layers trimmed to a clip region (clip layer, clip
     // envelope, clip-window extents), one target per clip feature or per
     // grid cell, the rest into no-clip layers.
     static bool ParseDataStoreTrimMission(const MissionElement* mission, const std::string& base);
+    // Mission 134: the features of source layers matched against the
+    // features of one tool layer by a spatial relation.
+    static bool ParseDataOverlayStaticsMission(const MissionElement* mission, const std::string& base);
+    // Mission 152: the features of a first layer related to second layers
+    // by an entity operation within a buffer distance.
+    static bool ParseDataEntityOperatorMission(const MissionElement* mission, const std::string& base);
+    // Mission 166: the nodes where the arcs of several layers meet, written
+    // as points.
+    static bool ParseDataIntersectionNodeMission(const MissionElement* mission, const std::string& base);
     // Mission 136: the features of source layers split into the parts
     // outside and inside a buffer of the clip layers' features.
     static bool ParseDataBufferClip(const MissionElement* mission, const std::string& base);

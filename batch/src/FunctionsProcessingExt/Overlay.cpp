@@ -23,11 +23,15 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <CartoOps/polygonselect/DataPolygonNeighborStatistics.h>
+#include <OverlayOps/DataOverlayStatics.h>
 #include <OverlayOps/buffer/DataBufferOverlay.h>
 #include <OverlayOps/clip/DataBufferClip.h>
 #include <OverlayOps/clip/DataOverlayClip.h>
 #include <OverlayOps/clip/DataPolygonScatterSel.h>
+#include <OverlayOps/match/DataEntityOperator.h>
 #include <OverlayOps/match/DataSupplement.h>
+#include <OverlayOps/topoops/DataIntersectionNode.h>
 #include <OverlayOps/topoops/DataPolygonMosaic.h>
 #include <OverlayOps/rules/DataAttributeCheck.h>
 #include <OverlayOps/polygonset/DataPolygonOperator.h>
@@ -40,6 +44,7 @@
 
 #include <Geometries/Envelope.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Vel {
@@ -399,6 +404,78 @@ const SetterBinding<StoreTools::DataStoreTrim>& storeTrimSetters()
     return kSetters;
 }
 
+const SetterBinding<CartoKernel::DataPolygonNeighborStatistics>& neighborStatisticsSetters()
+{
+    using Op = CartoKernel::DataPolygonNeighborStatistics;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setIsUnionModePolygonSelect", bindSetter<Op, bool>(&Op::setIsUnionModePolygonSelect)},
+        {"setModePolygonSelect", bindSetter<Op, int>(&Op::setModePolygonSelect)},
+        {"setPolygonArea", bindSetter<Op, double>(&Op::setPolygonArea)},
+        {"setPolygonAverageWidth", bindSetter<Op, double>(&Op::setPolygonAverageWidth)},
+        {"setPolygonNarrowLength", bindSetter<Op, double>(&Op::setPolygonNarrowLength)},
+        {"setPolygonLength", bindSetter<Op, double>(&Op::setPolygonLength)},
+        {"setIsUnionModeTopologySelect", bindSetter<Op, bool>(&Op::setIsUnionModeTopologySelect)},
+        {"setModeTopologySelect", bindSetter<Op, int>(&Op::setModeTopologySelect)},
+        {"setNeighborPolygonsWithCommonArcSize", bindSetter<Op, int>(&Op::setNeighborPolygonsWithCommonArcSize)},
+        {"setConnectTopoArcSize", bindSetter<Op, int>(&Op::setConnectTopoArcSize)},
+        {"setNeighborPolygonsWithCommonNodeSize", bindSetter<Op, int>(&Op::setNeighborPolygonsWithCommonNodeSize)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataEntityOperator>& entityOperatorSetters()
+{
+    using Op = OverlayOps::DataEntityOperator;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setEntityOperator", bindSetter<Op, int>(&Op::setEntityOperator)},
+        {"setRoughPolygonOperator", bindSetter<Op, bool>(&Op::setRoughPolygonOperator)},
+        {"setMatchStyle", bindSetter<Op, std::uint64_t>(&Op::setMatchStyle)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataIntersectionNode>& intersectionNodeSetters()
+{
+    using Op = OverlayOps::DataIntersectionNode;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setSpokeArcSize", bindSetter<Op, std::uint64_t>(&Op::setSpokeArcSize)},
+        {"setSelectMethod", bindSetter<Op, int>(&Op::setSelectMethod)},
+        {"setIsAnyOfIntersectionLayer", bindSetter<Op, bool>(&Op::setIsAnyOfIntersectionLayer)},
+        {"setArcSplit", bindSetter<Op, bool>(&Op::setArcSplit)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataOverlayStatics>& overlayStaticsSetters()
+{
+    using Op = OverlayOps::DataOverlayStatics;
+    static const SetterBinding<Op> kSetters = {
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setAssociationType", bindSetter<Op, int>(&Op::setAssociationType)},
+        {"setFeatureMatchStyle", bindSetter<Op, int>(&Op::setFeatureMatchStyle)},
+        {"addIdentityField", bindTextSetter<Op>(&Op::addIdentityField)},
+        {"setTargetUpdateOrigin", bindSetter<Op, bool>(&Op::setTargetUpdateOrigin)},
+        {"setToolLayerField", bindTextSetter<Op>(&Op::setToolLayerField)},
+        {"setTargetLayFieldUpdate", bindSetter<Op, bool>(&Op::setTargetLayFieldUpdate)},
+    };
+    return kSetters;
+}
+
 // The "sql" selections of the list's opened layers, each checked against
 // its store's code page, handed to the operator's setter of that list.
 template <class Operator>
@@ -562,6 +639,49 @@ bool FunctionsProcessingExt::ParseDataSupplementMission(const MissionElement* mi
     return extFinish(stores, ran, "数据补充");
 }
 
+bool FunctionsProcessingExt::ParseDataPolygonNeighborStatistics(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kPolygonNeighborStatisticsMission, mission, base, "origin", plan))
+        return false;
+    const std::vector<PlannedLayer>& layers = plan.layers("origin");
+    if (std::none_of(layers.begin(), layers.end(), [](const PlannedLayer& layer) { return layer.flagged; }))
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有 select=\"true\" 的图层");
+    OperatorStores stores(plan, base);
+    DataStoreList origins;
+    if (!extOpenInputs(stores, "origin", origins))
+        return false;
+    // The layers marked select are origin layers too: the same stores.
+    const DataStoreList& opened = stores.list("origin");
+    DataStoreList selected;
+    for (size_t i = 0; i < opened.size(); ++i) {
+        if (opened[i] != nullptr && layers[i].flagged)
+            selected.push_back(opened[i]);
+    }
+    if (selected.empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "select=\"true\" 的图层都没有打开");
+    DataStoreList outputs;
+    if (!overlayPairedOutputs(stores, "origin", outputs) || !extOutputsInPairs(stores, "origin", "error"))
+        return false;
+    using Op = CartoKernel::DataPolygonNeighborStatistics;
+    ExtOperatorPtr<Op> statistics(Op::create());
+    for (StoreCore::DataStore* store : origins)
+        statistics->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : outputs)
+        statistics->addResultDataStore(store);
+    const std::string filter = plan.text("Filter");
+    for (StoreCore::DataStore* store : selected)
+        statistics->addFilterSelections(store, filter.c_str());
+    if (!applyCalls(*statistics, neighborStatisticsSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    statistics->buildTopology();
+    statistics->process();
+    const bool ran = statistics->exportResult();
+    statistics.reset();
+    return extFinish(stores, ran, "多边形邻域统计");
+}
+
 bool FunctionsProcessingExt::ParseDataStoreTrimMission(const MissionElement* mission, const std::string& base)
 {
     CallPlan plan;
@@ -619,6 +739,128 @@ bool FunctionsProcessingExt::ParseDataStoreTrimMission(const MissionElement* mis
     stores.adoptOutputs("output", trim->getTargertDataStore());
     trim.reset();
     return extFinish(stores, ran, "数据裁切");
+}
+
+bool FunctionsProcessingExt::ParseDataOverlayStaticsMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kOverlayStaticsMission, mission, base, "source", plan))
+        return false;
+    if (plan.layers("tool").empty())
+        return failNoLayers("ToolDataStore");
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    // The tool layer is the first of its group that opened.
+    const DataStoreList tools = stores.opened("tool");
+    if (tools.empty())
+        return noSourceOpened(stores, {"tool"});
+    for (size_t i = 1; i < tools.size(); ++i)
+        stores.releaseInput(tools[i]);
+    DataStoreList outputs;
+    if (!overlayPairedOutputs(stores, "source", outputs))
+        return false;
+    using Op = OverlayOps::DataOverlayStatics;
+    ExtOperatorPtr<Op> statics(Op::create());
+    for (StoreCore::DataStore* store : sources)
+        statics->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : outputs)
+        statics->addResultDataStore(store);
+    statics->setTargetDataStore(tools.front());
+    if (!applyCalls(*statics, overlayStaticsSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = statics->featureMatch();
+    statics.reset();
+    return extFinish(stores, ran, "叠加统计");
+}
+
+bool FunctionsProcessingExt::ParseDataEntityOperatorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kEntityOperatorMission, mission, base, "first", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList firsts;
+    if (!extOpenInputs(stores, "first", firsts))
+        return false;
+    // The first layer is the first of its group that opened, with the
+    // selection of its own element.
+    const DataStoreList& opened = stores.list("first");
+    size_t at = 0;
+    while (opened[at] == nullptr)
+        ++at;
+    StoreCore::DataStore* first = opened[at];
+    for (size_t i = at + 1; i < opened.size(); ++i) {
+        if (opened[i] != nullptr)
+            stores.releaseInput(opened[i]);
+    }
+    if (!stores.checkSelection("first", at))
+        return false;
+    // One output: the last planned one, made after the first layer.
+    const PlannedOutput* last = nullptr;
+    for (const PlannedOutput& planned : plan.outputs) {
+        if (planned.list == "output")
+            last = &planned;
+    }
+    if (last == nullptr || !stores.createOutputFrom(*last, first))
+        return extNoOutput("DstDataStores");
+    using Op = OverlayOps::DataEntityOperator;
+    ExtOperatorPtr<Op> entity(Op::create());
+    entity->setFirstDataStore(first);
+    const std::string& selection = plan.layers("first")[at].selection;
+    if (!selection.empty())
+        entity->setFirstDataStoreFilter(selection.c_str());
+    for (StoreCore::DataStore* store : stores.opened("second"))
+        entity->addSecondDataStore(store);
+    entity->setOutputDataStore(stores.outputs("output").front());
+    if (!applyCalls(*entity, entityOperatorSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    const bool ran = entity->process() && entity->outPutMatchResult();
+    entity.reset();
+    return extFinish(stores, ran, "实体关系运算");
+}
+
+bool FunctionsProcessingExt::ParseDataIntersectionNodeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kIntersectionNodeMission, mission, base, "arc", plan))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList arcs;
+    if (!extOpenInputs(stores, "arc", arcs))
+        return false;
+    using Op = OverlayOps::DataIntersectionNode;
+    ExtOperatorPtr<Op> nodes(Op::create());
+    const DataStoreList& opened = stores.list("arc");
+    const std::vector<PlannedLayer>& layers = plan.layers("arc");
+    for (size_t i = 0; i < opened.size(); ++i) {
+        if (opened[i] == nullptr)
+            continue;
+        if (layers[i].flagged)
+            nodes->addIntersectionLayer(opened[i]);
+        if (!stores.checkSelection("arc", i))
+            return false;
+        if (!layers[i].selection.empty())
+            nodes->addFilterSelections(opened[i], layers[i].selection.c_str());
+    }
+    for (StoreCore::DataStore* store : arcs)
+        nodes->addOriginDataStore(store);
+    stores.createOutputs(1);
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return extNoOutput("DstDataStore");
+    nodes->setResultDataStore(outputs.front());
+    if (!applyCalls(*nodes, intersectionNodeSetters(), plan.deferredCalls))
+        return false;
+    StoreCore::LastError::clear();
+    nodes->buildTopology();
+    nodes->process();
+    const bool ran = nodes->exportResultData();
+    nodes.reset();
+    return extFinish(stores, ran, "交叉结点");
 }
 
 bool FunctionsProcessingExt::ParseDataBufferClip(const MissionElement* mission, const std::string& base)

@@ -125,6 +125,7 @@ PlannedLayer planLayer(const InputRoleRow& row, const MissionElement* element, d
     PlannedLayer layer;
     layer.element = element;
     layer.role = row.role;
+    layer.flagged = row.flagAttribute != nullptr && getAttributeText(element, row.flagAttribute) == "true";
     if (row.selection) {
         const std::string sql = getAttributeText(element, "sql");
         if (sql != kMissingText)
@@ -178,9 +179,9 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
             : flatLayerElements(plan.paraIn);
         for (const MissionElement* element : elements) {
             const bool flagged = row.flagAttribute != nullptr && getAttributeText(element, row.flagAttribute) == "true";
-            if (flagged)
+            if (flagged && row.flagList != nullptr)
                 plan.inputs[row.flagList].push_back(planLayer(row, element, plan.scale));
-            if (!flagged || row.flagAlsoInList)
+            if (!flagged || row.flagAlsoInList || row.flagList == nullptr)
                 plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
         }
         return;
@@ -216,9 +217,9 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
                 plan.inputs[row->list].clear();
             seenNotes[row->role] = true;
             const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
-            if (flagged)
+            if (flagged && row->flagList != nullptr)
                 plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
-            if (!flagged || row->flagAlsoInList)
+            if (!flagged || row->flagAlsoInList || row->flagList == nullptr)
                 planRepeatedLayer(*row, child, plan);
         }
         return;
@@ -239,9 +240,9 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         seen[row->role] = true;
         for (const MissionElement* child : childElements(element)) {
             const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
-            if (flagged)
+            if (flagged && row->flagList != nullptr)
                 plan.inputs[row->flagList].push_back(planLayer(*row, child, plan.scale));
-            if (!flagged || row->flagAlsoInList)
+            if (!flagged || row->flagAlsoInList || row->flagList == nullptr)
                 planRepeatedLayer(*row, child, plan);
         }
     }

@@ -1,12 +1,16 @@
 // The tables of the polygon set, buffer and clip missions of
 // FunctionsProcessingExt: 107 and 130 (polygon set operations and offsets,
-// on Clipper and on GEOS), 132 (source layers trimmed to a clip region,
-// clip features or a grid), 136 (source layers split at a buffer of the clip
+// on Clipper and on GEOS), 128 (polygons selected by their neighbours,
+// size and shape), 132 (source layers trimmed to a clip region,
+// clip features or a grid), 134 (source features matched against a tool
+// layer), 136 (source layers split at a buffer of the clip
 // layers), 137 (source layers clipped by the clip layers), 140 (features
 // merged into polygons by buffering and overlaying them), 145 (a polygon
-// mosaic, or a copy without mosaic layers), 157 (a field's values checked
+// mosaic, or a copy without mosaic layers), 152 (a first layer's features
+// related to second layers by an entity operation), 157 (a field's values checked
 // against a range), 160 (polygons sorted into wide and thin parts) and 165
-// (the features a source lacks supplemented from a second layer).
+// (the features a source lacks supplemented from a second layer) and 166
+// (the nodes where the arcs of several layers meet, as points).
 
 #include "MissionTables.h"
 
@@ -139,6 +143,47 @@ bool storeTrimReadExtra(const MissionElement* parameter, CallPlan& plan)
 
 } // namespace
 
+const MissionTable kPolygonNeighborStatisticsMission = refusingNegative(MissionTable{
+    128,
+    "ParseDataPolygonNeighborStatistics",
+    "Vel::CartoKernel::DataPolygonNeighborStatistics",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "origin", true, false, "select"},
+    },
+    {
+        {"DstDataStores", "output", "origin"},
+        {"DstErrorDataStores", "error", "origin"},
+    },
+    {
+        {"Scale", kClipReal, kClipPlain, nullptr, "0"},
+        {"FuzzyToleranceSource", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilonSource", kClipReal, kClipPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexToleranceSource", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "0"},
+        {"TesselationMode", kClipBoolean, kClipPlain, "setTesselationMode", "false"},
+        {"Precision", kClipInteger, kClipPlain, "setPrecision", "-1"},
+        {"Filter", SettingKind::Text, kClipPlain, nullptr, "", SetterTime::Deferred, false, nullptr, nullptr,
+            "an attribute condition on the layers marked select=\"true\""},
+        {"PolygonSelectParameter/IsUnionMode", kClipBoolean, kClipPlain, "setIsUnionModePolygonSelect", "true"},
+        {"PolygonSelectParameter/SelectMode", kClipInteger, kClipPlain, "setModePolygonSelect", "0"},
+        {"PolygonSelectParameter/Area", SettingKind::SquareMillimetres, kClipPlain, "setPolygonArea", "0"},
+        {"PolygonSelectParameter/AverageWidth", SettingKind::Millimetres, kClipPlain, "setPolygonAverageWidth", "0"},
+        {"PolygonSelectParameter/NarrowLength", kClipReal, kClipPlain, "setPolygonNarrowLength", "0",
+            SetterTime::Deferred, false, "ground units (not scaled)"},
+        {"PolygonSelectParameter/Length", SettingKind::Millimetres, kClipPlain, "setPolygonLength", "0"},
+        {"TopologySelectParameter/IsUnionMode", kClipBoolean, kClipPlain, "setIsUnionModeTopologySelect", "true"},
+        {"TopologySelectParameter/SelectMode", kClipInteger, kClipPlain, "setModeTopologySelect", "0"},
+        {"TopologySelectParameter/CommonArcSize", kClipInteger, kClipPlain, "setNeighborPolygonsWithCommonArcSize",
+            "0"},
+        {"TopologySelectParameter/ConnectArcSize", kClipInteger, kClipPlain, "setConnectTopoArcSize", "0"},
+        {"TopologySelectParameter/CommonNodeSize", kClipInteger, kClipPlain, "setNeighborPolygonsWithCommonNodeSize",
+            "0"},
+    },
+},
+    {"Scale", "FuzzyToleranceSource", "IntersectionEpsilonSource", "RedundancyVertexToleranceSource",
+        "PolygonSelectParameter/Area", "PolygonSelectParameter/AverageWidth", "PolygonSelectParameter/NarrowLength",
+        "PolygonSelectParameter/Length"});
+
 const MissionTable kStoreTrimMission = refusingNegative(MissionTable{
     132,
     "ParseDataStoreTrimMission",
@@ -259,6 +304,36 @@ const MissionTable kPolygonOperatorGeosMission = refusingNegative(MissionTable{
     },
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SmallRingRate", "MitreLimit"});
+
+const MissionTable kOverlayStaticsMission = refusingNegative(MissionTable{
+    134,
+    "ParseDataOverlayStaticsMission",
+    "Vel::OverlayOps::DataOverlayStatics",
+    RoleWalk::Standard,
+    {
+        {"SrsDataStores", "source", true},
+        {"ToolDataStore", "tool"},
+    },
+    {
+        {"*", "output", "source"},
+    },
+    {
+        {"AreaEpsilon", kClipReal, kClipPlain, "setAreaRatio", "0", SetterTime::Deferred, true, "ratio",
+            nullptr, "the share of a feature's area that must overlap its match"},
+        {"LengthEpsilon", kClipReal, kClipPlain, "setLengthRatio", "0", SetterTime::Deferred, true, "ratio",
+            nullptr, "the share of a line's length that must overlap its match"},
+        {"SpatialAssociationType", kClipInteger, kClipPlain, "setAssociationType", "1", SetterTime::Deferred, true},
+        {"FeatureMatchType", kClipInteger, kClipPlain, "setFeatureMatchStyle", "2", SetterTime::Deferred, true},
+        {"MatchField", SettingKind::List, kClipPlain, "addIdentityField", nullptr, SetterTime::Deferred, true,
+            nullptr, nullptr, "fields whose values must agree between a feature and its match"},
+        {"TargetUpdateOrigin", kClipBoolean, kClipPlain, "setTargetUpdateOrigin", "false"},
+        // Looked up in the tool layer: set after the tool layer.
+        {"ToolLayFeatureField", SettingKind::Text, kClipPlain, "setToolLayerField", "", SetterTime::Deferred, true,
+            nullptr, nullptr, "the tool layer's field written to the matched features"},
+        {"IsAccordToolLayFieldUpdate", kClipBoolean, kClipPlain, "setTargetLayFieldUpdate", "false"},
+    },
+},
+    {"AreaEpsilon", "LengthEpsilon"});
 
 const MissionTable kBufferClipMission = refusingNegative(MissionTable{
     136,
@@ -402,6 +477,59 @@ const MissionTable kPolygonMosaicMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
+const MissionTable kEntityOperatorMission = refusingNegative(MissionTable{
+    152,
+    "ParseDataEntityOperatorMission",
+    "Vel::OverlayOps::DataEntityOperator",
+    RoleWalk::RoleLists,
+    {
+        {"FirstDataStore", "first", true, true},
+        {"SecondDataStore", "second"},
+    },
+    {
+        {"DstDataStores", "output", "first", 0, false, nullptr, false, false, true},
+    },
+    {
+        {"BufferDistance", kClipReal, kClipPlain, "setBufferDistance", "0", SetterTime::Deferred, false,
+            "ground units (not scaled)"},
+        {"EntityOperator", kClipInteger, kClipPlain, "setEntityOperator", "-1"},
+        {"IsRoughPolygonOperator", kClipBoolean, kClipPlain, "setRoughPolygonOperator", "false"},
+        {"MatchStyle", kClipInteger, Narrowing::SignWidened, "setMatchStyle", "15"},
+    },
+},
+    {"BufferDistance"});
+
+const MissionTable kIntersectionNodeMission = refusingNegative(MissionTable{
+    166,
+    "ParseDataIntersectionNodeMission",
+    "Vel::OverlayOps::DataIntersectionNode",
+    RoleWalk::ListInputs,
+    {
+        {"Layers", "arc", true, true, "cross"},
+    },
+    {
+        {"DstDataStore", "output", "arc", 1, false, nullptr, true},
+    },
+    {
+        {"FuzzyTolerance", kClipReal, kClipPlain, "setFuzzyTolerance", "0"},
+        {"IntersectionEpsilon", kClipReal, kClipPlain, "setIntersectionEpsilon", "0"},
+        {"RedundancyVertexTolerance", kClipReal, kClipPlain, "setRedundancyVertexTolerance", "0"},
+        {"SplitArcCheckDuplicate", kClipBoolean, kClipPlain, "setSplitArcCheckDuplicate", "false"},
+        {"TesselationMode", kClipBoolean, kClipPlain, "setTesselationMode", "false"},
+        {"Precision", kClipInteger, kClipPlain, "setPrecision", "-1"},
+        {"TopologyConnectionString", SettingKind::Connection, kClipPlain, "setTopoConnectionString", ""},
+        {"SpokeArcSize", kClipInteger, Narrowing::SignWidened, "setSpokeArcSize", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "the fewest arcs meeting at a node written"},
+        {"SelectMethod", kClipInteger, kClipPlain, "setSelectMethod", "2"},
+        {"IsAnyOfIntersectionLayer", kClipBoolean, kClipPlain, "setIsAnyOfIntersectionLayer", "false",
+            SetterTime::Deferred, false, nullptr, nullptr,
+            "true writes nodes that touch any layer marked cross=\"true\" instead of all of them"},
+        {"IsArcSplit", kClipBoolean, kClipPlain, "setArcSplit", "true"},
+        {"ProcessMode", kClipInteger, Narrowing::Byte, "setProcessMode", "0"},
+    },
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "SpokeArcSize"});
+
 const MissionTable kAttributeCheckMission = MissionTable{
     157,
     "ParseDataAttributeCheckMission",
@@ -481,8 +609,8 @@ const MissionTable kPolygonScatterSelMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> clipOverlayMissionTables()
 {
-    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kStoreTrimMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kAttributeCheckMission,
-        &kPolygonScatterSelMission, &kSupplementMission};
+    return {&kPolygonOperatorMission, &kPolygonOperatorGeosMission, &kPolygonNeighborStatisticsMission, &kStoreTrimMission, &kOverlayStaticsMission, &kBufferClipMission, &kOverlayClipMission, &kElementClusterMergeMission, &kPolygonMosaicMission, &kEntityOperatorMission, &kAttributeCheckMission,
+        &kPolygonScatterSelMission, &kSupplementMission, &kIntersectionNodeMission};
 }
 
 } // namespace OperatorMission

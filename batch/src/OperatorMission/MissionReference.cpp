@@ -404,6 +404,14 @@ const MissionDescription kReferenceDescriptions[] = {
         "The set operations and offsets of mission 107 on GEOS, with GEOS buffer styles: `JoinType` and "
         "`EndType` count from 0 (round), `QuadrantSegments` 8 and `MitreLimit` 5 when absent.",
         kAtParameter},
+    {128, "overlay", "polygon neighbour statistics",
+        "Builds one topology of the layers of the first `ParaIn/Layers` element and tests each polygon of the "
+        "layers marked `select=\"true\"` (those that match `Filter`) by its size and shape "
+        "(`PolygonSelectParameter`) and by its neighbourhood (`TopologySelectParameter`); a polygon that passes "
+        "neither test goes, its own boundary arcs removed so that it merges into its neighbours. Each layer is "
+        "rebuilt into the `DstDataStores` output made after it. `Scale` converts `Length`, `AverageWidth` and "
+        "`Area` from the map; `NarrowLength` is in ground units.",
+        kAtParameter},
     {132, "overlay", "store trim",
         "Trims the layers of the first `ParaIn/Layers` element to a clip region: the union of the layers noted "
         "`clip` (a later one replaces an earlier one), limited to `ClipEnvelope` and to the extent of every layer "
@@ -414,6 +422,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "`IsUseDivisionPoint`), the cells into the polygon layer named by the first child of `GridLayer`; the "
         "targets after the first are named \"<target>_<n>\" beside it and appear only when the whole trim "
         "succeeded.",
+        kAtParameter},
+    {134, "overlay", "overlay statistics",
+        "Matches the features of the `SrsDataStores` layers against those of the tool layer (the first layer of "
+        "`ToolDataStore` that opens) by a spatial relation and the share of area or length that overlaps, and "
+        "writes the matched features into the output made after each source; with `ToolLayFeatureField` the "
+        "tool feature's value is carried over.",
         kAtParameter},
     {136, "overlay", "buffer clip",
         "Buffers the features of the `ClipDataStore` layers and splits the features of the `SourceDataStore` "
@@ -441,6 +455,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "after it; `DstErrorDataStores` stay empty with their source's fields. Without a mosaic layer the sources "
         "are copied (one without an output of its own into the first), no setting is read, and the mission fails "
         "when no source opened or a copy failed.",
+        kAtParameter},
+    {152, "overlay", "entity operation",
+        "Relates the features of the first layer (the first of `FirstDataStore` that opens, with its own `sql`) "
+        "to those of the `SecondDataStore` layers by geometric matching within `BufferDistance` and writes one "
+        "set: `EntityOperator` 0 the matched first-layer features, 1 the unmatched ones, 2 the first layer with "
+        "the unmatched second-layer features; -1 (the default) writes nothing. The output is the last child of "
+        "`DstDataStores`.",
         kAtParameter},
     {157, "overlay", "attribute range check",
         "Checks the values of the field `FiledName` (spelt so) in every layer of the first `ParaIn/Layers` "
@@ -488,6 +509,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Writes the features of the `SupplementDataStore` layers that the `SourceDataStore` layers lack (by "
         "geometry within `BufferWidth`, or by identity text) into one result layer, the last `DstDataStore` "
         "output; a source's `sql` selects the source features compared.",
+        kAtParameter},
+    {166, "overlay", "intersection nodes",
+        "Builds one topology of the layers of the first `ParaIn/Layers` element and writes the nodes where their "
+        "arcs meet as points into the first `DstDataStore` output that can be made; with layers marked "
+        "`cross=\"true\"` only the nodes on those layers (all of them, or any with `IsAnyOfIntersectionLayer`), "
+        "and only nodes of at least `SpokeArcSize` arcs.",
         kAtParameter},
     {192, "overlay", "polyline mosaic",
         "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "

@@ -144,7 +144,9 @@ std::vector<const MissionTable*> conflictMissionTables();
 // FunctionsProcessingExt.
 extern const MissionTable kPolygonOperatorMission;     // 107
 extern const MissionTable kPolygonOperatorGeosMission; // 130
+extern const MissionTable kPolygonNeighborStatisticsMission; // 128
 extern const MissionTable kStoreTrimMission;         // 132
+extern const MissionTable kOverlayStaticsMission;    // 134
 extern const MissionTable kBufferClipMission;        // 136
 extern const MissionTable kOverlayClipMission;       // 137
 extern const MissionTable kElementClusterMergeMission; // 140
@@ -154,9 +156,11 @@ extern const MissionTable kElementClusterAuxiliaryLayers;
 // scale; false, with 0 and 0, when it holds no piece.
 bool elementClusterSymbolSize(const std::string& text, double scale, double& width, double& height);
 extern const MissionTable kPolygonMosaicMission;     // 145
+extern const MissionTable kEntityOperatorMission;    // 152
 extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
+extern const MissionTable kIntersectionNodeMission;  // 166
 std::vector<const MissionTable*> clipOverlayMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

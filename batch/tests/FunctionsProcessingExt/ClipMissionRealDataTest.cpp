@@ -3,7 +3,7 @@
 // pieces whose areas sum to the buildings', the land use with the
 // municipality of Vaduz laid over it, what is left of it agreeing with what
 // ogr2ogr -clipsrc cuts out, the land use trimmed to Vaduz as ogr2ogr
-// -clipsrc trims it, the land use united as GEOS unites it, and the
+// -clipsrc trims it, road junctions each on two roads or more, the land use united as GEOS unites it, and the
 // buildings within 5 m of each other
 // merged into fewer valid polygons; a log that names each mission and the
 // cause of each failure.
@@ -11,6 +11,9 @@
 #include "../MissionTestSupport.h"
 
 #include <TaskRunner/BatchLog.h>
+
+#include <Geometries/Envelope.h>
+#include <GeosBridge/GeometryAlgo.h>
 
 namespace MissionTest {
 namespace {
@@ -60,6 +63,13 @@ const char kClipMissions[] = R"(
       <Layers note="DstDataStores"><FilePath>out/landuse_trimmed</FilePath></Layers>
       <Layers note="NoClipDataStores"><FilePath>out/landuse_untrimmed</FilePath></Layers>
     </ParaOut>
+  </Mission>
+  <Mission id="166" note="道路交叉结点：">
+    <ParaIn>
+      <Layers><FilePath>data/roads</FilePath></Layers>
+      <Parameter><SpokeArcSize>3</SpokeArcSize></Parameter>
+    </ParaIn>
+    <ParaOut><Layers note="DstDataStore"><FilePath>out/road_junctions</FilePath></Layers></ParaOut>
   </Mission>
   <Mission id="140" note="建筑聚类合并：">
     <ParaIn>
@@ -136,7 +146,7 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_NE(runMissions(kClipMissions), 0) << "three missions fail";
     const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
     for (const char* line :
-        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "瓦杜兹裁切土地利用：任务执行成功!",
+        {"道路缓冲区裁切建筑：任务执行成功!", "瓦杜兹叠加土地利用：任务执行成功!", "瓦杜兹裁切土地利用：任务执行成功!", "道路交叉结点：任务执行成功!",
             "建筑聚类合并：任务执行成功!",
             "土地利用合并：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -173,6 +183,24 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_NEAR(trimmed.at("area") + untrimmed.at("area"), landuse.at("area"), 1e-6 * landuse.at("area"));
     EXPECT_EQ(trimmed.at("bad") + untrimmed.at("bad"), 0);
 
+    // Every junction of three or more arcs lies on two roads or more.
+    const std::vector<MissionGeometry> roads = layerGeometries(path("data/roads.shp"));
+    const std::vector<MissionGeometry> junctions = layerGeometries(path("out/road_junctions.shp"));
+    EXPECT_GT(junctions.size(), 10u);
+    size_t lonely = 0;
+    for (const MissionGeometry& junction : junctions) {
+        size_t on = 0;
+        const Geometries::Envelope at = junction->getEnvelope();
+        for (const MissionGeometry& road : roads) {
+            Geometries::Envelope box = road->getEnvelope();
+            box.expandBy(1e-6, 1e-6);
+            if (box.intersect(at) && GeosBridge::GeometryAlgo::distance(road.get(), junction.get()) < 1e-6)
+                ++on;
+        }
+        lonely += on < 2 ? 1 : 0;
+    }
+    EXPECT_EQ(lonely, 0u) << junctions.size() << " junctions";
+
     // Merged at 5 m: fewer polygons, all valid, at least the buildings' area.
     const auto clustered = clipMeasures("out/buildings_clustered.shp");
     EXPECT_GT(clustered.at("n"), 0);
@@ -189,7 +217,7 @@ TEST_F(ClipMissionRealDataTest, ClipsAgreeWithWhatGdalMeasures)
     EXPECT_EQ(united.at("bad"), 0);
     EXPECT_LT(united.at("n"), landuse.at("n"));
     for (const char* layer :
-        {"buildings_away", "buildings_near", "landuse_beside_vaduz", "landuse_trimmed", "landuse_untrimmed", "buildings_clustered", "landuse_union"})
+        {"buildings_away", "buildings_near", "landuse_beside_vaduz", "landuse_trimmed", "landuse_untrimmed", "road_junctions", "buildings_clustered", "landuse_union"})
         EXPECT_EQ(command(std::string("ogrinfo -ro -so '") + path("out/") + layer + ".shp'"), 0) << layer;
 }
 

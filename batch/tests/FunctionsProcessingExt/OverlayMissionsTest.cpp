@@ -1,4 +1,4 @@
-// Missions 107, 130, 132, 136, 137, 140, 145, 157, 160 and 165: their plans read from mission
+// Missions 107, 128, 130, 132, 134, 136, 137, 140, 145, 152, 157, 160, 165 and 166: their plans read from mission
 // text alone (a Scale beside Parameter and one inside it, the flags always
 // told, lengths and areas scaled only by a positive Scale, a symbol size of
 // one or two numbers), then runs on a 3x3 grid of squares: unions and
@@ -16,10 +16,12 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <Geometries/MultiPolygon.h>
+#include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/LastError.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace MissionTest {
@@ -111,6 +113,45 @@ TEST(ClipMissionPlan, ScalesAndDefaultsAsEachMissionReadsThem)
                          "<GridSize>4,3,9</GridSize></Parameter>",
             trimCalls({"setClipEnvelope=<ClipEnvelope minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\"/>"},
                 {"setGridSize=4,3"}, {}),
+            ""},
+        {"128 at 1:10000", 128,
+            "<Layers><FilePath select=\"true\">a</FilePath></Layers><Parameter><Scale>10000</Scale>"
+            "<PolygonSelectParameter><Length>2</Length><Area>3</Area><NarrowLength>2</NarrowLength>"
+            "</PolygonSelectParameter><TopologySelectParameter><CommonNodeSize>3</CommonNodeSize>"
+            "</TopologySelectParameter></Parameter>",
+            {"setFuzzyTolerance=0", "setIntersectionEpsilon=0", "setRedundancyVertexTolerance=0",
+                "setTesselationMode=false", "setPrecision=-1", "setIsUnionModePolygonSelect=true",
+                "setModePolygonSelect=0", "setPolygonArea=300", "setPolygonAverageWidth=0",
+                "setPolygonNarrowLength=2", "setPolygonLength=20", "setIsUnionModeTopologySelect=true",
+                "setModeTopologySelect=0", "setNeighborPolygonsWithCommonArcSize=0", "setConnectTopoArcSize=0",
+                "setNeighborPolygonsWithCommonNodeSize=3"},
+            ""},
+        {"128 without Scale", 128,
+            "<Layers><FilePath select=\"true\">a</FilePath></Layers><Parameter><PolygonSelectParameter>"
+            "<Length>2</Length><Area>3</Area></PolygonSelectParameter></Parameter>",
+            {"setFuzzyTolerance=0", "setIntersectionEpsilon=0", "setRedundancyVertexTolerance=0",
+                "setTesselationMode=false", "setPrecision=-1", "setIsUnionModePolygonSelect=true",
+                "setModePolygonSelect=0", "setPolygonArea=3", "setPolygonAverageWidth=0",
+                "setPolygonNarrowLength=0", "setPolygonLength=2", "setIsUnionModeTopologySelect=true",
+                "setModeTopologySelect=0", "setNeighborPolygonsWithCommonArcSize=0", "setConnectTopoArcSize=0",
+                "setNeighborPolygonsWithCommonNodeSize=0"},
+            ""},
+        // The tool layer's field is set after the tool layer, which the handler hands over first.
+        {"134 with match fields", 134,
+            operatorLayers("SrsDataStores", {"a"}) + "<Parameter><MatchField>A,,B</MatchField>"
+                                                     "<ToolLayFeatureField>NAME</ToolLayFeatureField></Parameter>",
+            {"setAreaRatio=0", "setLengthRatio=0", "setAssociationType=1", "setFeatureMatchStyle=2",
+                "addIdentityField=A+B", "setTargetUpdateOrigin=false", "setToolLayerField=NAME",
+                "setTargetLayFieldUpdate=false"},
+            ""},
+        {"152 without Parameter", 152, operatorLayers("FirstDataStore", {"a"}),
+            {"setBufferDistance=0", "setEntityOperator=-1", "setRoughPolygonOperator=false", "setMatchStyle=15"},
+            ""},
+        {"166 without Parameter", 166, "<Layers><FilePath>a</FilePath></Layers>",
+            {"setFuzzyTolerance=0", "setIntersectionEpsilon=0", "setRedundancyVertexTolerance=0",
+                "setSplitArcCheckDuplicate=false", "setTesselationMode=false", "setPrecision=-1",
+                "setTopoConnectionString=", "setSpokeArcSize=0", "setSelectMethod=2",
+                "setIsAnyOfIntersectionLayer=false", "setArcSplit=true", "setProcessMode=0"},
             ""},
         {"136 with Scale beside Parameter", 136,
             layers + "<Scale>10000</Scale><Parameter><BufferDistance>2</BufferDistance>"
@@ -307,6 +348,79 @@ TEST_F(ClipMissionRun, StoreTrimCutsToTheClipAndKeepsTheRestOutside)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+TEST_F(ClipMissionRun, MatchesAndRelationsWriteTheFeaturesTheyFind)
+{
+    // 134: the grid squares the tool square lies on.
+    ASSERT_TRUE(run(clipMission(134,
+                        operatorLayers("SrsDataStores", {"in/grid"}) + operatorLayers("ToolDataStore", {"in/square"}),
+                        operatorLayers("DstDataStores", {"o/matched"})),
+        dir_))
+        << LastError::text();
+    EXPECT_EQ(areas("o/matched.shp"), (std::vector<double>{100.0}));
+    // 152: the centre square g4 and the clip square share their
+    // representative point; of two output children the last is the output.
+    struct Case {
+        const char* entityOperator;
+        size_t written;
+    };
+    for (const Case& c : {Case{"0", 1u}, Case{"1", 8u}, Case{"-1", 0u}}) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(clipMission(152,
+                            operatorLayers("FirstDataStore", {"in/none", "in/grid"})
+                                + operatorLayers("SecondDataStore", {"in/square"})
+                                + "<Parameter><BufferDistance>1</BufferDistance><MatchStyle>1</MatchStyle>"
+                                  "<EntityOperator>"
+                                + c.entityOperator + "</EntityOperator></Parameter>",
+                            operatorLayers("DstDataStores", {"o/unused", "o/related"})),
+            dir_))
+            << c.entityOperator << ": " << LastError::text();
+        EXPECT_EQ(areas("o/related.shp").size(), c.written) << c.entityOperator;
+        EXPECT_FALSE(fs::exists(path("o/unused.shp"))) << c.entityOperator;
+        expectNoStagedFile("o");
+    }
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ClipMissionRun, IntersectionNodesLieWhereTheRoadCrossesTheGrid)
+{
+    ASSERT_TRUE(run(clipMission(166,
+                        "<Layers><FilePath>in/grid</FilePath><FilePath cross=\"true\">in/road</FilePath></Layers>"
+                        "<Parameter><SpokeArcSize>3</SpokeArcSize></Parameter>",
+                        operatorLayers("DstDataStore", {"o/nodes", "o/never"})),
+        dir_))
+        << LastError::text();
+    std::set<double> xs;
+    for (const MissionGeometry& geometry : layerGeometries(path("o/nodes.shp"))) {
+        const auto* point = dynamic_cast<const Vel::Geometries::Point*>(geometry.get());
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->getY(), 15.0);
+        xs.insert(point->getX());
+    }
+    // Where the road crosses the grid's four vertical lines; its free ends
+    // hold one arc each.
+    EXPECT_EQ(xs, (std::set<double>{0.0, 10.0, 20.0, 30.0}));
+    EXPECT_FALSE(fs::exists(path("o/never.shp")));
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+TEST_F(ClipMissionRun, NeighbourStatisticsMergeSmallSquaresIntoTheirNeighbours)
+{
+    // The centre square, the one the filter selects, is below 150 m²: it
+    // goes, merging into its neighbours, and the grid's ground stays covered.
+    ASSERT_TRUE(run(clipMission(128,
+                        "<Layers><FilePath select=\"true\">in/grid</FilePath></Layers><Parameter>"
+                        "<Filter>CLASS = 'g4'</Filter><PolygonSelectParameter><SelectMode>1</SelectMode>"
+                        "<Area>150</Area></PolygonSelectParameter></Parameter>",
+                        operatorLayers("DstDataStores", {"o/thinned"})),
+        dir_))
+        << LastError::text();
+    const std::vector<double> written = areas("o/thinned.shp");
+    EXPECT_EQ(written.size(), 8u);
+    EXPECT_NEAR(total(written), 900.0, 1e-6);
+    expectNoStagedFile("o");
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(ClipMissionRun, ScatterSelectionCommitsBothOutputsUnderTheirNames)
 {
     ASSERT_TRUE(run(clipMission(160,
@@ -466,6 +580,24 @@ TEST_F(ClipMissionRun, FailuresLeaveEveryInputAsItWas)
         {"132 without a clip region",
             clipMission(132, "<Layers><FilePath>in/grid</FilePath></Layers>", operatorLayers("DstDataStores", {"o/r"})),
             "no clip region"},
+        {"128 without a layer marked select",
+            clipMission(128, "<Layers><FilePath>in/grid</FilePath></Layers>", operatorLayers("DstDataStores", {"o/r"})),
+            "select"},
+        {"134 without a tool layer",
+            clipMission(134, operatorLayers("SrsDataStores", {"in/grid"}), operatorLayers("DstDataStores", {"o/r"})),
+            "ToolDataStore"},
+        {"134 whose tool layer does not open",
+            clipMission(134, operatorLayers("SrsDataStores", {"in/grid"}) + operatorLayers("ToolDataStore", {"in/gone"}),
+                operatorLayers("DstDataStores", {"o/r"})),
+            "in/gone"},
+        {"152 of which no first layer opens",
+            clipMission(152, operatorLayers("FirstDataStore", {"in/none"}), operatorLayers("DstDataStores", {"o/r"})),
+            "in/none"},
+        {"166 with a process mode of 300",
+            clipMission(166, "<Layers><FilePath>in/grid</FilePath></Layers><Parameter><ProcessMode>300</ProcessMode>"
+                             "</Parameter>",
+                operatorLayers("DstDataStore", {"o/r"})),
+            "ProcessMode"},
         {"136 without a source element", clipMission(136, clipRoad, operatorLayers("DstDataStores", {"o/r"})),
             "ParaIn/Layers"},
         {"136 of which nothing opens",

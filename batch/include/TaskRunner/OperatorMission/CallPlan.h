@@ -37,6 +37,7 @@ struct PlannedLayer {
     bool hasArea = false;   // the area attribute, in ground units
     double area = 0.0;
     int index = -1;         // appended to the layer's name when 0 or more
+    bool flagged = false;   // its role's flag attribute is "true"
 };
 
 struct PlannedOutput {

@@ -77,7 +77,7 @@ struct InputRoleRow {
     bool main = false;             // the mission needs one of its main lists' stores
     bool selection = false;        // reads the attribute "sql"
     const char* flagAttribute = nullptr; // children with this attribute "true" go to flagList
-    const char* flagList = nullptr;
+    const char* flagList = nullptr;      // null: they stay in list, marked flagged (one store, two roles)
     const char* areaAttribute = nullptr; // an area in square map millimetres per layer
     // A count setting (an integer child of Parameter): above 1, each layer
     // element of the role is opened that many times, with the indexes 0 to
