@@ -18,7 +18,6 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -73,31 +72,6 @@ const SetterBinding<CartoKernel::PointHouseAngleCalculate>& pointHouseSetters()
         {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
     };
     return kSetters;
-}
-
-// Outputs of a role take their template by its place among the stores of
-// its list that opened: a point layer that did not open leaves no gap.
-void residentialCompactTemplates(CallPlan& plan, const OperatorStores& stores)
-{
-    std::vector<PlannedOutput> kept;
-    for (PlannedOutput output : plan.outputs) {
-        const DataStoreList& inputs = stores.list(output.templateList);
-        size_t wanted = output.templateIndex;
-        bool found = false;
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            if (inputs[i] == nullptr)
-                continue;
-            if (wanted == 0) {
-                output.templateIndex = i;
-                found = true;
-                break;
-            }
-            --wanted;
-        }
-        if (found)
-            kept.push_back(output);
-    }
-    plan.outputs = kept;
 }
 
 } // namespace
@@ -155,7 +129,8 @@ bool FunctionsProcessing::ParseRespAndReslMergeMission(const MissionElement* mis
     stores.openInputs();
     if (!stores.anyOpened({"line", "point"}))
         return noSourceOpened(stores, {"line", "point"});
-    residentialCompactTemplates(plan, stores);
+    // A point layer that did not open leaves no gap among the templates.
+    takeTemplatesAmongOpened(plan, stores);
     stores.createOutputs();
     const DataStoreList lineOutputs = stores.outputs("lineOutput");
     const DataStoreList pointOutputs = stores.outputs("pointOutput");

@@ -135,32 +135,6 @@ bool checkSettlementSettings(const CallPlan& plan, std::vector<double>& matrix)
     return true;
 }
 
-// Outputs that take their template by its place among the stores of the
-// list that opened (a layer that did not open keeps no place).
-void settlementCompactTemplates(CallPlan& plan, const OperatorStores& stores, const std::string& list)
-{
-    const DataStoreList& inputs = stores.list(list);
-    std::vector<size_t> opened;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs[i] != nullptr)
-            opened.push_back(i);
-    }
-    std::vector<PlannedOutput> kept;
-    size_t k = 0;
-    for (PlannedOutput output : plan.outputs) {
-        if (output.templateList != list) {
-            kept.push_back(output);
-            continue;
-        }
-        if (k < opened.size()) {
-            output.templateIndex = opened[k];
-            kept.push_back(output);
-        }
-        ++k;
-    }
-    plan.outputs = kept;
-}
-
 // 229 reads its settlement layers from the first FilePath of the first
 // Layers element on, whatever the later elements are named; its outputs come
 // from the first ParaOut Layers element only; its outer polygons are the
@@ -347,7 +321,8 @@ bool FunctionsProcessing::ParseSettlementPointSelectionMission(const MissionElem
     stores.openInputs();
     if (!stores.anyOpened({"settlement"}))
         return noSourceOpened(stores, {"settlement"});
-    settlementCompactTemplates(plan, stores, "settlement");
+    // A settlement layer that did not open keeps no place.
+    takeTemplatesAmongOpened(plan, stores);
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
