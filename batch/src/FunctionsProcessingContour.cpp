@@ -188,7 +188,7 @@ const SetterBinding<RefineOps::DataOrientedRefContour>& orientedContourSetters()
     return kSetters;
 }
 
-const SetterBinding<CartoKernel::CacHeightFromDemOrTim>& heightSetters()
+const SetterBinding<CartoKernel::CacHeightFromDemOrTim>& contourHeightSetters()
 {
     using Op = CartoKernel::CacHeightFromDemOrTim;
     static const SetterBinding<Op> kSetters = {
@@ -263,7 +263,7 @@ void contourResiveLayout(CallPlan& plan, int mode)
 
 // 218 reads the first child of each of its Layers elements only, and only
 // when that child has a text; a later TIN replaces an earlier one.
-void heightLayout(CallPlan& plan)
+void contourHeightLayout(CallPlan& plan)
 {
     for (auto& entry : plan.inputs) {
         std::vector<PlannedLayer> kept;
@@ -279,7 +279,7 @@ void heightLayout(CallPlan& plan)
 
 // The DEM of 218: the text of the first child of its last DemDataStore
 // Layers element, resolved as 197 resolves its DEMs; empty without one.
-std::string heightDemPath(const MissionElement* paraIn, const std::string& base)
+std::string contourHeightDemPath(const MissionElement* paraIn, const std::string& base)
 {
     std::string path;
     for (const MissionElement* element = firstChildElement(paraIn, "Layers"); element != nullptr;
@@ -565,10 +565,10 @@ bool FunctionsProcessing::ParseCacHeightFromDemOrTimMission(const MissionElement
     CallPlan plan;
     if (!OperatorMission::planMission(OperatorMission::kCacHeightFromDemOrTimMission, mission, base, plan))
         return false;
-    heightLayout(plan);
+    contourHeightLayout(plan);
     if (plan.layers("source").empty())
         return OperatorMission::failNoLayers("SrcDataStore");
-    const std::string dem = heightDemPath(plan.paraIn, base);
+    const std::string dem = contourHeightDemPath(plan.paraIn, base);
     if (dem.empty() && plan.layers("tin").empty())
         return StoreCore::LastError::fail("ParaIn/Layers（DemDataStore、TinDataStore）", "没有给出高程来源");
     std::error_code error;
@@ -591,7 +591,7 @@ bool FunctionsProcessing::ParseCacHeightFromDemOrTimMission(const MissionElement
         height->addSourceDataStore(held.templateStore);
         height->addResultDataStore(held.store);
     }
-    if (!OperatorMission::applyCalls(*height, heightSetters(), plan.deferredCalls))
+    if (!OperatorMission::applyCalls(*height, contourHeightSetters(), plan.deferredCalls))
         return false;
     height->setDemFile(dem.c_str());
     const DataStoreList tins = stores.opened("tin");

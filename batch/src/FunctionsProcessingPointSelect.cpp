@@ -170,7 +170,7 @@ void settlementPointLayout(CallPlan& plan)
 
 // Holds an operator made with new until its own dispose ends it.
 template <class Operator>
-struct DisposeDeleter {
+struct SettlementDisposeDeleter {
     void operator()(Operator* op) const { op->dispose(); }
 };
 
@@ -327,7 +327,7 @@ bool FunctionsProcessing::ParseSettlementPointSelectionMission(const MissionElem
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
         return noOutputMade("ResSettlementDataStores");
-    std::unique_ptr<CartoKernel::SettlementPointSelection, DisposeDeleter<CartoKernel::SettlementPointSelection>>
+    std::unique_ptr<CartoKernel::SettlementPointSelection, SettlementDisposeDeleter<CartoKernel::SettlementPointSelection>>
         selection(new CartoKernel::SettlementPointSelection());
     const DataStoreList outer = stores.opened("outer");
     selection->setOutPolygonLayer(outer.empty() ? nullptr : outer.front());

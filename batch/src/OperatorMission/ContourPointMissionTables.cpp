@@ -17,12 +17,12 @@ namespace OperatorMission {
 
 namespace {
 
-constexpr SettingKind kReliefReal = SettingKind::Real;
-constexpr SettingKind kReliefBoolean = SettingKind::Boolean;
-constexpr SettingKind kReliefText = SettingKind::Text;
-constexpr SettingKind kReliefMillimetres = SettingKind::Millimetres;
-constexpr Narrowing kReliefPlain = Narrowing::None;
-constexpr SetterTime kReliefLater = SetterTime::Deferred;
+constexpr SettingKind kContourPointReal = SettingKind::Real;
+constexpr SettingKind kContourPointBoolean = SettingKind::Boolean;
+constexpr SettingKind kContourPointText = SettingKind::Text;
+constexpr SettingKind kContourPointMillimetres = SettingKind::Millimetres;
+constexpr Narrowing kContourPointPlain = Narrowing::None;
+constexpr SetterTime kContourPointLater = SetterTime::Deferred;
 
 // The repair mode of 198 is written as a number and truncated toward zero;
 // whether the mode is one the operator has is the handler's to judge.
@@ -54,11 +54,11 @@ const MissionTable kDataFeatureContourPointMission = refusingNegative(MissionTab
         {"DstDataStores", "output", "source"},
     },
     {
-        {"HeightField", kReliefText, kReliefPlain, "setHeightField", nullptr, kReliefLater, false, nullptr, nullptr,
+        {"HeightField", kContourPointText, kContourPointPlain, "setHeightField", nullptr, kContourPointLater, false, nullptr, nullptr,
             "the contour field holding the height"},
-        {"RedundancyVertexEpsilon", kReliefReal, kReliefPlain, "setRedundancyVertexEpsilon", nullptr},
-        {"ExtremalDeltaHeight", kReliefReal, kReliefPlain, "setExtremalDeltaHeight", nullptr},
-        {"ExtremalDeltaDis", kReliefReal, kReliefPlain, "setExtremalDeltaDis", nullptr},
+        {"RedundancyVertexEpsilon", kContourPointReal, kContourPointPlain, "setRedundancyVertexEpsilon", nullptr},
+        {"ExtremalDeltaHeight", kContourPointReal, kContourPointPlain, "setExtremalDeltaHeight", nullptr},
+        {"ExtremalDeltaDis", kContourPointReal, kContourPointPlain, "setExtremalDeltaDis", nullptr},
     },
 },
     {"RedundancyVertexEpsilon", "ExtremalDeltaHeight", "ExtremalDeltaDis"});
@@ -75,10 +75,10 @@ const MissionTable kDataVIPContourPointMission = refusingNegative(MissionTable{
         {"DstDataStores", "output", "source"},
     },
     {
-        {"HeightField", kReliefText, kReliefPlain, "setHeightField", nullptr, kReliefLater, false, nullptr, nullptr,
+        {"HeightField", kContourPointText, kContourPointPlain, "setHeightField", nullptr, kContourPointLater, false, nullptr, nullptr,
             "the contour field holding the height"},
-        {"RedundancyVertexEpsilon", kReliefReal, kReliefPlain, "setRedundancyVertexEpsilon", nullptr},
-        {"ExtremalDeltaHeight", kReliefReal, kReliefPlain, "setExtremalDeltaHeight", nullptr},
+        {"RedundancyVertexEpsilon", kContourPointReal, kContourPointPlain, "setRedundancyVertexEpsilon", nullptr},
+        {"ExtremalDeltaHeight", kContourPointReal, kContourPointPlain, "setExtremalDeltaHeight", nullptr},
     },
 },
     {"RedundancyVertexEpsilon", "ExtremalDeltaHeight"});
@@ -99,15 +99,15 @@ const MissionTable kContourLineResiverMission = refusingNegative(MissionTable{
         {"DstDataStore", "output", "source"},
     },
     {
-        {"Scale", kReliefReal, kReliefPlain, nullptr, "0"},
-        {"RepairMode", kReliefReal, kReliefPlain, nullptr, nullptr, kReliefLater, false, "truncated to a whole number",
+        {"Scale", kContourPointReal, kContourPointPlain, nullptr, "0"},
+        {"RepairMode", kContourPointReal, kContourPointPlain, nullptr, nullptr, kContourPointLater, false, "truncated to a whole number",
             "1, 2 or 3; absent or any other fails the mission",
             "1 and 3 write the revised contours and restricting lines, 2 the revised contours only"},
-        {"RingSearch", kReliefBoolean, kReliefPlain, "setRingSearch", nullptr},
-        {"DistanceEpsilon", kReliefMillimetres, kReliefPlain, "setDistanceEpsilon", nullptr},
-        {"HeightField", kReliefText, kReliefPlain, "setHeightField", nullptr},
-        {"RestrictHeightField", kReliefText, kReliefPlain, "setResHeightField", nullptr},
-        {"Interval", kReliefReal, kReliefPlain, "setInterval", nullptr},
+        {"RingSearch", kContourPointBoolean, kContourPointPlain, "setRingSearch", nullptr},
+        {"DistanceEpsilon", kContourPointMillimetres, kContourPointPlain, "setDistanceEpsilon", nullptr},
+        {"HeightField", kContourPointText, kContourPointPlain, "setHeightField", nullptr},
+        {"RestrictHeightField", kContourPointText, kContourPointPlain, "setResHeightField", nullptr},
+        {"Interval", kContourPointReal, kContourPointPlain, "setInterval", nullptr},
     },
     contourRepairMode,
 },
@@ -126,14 +126,14 @@ const MissionTable kDataOrientedRefContourMission = refusingNegative(MissionTabl
         {"DstDataStores", "output", "source"},
     },
     {
-        {"Scale", kReliefReal, kReliefPlain, nullptr, "0"},
-        {"BufferDistance", kReliefMillimetres, kReliefPlain, "setBufferDistance", nullptr},
-        {"HeightField", kReliefText, kReliefPlain, "setHeightField", nullptr},
-        {"PointAngleField", kReliefText, kReliefPlain, "setPointAngleField", nullptr, kReliefLater, false, nullptr,
+        {"Scale", kContourPointReal, kContourPointPlain, nullptr, "0"},
+        {"BufferDistance", kContourPointMillimetres, kContourPointPlain, "setBufferDistance", nullptr},
+        {"HeightField", kContourPointText, kContourPointPlain, "setHeightField", nullptr},
+        {"PointAngleField", kContourPointText, kContourPointPlain, "setPointAngleField", nullptr, kContourPointLater, false, nullptr,
             nullptr, "the field the angle is written into"},
-        {"HighToLow", kReliefBoolean, kReliefPlain, "setHighToLow", nullptr},
-        {"Horizontal", kReliefBoolean, kReliefPlain, "setHorizontal", nullptr},
-        {"AngleDegreeMeasure", kReliefBoolean, kReliefPlain, "setAngleDegreeMeasure", nullptr},
+        {"HighToLow", kContourPointBoolean, kContourPointPlain, "setHighToLow", nullptr},
+        {"Horizontal", kContourPointBoolean, kContourPointPlain, "setHorizontal", nullptr},
+        {"AngleDegreeMeasure", kContourPointBoolean, kContourPointPlain, "setAngleDegreeMeasure", nullptr},
     },
 },
     {"BufferDistance"});
@@ -151,7 +151,7 @@ const MissionTable kCacHeightFromDemOrTimMission = MissionTable{
         {"DstDataStore", "output", "source"},
     },
     {
-        {"HeightFeildName", kReliefText, kReliefPlain, "setHeightField", nullptr, kReliefLater, false, nullptr,
+        {"HeightFeildName", kContourPointText, kContourPointPlain, "setHeightField", nullptr, kContourPointLater, false, nullptr,
             nullptr, "the field the height is written into"},
     },
 };
