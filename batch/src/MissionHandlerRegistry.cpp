@@ -125,6 +125,22 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
         {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},
+        {"ParseDataGridPointSelectorMission", &FunctionsProcessing::ParseDataGridPointSelectorMission},
+        {"ParseDataPointBufferSelectorMission", &FunctionsProcessing::ParseDataPointBufferSelectorMission},
+        {"ParseSettlementSelectMission", &FunctionsProcessing::ParseSettlementSelectMission},
+        {"ParsePointSampleMission", &FunctionsProcessing::ParsePointSampleMission},
+        {"ParseSettlementPointSelectionMission", &FunctionsProcessing::ParseSettlementPointSelectionMission},
+        {"ParseDataBuildingSelectorMission", &FunctionsProcessing::ParseDataBuildingSelectorMission},
+        {"ParsePointHouseAngleCalculateMission", &FunctionsProcessing::ParsePointHouseAngleCalculateMission},
+        {"ParseRespAndReslMergeMission", &FunctionsProcessing::ParseRespAndReslMergeMission},
+        {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
+        {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
+        {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},
+        {"ParseDataOrientedRefContourMission", &FunctionsProcessing::ParseDataOrientedRefContourMission},
+        {"ParseCacHeightFromDemOrTimMission", &FunctionsProcessing::ParseCacHeightFromDemOrTimMission},
+        {"ParseDataFeaturePointMission", &FunctionsProcessing::ParseDataFeaturePointMission},
+        {"ParseDataPointReferencePolygonOriAngleMission", &FunctionsProcessing::ParseDataPointReferencePolygonOriAngleMission},
+        {"ParseDataDirectionLineMission", &FunctionsProcessing::ParseDataDirectionLineMission},
     };
     if (name == nullptr)
         return nullptr;

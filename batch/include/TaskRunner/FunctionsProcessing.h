@@ -322,6 +322,36 @@ private:
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);
+    // The point selection and settlement missions read from their tables:
+    // 181 keeps points by a grid, 185 by their buffers, 186 keeps settlements
+    // by criteria weights, 227 samples points, 229 keeps settlement points by
+    // distance inside their outer polygons.
+    static bool ParseDataGridPointSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointBufferSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSettlementSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePointSampleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSettlementPointSelectionMission(const MissionElement* mission, const std::string& base);
+    // The building and residential point missions read from their tables:
+    // 207 keeps buildings along skeleton lines, 233 writes building points
+    // with their angle, 239 links residential points and lines.
+    static bool ParseDataBuildingSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePointHouseAngleCalculateMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRespAndReslMergeMission(const MissionElement* mission, const std::string& base);
+    // The contour and height missions read from their tables: 188 and 208
+    // write the contours holding feature or VIP points, 198 revises contours
+    // at sheet frames, 210 orients points by contours, 218 turns lines
+    // downhill by a DEM or a TIN.
+    static bool ParseDataFeatureContourPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseContourLineResiverMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataVIPContourPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataOrientedRefContourMission(const MissionElement* mission, const std::string& base);
+    static bool ParseCacHeightFromDemOrTimMission(const MissionElement* mission, const std::string& base);
+    // The point angle missions read from their tables: 179 writes feature
+    // points of lines with their angles, 189 point angles from reference
+    // polygons, 216 direction lines from angle fields.
+    static bool ParseDataFeaturePointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointReferencePolygonOriAngleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirectionLineMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

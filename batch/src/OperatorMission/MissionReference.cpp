@@ -576,6 +576,77 @@ const MissionDescription kReferenceDescriptions[] = {
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
         kAtParameter},
+    {179, "buildings", "feature points of lines with their angles",
+        "Writes the feature points of the `SourceDataStore` lines (and, with `BuildTopology` \"true\" or a "
+        "non-zero number, the qualifying topology nodes) as points carrying their direction in `AngleField`; "
+        "source k goes into output k.",
+        kAtParameter},
+    {181, "buildings", "points kept by a grid",
+        "Keeps the points of the layers of the first `ParaIn/Layers` that a grid over them selects, layer k into "
+        "child k of the first `ParaOut/Layers`; the outputs made must pair with the layers that opened.",
+        kAtParameter},
+    {185, "buildings", "points kept by their buffers",
+        "Keeps the `SourceDataStore` points whose buffer squares meet no kept point or restricting feature, the "
+        "field `PriorName` deciding which of two is kept; source k goes into output k.",
+        kAtParameter},
+    {186, "buildings", "settlements kept by criteria weights",
+        "Weighs the settlements by the `LineDataStore` criteria layers (each with its `weight` and `type`) "
+        "through the principal vector of the 3 x 3 matrix `MatrixVuale` and keeps the heaviest, as many as "
+        "the two scales allow.",
+        kAtParameter},
+    {188, "contours", "contours holding feature points",
+        "Writes the contours of the layers of the first `ParaIn/Layers` that hold feature points (summits, "
+        "saddles and bends by the height and distance deltas) into the output of their position.",
+        kAtParameter},
+    {189, "buildings", "point angles from reference polygons",
+        "Writes the `PointDataStore` points with the direction of their nearest reference polygon (or big "
+        "polygon, or reference line) in `AngleField`, limited to the range `AngleArea`; point layer k goes into "
+        "output k.",
+        kAtParameter},
+    {198, "contours", "contours revised at sheet frames",
+        "Revises the `SourceDataStore` contours by `RepairMode`: 1 and 2 against the restricting lines and the "
+        "ruler, 3 closed along the frame alone; the revised contours (and in modes 1 and 3 the restricting lines) "
+        "go to their own outputs.",
+        kAtParameter},
+    {207, "buildings", "buildings kept along skeleton lines",
+        "Keeps the `SrsDataStores` buildings that line up along the `SkeletonDataStores` lines inside the "
+        "`PolygonDataStores` blocks and writes them with their angle; output child k, counted across the output "
+        "elements, takes source k.",
+        kAtParameter},
+    {208, "contours", "contours holding VIP points",
+        "Writes the contours of the layers of the first `ParaIn/Layers` that hold very important points into "
+        "the output of their position.",
+        kAtParameter},
+    {210, "contours", "points oriented by contours",
+        "Writes the `SourceDataStore` points or lines with the direction of the slope of the "
+        "`RestrictLineDataStore` contours around them in `PointAngleField`; source k goes into output k.",
+        kAtParameter},
+    {216, "buildings", "direction lines from angle fields",
+        "Draws for every point of the layers of the first `ParaIn/Layers` a line of length `DistanceEpsilon` in "
+        "the direction of its `AngleField`, `AddAngle` degrees added; layer k goes into output k.",
+        kAtParameter},
+    {218, "contours", "lines turned downhill by a DEM or a TIN",
+        "Copies the `SrcDataStore` lines and turns every part whose start lies below its end, heights from the "
+        "`DemDataStore` raster or else the `TinDataStore` height points; source k goes into output k.",
+        kAtParameter},
+    {227, "buildings", "points sampled",
+        "Samples points from the features of the layers of the first `ParaIn/Layers` by the buffer distance, "
+        "the point count and the fields of `Field`; child k of every `ParaOut` element takes layer k.",
+        kAtParameter},
+    {229, "buildings", "settlement points kept by distance",
+        "Keeps the settlement points of the `FilePath` layers of the first `ParaIn/Layers` (each with its own "
+        "size fields and `IsConstrain`) by `MinPointDis` inside the outer polygons of the first `ParaIn/FilePath`; "
+        "child k of `ResSettlementDataStores` takes the k-th layer that opened.",
+        kAtParameter},
+    {233, "buildings", "building points with their angle",
+        "Turns every building of the layers of the first `ParaIn/Layers` into a point inside it carrying the "
+        "angle of its minimum rectangle in `Field`; layer k goes into child k of the first `ParaOut/Layers`.",
+        kAtParameter},
+    {239, "buildings", "residential points and lines linked",
+        "Links the `PointDataStores` residential points and `LineDataStores` lines to each other and to the "
+        "`PolygonLayer` polygons and writes the linked lines and points into the first `DstLineDataStore` and "
+        "`DstPointDataStore` outputs.",
+        kAtParameter},
     {199, "duplicates", "duplicate features removed",
         "Copies the source layers without the features that repeat one met before (every part matched within "
         "`BufferDistance`); output child k, counted across the output elements, takes source k, and a single "

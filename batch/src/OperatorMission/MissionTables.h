@@ -9,6 +9,31 @@ namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
 
+// The tables of the point selection and settlement missions.
+extern const MissionTable kDataGridPointSelectorMission;    // 181
+extern const MissionTable kDataPointBufferSelectorMission;  // 185
+extern const MissionTable kSettlementSelectMission;         // 186
+extern const MissionTable kPointSampleMission;              // 227
+extern const MissionTable kSettlementPointSelectionMission; // 229
+std::vector<const MissionTable*> pointSelectMissionTables();
+// The tables of the building and residential point missions.
+extern const MissionTable kDataBuildingSelectorMission;     // 207
+extern const MissionTable kPointHouseAngleCalculateMission; // 233
+extern const MissionTable kRespAndReslMergeMission;         // 239
+std::vector<const MissionTable*> buildingPointMissionTables();
+// The tables of the contour and height missions beside 197.
+extern const MissionTable kDataFeatureContourPointMission; // 188
+extern const MissionTable kContourLineResiverMission;      // 198
+extern const MissionTable kDataVIPContourPointMission;     // 208
+extern const MissionTable kDataOrientedRefContourMission;  // 210
+extern const MissionTable kCacHeightFromDemOrTimMission;   // 218
+std::vector<const MissionTable*> contourPointMissionTables();
+// The tables of the point angle and direction-line missions.
+extern const MissionTable kDataFeaturePointMission;                  // 179
+extern const MissionTable kDataPointReferencePolygonOriAngleMission; // 189
+extern const MissionTable kDataDirectionLineMission;                 // 216
+std::vector<const MissionTable*> pointAngleMissionTables();
+
 // The tables of the OverlayOps missions.
 extern const MissionTable kPolylineMosaicMission;     // 192
 extern const MissionTable kSplitArcMission;           // 213

@@ -262,6 +262,25 @@ bool OperatorStores::finish(bool succeeded)
     return placed;
 }
 
+void takeTemplatesAmongOpened(CallPlan& plan, const OperatorStores& stores)
+{
+    std::vector<PlannedOutput> kept;
+    for (PlannedOutput output : plan.outputs) {
+        const DataStoreList& inputs = stores.list(output.templateList);
+        size_t wanted = output.templateIndex;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i] == nullptr)
+                continue;
+            if (wanted-- == 0) {
+                output.templateIndex = i;
+                kept.push_back(output);
+                break;
+            }
+        }
+    }
+    plan.outputs = kept;
+}
+
 bool noOutputMade(const char* role)
 {
     return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");

@@ -115,6 +115,12 @@ private:
 StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallPlan& plan, const std::string& inputs,
     const std::string& output);
 
+// Outputs that take their template by its place among the stores of their
+// template list that opened, a layer that did not open keeping no place:
+// each planned output's position is moved onto the k-th opened store, and
+// one past the last opened store is left out. Told before createOutputs.
+void takeTemplatesAmongOpened(CallPlan& plan, const OperatorStores& stores);
+
 // The cause lines every operator mission gives: no output of the role was
 // made; none of the lists' stores opened (each element named).
 bool noOutputMade(const char* role);
