@@ -140,6 +140,26 @@ public:
     // Mission 160: the polygons of source layers sorted into wide and thin
     // parts, with line layers helping to tell them apart.
     static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);
+    // Mission 113: the skeleton (centre) lines of a layer of river polygons.
+    static bool ParseRiverPolygonSkeletonLinerMission(const MissionElement* mission, const std::string& base);
+    // Mission 114: the river lines of a layer ordered into a hierarchy and
+    // written as river entities.
+    static bool ParseRiverHierarchyMission(const MissionElement* mission, const std::string& base);
+    // Mission 117: the roads of a network selected by their strokes, rates
+    // and lengths, each source into the output made after it; with no layer
+    // marked for selection each source is copied.
+    static bool ParseRoadNetworkSelectMission(const MissionElement* mission, const std::string& base);
+    // Mission 118: nearby points aggregated into representative points.
+    static bool ParsePointAggregationMission(const MissionElement* mission, const std::string& base);
+    // Mission 125: branch rivers segmented from narrow-river, wide-river and
+    // river-line layers.
+    static bool ParseBranchRiverSegmentMission(const MissionElement* mission, const std::string& base);
+    // Mission 126: the extremum contours of a contour layer, with the
+    // simplified and boundary strokes when their outputs are given.
+    static bool ParseContourExtremeMission(const MissionElement* mission, const std::string& base);
+    // Mission 127: the extreme points of roads from a road-line layer and a
+    // point layer.
+    static bool ParseRoadExtremePointMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -295,6 +295,41 @@ const MissionDescription kReferenceDescriptions[] = {
         "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
         "a pass does.",
         kAtParameter},
+    {113, "rivers", "river polygon centre lines",
+        "Builds a topology of the polygons of `ParaIn/SrcFilePath` and writes their skeleton (centre) lines, with "
+        "the values of the `NameField` fields, into the first `ParaOut/FilePath` as a line layer; it fails when the "
+        "export fails.",
+        kAtParameter},
+    {114, "rivers", "river hierarchy",
+        "Builds a topology of the river lines of `ParaIn/SrcFilePath` (the tolerances set after the layer is "
+        "handed over), orders them into a hierarchy from their mouths and writes the river entities into the first "
+        "`ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {117, "roads", "road network selection",
+        "Joins the roads of the `Layers` children into strokes and thins them in the network graph; a layer marked "
+        "`select=\"true\"` is selected (by its `selectRate`, `simlen` in map millimetres), the `toolDataStore` layer "
+        "keeps the roads it meets; each source's kept roads go to the output made after it, and with no layer "
+        "marked each source is copied unchanged (a failed copy fails the mission).",
+        kAtParameter},
+    {118, "buildings", "point aggregation",
+        "Aggregates the points of the first `ParaIn/FilePath` layer that lie within `BufferDistance` of each other "
+        "into representative points, written into the first `ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {125, "rivers", "branch river segments",
+        "Overlays the `FilePathNarrow` and `FilePathWide` river surfaces in one topology, measures every face by the "
+        "length of the `FilePathLine` rivers inside it and dissolves faces with less than `LimitLength` into their "
+        "neighbours, writing the segments into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {126, "contours", "extremum contours",
+        "Builds a topology of the contours of the first `ParaIn/FilePath` layer and writes the extremum contours "
+        "into the first `ParaOut/FilePath`, the simplified and the boundary strokes into the one or two elements "
+        "after it when given; the faces the search reads need `TopoProcessType` to build them (511).",
+        kAtParameter},
+    {127, "roads", "road extreme points",
+        "Copies, on each side of every road of the first `ParaIn/FilePath` layer and within `Distance` of it, the "
+        "points of the layer in the element after it with the highest and the lowest `PointZField` value into the "
+        "first `ParaOut/FilePath`, made after the points.",
+        kAtParameter},
     {112, "rivers", "river arcs extended and normalised",
         "Builds one topology of the river lines of `ParaIn/Layers`, extends their dangling ends over the gaps to "
         "the rivers they should meet and rebuilds each source's rivers into the `DstDataStores` output made after "

@@ -157,6 +157,16 @@ extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the river, road network, point, relief and road feature
+// missions of FunctionsProcessingExt.
+extern const MissionTable kPolygonSkeletonLinerMission; // 113
+extern const MissionTable kRiverHierarchyMission;       // 114
+extern const MissionTable kRoadNetworkSelectMission;    // 117
+extern const MissionTable kPointAggregationMission;     // 118
+extern const MissionTable kBranchRiverSegmentMission;   // 125
+extern const MissionTable kContourExtremeMission;       // 126
+extern const MissionTable kRoadExtremePointMission;     // 127
+std::vector<const MissionTable*> riverRoadMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
