@@ -160,6 +160,21 @@ public:
     // Mission 127: the extreme points of roads from a road-line layer and a
     // point layer.
     static bool ParseRoadExtremePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 156: the dangling roads of the line layers deleted against
+    // reference points; without a point layer the lines are copied.
+    static bool ParseDeleteSuspendRoadMission(const MissionElement* mission, const std::string& base);
+    // Mission 158: road lines broken at overpasses, with per-layer break
+    // flags and road widths.
+    static bool ParseBreakOverpassRoadMission(const MissionElement* mission, const std::string& base);
+    // Mission 161: road bridges selected by length, area and a selection
+    // of the split layers, one result per input.
+    static bool ParseRoadBridgeSelectionMission(const MissionElement* mission, const std::string& base);
+    // Mission 164: road centre lines absorbed into the road polygons.
+    static bool ParseRoadCentreLineAbsorbMission(const MissionElement* mission, const std::string& base);
+    // Mission 168: exit and entry points of one name merged.
+    static bool ParseExitEntryMergeMission(const MissionElement* mission, const std::string& base);
+    // Mission 169: bridges selected against the road layers.
+    static bool ParseBridgeSelectMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

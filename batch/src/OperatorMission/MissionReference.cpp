@@ -493,6 +493,37 @@ const MissionDescription kReferenceDescriptions[] = {
         "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
         "of the source's position, and a wide or a thin output is needed.",
         kAtParameter},
+    {156, "roads", "dangling roads deleted",
+        "Builds a topology of the `SourceDataStoreLine` road layers and deletes the dangling roads shorter than "
+        "`LimitLength` whose ends come no nearer than `BufferDistance` to a `SourceDataStorePoint` point; each road "
+        "layer goes into the `DstDataStores` output of its position. Without a point layer every road layer is "
+        "copied unchanged, and a failed copy fails the mission.",
+        kAtParameter},
+    {158, "roads", "roads broken at overpasses",
+        "Breaks the `SourceDataStoreLine` roads at the `SourceDataStorePoint` overpass points, each road layer with "
+        "its own `break` flag and `roadWidth` (map millimetres, `RoadWidth` where it gives none), into the "
+        "`DstDataStores` output of its position; a point layer is required.",
+        kAtParameter},
+    {161, "roads", "road bridges selected",
+        "Writes the parts of the features of the `Layers` layers that reach `LimitLength` and `LimitArea` into the "
+        "`DstDataStores` output of their position, the `split=\"true\"` layers narrowed by `Selection`; every input "
+        "element needs its own output, or nothing runs.",
+        kAtParameter},
+    {164, "roads", "road centre lines absorbed",
+        "Absorbs the `DataStoreLine` road centre lines into the `DataStorePolygon` road polygons up to `Distance` "
+        "wide (ground units; `Scale` does not apply) and writes each centre line layer into the `DstDataStores` "
+        "output of its position.",
+        kAtParameter},
+    {168, "roads", "exits and entries merged",
+        "Merges the points of the `Layers` layers that share their `FieldName` value and lie within "
+        "`BufferDistance` of each other into one point each, written into point layers made after the inputs; "
+        "without `FieldName` the merge fails after its outputs were made.",
+        kAtParameter},
+    {169, "roads", "bridges selected against roads",
+        "Reads the `DataStoreRoad` and `DataStoreBridge` layers into one topology and keeps each bridge that shares "
+        "more than `LimitLength` with the roads, its shared piece written into the `DstDataStores` output made after "
+        "its bridge layer.",
+        kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
         "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "

@@ -167,6 +167,14 @@ extern const MissionTable kBranchRiverSegmentMission;   // 125
 extern const MissionTable kContourExtremeMission;       // 126
 extern const MissionTable kRoadExtremePointMission;     // 127
 std::vector<const MissionTable*> riverRoadMissionTables();
+// The tables of the road feature missions of FunctionsProcessingExt.
+extern const MissionTable kDeleteSuspendRoadMission;    // 156
+extern const MissionTable kBreakOverpassRoadMission;    // 158
+extern const MissionTable kRoadBridgeSelectionMission;  // 161
+extern const MissionTable kRoadCentreLineAbsorbMission; // 164
+extern const MissionTable kExitEntryMergeMission;       // 168
+extern const MissionTable kBridgeSelectMission;         // 169
+std::vector<const MissionTable*> roadBridgeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -55,6 +55,38 @@ void planRoadToolLayer(CallPlan& plan)
     }
 }
 
+namespace {
+
+// A layer attribute's text, empty when it is missing or the "<..>" a
+// mission editor leaves unfilled.
+std::string overpassLayerAttribute(const MissionElement* element, const char* name)
+{
+    const std::string text = getAttributeText(element, name);
+    return text == kMissingText || text == "<..>" ? std::string() : text;
+}
+
+} // namespace
+
+bool overpassLayerMarks(const CallPlan& plan, std::vector<OverpassLayerMark>& marks)
+{
+    for (const PlannedLayer& layer : plan.layers("line")) {
+        OverpassLayerMark mark;
+        const std::string flag = overpassLayerAttribute(layer.element, "break");
+        bool accepted = true;
+        if (!flag.empty())
+            mark.breakRoads = stringToBool(flag, &accepted);
+        const std::string width = overpassLayerAttribute(layer.element, "roadWidth");
+        if (accepted && !width.empty())
+            mark.roadWidth = mapLengthToGround(stringToDouble(width, &accepted), plan.scale);
+        if (!accepted) {
+            return StoreCore::LastError::fail(
+                "图层 " + layerElementText(layer.element), "属性 break 或 roadWidth 不能读作标志或数字");
+        }
+        marks.push_back(mark);
+    }
+    return true;
+}
+
 } // namespace OperatorMission
 } // namespace TaskRunner
 } // namespace Vel

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the source layer elements of the road network selections (117,
-// 292) say of their own layers, and their tool layer, read before any
-// store opens.
+// What the road layer elements of the road network selections (117, 292)
+// and of the overpass breaking (158) say of their own layers, and the
+// selections' tool layer, read before any store opens.
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 
@@ -28,6 +28,18 @@ bool roadLayerMarks(const CallPlan& plan, std::vector<RoadLayerMarks>& marks);
 // The tool layer into the "tool" list: from the first FilePath child of
 // ParaIn on, the last element whose note is "toolDataStore".
 void planRoadToolLayer(CallPlan& plan);
+
+// What a road layer element of 158 says of its layer.
+struct OverpassLayerMark {
+    bool breakRoads = false;
+    double roadWidth = 0.0; // ground units
+};
+
+// The break and roadWidth attributes of every layer of the "line" list
+// (an empty or "<..>" text counting as none), roadWidth in ground units by
+// the plan's scale; a text that is no flag or number fails the mission
+// naming its layer.
+bool overpassLayerMarks(const CallPlan& plan, std::vector<OverpassLayerMark>& marks);
 
 } // namespace OperatorMission
 } // namespace TaskRunner
