@@ -175,6 +175,15 @@ public:
     static bool ParseExitEntryMergeMission(const MissionElement* mission, const std::string& base);
     // Mission 169: bridges selected against the road layers.
     static bool ParseBridgeSelectMission(const MissionElement* mission, const std::string& base);
+    // Mission 138: the rivers of one or more line layers graded into levels
+    // over one topology, with their estuary points and removed rivers.
+    static bool ParseDataRiverLevelyMission(const MissionElement* mission, const std::string& base);
+    // Mission 146: the code attribute of river lines revised from the river
+    // polygons they lie in.
+    static bool ParseRiverAttributeReviseMission(const MissionElement* mission, const std::string& base);
+    // Mission 170: rivers selected against restricting polygon layers, or
+    // copied when there is nothing to select against.
+    static bool ParseDataRiverSelectByPolygonMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -86,9 +86,11 @@ bool extFinish(OperatorStores& stores, bool ran, const char* step)
     return ran && placed;
 }
 
-bool extCopySourcesIntoOutputs(OperatorStores& stores)
+bool extCopySourcesIntoOutputs(OperatorStores& stores, const std::string& list)
 {
     for (const HeldOutput& output : stores.heldOutputs()) {
+        if (!list.empty() && output.planned->list != list)
+            continue;
         if (!StoreTools::DataStoreSetup::convertDataStore(output.templateStore, output.store, 2048)) {
             StoreCore::LastError::setIfNone("复制", "写入失败");
             StoreCore::LastError::addContext("复制到输出图层 " + layerElementText(output.planned->element));

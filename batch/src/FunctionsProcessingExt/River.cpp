@@ -1,6 +1,8 @@
 // The river and relief missions among ids 100-178 on the operator-mission
 // frame: river polygons to centre lines (113), the river hierarchy (114),
-// branch rivers segmented (125) and extremum contours (126). Each reads
+// branch rivers segmented (125), extremum contours (126), rivers graded
+// into levels (138), river line codes revised from the river polygons (146)
+// and rivers selected against restricting polygons (170). Each reads
 // its plan from its table, opens what the plan names, applies the planned
 // calls and answers what its operator answered.
 
@@ -14,9 +16,16 @@
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/OperatorMission/RiverLengthPairs.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/TextHelpers.h>
 
 #include <CartoOps/contour/ContourExportHierachy.h>
 #include <CartoOps/river/BranchRiverSegment.h>
+#include <CartoOps/river/RiverAttributeRevise.h>
+#include <HydroOps/Level/DataRiverLevely.h>
+#include <HydroOps/Select/DataRiverSelectByPolygon.h>
 #include <HydroOps/Wrappers/DataRiverHierarchy.h>
 #include <HydroOps/Wrappers/PolygonSkeletonLiner.h>
 #include <StoreCore/DataStore.h>
@@ -79,6 +88,101 @@ const SetterBinding<CartoKernel::ContourExportHierachy>& contourExtremeSetters()
         {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
         {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
         {"setTopoProcessType", bindSetter<Op, std::uint64_t>(&Op::setTopoProcessType)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<HydroOps::DataRiverLevely>& riverLevelySetters()
+{
+    using Op = HydroOps::DataRiverLevely;
+    static const SetterBinding<Op> kSetters = {
+        {"setRiverStandardLength", bindSetter<Op, double>(&Op::setRiverStandardLength)},
+        {"setFromWidth", bindSetter<Op, double>(&Op::setFromWidth)},
+        {"setToWidth", bindSetter<Op, double>(&Op::setToWidth)},
+        {"setFromField", bindTextSetter<Op>(&Op::setFromField)},
+        {"setToField", bindTextSetter<Op>(&Op::setToField)},
+        {"setStandardLengthType", bindSetter<Op, int>(&Op::setStandardLengthType)},
+        {"setProcessMode", bindSetter<Op, bool>(&Op::setProcessMode)},
+        {"setRivLevelField", bindTextSetter<Op>(&Op::setRivLevelField)},
+        {"setIsNonLinearofMainRiverGradient", bindSetter<Op, bool>(&Op::setIsNonLinearofMainRiverGradient)},
+        {"setLengthRate", bindSetter<Op, double>(&Op::setLengthRate)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setNameField", bindTextSetter<Op>(&Op::setNameField)},
+        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
+        {"setSearchType", bindSetter<Op, int>(&Op::setSearchType)},
+        {"setOptimizeLengthRatio", bindSetter<Op, double>(&Op::setOptimizeLengthRatio)},
+        {"setSearchInPolygonByAngle", bindSetter<Op, bool>(&Op::setSearchInPolygonByAngle)},
+        {"setIsSelect", bindSetter<Op, bool>(&Op::setIsSelect)},
+        {"setSelectRate", bindSetter<Op, double>(&Op::setSelectRate)},
+        {"setRecordRemoveArc", bindSetter<Op, bool>(&Op::setRecordRemoveArc)},
+        {"setNonLinearMode", bindSetter<Op, std::uint64_t>(&Op::setNonLinearMode)},
+        {"setSegmentValue1", bindSetter<Op, double>(&Op::setSegmentValue1)},
+        {"setSegmentValue2", bindSetter<Op, double>(&Op::setSegmentValue2)},
+        // A level that is no whole number is left out, with a warning.
+        {"addControlLevel",
+            [](Op& op, const SettingValue& value) {
+                for (const std::string& piece : std::get<std::vector<std::string>>(value)) {
+                    bool accepted = false;
+                    const int level = stringToInt(piece, &accepted);
+                    if (accepted)
+                        op.addControlLevel(level);
+                    else
+                        MissionReport::warn("ControlLevel 中的“" + piece + "”不是整数，未用");
+                }
+            }},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::RiverAttributeRevise>& riverReviseSetters()
+{
+    using Op = CartoKernel::RiverAttributeRevise;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectTolerance", bindSetter<Op, double>(&Op::setIntersectTolerance)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRivPolygonCodeFieldName", bindTextSetter<Op>(&Op::setRivPolygonCodeFieldName)},
+        {"setRivLineCodeFieldName", bindTextSetter<Op>(&Op::setRivLineCodeFieldName)},
+        {"setRivLineCodeFieldLength", bindSetter<Op, int>(&Op::setRivLineCodeFieldLength)},
+        {"setRivPolygonCodeFieldLength", bindSetter<Op, int>(&Op::setRivPolygonCodeFieldLength)},
+        {"setRivLineCodeRevisedValue", bindTextSetter<Op>(&Op::setRivLineCodeRevisedValue)},
+        {"addRiverPolygonCodeValues(main)",
+            [](Op& op, const SettingValue& value) {
+                for (const std::string& code : std::get<std::vector<std::string>>(value))
+                    op.addRiverPolygonCodeValues(code.c_str(), false);
+            }},
+        {"addRiverPolygonCodeValues(swag)",
+            [](Op& op, const SettingValue& value) {
+                for (const std::string& code : std::get<std::vector<std::string>>(value))
+                    op.addRiverPolygonCodeValues(code.c_str(), true);
+            }},
+        {"addExcludeRiverLineCodeValues", bindTextSetter<Op>(&Op::addExcludeRiverLineCodeValues)},
+        {"setApendContent", bindTextSetter<Op>(&Op::setApendContent)},
+        {"setIsProcessOutPolygonArc", bindSetter<Op, bool>(&Op::setIsProcessOutPolygonArc)},
+        {"setIsSwagMode", bindSetter<Op, bool>(&Op::setIsSwagMode)},
+        {"setRiverLineBuffer", bindSetter<Op, double>(&Op::setRiverLineBuffer)},
+        {"setLengthRatioEpsilon", bindSetter<Op, double>(&Op::setLengthRatioEpsilon)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<HydroOps::DataRiverSelectByPolygon>& riverSelectSetters()
+{
+    using Op = HydroOps::DataRiverSelectByPolygon;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setSelectType", bindSetter<Op, int>(&Op::setSelectType)},
+        {"setSelectLength", bindSetter<Op, double>(&Op::setSelectLength)},
+        {"setNameField", bindTextSetter<Op>(&Op::setNameField)},
     };
     return kSetters;
 }
@@ -244,6 +348,137 @@ bool FunctionsProcessingExt::ParseContourExtremeMission(const MissionElement* mi
     }
     op.reset();
     return extFinish(stores, ran, "极值等高线");
+}
+
+bool FunctionsProcessingExt::ParseDataRiverLevelyMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!extPlan(kDataRiverLevelyMission, mission, base, "source", plan))
+        return false;
+    std::vector<std::pair<double, double>> pairs;
+    if (!riverLengthWidthPairs(plan, pairs))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList sources;
+    if (!extOpenInputs(stores, "source", sources))
+        return false;
+    stores.createOutputs();
+    // The grader pairs its j-th result with its j-th river layer.
+    if (!extOutputsInPairs(stores, "source", "result"))
+        return false;
+    ExtOperatorPtr<HydroOps::DataRiverLevely> op(HydroOps::DataRiverLevely::create());
+    // The estuary points go to a new point layer of their own.
+    const MissionElement* estuaryElement = firstChildElement(plan.paraOut, "FilePath");
+    std::unique_ptr<StoreCore::DataStore, void (*)(StoreCore::DataStore*)> estuary(
+        estuaryElement != nullptr ? createStoreFromSchemaNode(estuaryElement, base) : nullptr,
+        [](StoreCore::DataStore* store) { releaseDataStore(store); });
+    if (estuaryElement != nullptr) {
+        if (estuary == nullptr)
+            MissionReport::warn("河口点图层 " + layerElementText(estuaryElement) + " 无法创建，不写河口点");
+        op->setEstuaryLayer(estuary.get());
+    }
+    for (StoreCore::DataStore* source : sources)
+        op->addSourceLayer(source);
+    op->setResultLayers(stores.outputs("result"));
+    for (StoreCore::DataStore* remove : stores.outputs("remove"))
+        op->addRemoveLayer(remove);
+    if (!extApplyCalls(*op, riverLevelySetters(), plan))
+        return false;
+    for (const auto& pair : pairs)
+        op->addRiverLengthToWidth(pair.first, pair.second);
+    StoreCore::LastError::clear();
+    op->buildTopology();
+    bool ran = op->processLevely();
+    ran = op->exportResultData() && ran;
+    stores.adoptOutputs("result", op->getResultDataStores());
+    op.reset();
+    return extFinish(stores, ran, "河流分级");
+}
+
+bool FunctionsProcessingExt::ParseRiverAttributeReviseMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRiverAttributeReviseMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return StoreCore::LastError::fail("ParaIn（RiverLine）", "没有给出河流线图层");
+    if (plan.layers("polygon").empty())
+        return StoreCore::LastError::fail("ParaIn（RiverPolygon）", "没有给出河流面图层");
+    for (PlannedOutput& output : plan.outputs)
+        output.templateIndex = plan.layers("line").size() - 1;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    // A later element of a note takes the place of the earlier one.
+    StoreCore::DataStore* line = stores.list("line").back();
+    StoreCore::DataStore* polygon = stores.list("polygon").back();
+    if (line == nullptr)
+        return extNoInput(stores, {"line"});
+    if (polygon == nullptr)
+        return extNoInput(stores, {"polygon"});
+    stores.createOutputs();
+    StoreCore::DataStore* revised = nullptr;
+    for (const HeldOutput& output : stores.heldOutputs()) {
+        if (output.templateStore == line)
+            revised = output.store;
+    }
+    if (revised == nullptr)
+        return StoreCore::LastError::fail("ParaOut/FilePath", "没有创建输出图层");
+    ExtOperatorPtr<CartoKernel::RiverAttributeRevise> op(CartoKernel::RiverAttributeRevise::create());
+    op->setRiverLineLayer(line);
+    op->setRiverPolygonLayer(polygon);
+    op->setRevisedRiverLineLayer(revised);
+    if (!extApplyCalls(*op, riverReviseSetters(), plan))
+        return false;
+    StoreCore::LastError::clear();
+    op->reviseProcess();
+    const bool ran = op->outPutResult();
+    op.reset();
+    return extFinish(stores, ran, "河流属性修正");
+}
+
+bool FunctionsProcessingExt::ParseDataRiverSelectByPolygonMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDataRiverSelectByPolygonMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Layers");
+    if (plan.layers("river").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers", "没有河流图层（restrict=\"true\" 以外的图层）");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    OperatorStores stores(plan, base);
+    DataStoreList rivers;
+    if (!extOpenInputs(stores, "river", rivers))
+        return false;
+    stores.createOutputs();
+    if (stores.outputs("result").empty())
+        return extNoOutput("DstDataStores");
+    const DataStoreList polygons = stores.opened("polygon");
+    if (polygons.empty() || plan.number("SelectLength", 0.0) <= 0.0) {
+        // Nothing to select against: each result is a copy of its river
+        // layer, and a copy that fails fails the mission.
+        return extFinish(stores, extCopySourcesIntoOutputs(stores, "result"), "河流按面选取（复制）");
+    }
+    // The selection pairs its j-th result with its j-th river layer.
+    if (!extOutputsInPairs(stores, "river", "result") || !extOutputsInPairs(stores, "river", "error"))
+        return false;
+    ExtOperatorPtr<HydroOps::DataRiverSelectByPolygon> op(HydroOps::DataRiverSelectByPolygon::create());
+    for (StoreCore::DataStore* river : rivers)
+        op->addSourceLayer(river);
+    op->setResultLayers(stores.outputs("result"));
+    op->setResultErrorLayers(stores.outputs("error"));
+    op->setPolygonLayers(polygons);
+    if (!extApplyCalls(*op, riverSelectSetters(), plan))
+        return false;
+    StoreCore::LastError::clear();
+    op->buildTopology();
+    op->process();
+    const bool ran = op->exportResultData();
+    stores.adoptOutputs("result", op->getResultDataStores());
+    op.reset();
+    return extFinish(stores, ran, "河流按面选取");
 }
 
 } // namespace TaskRunner

@@ -493,6 +493,18 @@ const MissionDescription kReferenceDescriptions[] = {
         "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
         "of the source's position, and a wide or a thin output is needed.",
         kAtParameter},
+    {138, "rivers", "river levels",
+        "Builds one topology of the river lines of `ParaIn/Layers`, grades them into levels from their mouths "
+        "(standard lengths in map millimetres, widths as written, length-to-width pairs from `RiverLengthLevel`) and "
+        "writes each layer's rivers with their level into the `DstDataStores` output made after it, the estuary "
+        "points into a new point layer at the first `ParaOut/FilePath` and, with `IsSelect` and "
+        "`IsRecordRemoveArc`, the removed rivers into `RemoveDataStores` outputs.",
+        kAtParameter},
+    {146, "rivers", "river codes revised",
+        "Revises the code field of the `note=\"RiverLine\"` river lines from the `note=\"RiverPolygon\"` polygons "
+        "they run in (main rivers and swags, a later element of a note taking the place of an earlier one) and "
+        "writes the lines into the first `ParaOut/FilePath`; `AngleEpsilon` is in degrees.",
+        kAtParameter},
     {156, "roads", "dangling roads deleted",
         "Builds a topology of the `SourceDataStoreLine` road layers and deletes the dangling roads shorter than "
         "`LimitLength` whose ends come no nearer than `BufferDistance` to a `SourceDataStorePoint` point; each road "
@@ -523,6 +535,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Reads the `DataStoreRoad` and `DataStoreBridge` layers into one topology and keeps each bridge that shares "
         "more than `LimitLength` with the roads, its shared piece written into the `DstDataStores` output made after "
         "its bridge layer.",
+        kAtParameter},
+    {170, "rivers", "rivers selected by polygons",
+        "Selects the rivers of the `ParaIn/Layers` layers against the `restrict=\"true\"` polygon layers over one "
+        "topology, each river layer's kept rivers into the `DstDataStores` output made after it and the others "
+        "into its `DstErrorDataStores` output; without a polygon layer or with `SelectLength` 0 each river layer "
+        "is copied unchanged.",
         kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "

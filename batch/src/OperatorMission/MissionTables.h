@@ -175,6 +175,12 @@ extern const MissionTable kRoadCentreLineAbsorbMission; // 164
 extern const MissionTable kExitEntryMergeMission;       // 168
 extern const MissionTable kBridgeSelectMission;         // 169
 std::vector<const MissionTable*> roadBridgeMissionTables();
+// The tables of the river grading, revision and selection missions of
+// FunctionsProcessingExt.
+extern const MissionTable kDataRiverLevelyMission;          // 138
+extern const MissionTable kRiverAttributeReviseMission;     // 146
+extern const MissionTable kDataRiverSelectByPolygonMission; // 170
+std::vector<const MissionTable*> riverLevelMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
