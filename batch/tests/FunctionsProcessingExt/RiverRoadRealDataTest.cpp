@@ -163,7 +163,7 @@ TEST_F(RiverRoadRealDataTest, MissionsWriteWhatTheirOperatorsMake)
              "道路网选取：任务执行成功!", "水系按面选取：任务执行成功!", "极值等高线：任务执行成功!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     for (const char* cause : {"缺少输出：任务执行失败", "ParaOut/FilePath", "面积限制为负：任务执行失败", "LimitArea",
-             "城市合并：任务执行失败"})
+             "城市合并：任务执行失败", "DstFilePath"})
         EXPECT_NE(log.find(cause), std::string::npos) << cause << "\n" << log;
     EXPECT_FALSE(exists(path("out/never.shp")));
 
