@@ -189,35 +189,14 @@ bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, uns
 const SetterBinding<RoadGraphOps::RoadNetworkHierarchicalSelector>& hierarchySetters()
 {
     using Op = RoadGraphOps::RoadNetworkHierarchicalSelector;
-    static const SetterBinding<Op> kSetters = {
-        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
-        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
-        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
-        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
-        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
-        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
-        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
-        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
-        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
-        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
-        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
-        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
-        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
-        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
+    static const SetterBinding<Op> kSetters = roadSelectorSetters<Op>({
         {"setBCField", bindTextSetter<Op>(&Op::setBCField)},
         {"setCCField", bindTextSetter<Op>(&Op::setCCField)},
         {"setDCField", bindTextSetter<Op>(&Op::setDCField)},
         {"setLengthField", bindTextSetter<Op>(&Op::setLengthField)},
         {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
         {"setStrokeTypeField", bindTextSetter<Op>(&Op::setStrokeTypeField)},
-        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
-    };
+    });
     return kSetters;
 }
 

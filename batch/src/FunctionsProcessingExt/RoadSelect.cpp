@@ -37,30 +37,9 @@ namespace {
 const SetterBinding<RoadGraphOps::RoadNetworkSelector>& roadSelectSetters()
 {
     using Op = RoadGraphOps::RoadNetworkSelector;
-    static const SetterBinding<Op> kSetters = {
-        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
-        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
+    static const SetterBinding<Op> kSetters = roadSelectorSetters<Op>({
         {"setInTopoLayer", bindTextSetter<Op>(&Op::setInTopoLayer)},
         {"setInTopoLayerName", bindTextSetter<Op>(&Op::setInTopoLayerName)},
-        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
-        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
-        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
-        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
-        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
-        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
-        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
-        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
-        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
-        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
-        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
-        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
-        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
         // A piece that is no number is left out, with a warning, rather
         // than becoming a class that keeps nothing.
         {"addClassifyRate",
@@ -74,7 +53,7 @@ const SetterBinding<RoadGraphOps::RoadNetworkSelector>& roadSelectSetters()
                         MissionReport::warn("ClassifyRate 中的“" + piece + "”不是数字，未用");
                 }
             }},
-    };
+    });
     return kSetters;
 }
 
