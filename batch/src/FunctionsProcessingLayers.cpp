@@ -30,6 +30,7 @@
 #include <CartoOps/layer/LayerEdit.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
+#include <StoreCore/DataStore.h>
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerTopology.h>
 #include <OverlayOps/relate/DataEntityRelate.h>

@@ -11,6 +11,7 @@
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include "OperatorMission/MissionTables.h"
+#include <TaskRunner/OperatorMission/RoadLayerMarks.h>
 
 #include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionSettings.h>
@@ -188,93 +189,15 @@ bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, uns
 const SetterBinding<RoadGraphOps::RoadNetworkHierarchicalSelector>& hierarchySetters()
 {
     using Op = RoadGraphOps::RoadNetworkHierarchicalSelector;
-    static const SetterBinding<Op> kSetters = {
-        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
-        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
-        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
-        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
-        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
-        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
-        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
-        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
-        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
-        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
-        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
-        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
-        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
-        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
+    static const SetterBinding<Op> kSetters = roadSelectorSetters<Op>({
         {"setBCField", bindTextSetter<Op>(&Op::setBCField)},
         {"setCCField", bindTextSetter<Op>(&Op::setCCField)},
         {"setDCField", bindTextSetter<Op>(&Op::setDCField)},
         {"setLengthField", bindTextSetter<Op>(&Op::setLengthField)},
         {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
         {"setStrokeTypeField", bindTextSetter<Op>(&Op::setStrokeTypeField)},
-        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
-    };
+    });
     return kSetters;
-}
-
-// What a source layer element of 292 says of its own layer.
-struct HierarchyLayerMarks {
-    bool selected = false;
-    bool hasRate = false;
-    double rate = 0.0;
-    double simplifyLength = -1.0; // ground units; -1 for none
-};
-
-// The select, selectRate and simlen attributes of every source layer
-// element, read before any store opens; a rate or length that is no number
-// fails the mission naming its layer, where it would otherwise select by a
-// rate nobody gave.
-bool hierarchyLayerMarks(const CallPlan& plan, std::vector<HierarchyLayerMarks>& marks)
-{
-    for (const PlannedLayer& layer : plan.layers("source")) {
-        HierarchyLayerMarks mark;
-        mark.selected = getAttributeText(layer.element, "select") == "true";
-        for (const char* attribute : {"selectRate", "simlen"}) {
-            const std::string text = getAttributeText(layer.element, attribute);
-            if (text.empty() || text == kMissingText)
-                continue;
-            bool accepted = false;
-            const double value = stringToDouble(text, &accepted);
-            if (!accepted) {
-                return StoreCore::LastError::fail("图层 " + layerElementText(layer.element) + " 的属性 " + attribute,
-                    "“" + text + "”不是数");
-            }
-            if (attribute[1] == 'e') {
-                mark.hasRate = true;
-                mark.rate = value;
-            } else {
-                mark.simplifyLength = mapLengthToGround(value, plan.scale);
-            }
-        }
-        marks.push_back(mark);
-    }
-    return true;
-}
-
-// The tool layer: from the first FilePath child of ParaIn on, the last
-// element whose note is "toolDataStore"; it opens with the sources.
-void planHierarchyToolLayer(CallPlan& plan)
-{
-    const MissionElement* element = firstChildElement(plan.paraIn, "FilePath");
-    const MissionElement* tool = nullptr;
-    for (; element != nullptr; element = element->next_sibling()) {
-        if (element->type() == rapidxml::node_element && getAttributeText(element, "note") == "toolDataStore")
-            tool = element;
-    }
-    if (tool != nullptr) {
-        PlannedLayer layer;
-        layer.element = tool;
-        layer.role = "toolDataStore";
-        plan.inputs["tool"].push_back(layer);
-    }
 }
 
 const SetterBinding<CartoKernel::DataOverpassRecognize>& overpassRecognizeSetters()
@@ -469,10 +392,10 @@ bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const Miss
         return false;
     if (plan.layers("source").empty())
         return failNoLayers("Layers");
-    std::vector<HierarchyLayerMarks> marks;
-    if (!hierarchyLayerMarks(plan, marks))
+    std::vector<RoadLayerMarks> marks;
+    if (!roadLayerMarks(plan, marks))
         return false;
-    planHierarchyToolLayer(plan);
+    planRoadToolLayer(plan);
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
@@ -482,7 +405,7 @@ bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const Miss
     // Positions are those of the opened layers, the order the selector
     // received them in.
     const DataStoreList& sources = stores.list("source");
-    std::vector<std::pair<int, const HierarchyLayerMarks*>> opened;
+    std::vector<std::pair<int, const RoadLayerMarks*>> opened;
     bool anySelected = false;
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i] == nullptr)

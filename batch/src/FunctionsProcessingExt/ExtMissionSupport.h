@@ -85,6 +85,12 @@ bool extFinish(OperatorMission::OperatorStores& stores, bool ran, const char* st
 bool extOpenAndCreate(OperatorMission::OperatorStores& stores, const std::string& sourceList, DataStoreList& sources,
     const std::vector<std::string>& outputLists, const char* role);
 
+// Copies every made output of the list (empty: of every list) its template
+// into it (block size 2048, whatever the layer names): the pass-through of a
+// mission with nothing to run against. False, naming the output, at the
+// first copy that fails.
+bool extCopySourcesIntoOutputs(OperatorMission::OperatorStores& stores, const std::string& list = "");
+
 // The planned calls of both times, in order.
 template <class Operator>
 bool extApplyCalls(Operator& op, const OperatorMission::SetterBinding<Operator>& setters,

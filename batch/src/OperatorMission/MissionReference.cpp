@@ -295,6 +295,41 @@ const MissionDescription kReferenceDescriptions[] = {
         "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
         "a pass does.",
         kAtParameter},
+    {113, "rivers", "river polygon centre lines",
+        "Builds a topology of the polygons of `ParaIn/SrcFilePath` and writes their skeleton (centre) lines, with "
+        "the values of the `NameField` fields, into the first `ParaOut/FilePath` as a line layer; it fails when the "
+        "export fails.",
+        kAtParameter},
+    {114, "rivers", "river hierarchy",
+        "Builds a topology of the river lines of `ParaIn/SrcFilePath` (the tolerances set after the layer is "
+        "handed over), orders them into a hierarchy from their mouths and writes the river entities into the first "
+        "`ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {117, "roads", "road network selection",
+        "Joins the roads of the `Layers` children into strokes and thins them in the network graph; a layer marked "
+        "`select=\"true\"` is selected (by its `selectRate`, `simlen` in map millimetres), the `toolDataStore` layer "
+        "keeps the roads it meets; each source's kept roads go to the output made after it, and with no layer "
+        "marked each source is copied unchanged (a failed copy fails the mission).",
+        kAtParameter},
+    {118, "buildings", "point aggregation",
+        "Aggregates the points of the first `ParaIn/FilePath` layer that lie within `BufferDistance` of each other "
+        "into representative points, written into the first `ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {125, "rivers", "branch river segments",
+        "Overlays the `FilePathNarrow` and `FilePathWide` river surfaces in one topology, measures every face by the "
+        "length of the `FilePathLine` rivers inside it and dissolves faces with less than `LimitLength` into their "
+        "neighbours, writing the segments into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {126, "contours", "extremum contours",
+        "Builds a topology of the contours of the first `ParaIn/FilePath` layer and writes the extremum contours "
+        "into the first `ParaOut/FilePath`, the simplified and the boundary strokes into the one or two elements "
+        "after it when given; the faces the search reads need `TopoProcessType` to build them (511).",
+        kAtParameter},
+    {127, "roads", "road extreme points",
+        "Copies, on each side of every road of the first `ParaIn/FilePath` layer and within `Distance` of it, the "
+        "points of the layer in the element after it with the highest and the lowest `PointZField` value into the "
+        "first `ParaOut/FilePath`, made after the points.",
+        kAtParameter},
     {112, "rivers", "river arcs extended and normalised",
         "Builds one topology of the river lines of `ParaIn/Layers`, extends their dangling ends over the gaps to "
         "the rivers they should meet and rebuilds each source's rivers into the `DstDataStores` output made after "
@@ -489,6 +524,55 @@ const MissionDescription kReferenceDescriptions[] = {
         "Cuts the polygons of the `SourceDataStore` layers along the lines of the `RoadDataStore` layers (each "
         "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
         "of the source's position, and a wide or a thin output is needed.",
+        kAtParameter},
+    {138, "rivers", "river levels",
+        "Builds one topology of the river lines of `ParaIn/Layers`, grades them into levels from their mouths "
+        "(standard lengths in map millimetres, widths as written, length-to-width pairs from `RiverLengthLevel`) and "
+        "writes each layer's rivers with their level into the `DstDataStores` output made after it, the estuary "
+        "points into a new point layer at the first `ParaOut/FilePath` and, with `IsSelect` and "
+        "`IsRecordRemoveArc`, the removed rivers into `RemoveDataStores` outputs.",
+        kAtParameter},
+    {146, "rivers", "river codes revised",
+        "Revises the code field of the `note=\"RiverLine\"` river lines from the `note=\"RiverPolygon\"` polygons "
+        "they run in (main rivers and swags, a later element of a note taking the place of an earlier one) and "
+        "writes the lines into the first `ParaOut/FilePath`; `AngleEpsilon` is in degrees.",
+        kAtParameter},
+    {156, "roads", "dangling roads deleted",
+        "Builds a topology of the `SourceDataStoreLine` road layers and deletes the dangling roads shorter than "
+        "`LimitLength` whose ends come no nearer than `BufferDistance` to a `SourceDataStorePoint` point; each road "
+        "layer goes into the `DstDataStores` output of its position. Without a point layer every road layer is "
+        "copied unchanged, and a failed copy fails the mission.",
+        kAtParameter},
+    {158, "roads", "roads broken at overpasses",
+        "Breaks the `SourceDataStoreLine` roads at the `SourceDataStorePoint` overpass points, each road layer with "
+        "its own `break` flag and `roadWidth` (map millimetres, `RoadWidth` where it gives none), into the "
+        "`DstDataStores` output of its position; a point layer is required.",
+        kAtParameter},
+    {161, "roads", "road bridges selected",
+        "Writes the parts of the features of the `Layers` layers that reach `LimitLength` and `LimitArea` into the "
+        "`DstDataStores` output of their position, the `split=\"true\"` layers narrowed by `Selection`; every input "
+        "element needs its own output, or nothing runs.",
+        kAtParameter},
+    {164, "roads", "road centre lines absorbed",
+        "Absorbs the `DataStoreLine` road centre lines into the `DataStorePolygon` road polygons up to `Distance` "
+        "wide (ground units; `Scale` does not apply) and writes each centre line layer into the `DstDataStores` "
+        "output of its position.",
+        kAtParameter},
+    {168, "roads", "exits and entries merged",
+        "Merges the points of the `Layers` layers that share their `FieldName` value and lie within "
+        "`BufferDistance` of each other into one point each, written into point layers made after the inputs; "
+        "without `FieldName` the merge fails after its outputs were made.",
+        kAtParameter},
+    {169, "roads", "bridges selected against roads",
+        "Reads the `DataStoreRoad` and `DataStoreBridge` layers into one topology and keeps each bridge that shares "
+        "more than `LimitLength` with the roads, its shared piece written into the `DstDataStores` output made after "
+        "its bridge layer.",
+        kAtParameter},
+    {170, "rivers", "rivers selected by polygons",
+        "Selects the rivers of the `ParaIn/Layers` layers against the `restrict=\"true\"` polygon layers over one "
+        "topology, each river layer's kept rivers into the `DstDataStores` output made after it and the others "
+        "into its `DstErrorDataStores` output; without a polygon layer or with `SelectLength` 0 each river layer "
+        "is copied unchanged.",
         kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "

@@ -70,6 +70,12 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : pointAngleMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : riverRoadMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : roadBridgeMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : riverLevelMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

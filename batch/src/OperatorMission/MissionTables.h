@@ -187,6 +187,30 @@ extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 extern const MissionTable kIntersectionNodeMission;  // 166
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the river, road network, point, relief and road feature
+// missions of FunctionsProcessingExt.
+extern const MissionTable kPolygonSkeletonLinerMission; // 113
+extern const MissionTable kRiverHierarchyMission;       // 114
+extern const MissionTable kRoadNetworkSelectMission;    // 117
+extern const MissionTable kPointAggregationMission;     // 118
+extern const MissionTable kBranchRiverSegmentMission;   // 125
+extern const MissionTable kContourExtremeMission;       // 126
+extern const MissionTable kRoadExtremePointMission;     // 127
+std::vector<const MissionTable*> riverRoadMissionTables();
+// The tables of the road feature missions of FunctionsProcessingExt.
+extern const MissionTable kDeleteSuspendRoadMission;    // 156
+extern const MissionTable kBreakOverpassRoadMission;    // 158
+extern const MissionTable kRoadBridgeSelectionMission;  // 161
+extern const MissionTable kRoadCentreLineAbsorbMission; // 164
+extern const MissionTable kExitEntryMergeMission;       // 168
+extern const MissionTable kBridgeSelectMission;         // 169
+std::vector<const MissionTable*> roadBridgeMissionTables();
+// The tables of the river grading, revision and selection missions of
+// FunctionsProcessingExt.
+extern const MissionTable kDataRiverLevelyMission;          // 138
+extern const MissionTable kRiverAttributeReviseMission;     // 146
+extern const MissionTable kDataRiverSelectByPolygonMission; // 170
+std::vector<const MissionTable*> riverLevelMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
