@@ -322,6 +322,12 @@ private:
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);
+    // The HydroOps river missions read from their tables: 217 checks river
+    // sources, 221 thins redundant rivers and grades their widths, 235 finds
+    // isolated rivers.
+    static bool ParseDataRiverSourceCheckMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRiverRedundancyGradualMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataIsolateRiverMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

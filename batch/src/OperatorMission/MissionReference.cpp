@@ -587,6 +587,21 @@ const MissionDescription kReferenceDescriptions[] = {
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
         "onto the direction of the segment before); output i takes input i.",
         kAtParameter},
+    {217, "rivers", "river sources checked",
+        "Builds a topology over the river layers of the first `ParaIn/Layers` element, checks the upstream ends of "
+        "the rivers and writes each river layer into the output made after it, with the check result in "
+        "`CheckField`; a mission without an output fails naming `ParaOut`.",
+        kAtParameter},
+    {221, "rivers", "redundant rivers thinned, widths graded",
+        "Removes river lines shorter than `RiverStandardLength` and gives the others widths growing from "
+        "`FromWidth` to `ToWidth` (or by the `RiverLengthLevel` table of lengths and widths, paired by position) in "
+        "`FromField` and `ToField`; river layer k into output k; unequal table lists fail naming both.",
+        kAtParameter},
+    {235, "rivers", "isolated rivers",
+        "Finds the rivers cut off from the river network among the layers of the first `ParaIn/Layers` element "
+        "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
+        "output made after it with `IsolateField` filled.",
+        kAtParameter},
     {242, "topology", "pseudo nodes removed",
         "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "
         "nodes of layers marked `restrict=\"true\"`, and writes each line layer into the output of its position.",

@@ -157,6 +157,11 @@ extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the HydroOps river missions.
+extern const MissionTable kRiverSourceCheckMission;       // 217
+extern const MissionTable kRiverRedundancyGradualMission; // 221
+extern const MissionTable kIsolateRiverMission;           // 235
+std::vector<const MissionTable*> riverMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
