@@ -328,6 +328,15 @@ private:
     static bool ParseDataRiverSourceCheckMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataRiverRedundancyGradualMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataIsolateRiverMission(const MissionElement* mission, const std::string& base);
+    // The line direction and shape missions read from their tables: 182
+    // turns lines by polygons, 187 revises their angles, 194 stretches them
+    // to points, 195 orients them by heights, 232 rotates building lines to
+    // roads.
+    static bool ParseDataLineDirChangeRefPolyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStringAngleReviseMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStretchRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineOrientedRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineRotateMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

@@ -587,6 +587,29 @@ const MissionDescription kReferenceDescriptions[] = {
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
         "onto the direction of the segment before); output i takes input i.",
         kAtParameter},
+    {182, "lines", "line direction by polygons",
+        "Turns the lines of the `LineDataStore` layers to run along the polygons of the `PolygonDataStore` layers "
+        "(or about their inner points, by `ProcessMode`) within `BufferDistance`; line layer k into output k.",
+        kAtParameter},
+    {187, "lines", "line angles revised",
+        "Revises the bends of the line strings of the first `ParaIn/Layers` element towards `AngleReference`; "
+        "layer k into the k-th `DstDataStores` line output and, where asked, the k-th `DstErrorDataStores` "
+        "polygon output; the run's result is the mission's.",
+        kAtParameter},
+    {194, "lines", "lines stretched to points",
+        "Stretches the lines of the `SourceDataStore` layers to the `RestrictPointDataStore` points along the "
+        "direction in their `AngleField` (plus `AddAngle`); source layer k into output k.",
+        kAtParameter},
+    {195, "lines", "lines oriented by heights",
+        "Orients the lines of the `SourceDataStore` layers downhill by the `HeightField` of the first "
+        "`RestrictPointDataStore` layer that opens, optionally writing the height difference; source layer k into "
+        "output k.",
+        kAtParameter},
+    {232, "buildings", "building lines rotated to roads",
+        "Rotates the lines of the `ParaIn` layer noted `BuidingLineLayer` to the direction of the roads of the layer "
+        "noted `RoadLayer` within `BufferDis` (a later layer of a role replaces the earlier) into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
     {217, "rivers", "river sources checked",
         "Builds a topology over the river layers of the first `ParaIn/Layers` element, checks the upstream ends of "
         "the rivers and writes each river layer into the output made after it, with the check result in "

@@ -162,6 +162,13 @@ extern const MissionTable kRiverSourceCheckMission;       // 217
 extern const MissionTable kRiverRedundancyGradualMission; // 221
 extern const MissionTable kIsolateRiverMission;           // 235
 std::vector<const MissionTable*> riverMissionTables();
+// The tables of the line direction and shape missions.
+extern const MissionTable kLineDirChangeRefPolyMission;  // 182
+extern const MissionTable kLineStringAngleReviseMission; // 187
+extern const MissionTable kLineStretchRefPointMission;   // 194
+extern const MissionTable kLineOrientedRefPointMission;  // 195
+extern const MissionTable kLineRotateMission;            // 232
+std::vector<const MissionTable*> lineShapeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
