@@ -337,6 +337,13 @@ private:
     static bool ParseDataLineStretchRefPointMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataLineOrientedRefPointMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineRotateMission(const MissionElement* mission, const std::string& base);
+    // The double-line missions read from their tables: 183 resamples double
+    // lines, 184 turns them into single lines, 220 matches ring pairs by
+    // distance, 223 recognises double lines.
+    static bool ParseDoubleLineProcessorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDoubleLineToSingleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLinearRingDisMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLineRecognizeToolMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

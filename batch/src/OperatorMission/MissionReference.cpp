@@ -577,6 +577,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaOut` layer element pairs with the k-th layer of that order, and one that pairs with a restricting "
         "layer is not made.",
         kAtParameter},
+    {223, "lines", "double lines recognised",
+        "Recognises double lines in the `LineDataStores` layers over a topology with the `RestrictDataStores` "
+        "layers (a later element of that role replaces the earlier; `isfilter=\"true\"` marks filter layers); the "
+        "first `DstDataStores` element names one output a restricting layer, then one a line layer.",
+        kAtParameter},
     {230, "roads", "small road shapes removed",
         "Reads the road and restricting layers into one topology and removes small net polygons, short arcs and "
         "short strokes (or, with `IsClassifyStroke`, classes the roads by the restricting roads they meet); output "
@@ -590,6 +595,16 @@ const MissionDescription kReferenceDescriptions[] = {
     {182, "lines", "line direction by polygons",
         "Turns the lines of the `LineDataStore` layers to run along the polygons of the `PolygonDataStore` layers "
         "(or about their inner points, by `ProcessMode`) within `BufferDistance`; line layer k into output k.",
+        kAtParameter},
+    {183, "lines", "double lines resampled",
+        "Resamples the two-part double lines of the first `ParaIn/FilePath` layer into sample points, sample lines, "
+        "their points, processed and preprocessing lines, each to the `ParaOut` layer noted with its role (the "
+        "first `FilePath` child and every element after it); `Parameter` is required.",
+        kAtParameter},
+    {184, "lines", "double lines to single lines",
+        "Splits the double lines of the `LineDataStore` layers into up and down single lines or, with bit 8 of "
+        "`ProcessMode`, merges each with the `OtherLineDataStore` layer of its position; line layer k into the k-th "
+        "output of each role.",
         kAtParameter},
     {187, "lines", "line angles revised",
         "Revises the bends of the line strings of the first `ParaIn/Layers` element towards `AngleReference`; "
@@ -614,6 +629,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a topology over the river layers of the first `ParaIn/Layers` element, checks the upstream ends of "
         "the rivers and writes each river layer into the output made after it, with the check result in "
         "`CheckField`; a mission without an output fails naming `ParaOut`.",
+        kAtParameter},
+    {220, "land use", "ring pairs matched by distance",
+        "Matches the exterior rings of the polygons of the first `ParaIn/Layers` element that lie within "
+        "`BufferDistance` of each other and writes the matches as lines, or as polygons with bit 1 of "
+        "`ProcessMode`; layer k into output k.",
         kAtParameter},
     {221, "rivers", "redundant rivers thinned, widths graded",
         "Removes river lines shorter than `RiverStandardLength` and gives the others widths growing from "

@@ -169,6 +169,12 @@ extern const MissionTable kLineStretchRefPointMission;   // 194
 extern const MissionTable kLineOrientedRefPointMission;  // 195
 extern const MissionTable kLineRotateMission;            // 232
 std::vector<const MissionTable*> lineShapeMissionTables();
+// The tables of the double-line missions.
+extern const MissionTable kDoubleLineProcessorMission;      // 183
+extern const MissionTable kDoubleLineToSingleMission;       // 184
+extern const MissionTable kDoubleLinearRingDisMatchMission; // 220
+extern const MissionTable kDoubleLineRecognizeMission;      // 223
+std::vector<const MissionTable*> doubleLineMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
