@@ -219,12 +219,7 @@ bool FunctionsProcessing::ParseLineRotateMission(const MissionElement* mission, 
     CallPlan plan;
     if (!planMission(kLineRotateMission, mission, base, plan))
         return false;
-    // Each role holds one layer: the last one the mission names.
-    for (const char* list : {"building", "road"}) {
-        std::vector<PlannedLayer>& layers = plan.inputs[list];
-        if (layers.size() > 1)
-            layers.erase(layers.begin(), layers.end() - 1);
-    }
+    keepLastLayerOfEachNote(plan);
     if (plan.layers("building").empty())
         return StoreCore::LastError::fail("ParaIn/FilePath（BuidingLineLayer）", "没有建筑物线图层");
     if (plan.layers("road").empty())

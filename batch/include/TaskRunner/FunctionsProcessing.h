@@ -344,6 +344,15 @@ private:
     static bool ParseDataDoubleLineToSingleMission(const MissionElement* mission, const std::string& base);
     static bool ParseDoubleLinearRingDisMatchMission(const MissionElement* mission, const std::string& base);
     static bool ParseDoubleLineRecognizeToolMission(const MissionElement* mission, const std::string& base);
+    // The skeleton-line missions read from their tables: 206 repairs skeleton
+    // lines polygon by polygon, 211 samples them, 212 splits them into
+    // horizontal and vertical parts, 234 standardises them against their
+    // polygons, 236 builds them in rectangles from reference points.
+    static bool ParseSkeletonLineRepairToolMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSampleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineStandardizationMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineRefPointInRecPolygonMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

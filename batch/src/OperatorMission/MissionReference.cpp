@@ -567,6 +567,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
         "features or more) into the first `DstDataStore` line layer it can make.",
         kAtParameter},
+    {206, "rivers", "skeleton lines repaired in their polygons",
+        "Repairs the skeleton lines of the `LineDataStores` layers polygon by polygon of the `PolygonDataStores` "
+        "layers (each with its own `branchLength` and `isBranchIterator` attributes), one result a line layer; "
+        "polygons no line meets or whose lines are rejected go to two optional polygon outputs.",
+        kAtParameter},
+    {211, "rivers", "skeleton lines sampled",
+        "Samples the skeleton lines of the `SourceDataStore` layers into points, or into line pieces with "
+        "`Horizontal`, at the sample and blank lengths; source layer k into output k.",
+        kAtParameter},
+    {212, "rivers", "skeleton lines split horizontally and vertically",
+        "Splits the skeleton lines of the first `ParaIn/FilePath` layer into the `ParaOut` layers noted "
+        "`horizontal` and `vertical`; both are required.",
+        kAtParameter},
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
@@ -640,10 +653,20 @@ const MissionDescription kReferenceDescriptions[] = {
         "`FromWidth` to `ToWidth` (or by the `RiverLengthLevel` table of lengths and widths, paired by position) in "
         "`FromField` and `ToField`; river layer k into output k; unequal table lists fail naming both.",
         kAtParameter},
+    {234, "buildings", "skeleton lines standardised",
+        "Straightens the skeleton lines of the `ParaIn` layer noted `LineLayer` against the polygons of the layer "
+        "noted `PolygonLayer`, turning those within `RotateAngleEpsilon` onto their polygon's axis, into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
     {235, "rivers", "isolated rivers",
         "Finds the rivers cut off from the river network among the layers of the first `ParaIn/Layers` element "
         "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
         "output made after it with `IsolateField` filled.",
+        kAtParameter},
+    {236, "buildings", "skeleton lines of rectangles",
+        "Builds the skeleton lines of the `RecPolygonDataStores` rectangles, guided by the `RefPointDataStores` "
+        "points unless bit 1 of `ModeStyle` is set, one `DstDataStore` line layer a template layer, with optional "
+        "`DstPolygonDataStore` polygons; the run's result is the mission's.",
         kAtParameter},
     {242, "topology", "pseudo nodes removed",
         "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -130,10 +132,24 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
-// An operator of the create/destroy kind, destroyed on every path out.
+// Whether the operator is of the create/destroy kind (else new/dispose).
+template <class Operator, class = void>
+struct OperatorHasDestroy : std::false_type {};
+template <class Operator>
+struct OperatorHasDestroy<Operator, std::void_t<decltype(Operator::destroy(std::declval<Operator*&>()))>>
+    : std::true_type {};
+
+// An operator of the create/destroy kind, or one made with new that ends
+// itself with dispose, destroyed on every path out.
 template <class Operator>
 struct OperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
+    void operator()(Operator* op) const
+    {
+        if constexpr (OperatorHasDestroy<Operator>::value)
+            Operator::destroy(op);
+        else if (op != nullptr)
+            op->dispose();
+    }
 };
 template <class Operator>
 using OperatorPtr = std::unique_ptr<Operator, OperatorDeleter<Operator>>;
