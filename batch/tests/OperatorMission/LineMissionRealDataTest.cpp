@@ -208,8 +208,9 @@ TEST_F(LineMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
                                            + layer + " s");
         ASSERT_EQ(inside.count("n"), 1u) << layer << "\n" << readFile(path("command.out"));
         made[layer] = inside.at("n");
-        if (inside.at("n") > 0)
+        if (inside.at("n") > 0) {
             EXPECT_EQ(inside.at("outside"), 0) << layer;
+        }
     }
     EXPECT_GT(made["skeleton_repaired"], 0);
     EXPECT_GT(made["skeleton_samples"], 0);
