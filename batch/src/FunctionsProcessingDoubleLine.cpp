@@ -244,21 +244,13 @@ bool FunctionsProcessing::ParseDoubleLinearRingDisMatchMission(const MissionElem
     CallPlan plan;
     if (!planMission(kDoubleLinearRingDisMatchMission, mission, base, plan))
         return false;
-    if (plan.layers("source").empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有给出面图层");
     // Polygon mode writes the matched ring pairs as polygons.
     const auto given = plan.values.find("ProcessMode");
     const bool polygons = given != plan.values.end() && (std::get<unsigned char>(given->second) & 1) != 0;
     for (PlannedOutput& output : plan.outputs)
         output.geometryType = polygons ? 4 : 2;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (stores.outputs("output").empty())
-        return noOutputMade("DstDataStores");
-    if (!stores.everyOutputMade())
+    if (!openPairedInputsAndOutputs(stores, "source", nullptr, "DstDataStores"))
         return false;
     OperatorPtr<CartoKernel::DoubleLinearRingDisMatch> match(CartoKernel::DoubleLinearRingDisMatch::create());
     if (match == nullptr)

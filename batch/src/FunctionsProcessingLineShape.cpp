@@ -102,24 +102,6 @@ const SetterBinding<CartoKernel::LineRotate>& lineRotateSetters()
     return kSetters;
 }
 
-// The lines of the main role opened and their outputs made, one after each
-// opened line layer; false with the cause when the role has no layer, none
-// opens, or an output is missing (the operators pair line layer k with
-// output k, so a missing one would shift every later layer).
-bool lineShapeStoresReady(const CallPlan& plan, OperatorStores& stores, const char* role, const std::string& list,
-    const char* outputRole)
-{
-    if (plan.layers(list).empty())
-        return failNoLayers(role);
-    stores.openInputs();
-    if (!stores.anyOpened({list}))
-        return noSourceOpened(stores, {list});
-    stores.createOutputs();
-    if (stores.heldOutputs().empty())
-        return noOutputMade(outputRole);
-    return stores.everyOutputMade();
-}
-
 } // namespace
 
 bool FunctionsProcessing::ParseDataLineDirChangeRefPolyMission(const MissionElement* mission, const std::string& base)
@@ -128,7 +110,7 @@ bool FunctionsProcessing::ParseDataLineDirChangeRefPolyMission(const MissionElem
     if (!planMission(kLineDirChangeRefPolyMission, mission, base, plan))
         return false;
     OperatorStores stores(plan, base);
-    if (!lineShapeStoresReady(plan, stores, "LineDataStore", "line", "DstDataStores"))
+    if (!openPairedInputsAndOutputs(stores, "line", "LineDataStore", "DstDataStores"))
         return false;
     OperatorPtr<RefineOps::DataLineDirChangeRefPoly> turn(RefineOps::DataLineDirChangeRefPoly::create());
     if (turn == nullptr)
@@ -151,7 +133,7 @@ bool FunctionsProcessing::ParseDataLineStringAngleReviseMission(const MissionEle
         return false;
     OperatorStores stores(plan, base);
     // Without any output the run would pass for done having written nothing.
-    if (!lineShapeStoresReady(plan, stores, "Layers", "source", "DstDataStores"))
+    if (!openPairedInputsAndOutputs(stores, "source", nullptr, "DstDataStores"))
         return false;
     OperatorPtr<RefineOps::DataLineStringAngleRevise> revise(RefineOps::DataLineStringAngleRevise::create());
     if (revise == nullptr)
@@ -175,7 +157,7 @@ bool FunctionsProcessing::ParseDataLineStretchRefPointMission(const MissionEleme
     if (!planMission(kLineStretchRefPointMission, mission, base, plan))
         return false;
     OperatorStores stores(plan, base);
-    if (!lineShapeStoresReady(plan, stores, "SourceDataStore", "source", "DstDataStores"))
+    if (!openPairedInputsAndOutputs(stores, "source", "SourceDataStore", "DstDataStores"))
         return false;
     OperatorPtr<RefineOps::DataLineStretchRefPoint> stretch(RefineOps::DataLineStretchRefPoint::create());
     if (stretch == nullptr)
@@ -197,7 +179,7 @@ bool FunctionsProcessing::ParseDataLineOrientedRefPointMission(const MissionElem
     if (!planMission(kLineOrientedRefPointMission, mission, base, plan))
         return false;
     OperatorStores stores(plan, base);
-    if (!lineShapeStoresReady(plan, stores, "SourceDataStore", "source", "DstDataStores"))
+    if (!openPairedInputsAndOutputs(stores, "source", "SourceDataStore", "DstDataStores"))
         return false;
     OperatorPtr<RefineOps::DataLineOrientedRefPoint> orient(RefineOps::DataLineOrientedRefPoint::create());
     if (orient == nullptr)

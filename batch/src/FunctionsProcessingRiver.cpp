@@ -105,24 +105,6 @@ const SetterBinding<HydroOps::DataIsolateRiver>& isolateRiverSetters()
     return kSetters;
 }
 
-// The rivers opened and their outputs made, one after each opened river;
-// false with the cause when there is no river, none opens, or an output is
-// missing (the operator pairs river k with output k, so a missing one would
-// shift every later river into another's output).
-bool riverStoresReady(const CallPlan& plan, OperatorStores& stores)
-{
-    if (plan.layers("source").empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有给出河流图层");
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    // Without an output the operator would fail only inside its run.
-    stores.createOutputs();
-    if (stores.outputs("output").empty())
-        return noOutputMade("DstDataStores");
-    return stores.everyOutputMade();
-}
-
 // 217 and 221: the rivers and the outputs handed over, every setting set,
 // the run, then the outputs the operator answers (a field it added may have
 // reopened one) put in place.
@@ -134,7 +116,7 @@ bool runRiverResultMission(const MissionTable& table, const SetterBinding<Op>& s
     if (!planMission(table, mission, base, plan))
         return false;
     OperatorStores stores(plan, base);
-    if (!riverStoresReady(plan, stores))
+    if (!openPairedInputsAndOutputs(stores, "source", nullptr, "DstDataStores"))
         return false;
     OperatorPtr<Op> river(Op::create());
     if (river == nullptr)
@@ -173,7 +155,7 @@ bool FunctionsProcessing::ParseDataIsolateRiverMission(const MissionElement* mis
     if (!planMission(kIsolateRiverMission, mission, base, plan))
         return false;
     OperatorStores stores(plan, base);
-    if (!riverStoresReady(plan, stores))
+    if (!openPairedInputsAndOutputs(stores, "source", nullptr, "DstDataStores"))
         return false;
     OperatorPtr<HydroOps::DataIsolateRiver> isolate(HydroOps::DataIsolateRiver::create());
     if (isolate == nullptr)

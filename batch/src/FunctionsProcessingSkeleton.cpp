@@ -631,21 +631,13 @@ bool FunctionsProcessing::ParseDataSkeletonLineSampleMission(const MissionElemen
     CallPlan plan;
     if (!planMission(kSkeletonLineSampleMission, mission, base, plan))
         return false;
-    if (plan.layers("source").empty())
-        return failNoLayers("SourceDataStore");
     // Line pieces go to line layers, points to point layers.
     const auto horizontal = plan.values.find("Horizontal");
     const bool pieces = horizontal != plan.values.end() && std::get<bool>(horizontal->second);
     for (PlannedOutput& output : plan.outputs)
         output.geometryType = pieces ? 2 : 1;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (stores.outputs("output").empty())
-        return noOutputMade("DstDataStores");
-    if (!stores.everyOutputMade())
+    if (!openPairedInputsAndOutputs(stores, "source", "SourceDataStore", "DstDataStores"))
         return false;
     OperatorPtr<RefineOps::DataSkeletonLineSample> sample(RefineOps::DataSkeletonLineSample::create());
     if (sample == nullptr)

@@ -123,6 +123,14 @@ bool noOutputMade(const char* role);
 bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
 // The cause of a mission given no layer element of the input role.
 bool failNoLayers(const char* role);
+// Opens the inputs and makes the outputs of a mission that writes layer k
+// of the list into the k-th output made: false, with the cause, when the
+// list has no layer element (role names it; null: the children of the
+// first ParaIn/Layers), none of them opens, no output is made (outputRole
+// names it) or an output is missing, which would shift every later layer
+// into another's output.
+bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list, const char* role,
+    const char* outputRole);
 // The run's outcome, then the outputs put in place (or removed): true when
 // the run succeeded and every output is in place; a failed run without a
 // reason of its own is named by its step.
