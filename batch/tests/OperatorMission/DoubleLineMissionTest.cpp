@@ -35,23 +35,6 @@ protected:
             copyShapefileSet(std::string(VEL_TASKRUNNER_EXAMPLES_DIR) + "/liechtenstein/waterways_double",
                 path(std::string("in/") + stem));
     }
-
-    std::vector<SettingValue> planned(int id, const std::string& mission, const std::string& setter)
-    {
-        CallPlan calls;
-        EXPECT_TRUE(plan(id, mission, calls)) << id << " " << mission << LastError::text();
-        return plannedCallValues(calls, setter);
-    }
-
-    Geometries::GeometryType geometryType(const std::string& file) const
-    {
-        DataStore* store = openStore(path(file));
-        if (store == nullptr)
-            return Geometries::GeometryType_Unknow;
-        const Geometries::GeometryType type = store->GetFeatureSchema()->GetGeomType();
-        Vel::TaskRunner::releaseDataStore(store);
-        return type;
-    }
 };
 
 std::string processorMission(const std::string& parameter, const std::string& paraOut)
@@ -92,7 +75,7 @@ TEST_F(DoubleLineMissionTest, SettingsReachTheOperatorConvertedOrDefaulted)
             "setDistanceEpsilon", {20.0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(planned(c.id, c.mission, c.setter), c.values) << c.id << " " << c.mission;
+        EXPECT_EQ(plannedValues(c.id, c.mission, c.setter), c.values) << c.id << " " << c.mission;
     CallPlan calls;
     ASSERT_TRUE(plan(223, operatorMission(223, recognizeLayers, recognizeOut), calls));
     EXPECT_EQ(calls.deferredCalls.size(), 20u); // every setter but addNameFields
@@ -170,9 +153,9 @@ TEST_F(DoubleLineMissionTest, OutputsTakeTheSchemaOfTheirTemplate)
                         operatorLayers("DstDataStores", {"o/1", "o/2", "o/3"})),
         dir_))
         << log();
-    EXPECT_EQ(geometryType("o/1.shp"), Geometries::GeometryType_Polygon);
-    EXPECT_EQ(geometryType("o/2.shp"), Geometries::GeometryType_LineString);
-    EXPECT_EQ(geometryType("o/3.shp"), Geometries::GeometryType_LineString);
+    EXPECT_EQ(layerGeometryType("o/1.shp"), Geometries::GeometryType_Polygon);
+    EXPECT_EQ(layerGeometryType("o/2.shp"), Geometries::GeometryType_LineString);
+    EXPECT_EQ(layerGeometryType("o/3.shp"), Geometries::GeometryType_LineString);
     for (const auto& mode : std::vector<std::pair<std::string, Geometries::GeometryType>>{
              {"", Geometries::GeometryType_LineString}, {"1", Geometries::GeometryType_Polygon},
              {"2", Geometries::GeometryType_LineString}, {"3", Geometries::GeometryType_Polygon}}) {
@@ -182,7 +165,7 @@ TEST_F(DoubleLineMissionTest, OutputsTakeTheSchemaOfTheirTemplate)
         run(operatorMission(220, operatorLayers("", {"in/area"}) + parameter,
                 operatorLayers("DstDataStores", {"o/1"})),
             dir_);
-        EXPECT_EQ(geometryType("o/1.shp"), mode.second) << mode.first << "\n" << log();
+        EXPECT_EQ(layerGeometryType("o/1.shp"), mode.second) << mode.first << "\n" << log();
         EXPECT_EQ(OperatorStores::heldCount(), 0);
     }
 }

@@ -32,23 +32,6 @@ protected:
             {{10, 50, "l1", "", 0, {{50, 50}, {90, 50}}}, {250, 10, "l2", "", 0, {{250, 50}, {250, 90}}}});
         makeLayer("in/pts.shp", "pts", {{50, 50, "q1"}, {250, 50, "q2"}});
     }
-
-    std::vector<SettingValue> planned(int id, const std::string& mission, const std::string& setter)
-    {
-        CallPlan calls;
-        EXPECT_TRUE(plan(id, mission, calls)) << id << " " << mission << LastError::text();
-        return plannedCallValues(calls, setter);
-    }
-
-    Geometries::GeometryType geometryType(const std::string& file) const
-    {
-        DataStore* store = openStore(path(file));
-        if (store == nullptr)
-            return Geometries::GeometryType_Unknow;
-        const Geometries::GeometryType type = store->GetFeatureSchema()->GetGeomType();
-        Vel::TaskRunner::releaseDataStore(store);
-        return type;
-    }
 };
 
 std::string repairMission(const std::string& parameter, const std::string& paraOut)
@@ -114,7 +97,7 @@ TEST_F(SkeletonLineMissionTest, SettingsReachTheOperatorConvertedOrDefaulted)
             {static_cast<unsigned char>(0)}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(planned(c.id, c.mission, c.setter), c.values) << c.id << " " << c.mission;
+        EXPECT_EQ(plannedValues(c.id, c.mission, c.setter), c.values) << c.id << " " << c.mission;
 }
 
 TEST_F(SkeletonLineMissionTest, RefusalsNameTheirCauseAndMakeNoOutput)
@@ -190,7 +173,7 @@ TEST_F(SkeletonLineMissionTest, OutputsAreMadeAsTheMissionAsks)
                                       "</LineSampleLength>"
             + (horizontal.first.empty() ? "" : "<Horizontal>" + horizontal.first + "</Horizontal>") + "</Parameter>";
         EXPECT_TRUE(run(sampleMission(parameter, operatorLayers("DstDataStores", {"o/1"})), dir_)) << log();
-        EXPECT_EQ(geometryType("o/1.shp"), horizontal.second) << horizontal.first;
+        EXPECT_EQ(layerGeometryType("o/1.shp"), horizontal.second) << horizontal.first;
     }
     // 206: one polygon output of a role, the first that can be made.
     fs::remove_all(path("o"));
@@ -213,7 +196,7 @@ TEST_F(SkeletonLineMissionTest, OutputsAreMadeAsTheMissionAsks)
             operatorLayers("RecPolygonDataStores", {"in/area"}) + operatorLayers("RefPointDataStores", {"in/pts"})}) {
         fs::remove_all(path("o"));
         EXPECT_TRUE(run(operatorMission(236, paraIn, operatorLayers("DstDataStore", {"o/1"})), dir_)) << log();
-        EXPECT_EQ(geometryType("o/1.shp"), Geometries::GeometryType_LineString);
+        EXPECT_EQ(layerGeometryType("o/1.shp"), Geometries::GeometryType_LineString);
     }
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
