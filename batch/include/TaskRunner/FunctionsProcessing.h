@@ -352,6 +352,37 @@ private:
     static bool ParseDataFeaturePointMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPointReferencePolygonOriAngleMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataDirectionLineMission(const MissionElement* mission, const std::string& base);
+    // The HydroOps river missions read from their tables: 217 checks river
+    // sources, 221 thins redundant rivers and grades their widths, 235 finds
+    // isolated rivers.
+    static bool ParseDataRiverSourceCheckMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRiverRedundancyGradualMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataIsolateRiverMission(const MissionElement* mission, const std::string& base);
+    // The line direction and shape missions read from their tables: 182
+    // turns lines by polygons, 187 revises their angles, 194 stretches them
+    // to points, 195 orients them by heights, 232 rotates building lines to
+    // roads.
+    static bool ParseDataLineDirChangeRefPolyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStringAngleReviseMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStretchRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineOrientedRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineRotateMission(const MissionElement* mission, const std::string& base);
+    // The double-line missions read from their tables: 183 resamples double
+    // lines, 184 turns them into single lines, 220 matches ring pairs by
+    // distance, 223 recognises double lines.
+    static bool ParseDoubleLineProcessorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDoubleLineToSingleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLinearRingDisMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLineRecognizeToolMission(const MissionElement* mission, const std::string& base);
+    // The skeleton-line missions read from their tables: 206 repairs skeleton
+    // lines polygon by polygon, 211 samples them, 212 splits them into
+    // horizontal and vertical parts, 234 standardises them against their
+    // polygons, 236 builds them in rectangles from reference points.
+    static bool ParseSkeletonLineRepairToolMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSampleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineStandardizationMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineRefPointInRecPolygonMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

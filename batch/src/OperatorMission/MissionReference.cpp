@@ -760,6 +760,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
         "features or more) into the first `DstDataStore` line layer it can make.",
         kAtParameter},
+    {206, "rivers", "skeleton lines repaired in their polygons",
+        "Repairs the skeleton lines of the `LineDataStores` layers polygon by polygon of the `PolygonDataStores` "
+        "layers (each with its own `branchLength` and `isBranchIterator` attributes), one result a line layer; "
+        "polygons no line meets or whose lines are rejected go to two optional polygon outputs.",
+        kAtParameter},
+    {211, "rivers", "skeleton lines sampled",
+        "Samples the skeleton lines of the `SourceDataStore` layers into points, or into line pieces with "
+        "`Horizontal`, at the sample and blank lengths; source layer k into output k.",
+        kAtParameter},
+    {212, "rivers", "skeleton lines split horizontally and vertically",
+        "Splits the skeleton lines of the first `ParaIn/FilePath` layer into the `ParaOut` layers noted "
+        "`horizontal` and `vertical`; both are required.",
+        kAtParameter},
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
@@ -770,6 +783,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaOut` layer element pairs with the k-th layer of that order, and one that pairs with a restricting "
         "layer is not made.",
         kAtParameter},
+    {223, "lines", "double lines recognised",
+        "Recognises double lines in the `LineDataStores` layers over a topology with the `RestrictDataStores` "
+        "layers (a later element of that role replaces the earlier; `isfilter=\"true\"` marks filter layers); the "
+        "first `DstDataStores` element names one output a restricting layer, then one a line layer.",
+        kAtParameter},
     {230, "roads", "small road shapes removed",
         "Reads the road and restricting layers into one topology and removes small net polygons, short arcs and "
         "short strokes (or, with `IsClassifyStroke`, classes the roads by the restricting roads they meet); output "
@@ -779,6 +797,69 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
         "onto the direction of the segment before); output i takes input i.",
+        kAtParameter},
+    {182, "lines", "line direction by polygons",
+        "Turns the lines of the `LineDataStore` layers to run along the polygons of the `PolygonDataStore` layers "
+        "(or about their inner points, by `ProcessMode`) within `BufferDistance`; line layer k into output k.",
+        kAtParameter},
+    {183, "lines", "double lines resampled",
+        "Resamples the two-part double lines of the first `ParaIn/FilePath` layer into sample points, sample lines, "
+        "their points, processed and preprocessing lines, each to the `ParaOut` layer noted with its role (the "
+        "first `FilePath` child and every element after it); `Parameter` is required.",
+        kAtParameter},
+    {184, "lines", "double lines to single lines",
+        "Splits the double lines of the `LineDataStore` layers into up and down single lines or, with bit 8 of "
+        "`ProcessMode`, merges each with the `OtherLineDataStore` layer of its position; line layer k into the k-th "
+        "output of each role.",
+        kAtParameter},
+    {187, "lines", "line angles revised",
+        "Revises the bends of the line strings of the first `ParaIn/Layers` element towards `AngleReference`; "
+        "layer k into the k-th `DstDataStores` line output and, where asked, the k-th `DstErrorDataStores` "
+        "polygon output; the run's result is the mission's.",
+        kAtParameter},
+    {194, "lines", "lines stretched to points",
+        "Stretches the lines of the `SourceDataStore` layers to the `RestrictPointDataStore` points along the "
+        "direction in their `AngleField` (plus `AddAngle`); source layer k into output k.",
+        kAtParameter},
+    {195, "lines", "lines oriented by heights",
+        "Orients the lines of the `SourceDataStore` layers downhill by the `HeightField` of the first "
+        "`RestrictPointDataStore` layer that opens, optionally writing the height difference; source layer k into "
+        "output k.",
+        kAtParameter},
+    {232, "buildings", "building lines rotated to roads",
+        "Rotates the lines of the `ParaIn` layer noted `BuidingLineLayer` to the direction of the roads of the layer "
+        "noted `RoadLayer` within `BufferDis` (a later layer of a role replaces the earlier) into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
+    {217, "rivers", "river sources checked",
+        "Builds a topology over the river layers of the first `ParaIn/Layers` element, checks the upstream ends of "
+        "the rivers and writes each river layer into the output made after it, with the check result in "
+        "`CheckField`; a mission without an output fails naming `ParaOut`.",
+        kAtParameter},
+    {220, "land use", "ring pairs matched by distance",
+        "Matches the exterior rings of the polygons of the first `ParaIn/Layers` element that lie within "
+        "`BufferDistance` of each other and writes the matches as lines, or as polygons with bit 1 of "
+        "`ProcessMode`; layer k into output k.",
+        kAtParameter},
+    {221, "rivers", "redundant rivers thinned, widths graded",
+        "Removes river lines shorter than `RiverStandardLength` and gives the others widths growing from "
+        "`FromWidth` to `ToWidth` (or by the `RiverLengthLevel` table of lengths and widths, paired by position) in "
+        "`FromField` and `ToField`; river layer k into output k; unequal table lists fail naming both.",
+        kAtParameter},
+    {234, "buildings", "skeleton lines standardised",
+        "Straightens the skeleton lines of the `ParaIn` layer noted `LineLayer` against the polygons of the layer "
+        "noted `PolygonLayer`, turning those within `RotateAngleEpsilon` onto their polygon's axis, into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
+    {235, "rivers", "isolated rivers",
+        "Finds the rivers cut off from the river network among the layers of the first `ParaIn/Layers` element "
+        "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
+        "output made after it with `IsolateField` filled.",
+        kAtParameter},
+    {236, "buildings", "skeleton lines of rectangles",
+        "Builds the skeleton lines of the `RecPolygonDataStores` rectangles, guided by the `RefPointDataStores` "
+        "points unless bit 1 of `ModeStyle` is set, one `DstDataStore` line layer a template layer, with optional "
+        "`DstPolygonDataStore` polygons; the run's result is the mission's.",
         kAtParameter},
     {242, "topology", "pseudo nodes removed",
         "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "

@@ -76,6 +76,14 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : riverLevelMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : riverMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : lineShapeMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : doubleLineMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : skeletonLineMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -211,6 +211,35 @@ extern const MissionTable kDataRiverLevelyMission;          // 138
 extern const MissionTable kRiverAttributeReviseMission;     // 146
 extern const MissionTable kDataRiverSelectByPolygonMission; // 170
 std::vector<const MissionTable*> riverLevelMissionTables();
+// The tables of the HydroOps river missions.
+extern const MissionTable kRiverSourceCheckMission;       // 217
+extern const MissionTable kRiverRedundancyGradualMission; // 221
+extern const MissionTable kIsolateRiverMission;           // 235
+std::vector<const MissionTable*> riverMissionTables();
+// The tables of the line direction and shape missions.
+extern const MissionTable kLineDirChangeRefPolyMission;  // 182
+extern const MissionTable kLineStringAngleReviseMission; // 187
+extern const MissionTable kLineStretchRefPointMission;   // 194
+extern const MissionTable kLineOrientedRefPointMission;  // 195
+extern const MissionTable kLineRotateMission;            // 232
+std::vector<const MissionTable*> lineShapeMissionTables();
+// The tables of the double-line missions.
+extern const MissionTable kDoubleLineProcessorMission;      // 183
+extern const MissionTable kDoubleLineToSingleMission;       // 184
+extern const MissionTable kDoubleLinearRingDisMatchMission; // 220
+extern const MissionTable kDoubleLineRecognizeMission;      // 223
+std::vector<const MissionTable*> doubleLineMissionTables();
+// The tables of the skeleton-line missions.
+extern const MissionTable kSkeletonLineRepairMission;               // 206
+extern const MissionTable kSkeletonLineSampleMission;               // 211
+extern const MissionTable kSkeletonLineSplitMission;                // 212
+extern const MissionTable kSkeletonLineStandardizationMission;      // 234
+extern const MissionTable kSkeletonLineRefPointInRecPolygonMission; // 236
+std::vector<const MissionTable*> skeletonLineMissionTables();
+// The layers of missions whose ParaIn children name their role in their
+// own note (232, 234): only the first FilePath child and the elements after
+// it count, and each role keeps the last of its layers.
+void keepLastLayerOfEachNote(CallPlan& plan);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

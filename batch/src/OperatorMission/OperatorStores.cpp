@@ -337,6 +337,20 @@ StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallP
     return made.empty() ? nullptr : made.front();
 }
 
+bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list, const char* role,
+    const char* outputRole)
+{
+    if (stores.plan().layers(list).empty())
+        return role != nullptr ? failNoLayers(role) : StoreCore::LastError::fail("ParaIn/Layers", "没有给出图层");
+    stores.openInputs();
+    if (!stores.anyOpened({list}))
+        return noSourceOpened(stores, {list});
+    stores.createOutputs();
+    if (stores.heldOutputs().empty())
+        return noOutputMade(outputRole);
+    return stores.everyOutputMade();
+}
+
 } // namespace OperatorMission
 } // namespace TaskRunner
 } // namespace Vel

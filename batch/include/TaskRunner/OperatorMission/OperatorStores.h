@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -127,6 +129,14 @@ bool noOutputMade(const char* role);
 bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
 // The cause of a mission given no layer element of the input role.
 bool failNoLayers(const char* role);
+// Opens the inputs and makes the outputs of a mission that writes layer k
+// of the list into the k-th output made: false, with the cause, when the
+// list has no layer element (role names it; null: the children of the
+// first ParaIn/Layers), none of them opens, no output is made (outputRole
+// names it) or an output is missing, which would shift every later layer
+// into another's output.
+bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list, const char* role,
+    const char* outputRole);
 // The run's outcome, then the outputs put in place (or removed): true when
 // the run succeeded and every output is in place; a failed run without a
 // reason of its own is named by its step.
@@ -136,10 +146,24 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
-// An operator of the create/destroy kind, destroyed on every path out.
+// Whether the operator is of the create/destroy kind (else new/dispose).
+template <class Operator, class = void>
+struct OperatorHasDestroy : std::false_type {};
+template <class Operator>
+struct OperatorHasDestroy<Operator, std::void_t<decltype(Operator::destroy(std::declval<Operator*&>()))>>
+    : std::true_type {};
+
+// An operator of the create/destroy kind, or one made with new that ends
+// itself with dispose, destroyed on every path out.
 template <class Operator>
 struct OperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
+    void operator()(Operator* op) const
+    {
+        if constexpr (OperatorHasDestroy<Operator>::value)
+            Operator::destroy(op);
+        else if (op != nullptr)
+            op->dispose();
+    }
 };
 template <class Operator>
 using OperatorPtr = std::unique_ptr<Operator, OperatorDeleter<Operator>>;
