@@ -54,6 +54,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataArcSemanticShiftMission", &FunctionsProcessing::ParseDataArcSemanticShiftMission},
         {"ParseDataPartDuplicateRemoveMission", &FunctionsProcessing::ParseDataPartDuplicateRemoveMission},
         {"ParseDataPolylineEndRepairMission", &FunctionsProcessing::ParseDataPolylineEndRepairMission},
+        {"ParseDataEntityMatchRelateMission", &FunctionsProcessing::ParseDataEntityMatchRelateMission},
         {"ParseDataContainNormalizeMission", &FunctionsProcessing::ParseDataContainNormalizeMission},
         {"ParseDataDuplicateArcMission", &FunctionsProcessing::ParseDataDuplicateArcMission},
         {"ParseDataDuplicateRemoveMission", &FunctionsProcessing::ParseDataDuplicateRemoveMission},

@@ -251,6 +251,9 @@ private:
     static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
+    // 255 matches the features of an entity layer with those of a
+    // need-entity layer (CartoOps) into up to three outputs a side.
+    static bool ParseDataEntityMatchRelateMission(const MissionElement* mission, const std::string& base);
     // The RefineOps topology arc missions read from their tables: 196
     // revises branches to meet restricting lines at right angles, 205 hooks
     // dangling arcs, 242 removes pseudo nodes.

@@ -621,6 +621,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
         "then references).",
         kAtParameter},
+    {255, "stores", "entity matching",
+        "Relates each entity feature to the need-entity features in the chosen relation and keeps the pairs whose "
+        "`Fields` texts are alike by `MatchRatio`; the matched, possible and unmatched features of each side go to "
+        "the outputs of their roles (each role the last of its layers that could be made). The layers are the "
+        "`FilePath` (else `DataSource`) children of `ParaIn/Entity` and `ParaIn/NeedEntity`.",
+        "children of `ParaIn/Parameter`; `Buffer` (entity only), `SelectionFeatures` and `Fields`: children of their "
+        "role"},
     {256, "land use", "polygon hole filling",
         "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
         "no check feature meets them; mode 2 writes the check features that meet holes.",
@@ -711,6 +718,8 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
     case RoleWalk::MissionChildren: return "every child of `Mission` itself that names a layer; `ParaIn` is not read";
+    case RoleWalk::RoleLayerChild:
+        return "the first child of `ParaIn` named as each role, its layer that element's `FilePath` (else `DataSource`) child";
     }
     return "";
 }

@@ -36,6 +36,7 @@ std::vector<const MissionTable*> polygonMissionTables();
 extern const MissionTable kPartDuplicateRemoveMission; // 200
 extern const MissionTable kArcSemanticShiftMission;    // 203
 extern const MissionTable kPolylineEndRepairMission;   // 231
+extern const MissionTable kEntityMatchRelateMission;   // 255
 std::vector<const MissionTable*> cartoTopologyMissionTables();
 // The tables of the RefineOps topology arc missions.
 extern const MissionTable kArcVerticalResiveMission; // 196
