@@ -282,6 +282,14 @@ private:
     // 257 links overpass points to the road lines crossing them (mode 1) or
     // restores those crossings (mode 2), editing the lines as staged copies.
     static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
+    // The polygon and line edit missions read from their tables: 251 groups
+    // lines by direction in blocks, 252 merges features of equal attributes
+    // into multipart features, 253 merges polygons cut by split lines, 254
+    // normalises line directions, 271-281 (see their sources).
+    static bool ParseDataPolylineDirGroupMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSameAttributeMergeToMultiMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSplitMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirectionNormalizeMission(const MissionElement* mission, const std::string& base);
     // 287 repairs pipe lines at their crossings against their attachments,
     // the repaired attachment polygons written after the pipe layers.
     static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);

@@ -621,6 +621,26 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
         "then references).",
         kAtParameter},
+    {251, "roads", "lines grouped by direction in blocks",
+        "Builds the lines' topology and, block by block of the `PolygonDataStores` layers, writes the lines that run "
+        "alike (within `AngleDiffEpsilon`, compared every `InterValDis`) to the grouped output after their layer and "
+        "the others to the ungrouped one; a line layer marked `select=\"true\"` is artificial, narrowed by its "
+        "`sqlInPoly`. Block copies with their group in `IdentifyFieldName` go to `IdentifyPolygonDataStores`.",
+        kAtParameter},
+    {252, "land use", "equal attributes merged into multipart features",
+        "Writes the features of each source layer that agree in every `NameField` field as one multipart feature "
+        "into the output after the layer, holes below `RemoveIslandAreaEpsilon` dropped.",
+        kAtParameter},
+    {253, "hydrography", "lines drawn twice along split polygons joined",
+        "Puts the source lines and the split polygons into one topology and replaces each pair of border lines "
+        "running beside each other within `BufferEpsilon` by one middle line; the sources are written into the "
+        "outputs after them.",
+        kAtParameter},
+    {254, "hydrography", "line directions normalised",
+        "Turns the source lines to run one way along their connected network, judged against the restricting "
+        "layers within `BufferWidth`; output k is made after the k-th of the lines followed by the restricting "
+        "layers, the turned lines marked in `FlagField`.",
+        kAtParameter},
     {255, "stores", "entity matching",
         "Relates each entity feature to the need-entity features in the chosen relation and keeps the pairs whose "
         "`Fields` texts are alike by `MatchRatio`; the matched, possible and unmatched features of each side go to "

@@ -158,6 +158,12 @@ extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the polygon and line edit missions (251-254, 271-281).
+extern const MissionTable kPolylineDirGroupMission;          // 251
+extern const MissionTable kSameAttributeMergeToMultiMission; // 252
+extern const MissionTable kPolygonSplitMergeMission;         // 253
+extern const MissionTable kDirectionNormalizeMission;        // 254
+std::vector<const MissionTable*> polygonLineEditMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
