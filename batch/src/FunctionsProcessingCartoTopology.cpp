@@ -1,7 +1,8 @@
 // The missions of the CartoOps topology operators built on the
 // operator-mission frame: 200 (the owner of every shared part), 203 (arc
-// attributes shifted from the shift layers), 231 (line ends repaired) and
-// 255 (the features of two layers matched).
+// attributes shifted from the shift layers), 231 (line ends repaired),
+// 255 (the features of two layers matched) and 279 (boundaries cut by split
+// layers repaired).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -13,6 +14,7 @@
 
 #include <TaskRunner/MissionParameterReaders.h>
 
+#include <CartoOps/boundary/DataBoundarySplitRepair.h>
 #include <CartoOps/match/DataEntityMatchRelate.h>
 #include <CartoOps/topology/DataArcSemanticShift.h>
 #include <CartoOps/topology/DataPartDuplicateRemove.h>
@@ -21,6 +23,7 @@
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/LastError.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -114,6 +117,48 @@ const SetterBinding<CartoKernel::DataEntityMatchRelate>& entityMatchSetters()
         {"addNeedEntityFieldName", bindTextSetter<Op>(&Op::addNeedEntityFieldName)},
     };
     return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataBoundarySplitRepair>& boundarySplitSetters()
+{
+    using Op = CartoKernel::DataBoundarySplitRepair;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setOutputTopoStyle", bindSetter<Op, unsigned char>(&Op::setOutputTopoStyle)},
+        {"setCoorTransformResolution", bindSetter<Op, std::uint64_t>(&Op::setCoorTransformResolution)},
+        {"setIsOnlyArcBuilder", bindSetter<Op, bool>(&Op::setIsOnlyArcBuilder)},
+        {"setUnCertaintyAreaRatio", bindSetter<Op, double>(&Op::setUnCertaintyAreaRatio)},
+        {"setOutputFilterUnCertainty", bindSetter<Op, bool>(&Op::setOutputFilterUnCertainty)},
+        {"setIsProcess", bindSetter<Op, bool>(&Op::setIsProcess)},
+        {"setIsResultTopology", bindSetter<Op, bool>(&Op::setIsResultTopology)},
+        {"setMergeRoadGeometry", bindSetter<Op, bool>(&Op::setMergeRoadGeometry)},
+    };
+    return kSetters;
+}
+
+// Mission 279 without a result made after its own source: the first
+// result (and, without an error layer, the first error layer) that can be
+// made after the first source that opened.
+void boundarySplitFallback(OperatorStores& stores, const CallPlan& plan)
+{
+    const DataStoreList opened = stores.opened("source");
+    if (opened.empty() || !stores.outputs("result").empty())
+        return;
+    for (const char* list : {"result", "error"}) {
+        if (!stores.outputs(list).empty())
+            continue;
+        for (const PlannedOutput& planned : plan.outputs) {
+            if (planned.list == list && stores.createOutputFrom(planned, opened.front()))
+                break;
+        }
+    }
 }
 
 // The last output of the list that was made, or null: the operator takes
@@ -225,6 +270,51 @@ bool FunctionsProcessing::ParseDataPolylineEndRepairMission(const MissionElement
     repair->buildTopology();
     repair->process();
     return finishOperatorRun(stores, repair->exportResultData(), "线端修复");
+}
+
+bool FunctionsProcessing::ParseDataBoundarySplitRepairMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBoundarySplitRepairMission, mission, base, plan))
+        return false;
+    if (firstChildElement(plan.paraIn, "Layers") == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Layers");
+    if (plan.layers("source").empty())
+        return failNoLayers("源图层");
+    if (plan.layers("boundary").empty())
+        return failNoLayers("boundary");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"boundary"}))
+        return noSourceOpened(stores, {"boundary"});
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    boundarySplitFallback(stores, plan);
+    // The topology writes origin i into result i: the sources with a result
+    // come first, each beside it, the others after them.
+    const TemplatePairs sources = pairedWithTemplates(stores, "source", "result");
+    OperatorPtr<CartoKernel::DataBoundarySplitRepair> repair(CartoKernel::DataBoundarySplitRepair::create());
+    repair->setSourceLayers(sources.inputs);
+    repair->setResultLayers(sources.outputs);
+    repair->setResultErrorLayers(stores.outputs("error"));
+    for (StoreCore::DataStore* store : stores.opened("split"))
+        repair->addSpiltLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("boundary"))
+        repair->addBoundaryLayer(store);
+    const DataStoreList& all = stores.list("source");
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string where = getAttributeText(plan.layers("source")[i].element, "split");
+        if (all[i] != nullptr && !where.empty() && where != kMissingText)
+            repair->addSplitSelections(all[i], where.c_str());
+    }
+    if (!applyCalls(*repair, boundarySplitSetters(), plan.deferredCalls))
+        return false;
+    repair->buildTopology();
+    // A repair that failed is the mission's failure, not an export of the
+    // unrepaired topology.
+    const bool ran = repair->splitRepair() && repair->exportResultData();
+    return finishOperatorRun(stores, ran, "边界分割修复");
 }
 
 bool FunctionsProcessing::ParseDataEntityMatchRelateMission(const MissionElement* mission, const std::string& base)

@@ -16,6 +16,8 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/polygonmerge/SameAttributeMergeToMulti.h>
+#include <RefineOps/PolygonEdit/DataPolygonBoundaryReplace.h>
+#include <RefineOps/SplitMerge/DataGapPolygonMerge.h>
 #include <RefineOps/SplitMerge/DataPolygonSplitMerge.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
@@ -56,6 +58,42 @@ const SetterBinding<RefineOps::DataPolygonSplitMerge>& splitMergeSetters()
         {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
         {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
         {"setBufferEpsilon", bindSetter<Op, double>(&Op::setBufferEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPolygonBoundaryReplace>& boundaryReplaceSetters()
+{
+    using Op = RefineOps::DataPolygonBoundaryReplace;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLengthEpsilon", bindSetter<Op, double>(&Op::setLengthEpsilon)},
+        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+        {"setDistanceRatio", bindSetter<Op, double>(&Op::setDistanceRatio)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setSmoothLengthEpsilon", bindSetter<Op, double>(&Op::setSmoothLengthEpsilon)},
+        {"setSmoothPointCount", bindSetter<Op, std::uint64_t>(&Op::setSmoothPointCount)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataGapPolygonMerge>& gapMergeSetters()
+{
+    using Op = RefineOps::DataGapPolygonMerge;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+        {"setMaxLineLengthRatio", bindSetter<Op, double>(&Op::setMaxLineLengthRatio)},
     };
     return kSetters;
 }
@@ -120,6 +158,74 @@ bool FunctionsProcessing::ParseDataPolygonSplitMergeMission(const MissionElement
     if (!applyCalls(*merge, splitMergeSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, merge->process(), "分割面合并");
+}
+
+bool FunctionsProcessing::ParseDataPolygonBoundaryReplaceMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonBoundaryReplaceMission, mission, base, plan))
+        return false;
+    if (plan.layers("polygon").empty())
+        return failNoLayers("PolygonDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"polygon"}))
+        return noSourceOpened(stores, {"polygon"});
+    stores.createOutputs();
+    const TemplatePairs polygons = pairedWithTemplates(stores, "polygon", "output");
+    if (polygons.outputs.empty())
+        return noOutputMade("DstDataStores");
+    OperatorPtr<RefineOps::DataPolygonBoundaryReplace> replace(RefineOps::DataPolygonBoundaryReplace::create());
+    for (StoreCore::DataStore* store : polygons.inputs)
+        replace->addPolygonLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        replace->addLineLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("restrictPoint"))
+        replace->addRestrictPointLayer(store);
+    for (StoreCore::DataStore* store : polygons.outputs)
+        replace->addResultLayer(store);
+    // Every result line layer made is committed; the last takes the lines.
+    const DataStoreList lineOutputs = stores.outputs("lineOut");
+    replace->setResultLineLayer(lineOutputs.empty() ? nullptr : lineOutputs.back());
+    if (!applyCalls(*replace, boundaryReplaceSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, replace->process(), "面边界替换");
+}
+
+bool FunctionsProcessing::ParseDataGapPolygonMergeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kGapPolygonMergeMission, mission, base, plan))
+        return false;
+    if (plan.layers("polygon").empty())
+        return failNoLayers("PolygonDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"polygon"}))
+        return noSourceOpened(stores, {"polygon"});
+    stores.createOutputs();
+    const TemplatePairs polygons = pairedWithTemplates(stores, "polygon", "output");
+    if (polygons.outputs.empty())
+        return noOutputMade("DstDataStores");
+    OperatorPtr<RefineOps::DataGapPolygonMerge> merge(RefineOps::DataGapPolygonMerge::create());
+    for (StoreCore::DataStore* store : polygons.inputs)
+        merge->addPolygonLayer(store);
+    // Every need-merge layer takes its selection, the empty one (every
+    // feature) without sql.
+    const DataStoreList& gaps = stores.list("needMerge");
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        if (!stores.checkSelection("needMerge", i))
+            return false;
+        if (gaps[i] == nullptr)
+            continue;
+        merge->addNeedMergePolygonLayer(gaps[i]);
+        merge->addSplitSelections(gaps[i], plan.layers("needMerge")[i].selection.c_str());
+    }
+    for (StoreCore::DataStore* store : polygons.outputs)
+        merge->addOutputLayer(store);
+    if (!applyCalls(*merge, gapMergeSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, merge->process(), "缝隙面合并");
 }
 
 } // namespace TaskRunner

@@ -4,7 +4,8 @@
 // topology), 288 (collinear arcs merged), 292 (roads selected by their
 // place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
 // recognised, CartoOps) and 287 (pipe crossings repaired against their
-// attachments), 251 (lines grouped by direction in blocks). Each reads its plan from its table, opens what
+// attachments), 251 (lines grouped by direction in blocks) and 276 (lines
+// selected by the side their reference polygons lie on). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -22,6 +23,7 @@
 #include <CartoOps/roadfeature/DataOverpassRecognize.h>
 #include <RefineOps/BlockGroup/DataPolylineDirGroup.h>
 #include <RefineOps/BlockGroup/ParallelCanalSelector.h>
+#include <RefineOps/LineEdit/DataDirPolylineSelect.h>
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
@@ -137,6 +139,22 @@ const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
         {"setProcessMode", bindSetter<Op, std::uint64_t>(&Op::setProcessMode)},
         {"setParallelDistrictCount", bindSetter<Op, std::uint64_t>(&Op::setParallelDistrictCount)},
         {"setIdentifyFieldName", bindTextSetter<Op>(&Op::setIdentifyFieldName)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataDirPolylineSelect>& dirPolylineSetters()
+{
+    using Op = RefineOps::DataDirPolylineSelect;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setAssociationType", bindSetter<Op, int>(&Op::setAssociationType)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
     };
     return kSetters;
 }
@@ -459,6 +477,33 @@ bool FunctionsProcessing::ParseDataPolylineDirGroupMission(const MissionElement*
     // The block copies may be reopened when their group field is added.
     stores.adoptOutputs("identify", groups->getIdentifyPolygonDataStores());
     return finishOperatorRun(stores, ran, "线方向分组");
+}
+
+bool FunctionsProcessing::ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDirPolylineSelectMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    stores.createOutputs();
+    const TemplatePairs lines = pairedWithTemplates(stores, "line", "output");
+    if (lines.outputs.empty())
+        return noOutputMade("DstDataStores");
+    OperatorPtr<RefineOps::DataDirPolylineSelect> select(RefineOps::DataDirPolylineSelect::create());
+    for (StoreCore::DataStore* store : lines.inputs)
+        select->addLineLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("other"))
+        select->addPolygonLayer(store);
+    for (StoreCore::DataStore* store : lines.outputs)
+        select->addResultLayer(store);
+    if (!applyCalls(*select, dirPolylineSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, select->process(), "按侧选线");
 }
 
 bool FunctionsProcessing::ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base)

@@ -290,6 +290,17 @@ private:
     static bool ParseSameAttributeMergeToMultiMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonSplitMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataDirectionNormalizeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataStoreTrimGridMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataWallLinkBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonBoundaryReplaceMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointSplitArcMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGapPolygonMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonDirRefPolylineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataCrackContourLinkMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBoundarySplitRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointMoveVectorToLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGeometryTransformMission(const MissionElement* mission, const std::string& base);
     // 287 repairs pipe lines at their crossings against their attachments,
     // the repaired attachment polygons written after the pipe layers.
     static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);

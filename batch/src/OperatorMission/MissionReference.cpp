@@ -666,6 +666,61 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {271, "land use", "trimming grid",
+        "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
+        "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "
+        "features of the layers marked `small=\"true\"`, and writes the cells as polygons into the last "
+        "`DstDataStores` layer made, after the first source.",
+        kAtParameter},
+    {272, "buildings", "wall lines linked",
+        "Links the loose ends of the wall lines within `DangleSearchDis`, `LinkLengthEpsilon` and "
+        "`LinkAngleEpsilon`, along the buildings and attachments; each wall layer into the output after it.",
+        kAtParameter},
+    {273, "land use", "polygon boundaries replaced by lines",
+        "Replaces the stretches of polygon boundaries running within `BufferDistance` of a line of the line layers "
+        "by that line, within the length, angle and ratio limits and keeping to the restricting points; the "
+        "polygons into the outputs after their layers, the lines used into the last `DstLineDataStore` layer "
+        "(made after the first line layer).",
+        kAtParameter},
+    {274, "roads", "lines split at points",
+        "Splits the lines where a point of the point layers lies within `BufferDistance`, keeping to the "
+        "restricting layers; each line layer, narrowed by its `sql`, into the output after it (the points by "
+        "theirs).",
+        kAtParameter},
+    {275, "land use", "gap polygons merged",
+        "Merges each polygon of the need-merge layers (narrowed by their `sql`) into the neighbouring polygon "
+        "it shares the longest border with, within `MaxLineLengthRatio`; each polygon layer into the output after "
+        "it.",
+        kAtParameter},
+    {276, "roads", "lines selected by side",
+        "Copies the lines that have a polygon of the `OtherDataStore` layers beside them, within `BufferDistance`, "
+        "on the side `ProcessMode` names; each line layer into the output after it.",
+        kAtParameter},
+    {277, "buildings", "polygon directions from reference lines",
+        "Copies the polygons that have a reference line within `BufferDistance`, each with the direction in "
+        "degrees of its edge nearest the line (mode 1) or of its shortest link to it (mode 2) in `FlagField`.",
+        kAtParameter},
+    {278, "relief", "broken contours linked",
+        "Links the broken contour lines of one `Elevation` value whose ends lie within `BufferDistance`, inside "
+        "the partition polygons of the restricting layers; a mission without `Elevation` is refused before "
+        "anything opens.",
+        kAtParameter},
+    {279, "land use", "boundary split repair",
+        "Builds a topology of the sources, the split layers (note `split`, or the source features each source's "
+        "`split` text selects) and the boundary layers (note `boundary`), joins the polygons split along a "
+        "boundary and writes each source into the result after it; a source is opened `SeamLayerNum` times with "
+        "the indexes 0 to n-1 when that is above 1. A failed repair fails the mission.",
+        kAtParameter},
+    {280, "buildings", "point shift vectors to lines",
+        "Copies each point layer into the output made after it and writes, for each point within `MoveDisEpsilon` "
+        "of a line, the shift onto the line's nearest point into `XMoveField` and `YMoveField`; every point layer "
+        "that opened needs its own output.",
+        kAtParameter},
+    {281, "stores", "geometry transform",
+        "Moves, turns (`RotateAngle` in degrees) and scales the sources' geometries by fixed values or by fields, "
+        "or with mode bit 4 projects them into the reference of the `PrjDataStore` layer; each source, narrowed "
+        "by its `sql`, into the output made after it.",
+        kAtParameter},
     {287, "roads", "pipe crossing repair",
         "Repairs the attachment polygons the pipe lines cross, taking the building layers into account, and writes "
         "them with their own attributes to the output after each pipe layer: a polygon layer with the pipe layer's "

@@ -163,6 +163,17 @@ extern const MissionTable kPolylineDirGroupMission;          // 251
 extern const MissionTable kSameAttributeMergeToMultiMission; // 252
 extern const MissionTable kPolygonSplitMergeMission;         // 253
 extern const MissionTable kDirectionNormalizeMission;        // 254
+extern const MissionTable kStoreTrimGridMission;             // 271
+extern const MissionTable kWallLinkBuildingMission;          // 272
+extern const MissionTable kPolygonBoundaryReplaceMission;    // 273
+extern const MissionTable kPointSplitArcMission;             // 274
+extern const MissionTable kGapPolygonMergeMission;           // 275
+extern const MissionTable kDirPolylineSelectMission;         // 276
+extern const MissionTable kPolygonDirRefPolylineMission;     // 277
+extern const MissionTable kCrackContourLinkMission;          // 278
+extern const MissionTable kBoundarySplitRepairMission;       // 279
+extern const MissionTable kPointMoveVectorToLineMission;     // 280
+extern const MissionTable kGeometryTransformMission;         // 281
 std::vector<const MissionTable*> polygonLineEditMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.

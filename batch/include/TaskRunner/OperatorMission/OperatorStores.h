@@ -130,6 +130,17 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
+// The inputs of a list and the outputs made after them, for an operator
+// that pairs its two lists by position: every output with the input it was
+// made from, in creation order, then the opened inputs that have no output
+// (they still take part, writing nowhere).
+struct TemplatePairs {
+    DataStoreList inputs;
+    DataStoreList outputs;
+};
+TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
+    const std::string& outputList);
+
 // An operator of the create/destroy kind, destroyed on every path out.
 template <class Operator>
 struct OperatorDeleter {
