@@ -6,8 +6,12 @@
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <cstdint>
+#include <tuple>
 
 namespace MissionTest {
 namespace {
@@ -64,6 +68,22 @@ TEST_F(PolygonLineEditPlanTest, SettingsReachTheirSettersAsEachMissionConvertsTh
         {"253 TesselationMode false switches it off", 253,
             splitMerge + editParameter("<TesselationMode>false</TesselationMode>"), "setTesselationMode",
             SettingValue(false)},
+        {"281 RotateAngle 90 arrives as pi/2", 281,
+            operatorLayers("SrsDataStore", {"s"}) + editParameter("<RotateAngle>90</RotateAngle>"), "setRotateAngle",
+            SettingValue(1.5707963267948966)},
+        {"274 an empty Precision keeps -1", 274,
+            operatorLayers("LineDataStore", {"l"}) + editParameter("<Precision></Precision>"), "setPrecision",
+            SettingValue(-1)},
+        {"275 without Parameter keeps tessellation on", 275, operatorLayers("PolygonDataStore", {"p"}),
+            "setTesselationMode", SettingValue(true)},
+        {"272 LinkAngleEpsilon 30 in radians", 272,
+            operatorLayers("WallDataStore", {"w"}) + operatorLayers("BuildingDataStore", {"b"})
+                + editParameter("<LinkAngleEpsilon>30</LinkAngleEpsilon>"),
+            "setLinkAngleEpsilon", SettingValue(0.5235987755982988)},
+        {"271 AmendBuffer 0.5 at Scale 10000 is 5", 271,
+            "<Layers><FilePath source=\"true\">s</FilePath></Layers>"
+                + editParameter("<Scale>10000</Scale><AmendBuffer>0.5</AmendBuffer>"),
+            "setAmendBuffer", SettingValue(5.0)},
         {"254 BufferWidth as written", 254, normalize + editParameter("<BufferWidth>2.5</BufferWidth>"),
             "setBufferWidth", SettingValue(2.5)},
     };
@@ -102,6 +122,176 @@ TEST_F(PolygonLineEditPlanTest, OutputsTakeTheTemplatesTheirMissionNames)
     EXPECT_EQ(planned.outputs[1].templateList, "polygon");
     EXPECT_EQ(planned.outputs[1].templateIndex, 1u);
     EXPECT_EQ(planned.outputs[2].templateList, "line");
+
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        std::string paraOut;
+        // Each planned output's list, template list and template index.
+        std::vector<std::tuple<std::string, std::string, size_t>> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"273: every result line layer after the first line layer, never a polygon layer", 273,
+            operatorLayers("PolygonDataStore", {"p1", "p2"}) + operatorLayers("LineDataStore", {"l"}),
+            operatorLayers("DstLineDataStore", {"a", "b"}) + operatorLayers("DstDataStores", {"o1", "o2"}),
+            {{"lineOut", "line", 0}, {"lineOut", "line", 0}, {"output", "polygon", 0}, {"output", "polygon", 1}}},
+        {"280: output k after point layer k", 280,
+            operatorLayers("PointDataStore", {"p1", "p2"}) + operatorLayers("LineDataStore", {"l"}),
+            operatorLayers("DstDataStore", {"o1", "o2"}), {{"output", "point", 0}, {"output", "point", 1}}},
+        {"281 with its projection bit: outputs after the sources", 281,
+            operatorLayers("SrsDataStore", {"s1", "s2"}) + operatorLayers("PrjDataStore", {"prj"})
+                + editParameter("<ProcessMode>4</ProcessMode>"),
+            operatorLayers("DstDataStores", {"o1", "o2"}), {{"output", "source", 0}, {"output", "source", 1}}},
+        {"279 SeamLayerNum 3: results 0-2 after the three indexed copies", 279,
+            "<Layers><FilePath>s</FilePath><FilePath note=\"boundary\">b</FilePath></Layers>"
+                + editParameter("<SeamLayerNum>3</SeamLayerNum>"),
+            operatorLayers("DstDataStores", {"o0", "o1", "o2", "o3"}),
+            {{"result", "source", 0}, {"result", "source", 1}, {"result", "source", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(plan(c.id, operatorMission(c.id, c.paraIn, c.paraOut), planned)) << LastError::text();
+        std::vector<std::tuple<std::string, std::string, size_t>> outputs;
+        for (const PlannedOutput& output : planned.outputs)
+            outputs.emplace_back(output.list, output.templateList, output.templateIndex);
+        EXPECT_EQ(outputs, c.outputs);
+    }
+    // 279's indexed copies: one source element opened as names 0 to 2.
+    ASSERT_TRUE(plan(279, operatorMission(279, cases.back().paraIn, ""), planned));
+    ASSERT_EQ(planned.layers("source").size(), 3u);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(planned.layers("source")[static_cast<size_t>(index)].index, index);
+    EXPECT_EQ(planned.layers("boundary").size(), 1u);
+    // 271's grid is a polygon layer whatever its source is.
+    ASSERT_TRUE(plan(271, operatorMission(271, "<Layers><FilePath source=\"true\">s</FilePath></Layers>",
+        operatorLayers("DstDataStores", {"g"})), planned));
+    ASSERT_EQ(planned.outputs.size(), 1u);
+    EXPECT_EQ(planned.outputs.front().geometryType, 4);
+}
+
+class PolygonLineEditRunTest : public MissionFixture {
+protected:
+    void SetUp() override
+    {
+        MissionFixture::SetUp();
+        std::filesystem::create_directories(path("in"));
+        // A coverage of four squares, a small square of gap between two of
+        // them, and a line along the shared border of the first two.
+        makeLayer("in/cover.shp", "cover",
+            {{0, 0, "a", "", 10}, {10, 0, "b", "", 10}, {0, 10, "c", "", 10}, {10, 10, "d", "", 10}});
+        makeLayer("in/gap.shp", "gap", {{20, 0, "g", "", 2}});
+        makeLayer("in/split.shp", "split", {{10, -5, "s", "", 0, {{10, 25}}}});
+        makeLayer("in/lines.shp", "lines", {{0, 5, "l1", "", 0, {{20, 5}}}, {5, -5, "l2", "", 0, {{5, 25}}}});
+    }
+
+    // The data files of the inputs (a spatial index written beside a layer
+    // on first reading aside).
+    std::map<std::string, std::string> inputData() const
+    {
+        std::map<std::string, std::string> files = folderSnapshot("in");
+        for (auto it = files.begin(); it != files.end();)
+            it = std::filesystem::path(it->first).extension() == ".rsi" ? files.erase(it) : std::next(it);
+        return files;
+    }
+
+    // No layer of the folder o was left behind.
+    bool noOutputLeft() const { return !exists(path("o")) || std::filesystem::is_empty(path("o")); }
+
+    // No staged, marker or temporary file is left in the folder.
+    void expectNoLeftovers()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path("in"))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find("thesamefilename"), std::string::npos) << name;
+            EXPECT_TRUE(name.rfind("cover.", 0) == 0 || name.rfind("gap.", 0) == 0 || name.rfind("split.", 0) == 0
+                || name.rfind("lines.", 0) == 0)
+                << name;
+        }
+    }
+};
+
+// Refusals before anything opens leave every input byte for byte and make
+// no output; each names its cause.
+TEST_F(PolygonLineEditRunTest, RefusalsNameTheirCauseAndTouchNothing)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        std::string paraOut;
+        std::vector<const char*> named;
+    };
+    const std::vector<Case> cases = {
+        {"271 with one grid number and no clip layer", 271,
+            "<Layers><FilePath source=\"true\">in/cover</FilePath></Layers>"
+                + editParameter("<GridNumber>4</GridNumber>"),
+            operatorLayers("DstDataStores", {"o/grid"}), {"GridNumber", "clip"}},
+        {"278 without Elevation", 278, operatorLayers("LineDataStore", {"in/lines"}),
+            operatorLayers("DstDataStores", {"in/lines"}), {"Elevation"}},
+        {"280 with two point layers and one output", 280,
+            operatorLayers("PointDataStore", {"in/pts1", "in/pts2"}) + operatorLayers("LineDataStore", {"in/lines"}),
+            operatorLayers("DstDataStore", {"o/moved"}), {"DstDataStore"}},
+        {"254 without a restricting layer", 254, operatorLayers("LineDataStores", {"in/lines"}),
+            operatorLayers("DstDataStores", {"o/l"}), {"RestrictDataStores"}},
+        {"276 whose line layer does not open", 276, operatorLayers("LineDataStore", {"in/none"}),
+            operatorLayers("DstDataStores", {"o/l"}), {"in/none"}},
+        {"252 with no output made", 252, operatorLayers("SrsDataStores", {"in/cover"}), "", {"DstDataStores"}},
+    };
+    makeLayer("in/pts1.shp", "pts1", {{1, 1, "p1"}});
+    makeLayer("in/pts2.shp", "pts2", {{2, 2, "p2"}});
+    const auto withPoints = inputData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(run(operatorMission(c.id, c.paraIn, c.paraOut), dir_));
+        for (const char* named : c.named)
+            EXPECT_NE(log().find(named), std::string::npos) << log();
+        EXPECT_EQ(inputData(), withPoints);
+        EXPECT_TRUE(noOutputLeft());
+        clearRunLogs();
+    }
+}
+
+// A coverage edited in place is replaced only after the run succeeded and
+// leaves nothing beside it; after a failed run it is as it was.
+TEST_F(PolygonLineEditRunTest, SamePathOutputsReplaceTheCoverageOnlyAfterSuccess)
+{
+    struct Case {
+        const char* label;
+        int id;
+        std::string paraIn;
+        bool succeeds;
+    };
+    const std::string cover = "in/cover";
+    const std::vector<Case> cases = {
+        {"275 merges the gap into the coverage", 275,
+            operatorLayers("PolygonDataStore", {cover}) + operatorLayers("NeedMergeDataStore", {"in/gap"}), true},
+        {"279 without a split arc on a boundary fails", 279,
+            "<Layers><FilePath>" + cover + "</FilePath><FilePath note=\"split\">in/split</FilePath>"
+            "<FilePath note=\"boundary\">in/lines</FilePath></Layers>",
+            false},
+        {"253 joins nothing and rewrites the coverage", 253,
+            operatorLayers("SrsDataStores", {"in/lines"}) + operatorLayers("SplitDataStores", {cover}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string target = c.id == 253 ? "in/lines" : cover;
+        const auto before = inputData();
+        std::vector<std::string> kept = features(path(target + ".shp"));
+        const bool ran = run(operatorMission(c.id, c.paraIn, operatorLayers("DstDataStores", {target})), dir_);
+        EXPECT_EQ(ran, c.succeeds) << log();
+        expectNoLeftovers();
+        if (c.succeeds) {
+            // Rewritten: every feature of the input is still there.
+            EXPECT_NE(inputData(), before);
+            std::vector<std::string> after = features(path(target + ".shp"));
+            for (const std::string& feature : kept)
+                EXPECT_NE(std::find(after.begin(), after.end(), feature), after.end()) << feature;
+        } else {
+            EXPECT_EQ(inputData(), before);
+        }
+        clearRunLogs();
+    }
 }
 
 } // namespace
