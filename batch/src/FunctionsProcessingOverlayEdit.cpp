@@ -101,6 +101,43 @@ std::vector<double> trimGridPair(const CallPlan& plan, const char* element, bool
     return {stringToDouble((*pieces)[0]), stringToDouble((*pieces)[1])};
 }
 
+// The reference of a projection layer lent to the sources of mission 281
+// while their outputs are made (an output is created in its template's
+// reference), each source's own given back when the loan ends: the
+// transform reads it to project from. Only the open stores change, never
+// a file.
+class TransformReferenceLoan {
+public:
+    TransformReferenceLoan(StoreCore::DataStore* lender, const DataStoreList& sources)
+    {
+        if (lender == nullptr)
+            return;
+        for (StoreCore::DataStore* source : sources) {
+            m_own.push_back({source, source->GetSpatialRef() != nullptr ? source->GetSpatialRef() : "",
+                source->GetRefFrameType()});
+            source->SetSpatialRef(lender->GetSpatialRef());
+            source->SetRefFrameType(lender->GetRefFrameType());
+        }
+    }
+    ~TransformReferenceLoan()
+    {
+        for (const Own& own : m_own) {
+            own.store->SetSpatialRef(own.reference.c_str());
+            own.store->SetRefFrameType(own.type);
+        }
+    }
+    TransformReferenceLoan(const TransformReferenceLoan&) = delete;
+    TransformReferenceLoan& operator=(const TransformReferenceLoan&) = delete;
+
+private:
+    struct Own {
+        StoreCore::DataStore* store;
+        std::string reference;
+        StoreCore::SpatialReferenceType type;
+    };
+    std::vector<Own> m_own;
+};
+
 } // namespace
 
 bool FunctionsProcessing::ParseDataStoreTrimGridMission(const MissionElement* mission, const std::string& base)
@@ -218,20 +255,19 @@ bool FunctionsProcessing::ParseDataGeometryTransformMission(const MissionElement
         return noSourceOpened(stores, {"source"});
     const DataStoreList projections = stores.opened("projection");
     StoreCore::DataStore* projection = projections.empty() ? nullptr : projections.front();
-    // The outputs are made after their sources, never after the projection
-    // layer (whose path an output may name); a projection only lends them
-    // its reference.
-    stores.createOutputs();
-    const TemplatePairs sources = pairedWithTemplates(stores, "source", "output");
-    if (sources.outputs.empty())
-        return noOutputMade("DstDataStores");
     const auto mode = plan.values.find("ProcessMode");
     const bool projecting = mode != plan.values.end()
         && (std::get<unsigned char>(mode->second) & OverlayOps::DataGeometryTransform::kModeProject) != 0;
-    if (projecting && projection != nullptr) {
-        for (StoreCore::DataStore* output : sources.outputs)
-            output->SetSpatialRef(projection->GetSpatialRef());
+    // The outputs are made after their sources, never after the projection
+    // layer (whose path an output may name): a projection only lends the
+    // sources its reference while their outputs are created.
+    {
+        TransformReferenceLoan loan(projecting ? projection : nullptr, stores.opened("source"));
+        stores.createOutputs();
     }
+    const TemplatePairs sources = pairedWithTemplates(stores, "source", "output");
+    if (sources.outputs.empty())
+        return noOutputMade("DstDataStores");
     OperatorPtr<OverlayOps::DataGeometryTransform> transform(OverlayOps::DataGeometryTransform::create());
     for (StoreCore::DataStore* store : sources.inputs)
         transform->addOriginDataStore(store);
