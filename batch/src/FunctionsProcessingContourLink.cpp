@@ -65,16 +65,10 @@ bool FunctionsProcessing::ParseDataPolygonDirRefPolylineMission(const MissionEle
     CallPlan plan;
     if (!planMission(kPolygonDirRefPolylineMission, mission, base, plan))
         return false;
-    if (plan.layers("polygon").empty())
-        return failNoLayers("PolygonDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"polygon"}))
-        return noSourceOpened(stores, {"polygon"});
-    stores.createOutputs();
-    const TemplatePairs polygons = pairedWithTemplates(stores, "polygon", "output");
-    if (polygons.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs polygons;
+    if (!openWithPairedOutputs(stores, "PolygonDataStore", "polygon", "DstDataStores", polygons))
+        return false;
     OperatorPtr<RefineOps::DataPolygonDirRefPolyline> direction(RefineOps::DataPolygonDirRefPolyline::create());
     for (StoreCore::DataStore* store : polygons.inputs)
         direction->addPolygonLayer(store);
@@ -99,16 +93,10 @@ bool FunctionsProcessing::ParseDataCrackContourLinkMission(const MissionElement*
     // refused before anything opens, so the inputs stay as they are.
     if (plan.text("Elevation").empty())
         return StoreCore::LastError::fail("ParaIn/Parameter/Elevation", "缺少高程字段");
-    if (plan.layers("line").empty())
-        return failNoLayers("LineDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"line"}))
-        return noSourceOpened(stores, {"line"});
-    stores.createOutputs();
-    const TemplatePairs contours = pairedWithTemplates(stores, "line", "output");
-    if (contours.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs contours;
+    if (!openWithPairedOutputs(stores, "LineDataStore", "line", "DstDataStores", contours))
+        return false;
     OperatorPtr<RefineOps::DataCrackContourLink> link(RefineOps::DataCrackContourLink::create());
     for (StoreCore::DataStore* store : contours.inputs)
         link->addSourceDataStore(store);

@@ -208,16 +208,10 @@ bool FunctionsProcessing::ParseDataPointSplitArcMission(const MissionElement* mi
     CallPlan plan;
     if (!planMission(kPointSplitArcMission, mission, base, plan))
         return false;
-    if (plan.layers("line").empty())
-        return failNoLayers("LineDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"line"}))
-        return noSourceOpened(stores, {"line"});
-    stores.createOutputs();
-    const TemplatePairs lines = pairedWithTemplates(stores, "line", "output");
-    if (lines.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs lines;
+    if (!openWithPairedOutputs(stores, "LineDataStore", "line", "DstDataStores", lines))
+        return false;
     OperatorPtr<OverlayOps::DataPointSplitArc> split(OverlayOps::DataPointSplitArc::create());
     for (StoreCore::DataStore* store : lines.inputs)
         split->addOriginDataStore(store);

@@ -165,16 +165,10 @@ bool FunctionsProcessing::ParseDataPolygonBoundaryReplaceMission(const MissionEl
     CallPlan plan;
     if (!planMission(kPolygonBoundaryReplaceMission, mission, base, plan))
         return false;
-    if (plan.layers("polygon").empty())
-        return failNoLayers("PolygonDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"polygon"}))
-        return noSourceOpened(stores, {"polygon"});
-    stores.createOutputs();
-    const TemplatePairs polygons = pairedWithTemplates(stores, "polygon", "output");
-    if (polygons.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs polygons;
+    if (!openWithPairedOutputs(stores, "PolygonDataStore", "polygon", "DstDataStores", polygons))
+        return false;
     OperatorPtr<RefineOps::DataPolygonBoundaryReplace> replace(RefineOps::DataPolygonBoundaryReplace::create());
     for (StoreCore::DataStore* store : polygons.inputs)
         replace->addPolygonLayer(store);
@@ -197,16 +191,10 @@ bool FunctionsProcessing::ParseDataGapPolygonMergeMission(const MissionElement* 
     CallPlan plan;
     if (!planMission(kGapPolygonMergeMission, mission, base, plan))
         return false;
-    if (plan.layers("polygon").empty())
-        return failNoLayers("PolygonDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"polygon"}))
-        return noSourceOpened(stores, {"polygon"});
-    stores.createOutputs();
-    const TemplatePairs polygons = pairedWithTemplates(stores, "polygon", "output");
-    if (polygons.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs polygons;
+    if (!openWithPairedOutputs(stores, "PolygonDataStore", "polygon", "DstDataStores", polygons))
+        return false;
     OperatorPtr<RefineOps::DataGapPolygonMerge> merge(RefineOps::DataGapPolygonMerge::create());
     for (StoreCore::DataStore* store : polygons.inputs)
         merge->addPolygonLayer(store);

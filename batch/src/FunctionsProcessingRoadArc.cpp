@@ -484,16 +484,10 @@ bool FunctionsProcessing::ParseDataDirPolylineSelectMission(const MissionElement
     CallPlan plan;
     if (!planMission(kDirPolylineSelectMission, mission, base, plan))
         return false;
-    if (plan.layers("line").empty())
-        return failNoLayers("LineDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"line"}))
-        return noSourceOpened(stores, {"line"});
-    stores.createOutputs();
-    const TemplatePairs lines = pairedWithTemplates(stores, "line", "output");
-    if (lines.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs lines;
+    if (!openWithPairedOutputs(stores, "LineDataStore", "line", "DstDataStores", lines))
+        return false;
     OperatorPtr<RefineOps::DataDirPolylineSelect> select(RefineOps::DataDirPolylineSelect::create());
     for (StoreCore::DataStore* store : lines.inputs)
         select->addLineLayer(store);

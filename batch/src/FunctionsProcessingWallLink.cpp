@@ -47,18 +47,12 @@ bool FunctionsProcessing::ParseDataWallLinkBuildingMission(const MissionElement*
     CallPlan plan;
     if (!planMission(kWallLinkBuildingMission, mission, base, plan))
         return false;
-    if (plan.layers("wall").empty())
-        return failNoLayers("WallDataStore");
     if (plan.layers("building").empty())
         return failNoLayers("BuildingDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"wall"}))
-        return noSourceOpened(stores, {"wall"});
-    stores.createOutputs();
-    const TemplatePairs walls = pairedWithTemplates(stores, "wall", "output");
-    if (walls.outputs.empty())
-        return noOutputMade("DstDataStores");
+    TemplatePairs walls;
+    if (!openWithPairedOutputs(stores, "WallDataStore", "wall", "DstDataStores", walls))
+        return false;
     OperatorPtr<RefineOps::DataWallLinkBuilding> link(RefineOps::DataWallLinkBuilding::create());
     for (StoreCore::DataStore* store : walls.inputs)
         link->addWallLayer(store);

@@ -306,6 +306,19 @@ TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::strin
     return pairs;
 }
 
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs)
+{
+    if (stores.plan().layers(list).empty())
+        return failNoLayers(role);
+    stores.openInputs();
+    if (!stores.anyOpened({list}))
+        return noSourceOpened(stores, {list});
+    stores.createOutputs();
+    pairs = pairedWithTemplates(stores, list, "output");
+    return !pairs.outputs.empty() || noOutputMade(outputRole);
+}
+
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list)
 {
     const DataStoreList& inputs = stores.list(list);

@@ -140,6 +140,11 @@ struct TemplatePairs {
 };
 TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
     const std::string& outputList);
+// The opening of a mission whose outputs ("output") are made after its
+// main list: false, naming the cause, when the role gives no layer, none of
+// them opened or no output was made; otherwise the pairs.
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs);
 
 // An operator of the create/destroy kind, destroyed on every path out.
 template <class Operator>
