@@ -252,6 +252,29 @@ TEST_F(PolygonLineEditRunTest, RefusalsNameTheirCauseAndTouchNothing)
     }
 }
 
+// Outputs pair with the layer element at their position, a layer that does
+// not open making none, and each source's sql narrows only its own layer.
+TEST_F(PolygonLineEditRunTest, OutputsFollowTheirOwnLayerAndSelection)
+{
+    // 281 moves by an offset: the copies keep the features their sql names.
+    const std::string moved = operatorLayers("SrsDataStore",
+        {"<FilePath sql=\"CLASS = 'l1'\">in/lines</FilePath>", "<FilePath sql=\"\">in/split</FilePath>"});
+    ASSERT_TRUE(run(operatorMission(281, moved + editParameter("<OffsetX>5</OffsetX>"),
+        operatorLayers("DstDataStores", {"o/lines_moved", "o/split_moved"})), dir_)) << log();
+    EXPECT_EQ(features(path("o/lines_moved.shp")), (std::vector<std::string>{"l1"}));
+    EXPECT_EQ(features(path("o/split_moved.shp")), (std::vector<std::string>{"s"}));
+    // 276: the first line layer does not open, so the first output is not
+    // made and the second follows the second line layer.
+    ASSERT_TRUE(run(operatorMission(276,
+        operatorLayers("LineDataStore", {"in/none", "in/lines"}) + operatorLayers("OtherDataStore", {"in/cover"})
+            + editParameter("<BufferDistance>3</BufferDistance>"),
+        operatorLayers("DstDataStores", {"o/first", "o/second"})), dir_)) << log();
+    EXPECT_FALSE(exists(path("o/first.shp")));
+    ASSERT_TRUE(exists(path("o/second.shp")));
+    for (const std::string& feature : features(path("o/second.shp")))
+        EXPECT_TRUE(feature == "l1" || feature == "l2") << feature;
+}
+
 // A coverage edited in place is replaced only after the run succeeded and
 // leaves nothing beside it; after a failed run it is as it was.
 TEST_F(PolygonLineEditRunTest, SamePathOutputsReplaceTheCoverageOnlyAfterSuccess)

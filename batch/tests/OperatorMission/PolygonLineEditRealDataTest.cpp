@@ -1,6 +1,7 @@
 // The polygon and line edit missions through the taskrunner program on
 // copies of the Czech cadastral parcels: a projection there and back, and
-// the parcels of "other area" merged into their neighbours in place.
+// the parcels of "other area" merged into their neighbours in place; and
+// contours traced from the bundled DEM, cut at points and linked again.
 // Checked with GDAL's SQLite dialect, beside the same projection by
 // ogr2ogr.
 
@@ -13,6 +14,46 @@
 
 namespace MissionTest {
 namespace {
+
+// Under the sanitizers the linking takes long: there the contours of the
+// south-west quarter of the DEM are cut and linked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_EDIT_MISSION_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_EDIT_MISSION_SANITIZED
+const char kContourWindow[] = " -spat 716640 4722655 726180 4735390";
+#else
+const char kContourWindow[] = "";
+#endif
+
+// Contours every 25 m split where a point lies on them, each cut leaving a
+// 2 m gap, then linked again along their neighbours within the partition.
+const char kContourMissions[] = R"(
+  <Mission id="274" note="等高线打断：">
+    <ParaIn>
+      <Layers note="LineDataStore"><FilePath>data/contours</FilePath></Layers>
+      <Layers note="PointDataStore"><FilePath>data/cuts</FilePath></Layers>
+      <Parameter>
+        <BufferDistance>0.01</BufferDistance><BreakDistance>2</BreakDistance><FuzzyTolerance>0.0001</FuzzyTolerance>
+        <IntersectionEpsilon>1e-9</IntersectionEpsilon>
+      </Parameter>
+    </ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>data/cut</FilePath></Layers></ParaOut>
+  </Mission>
+  <Mission id="278" note="断裂等高线连接：">
+    <ParaIn>
+      <Layers note="LineDataStore"><FilePath>data/cut</FilePath></Layers>
+      <Layers note="RestrictDataStore"><FilePath>data/partition</FilePath></Layers>
+      <Parameter>
+        <Elevation>height</Elevation><ContourInterval>25</ContourInterval><BufferDistance>60</BufferDistance>
+        <FuzzyTolerance>0.0001</FuzzyTolerance>
+      </Parameter>
+    </ParaIn>
+    <ParaOut><Layers note="DstDataStores"><FilePath>data/linked</FilePath></Layers></ParaOut>
+  </Mission>
+)";
 
 const char kEditRealMissions[] = R"(
   <Mission id="281" note="宗地投影到地理坐标：">
@@ -129,6 +170,38 @@ TEST_F(PolygonLineEditRealDataTest, ParcelsProjectThereAndBackAndGapsMergeInPlac
     EXPECT_EQ(overlappingPolygonPairs(layerGeometries(path("data/cover.shp"))), 0u);
     for (const auto& entry : std::filesystem::directory_iterator(path("data")))
         EXPECT_EQ(entry.path().filename().string().find("thesamefilename"), std::string::npos) << entry.path();
+}
+
+// Cut contours linked again: as many lines as were traced, and no height
+// loses length to another (a link across two elevations would take a piece
+// away from its own).
+TEST_F(PolygonLineEditRealDataTest, CutContoursAreLinkedBackWithinTheirHeight)
+{
+    const std::string traced = path("data/traced");
+    writeFile(path("trace.xml"), std::string("<CartoJobFile><Mission id=\"197\" note=\"等高线提取：\"><ParaIn><Layers "
+        "note=\"DemDataStore\"><FilePath>") + VEL_TASKRUNNER_EXAMPLES_DIR + "/contours/hills.tif</FilePath></Layers>"
+        "<Parameter><Interval>25</Interval><HeightFeildName>height</HeightFeildName></Parameter></ParaIn><ParaOut>"
+        "<Layers note=\"DstDataStore\"><FilePath>" + traced + "</FilePath></Layers></ParaOut></Mission></CartoJobFile>");
+    ASSERT_EQ(command(std::string(VEL_TASKRUNNER_PROGRAM) + " '" + path("trace.xml") + "'"), 0) << readFile(path("command.out"));
+    // Every third long contour is cut at its middle vertex; the partition
+    // covers them all.
+    command(std::string("ogr2ogr") + kContourWindow + " -nln contours '" + path("data/contours.shp") + "' '" + traced
+        + ".shp' && ogr2ogr -dialect sqlite -sql \"SELECT ST_PointN(geometry, ST_NumPoints(geometry) / 2) AS geometry, "
+          "height FROM contours WHERE ST_NumPoints(geometry) > 20 AND ROWID % 3 = 0\" -nln cuts '" + path("data/cuts.shp")
+        + "' '" + path("data/contours.shp") + "' && ogr2ogr -dialect sqlite -sql \"SELECT ST_Buffer(ST_Envelope("
+          "ST_Collect(geometry)), 10) AS geometry FROM contours\" -nlt POLYGON -nln partition '"
+        + path("data/partition.shp") + "' '" + path("data/contours.shp") + "'");
+    ASSERT_TRUE(exists(path("data/partition.shp"))) << readFile(path("command.out"));
+    ASSERT_EQ(runMissions(kContourMissions), 0) << readFile(path(TaskRunner::kBatchLogFileName));
+    const auto contours = sql("data/contours.shp", "SELECT count(*) AS n FROM contours");
+    const auto cut = sql("data/cut.shp", "SELECT count(*) AS n FROM cut");
+    EXPECT_GT(cut.at("n"), contours.at("n"));
+    EXPECT_EQ(command("ogrinfo -ro -so '" + path("data/linked.shp") + "' linked"), 0);
+    EXPECT_EQ(sql("data/linked.shp", "SELECT count(*) AS n FROM linked").at("n"), contours.at("n"));
+    const auto heights = sql("data", "SELECT MIN(r) AS lo, COUNT(*) AS n FROM (SELECT (SELECT SUM(ST_Length(b.geometry)) "
+        "FROM linked b WHERE b.height = cut.height) / SUM(ST_Length(cut.geometry)) AS r FROM cut GROUP BY cut.height)");
+    EXPECT_GT(heights.at("n"), 1);
+    EXPECT_GE(heights.at("lo"), 1 - 1e-9);
 }
 
 } // namespace
