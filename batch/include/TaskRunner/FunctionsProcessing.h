@@ -251,6 +251,9 @@ private:
     static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
+    // 255 matches the features of an entity layer with those of a
+    // need-entity layer (CartoOps) into up to three outputs a side.
+    static bool ParseDataEntityMatchRelateMission(const MissionElement* mission, const std::string& base);
     // The RefineOps topology arc missions read from their tables: 196
     // revises branches to meet restricting lines at right angles, 205 hooks
     // dangling arcs, 242 removes pseudo nodes.
@@ -279,6 +282,25 @@ private:
     // 257 links overpass points to the road lines crossing them (mode 1) or
     // restores those crossings (mode 2), editing the lines as staged copies.
     static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
+    // The polygon and line edit missions read from their tables: 251 groups
+    // lines by direction in blocks, 252 merges features of equal attributes
+    // into multipart features, 253 merges polygons cut by split lines, 254
+    // normalises line directions, 271-281 (see their sources).
+    static bool ParseDataPolylineDirGroupMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSameAttributeMergeToMultiMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSplitMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirectionNormalizeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataStoreTrimGridMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataWallLinkBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonBoundaryReplaceMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointSplitArcMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGapPolygonMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonDirRefPolylineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataCrackContourLinkMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBoundarySplitRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointMoveVectorToLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGeometryTransformMission(const MissionElement* mission, const std::string& base);
     // 287 repairs pipe lines at their crossings against their attachments,
     // the repaired attachment polygons written after the pipe layers.
     static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);

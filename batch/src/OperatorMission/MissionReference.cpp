@@ -895,6 +895,33 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
         "then references).",
         kAtParameter},
+    {251, "roads", "lines grouped by direction in blocks",
+        "Builds the lines' topology and, block by block of the `PolygonDataStores` layers, writes the lines that run "
+        "alike (within `AngleDiffEpsilon`, compared every `InterValDis`) to the grouped output after their layer and "
+        "the others to the ungrouped one; a line layer marked `select=\"true\"` is artificial, narrowed by its "
+        "`sqlInPoly`. Block copies with their group in `IdentifyFieldName` go to `IdentifyPolygonDataStores`.",
+        kAtParameter},
+    {252, "land use", "equal attributes merged into multipart features",
+        "Writes the features of each source layer that agree in every `NameField` field as one multipart feature "
+        "into the output after the layer, holes below `RemoveIslandAreaEpsilon` dropped.",
+        kAtParameter},
+    {253, "hydrography", "lines drawn twice along split polygons joined",
+        "Puts the source lines and the split polygons into one topology and replaces each pair of border lines "
+        "running beside each other within `BufferEpsilon` by one middle line; the sources are written into the "
+        "outputs after them.",
+        kAtParameter},
+    {254, "hydrography", "line directions normalised",
+        "Turns the source lines to run one way along their connected network, judged against the restricting "
+        "layers within `BufferWidth`; output k is made after the k-th of the lines followed by the restricting "
+        "layers, the turned lines marked in `FlagField`.",
+        kAtParameter},
+    {255, "stores", "entity matching",
+        "Relates each entity feature to the need-entity features in the chosen relation and keeps the pairs whose "
+        "`Fields` texts are alike by `MatchRatio`; the matched, possible and unmatched features of each side go to "
+        "the outputs of their roles (each role the last of its layers that could be made). The layers are the "
+        "`FilePath` (else `DataSource`) children of `ParaIn/Entity` and `ParaIn/NeedEntity`.",
+        "children of `ParaIn/Parameter`; `Buffer` (entity only), `SelectionFeatures` and `Fields`: children of their "
+        "role"},
     {256, "land use", "polygon hole filling",
         "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
         "no check feature meets them; mode 2 writes the check features that meet holes.",
@@ -912,6 +939,61 @@ const MissionDescription kReferenceDescriptions[] = {
         "Joins every point of the point layers by a straight line to the nearest reference line (within "
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
+        kAtParameter},
+    {271, "land use", "trimming grid",
+        "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
+        "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "
+        "features of the layers marked `small=\"true\"`, and writes the cells as polygons into the last "
+        "`DstDataStores` layer made, after the first source.",
+        kAtParameter},
+    {272, "buildings", "wall lines linked",
+        "Links the loose ends of the wall lines within `DangleSearchDis`, `LinkLengthEpsilon` and "
+        "`LinkAngleEpsilon`, along the buildings and attachments; each wall layer into the output after it.",
+        kAtParameter},
+    {273, "land use", "polygon boundaries replaced by lines",
+        "Replaces the stretches of polygon boundaries running within `BufferDistance` of a line of the line layers "
+        "by that line, within the length, angle and ratio limits and keeping to the restricting points; the "
+        "polygons into the outputs after their layers, the lines used into the last `DstLineDataStore` layer "
+        "(made after the first line layer).",
+        kAtParameter},
+    {274, "roads", "lines split at points",
+        "Splits the lines where a point of the point layers lies within `BufferDistance`, keeping to the "
+        "restricting layers; each line layer, narrowed by its `sql`, into the output after it (the points by "
+        "theirs).",
+        kAtParameter},
+    {275, "land use", "gap polygons merged",
+        "Merges each polygon of the need-merge layers (narrowed by their `sql`) into the neighbouring polygon "
+        "it shares the longest border with, within `MaxLineLengthRatio`; each polygon layer into the output after "
+        "it.",
+        kAtParameter},
+    {276, "roads", "lines selected by side",
+        "Copies the lines that have a polygon of the `OtherDataStore` layers beside them, within `BufferDistance`, "
+        "on the side `ProcessMode` names; each line layer into the output after it.",
+        kAtParameter},
+    {277, "buildings", "polygon directions from reference lines",
+        "Copies the polygons that have a reference line within `BufferDistance`, each with the direction in "
+        "degrees of its edge nearest the line (mode 1) or of its shortest link to it (mode 2) in `FlagField`.",
+        kAtParameter},
+    {278, "relief", "broken contours linked",
+        "Links the broken contour lines of one `Elevation` value whose ends lie within `BufferDistance`, inside "
+        "the partition polygons of the restricting layers; a mission without `Elevation` is refused before "
+        "anything opens.",
+        kAtParameter},
+    {279, "land use", "boundary split repair",
+        "Builds a topology of the sources, the split layers (note `split`, or the source features each source's "
+        "`split` text selects) and the boundary layers (note `boundary`), joins the polygons split along a "
+        "boundary and writes each source into the result after it; a source is opened `SeamLayerNum` times with "
+        "the indexes 0 to n-1 when that is above 1. A failed repair fails the mission.",
+        kAtParameter},
+    {280, "buildings", "point shift vectors to lines",
+        "Copies each point layer into the output made after it and writes, for each point within `MoveDisEpsilon` "
+        "of a line, the shift onto the line's nearest point into `XMoveField` and `YMoveField`; every point layer "
+        "that opened needs its own output.",
+        kAtParameter},
+    {281, "stores", "geometry transform",
+        "Moves, turns (`RotateAngle` in degrees) and scales the sources' geometries by fixed values or by fields, "
+        "or with mode bit 4 projects them into the reference of the `PrjDataStore` layer; each source, narrowed "
+        "by its `sql`, into the output made after it.",
         kAtParameter},
     {287, "roads", "pipe crossing repair",
         "Repairs the attachment polygons the pipe lines cross, taking the building layers into account, and writes "
@@ -985,6 +1067,8 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
     case RoleWalk::MissionChildren: return "every child of `Mission` itself that names a layer; `ParaIn` is not read";
+    case RoleWalk::RoleLayerChild:
+        return "the first child of `ParaIn` named as each role, its layer that element's `FilePath` (else `DataSource`) child";
     }
     return "";
 }

@@ -61,6 +61,7 @@ std::vector<const MissionTable*> polygonMissionTables();
 extern const MissionTable kPartDuplicateRemoveMission; // 200
 extern const MissionTable kArcSemanticShiftMission;    // 203
 extern const MissionTable kPolylineEndRepairMission;   // 231
+extern const MissionTable kEntityMatchRelateMission;   // 255
 std::vector<const MissionTable*> cartoTopologyMissionTables();
 // The tables of the RefineOps topology arc missions.
 extern const MissionTable kArcVerticalResiveMission; // 196
@@ -240,6 +241,23 @@ std::vector<const MissionTable*> skeletonLineMissionTables();
 // own note (232, 234): only the first FilePath child and the elements after
 // it count, and each role keeps the last of its layers.
 void keepLastLayerOfEachNote(CallPlan& plan);
+// The tables of the polygon and line edit missions (251-254, 271-281).
+extern const MissionTable kPolylineDirGroupMission;          // 251
+extern const MissionTable kSameAttributeMergeToMultiMission; // 252
+extern const MissionTable kPolygonSplitMergeMission;         // 253
+extern const MissionTable kDirectionNormalizeMission;        // 254
+extern const MissionTable kStoreTrimGridMission;             // 271
+extern const MissionTable kWallLinkBuildingMission;          // 272
+extern const MissionTable kPolygonBoundaryReplaceMission;    // 273
+extern const MissionTable kPointSplitArcMission;             // 274
+extern const MissionTable kGapPolygonMergeMission;           // 275
+extern const MissionTable kDirPolylineSelectMission;         // 276
+extern const MissionTable kPolygonDirRefPolylineMission;     // 277
+extern const MissionTable kCrackContourLinkMission;          // 278
+extern const MissionTable kBoundarySplitRepairMission;       // 279
+extern const MissionTable kPointMoveVectorToLineMission;     // 280
+extern const MissionTable kGeometryTransformMission;         // 281
+std::vector<const MissionTable*> polygonLineEditMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -305,6 +305,39 @@ bool failNoLayers(const char* role)
     return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role + "）", "没有给出图层");
 }
 
+TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
+    const std::string& outputList)
+{
+    TemplatePairs pairs;
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned->list != outputList)
+            continue;
+        pairs.inputs.push_back(held.templateStore);
+        pairs.outputs.push_back(held.store);
+    }
+    for (StoreCore::DataStore* store : stores.opened(inputList)) {
+        bool paired = false;
+        for (StoreCore::DataStore* input : pairs.inputs)
+            paired = paired || input == store;
+        if (!paired)
+            pairs.inputs.push_back(store);
+    }
+    return pairs;
+}
+
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs)
+{
+    if (stores.plan().layers(list).empty())
+        return failNoLayers(role);
+    stores.openInputs();
+    if (!stores.anyOpened({list}))
+        return noSourceOpened(stores, {list});
+    stores.createOutputs();
+    pairs = pairedWithTemplates(stores, list, "output");
+    return !pairs.outputs.empty() || noOutputMade(outputRole);
+}
+
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list)
 {
     const DataStoreList& inputs = stores.list(list);

@@ -146,6 +146,22 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
+// The inputs of a list and the outputs made after them, for an operator
+// that pairs its two lists by position: every output with the input it was
+// made from, in creation order, then the opened inputs that have no output
+// (they still take part, writing nowhere).
+struct TemplatePairs {
+    DataStoreList inputs;
+    DataStoreList outputs;
+};
+TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
+    const std::string& outputList);
+// The opening of a mission whose outputs ("output") are made after its
+// main list: false, naming the cause, when the role gives no layer, none of
+// them opened or no output was made; otherwise the pairs.
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs);
+
 // Whether the operator is of the create/destroy kind (else new/dispose).
 template <class Operator, class = void>
 struct OperatorHasDestroy : std::false_type {};
