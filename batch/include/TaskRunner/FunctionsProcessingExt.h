@@ -140,6 +140,22 @@ public:
     // Mission 160: the polygons of source layers sorted into wide and thin
     // parts, with line layers helping to tell them apart.
     static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);
+    // Mission 102: fields of several layers deleted, inserted or renamed
+    // in place, one mode a run.
+    static bool ParseFieldModifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 120: the values of a layer's fields replaced in place by
+    // value tables.
+    static bool ParseAttributeValueMapMission(const MissionElement* mission, const std::string& base);
+    // Mission 121: the listed layers that hold no feature removed.
+    static bool ParseDeleteShpFileNewMission(const MissionElement* mission, const std::string& base);
+    // Mission 149: random whole numbers of a range written into a field of
+    // a layer, in place.
+    static bool ParseDataRandomFieldValue(const MissionElement* mission, const std::string& base);
+    // Mission 172: the source layers copied into their outputs with one
+    // field's texts edited.
+    static bool ParseFieldFeatureChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 174: the levels of a field regrouped into fewer levels.
+    static bool ParseSimplifyLevelMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

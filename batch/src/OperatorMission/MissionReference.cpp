@@ -691,6 +691,33 @@ const MissionDescription kReferenceDescriptions[] = {
         "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
         "node's `LinkNodeField` into `LinkField`, into output i.",
         kAtParaIn},
+    {102, "stores", "field lists changed in place",
+        "Deletes, inserts or renames the fields of every layer of the first `Mission/Layers`, in place: the text of "
+        "`DeleteField` deletes; else the text of `InsertField` inserts with its `fieldType`, `fieldSize` and "
+        "`precision` lists; else `UpdateField` renames `old` to `new`. A paired list with an empty item is refused.",
+        "children of `Mission`"},
+    {120, "stores", "attribute values mapped in place",
+        "Replaces the values of each `FieldName` field (its `note`) of the `ParaIn/FilePath` layer by its "
+        "`AttributeValue` pairs (`old`, `new`; a repeated old value keeps its first new value), in place.",
+        kAtParameter},
+    {121, "stores", "empty layers removed",
+        "Removes every layer of the first `ParaIn/Layers` that holds no feature and keeps the others.",
+        kAtParameter},
+    {149, "stores", "random field values",
+        "Writes whole numbers from `MinValue` up to below `MaxValue`, no two features in a row alike, into "
+        "`RandomField` of the `ParaIn/FilePath` layer, in place; a range of fewer than two whole numbers or no "
+        "field is refused before the layer is touched.",
+        kAtParameter},
+    {172, "stores", "field texts edited",
+        "Copies each layer of the first `ParaIn/Layers` into the `ParaOut` child of its position with the texts "
+        "of `ChangeField` edited by `ChangeType` (decimals cut to `Precision`, `AddString` inserted, characters "
+        "deleted or replaced at `LocationIndex`).",
+        kAtParameter},
+    {174, "stores", "levels regrouped",
+        "Writes the first layer of `ParaIn/Layers` into the first output with `ChangeField` regrouped into "
+        "`NumberOfLevel` equal levels (method 1) or at the `CustomDefineLevel` breaks (method 2), counted from "
+        "`StartLevel`.",
+        kAtParameter},
 };
 
 std::string referenceCell(const char* text)

@@ -157,6 +157,14 @@ extern const MissionTable kAttributeCheckMission;    // 157
 extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the field, value and empty-layer missions.
+extern const MissionTable kFieldModifyMission;        // 102
+extern const MissionTable kAttributeValueMapMission;  // 120
+extern const MissionTable kDeleteShpFileMission;      // 121
+extern const MissionTable kRandomFieldValueMission;   // 149
+extern const MissionTable kFieldFeatureChangeMission; // 172
+extern const MissionTable kLevelSimplifyMission;      // 174
+std::vector<const MissionTable*> fieldMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
