@@ -156,6 +156,16 @@ public:
     static bool ParseFieldFeatureChangeMission(const MissionElement* mission, const std::string& base);
     // Mission 174: the levels of a field regrouped into fewer levels.
     static bool ParseSimplifyLevelMission(const MissionElement* mission, const std::string& base);
+    // Mission 101: the points of a point layer pushed off the features of a
+    // reference layer, into one output.
+    static bool ParseMovePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 111: the polygons that hold a symbol of a size, or the symbol
+    // points in them, each source's into its outputs.
+    static bool ParseSymbolPolygonSelectionMission(const MissionElement* mission, const std::string& base);
+    // Mission 119: the pole points of a power-line layer with their angles.
+    static bool ParsePowerLineAngleGenerateMission(const MissionElement* mission, const std::string& base);
+    // Mission 154: sample points along the lines of one or more layers.
+    static bool ParseDataSamplePointMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -713,6 +713,25 @@ const MissionDescription kReferenceDescriptions[] = {
         "of `ChangeField` edited by `ChangeType` (decimals cut to `Precision`, `AddString` inserted, characters "
         "deleted or replaced at `LocationIndex`).",
         kAtParameter},
+    {101, "buildings", "points pushed off reference features",
+        "Pushes every point of the `ParaIn/PointFilePath` layer that lies nearer than `Distance` to a feature of "
+        "the `ParaIn/RefFilePath` layer straight away from it, and writes every point with its values into the "
+        "first `ParaOut/FilePath`.",
+        kAtParameter},
+    {111, "land use", "symbol polygons and symbol points",
+        "Keeps the polygons of the first `ParaIn/Layers` that hold a symbol of `SymbolWidth` by `SymbolHeight` "
+        "with its separations at `Scale` (the `DstDataStores` outputs), or places the symbols' points in them "
+        "(the `PointDstDataStores` outputs); with both, only the points are written.",
+        kAtParameter},
+    {119, "roads", "power-line pole angles",
+        "Writes the poles of the `ParaIn/FilePath` line layer, at junctions of three or more lines and at bends "
+        "sharper than `Angle`, as points with their direction in `DstField` into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {154, "roads", "sample points along lines",
+        "Places symbol points along the lines of the `ParaIn/FilePath` layer (into the first `ParaOut/FilePath`) "
+        "or of the `SrsDataStore` layers, each narrowed by its `sql` (into the `DstDataStores` outputs by a "
+        "running position); the four lengths are map millimetres at `Scale` when both are above 0.",
+        kAtParameter},
     {174, "stores", "levels regrouped",
         "Writes the first layer of `ParaIn/Layers` into the first output with `ChangeField` regrouped into "
         "`NumberOfLevel` equal levels (method 1) or at the `CustomDefineLevel` breaks (method 2), counted from "

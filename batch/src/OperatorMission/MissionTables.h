@@ -165,6 +165,12 @@ extern const MissionTable kRandomFieldValueMission;   // 149
 extern const MissionTable kFieldFeatureChangeMission; // 172
 extern const MissionTable kLevelSimplifyMission;      // 174
 std::vector<const MissionTable*> fieldMissionTables();
+// The tables of the symbol preparation missions.
+extern const MissionTable kMovePointMission;              // 101
+extern const MissionTable kSymbolPolygonSelectionMission; // 111
+extern const MissionTable kPowerLineAngleGenerateMission; // 119
+extern const MissionTable kSamplePointMission;            // 154
+std::vector<const MissionTable*> symbolMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
