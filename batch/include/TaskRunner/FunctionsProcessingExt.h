@@ -166,6 +166,15 @@ public:
     static bool ParsePowerLineAngleGenerateMission(const MissionElement* mission, const std::string& base);
     // Mission 154: sample points along the lines of one or more layers.
     static bool ParseDataSamplePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 159: the corners of the features of several layers squared
+    // over one topology, each source's into the output made after it.
+    static bool ParseDataTopologyRectangularityMission(const MissionElement* mission, const std::string& base);
+    // Mission 167: the named lines of source layers linked along the
+    // outlines of the target polygons, into one output.
+    static bool ParseDataPolygonLineFindMission(const MissionElement* mission, const std::string& base);
+    // Mission 175: the line pieces of several layers linked through their
+    // pseudo nodes, each source's into the line output made after it.
+    static bool ParseDataTopologyLinkLineMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

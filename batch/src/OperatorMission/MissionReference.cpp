@@ -732,6 +732,21 @@ const MissionDescription kReferenceDescriptions[] = {
         "or of the `SrsDataStore` layers, each narrowed by its `sql` (into the `DstDataStores` outputs by a "
         "running position); the four lengths are map millimetres at `Scale` when both are above 0.",
         kAtParameter},
+    {159, "buildings", "corners squared over one topology",
+        "Squares the near-right corners of the features of every layer of the first `ParaIn/Layers` on the arcs of "
+        "one topology, so a shared boundary is squared once; per layer `distEpsilon` (map millimetres), "
+        "`distRateNote` and `restrict`; with `IsRestructEntity` false the outputs are line layers.",
+        kAtParameter},
+    {167, "roads", "named lines linked along polygon outlines",
+        "Links the named lines of the `SourceDataStores` layers that break off at the outlines of the "
+        "`TargetDataStores` polygons along those outlines, into the first `DstDataStore` output that can be made "
+        "(its template the source of its running position); `Scale` is read as a whole number.",
+        kAtParameter},
+    {175, "roads", "line pieces linked through pseudo nodes",
+        "Links the line pieces of every layer of the first `ParaIn/Layers` through their pseudo nodes, by the "
+        "`Field` names, into line outputs made after their sources; the four empty-link values are set whenever "
+        "`Parameter` exists.",
+        kAtParameter},
     {174, "stores", "levels regrouped",
         "Writes the first layer of `ParaIn/Layers` into the first output with `ChangeField` regrouped into "
         "`NumberOfLevel` equal levels (method 1) or at the `CustomDefineLevel` breaks (method 2), counted from "

@@ -171,6 +171,16 @@ extern const MissionTable kSymbolPolygonSelectionMission; // 111
 extern const MissionTable kPowerLineAngleGenerateMission; // 119
 extern const MissionTable kSamplePointMission;            // 154
 std::vector<const MissionTable*> symbolMissionTables();
+// The tables of the topology rectangularity, polygon line and link-line
+// missions.
+extern const MissionTable kTopologyRectangularityMission; // 159
+extern const MissionTable kPolygonLineFindMission;        // 167
+extern const MissionTable kTopologyLinkLineMission;       // 175
+std::vector<const MissionTable*> topologyShapeMissionTables();
+// Mission 159's per-layer length attribute of the element, in ground units
+// by the scale (0: as written); false when it is missing, empty or no
+// number (with a warning naming the layer).
+bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
