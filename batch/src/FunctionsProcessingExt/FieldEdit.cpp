@@ -296,13 +296,12 @@ bool FunctionsProcessingExt::ParseSimplifyLevelMission(const MissionElement* mis
     DataStoreList sources;
     if (!extOpenInputs(stores, "source", sources))
         return false;
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty())
-        return StoreCore::LastError::fail("ParaOut/Layers", "没有创建输出图层");
+    StoreCore::DataStore* output = extFirstOutput(stores, "output", "ParaOut/Layers");
+    if (output == nullptr)
+        return false;
     OperatorPtr<CartoKernel::LevelSimplify> op(CartoKernel::LevelSimplify::create());
     op->setSrcDataStore(sources.front());
-    op->setDstDataStore(outputs.front());
+    op->setDstDataStore(output);
     if (!extApplyCalls(*op, levelSimplifySetters(), plan))
         return false;
     StoreCore::LastError::clear();

@@ -99,19 +99,6 @@ const SetterBinding<CartoKernel::DataSamplePoint>& samplePointSetters()
     return kSetters;
 }
 
-// The one output of a mission made after its source: false, naming the
-// ParaOut element, when it was not made.
-StoreCore::DataStore* symbolOneOutput(OperatorStores& stores, const char* element)
-{
-    stores.createOutputs();
-    const DataStoreList outputs = stores.outputs("output");
-    if (outputs.empty()) {
-        StoreCore::LastError::fail(std::string("ParaOut/") + element, "没有创建输出图层");
-        return nullptr;
-    }
-    return outputs.front();
-}
-
 } // namespace
 
 bool FunctionsProcessingExt::ParseMovePointMission(const MissionElement* mission, const std::string& base)
@@ -131,7 +118,7 @@ bool FunctionsProcessingExt::ParseMovePointMission(const MissionElement* mission
         return noSourceOpened(stores, {"point"});
     if (!stores.anyOpened({"reference"}))
         return noSourceOpened(stores, {"reference"});
-    StoreCore::DataStore* output = symbolOneOutput(stores, "FilePath");
+    StoreCore::DataStore* output = extFirstOutput(stores, "output", "ParaOut/FilePath");
     if (output == nullptr)
         return false;
     OperatorPtr<CartoKernel::MovePoint> op(CartoKernel::MovePoint::create());
@@ -191,7 +178,7 @@ bool FunctionsProcessingExt::ParsePowerLineAngleGenerateMission(const MissionEle
     DataStoreList sources;
     if (!extOpenInputs(stores, "source", sources))
         return false;
-    StoreCore::DataStore* output = symbolOneOutput(stores, "FilePath");
+    StoreCore::DataStore* output = extFirstOutput(stores, "output", "ParaOut/FilePath");
     if (output == nullptr)
         return false;
     OperatorPtr<CartoKernel::PowerLineAngleGenerate> op(CartoKernel::PowerLineAngleGenerate::create());
