@@ -47,7 +47,7 @@ const char kFieldShapeMissions[] = R"xml(
         <FieldName note="building">
           <AttributeValue old="house" new="dwelling"/>
           <AttributeValue old="yes" new="building"/>
-          <AttributeValue old="house" new="ignored"/>
+          <AttributeValue old="yes" new="ignored"/>
         </FieldName>
       </Parameter>
     </ParaIn>
@@ -224,7 +224,7 @@ TEST_F(FieldShapeRealDataTest, MissionsLeaveTheLayersAsAsked)
     const auto mapped = numbers("data/buildings_mapped.shp",
         "SELECT SUM(building = 'house') AS house, SUM(building = 'dwelling') AS dwelling, SUM(building = "
         "'building') AS b, SUM(building = 'ignored') AS ignored, COUNT(*) AS n FROM buildings_mapped");
-    EXPECT_GT(houses.at("house"), 0);
+    EXPECT_GT(houses.at("yes"), 0);
     EXPECT_EQ(mapped.at("house"), 0);
     EXPECT_EQ(mapped.at("dwelling"), houses.at("house"));
     EXPECT_EQ(mapped.at("b"), houses.at("yes"));
