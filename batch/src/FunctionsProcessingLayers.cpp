@@ -35,6 +35,7 @@
 #include <CartoOps/layer/LayerTopology.h>
 #include <OverlayOps/relate/DataEntityRelate.h>
 #include <CartoOps/layer/LayerFusion.h>
+#include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>

@@ -200,6 +200,41 @@ public:
     // Mission 170: rivers selected against restricting polygon layers, or
     // copied when there is nothing to select against.
     static bool ParseDataRiverSelectByPolygonMission(const MissionElement* mission, const std::string& base);
+    // Mission 102: fields of several layers deleted, inserted or renamed
+    // in place, one mode a run.
+    static bool ParseFieldModifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 120: the values of a layer's fields replaced in place by
+    // value tables.
+    static bool ParseAttributeValueMapMission(const MissionElement* mission, const std::string& base);
+    // Mission 121: the listed layers that hold no feature removed.
+    static bool ParseDeleteShpFileNewMission(const MissionElement* mission, const std::string& base);
+    // Mission 149: random whole numbers of a range written into a field of
+    // a layer, in place.
+    static bool ParseDataRandomFieldValue(const MissionElement* mission, const std::string& base);
+    // Mission 172: the source layers copied into their outputs with one
+    // field's texts edited.
+    static bool ParseFieldFeatureChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 174: the levels of a field regrouped into fewer levels.
+    static bool ParseSimplifyLevelMission(const MissionElement* mission, const std::string& base);
+    // Mission 101: the points of a point layer pushed off the features of a
+    // reference layer, into one output.
+    static bool ParseMovePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 111: the polygons that hold a symbol of a size, or the symbol
+    // points in them, each source's into its outputs.
+    static bool ParseSymbolPolygonSelectionMission(const MissionElement* mission, const std::string& base);
+    // Mission 119: the pole points of a power-line layer with their angles.
+    static bool ParsePowerLineAngleGenerateMission(const MissionElement* mission, const std::string& base);
+    // Mission 154: sample points along the lines of one or more layers.
+    static bool ParseDataSamplePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 159: the corners of the features of several layers squared
+    // over one topology, each source's into the output made after it.
+    static bool ParseDataTopologyRectangularityMission(const MissionElement* mission, const std::string& base);
+    // Mission 167: the named lines of source layers linked along the
+    // outlines of the target polygons, into one output.
+    static bool ParseDataPolygonLineFindMission(const MissionElement* mission, const std::string& base);
+    // Mission 175: the line pieces of several layers linked through their
+    // pseudo nodes, each source's into the line output made after it.
+    static bool ParseDataTopologyLinkLineMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

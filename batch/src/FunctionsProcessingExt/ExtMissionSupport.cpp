@@ -78,6 +78,17 @@ bool extNoOutput(const char* role)
     return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
 }
 
+StoreCore::DataStore* extFirstOutput(OperatorStores& stores, const std::string& list, const std::string& where)
+{
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs(list);
+    if (outputs.empty()) {
+        StoreCore::LastError::fail(where, "没有创建输出图层");
+        return nullptr;
+    }
+    return outputs.front();
+}
+
 bool extFinish(OperatorStores& stores, bool ran, const char* step)
 {
     if (!ran)

@@ -74,6 +74,10 @@ bool extOpenInputs(OperatorMission::OperatorStores& stores, const std::string& l
 bool extNoInput(const OperatorMission::OperatorStores& stores, const std::vector<std::string>& lists);
 // False, naming the output role of which no layer was made.
 bool extNoOutput(const char* role);
+// Creates the planned outputs and answers the first of the list; null,
+// naming where the mission places it, when none was made.
+StoreCore::DataStore* extFirstOutput(OperatorMission::OperatorStores& stores, const std::string& list,
+    const std::string& where);
 // The run's outcome, then the outputs put in place (or removed).
 bool extFinish(OperatorMission::OperatorStores& stores, bool ran, const char* step);
 

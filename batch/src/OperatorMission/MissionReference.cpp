@@ -1047,6 +1047,67 @@ const MissionDescription kReferenceDescriptions[] = {
         "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
         "node's `LinkNodeField` into `LinkField`, into output i.",
         kAtParaIn},
+    {102, "stores", "field lists changed in place",
+        "Deletes, inserts or renames the fields of every layer of the first `Mission/Layers`, in place: the text of "
+        "`DeleteField` deletes; else the text of `InsertField` inserts with its `fieldType`, `fieldSize` and "
+        "`precision` lists; else `UpdateField` renames `old` to `new`. A paired list with an empty item is refused.",
+        "children of `Mission`"},
+    {120, "stores", "attribute values mapped in place",
+        "Replaces the values of each `FieldName` field (its `note`) of the `ParaIn/FilePath` layer by its "
+        "`AttributeValue` pairs (`old`, `new`; a repeated old value keeps its first new value), in place.",
+        kAtParameter},
+    {121, "stores", "empty layers removed",
+        "Removes every layer of the first `ParaIn/Layers` that holds no feature and keeps the others.",
+        kAtParameter},
+    {149, "stores", "random field values",
+        "Writes whole numbers from `MinValue` up to below `MaxValue`, no two features in a row alike, into "
+        "`RandomField` of the `ParaIn/FilePath` layer, in place; a range of fewer than two whole numbers or no "
+        "field is refused before the layer is touched.",
+        kAtParameter},
+    {172, "stores", "field texts edited",
+        "Copies each layer of the first `ParaIn/Layers` into the `ParaOut` child of its position with the texts "
+        "of `ChangeField` edited by `ChangeType` (decimals cut to `Precision`, `AddString` inserted, characters "
+        "deleted or replaced at `LocationIndex`).",
+        kAtParameter},
+    {101, "buildings", "points pushed off reference features",
+        "Pushes every point of the `ParaIn/PointFilePath` layer that lies nearer than `Distance` to a feature of "
+        "the `ParaIn/RefFilePath` layer straight away from it, and writes every point with its values into the "
+        "first `ParaOut/FilePath`.",
+        kAtParameter},
+    {111, "land use", "symbol polygons and symbol points",
+        "Keeps the polygons of the first `ParaIn/Layers` that hold a symbol of `SymbolWidth` by `SymbolHeight` "
+        "with its separations at `Scale` (the `DstDataStores` outputs), or places the symbols' points in them "
+        "(the `PointDstDataStores` outputs); with both, only the points are written.",
+        kAtParameter},
+    {119, "roads", "power-line pole angles",
+        "Writes the poles of the `ParaIn/FilePath` line layer, at junctions of three or more lines and at bends "
+        "sharper than `Angle`, as points with their direction in `DstField` into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {154, "roads", "sample points along lines",
+        "Places symbol points along the lines of the `ParaIn/FilePath` layer (into the first `ParaOut/FilePath`) "
+        "or of the `SrsDataStore` layers, each narrowed by its `sql` (into the `DstDataStores` outputs by a "
+        "running position); the four lengths are map millimetres at `Scale` when both are above 0.",
+        kAtParameter},
+    {159, "buildings", "corners squared over one topology",
+        "Squares the near-right corners of the features of every layer of the first `ParaIn/Layers` on the arcs of "
+        "one topology, so a shared boundary is squared once; per layer `distEpsilon` (map millimetres), "
+        "`distRateNote` and `restrict`; with `IsRestructEntity` false the outputs are line layers.",
+        kAtParameter},
+    {167, "roads", "named lines linked along polygon outlines",
+        "Links the named lines of the `SourceDataStores` layers that break off at the outlines of the "
+        "`TargetDataStores` polygons along those outlines, into the first `DstDataStore` output that can be made "
+        "(its template the source of its running position); `Scale` is read as a whole number.",
+        kAtParameter},
+    {175, "roads", "line pieces linked through pseudo nodes",
+        "Links the line pieces of every layer of the first `ParaIn/Layers` through their pseudo nodes, by the "
+        "`Field` names, into line outputs made after their sources; the four empty-link values are set whenever "
+        "`Parameter` exists.",
+        kAtParameter},
+    {174, "stores", "levels regrouped",
+        "Writes the first layer of `ParaIn/Layers` into the first output with `ChangeField` regrouped into "
+        "`NumberOfLevel` equal levels (method 1) or at the `CustomDefineLevel` breaks (method 2), counted from "
+        "`StartLevel`.",
+        kAtParameter},
 };
 
 std::string referenceCell(const char* text)

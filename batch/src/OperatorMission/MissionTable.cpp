@@ -86,6 +86,12 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonLineEditMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : fieldMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : symbolMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : topologyShapeMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -258,6 +258,30 @@ extern const MissionTable kBoundarySplitRepairMission;       // 279
 extern const MissionTable kPointMoveVectorToLineMission;     // 280
 extern const MissionTable kGeometryTransformMission;         // 281
 std::vector<const MissionTable*> polygonLineEditMissionTables();
+// The tables of the field, value and empty-layer missions.
+extern const MissionTable kFieldModifyMission;        // 102
+extern const MissionTable kAttributeValueMapMission;  // 120
+extern const MissionTable kDeleteShpFileMission;      // 121
+extern const MissionTable kRandomFieldValueMission;   // 149
+extern const MissionTable kFieldFeatureChangeMission; // 172
+extern const MissionTable kLevelSimplifyMission;      // 174
+std::vector<const MissionTable*> fieldMissionTables();
+// The tables of the symbol preparation missions.
+extern const MissionTable kMovePointMission;              // 101
+extern const MissionTable kSymbolPolygonSelectionMission; // 111
+extern const MissionTable kPowerLineAngleGenerateMission; // 119
+extern const MissionTable kSamplePointMission;            // 154
+std::vector<const MissionTable*> symbolMissionTables();
+// The tables of the topology rectangularity, polygon line and link-line
+// missions.
+extern const MissionTable kTopologyRectangularityMission; // 159
+extern const MissionTable kPolygonLineFindMission;        // 167
+extern const MissionTable kTopologyLinkLineMission;       // 175
+std::vector<const MissionTable*> topologyShapeMissionTables();
+// Mission 159's per-layer length attribute of the element, in ground units
+// by the scale (0: as written); false when it is missing, empty or no
+// number (with a warning naming the layer).
+bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

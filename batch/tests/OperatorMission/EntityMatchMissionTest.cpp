@@ -7,10 +7,13 @@
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 
+#include <StoreCore/LastError.h>
+
 namespace MissionTest {
 namespace {
 
 using namespace Vel::TaskRunner::OperatorMission;
+using Vel::StoreCore::LastError;
 
 std::string entityMatchRoles(const std::string& entityExtra, const std::string& needExtra,
     const std::string& parameter = "")
