@@ -44,37 +44,6 @@ constexpr std::size_t kSampleStride = 8;
 constexpr std::size_t kSampleStride = 1;
 #endif
 
-TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
-{
-    const std::string roads = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads";
-    if (!std::filesystem::exists(roads + ".shp"))
-        GTEST_SKIP() << "no " << roads << ".shp";
-    ShapeLayerReader layer(roads);
-    ASSERT_TRUE(layer.isOpen());
-    const std::vector<OwnedGeometry> lines = layer.lines();
-    ASSERT_GT(lines.size(), 2000u);
-
-    GeometryUtilBufferNormalize buffer;
-    buffer.setGeographic(false);
-    GeometryUtilBufferNormalize::GeometryList inputs;
-    for (std::size_t i = 0; i < lines.size(); i += kSampleStride)
-        inputs.push_back(lines[i].get());
-    GeometryUtilBufferNormalize::GeometryList outputs;
-    buffer.getBuffer(inputs, outputs, 5.0);
-    ASSERT_EQ(outputs.size(), inputs.size());
-    std::size_t invalid = 0;
-    std::size_t missing = 0;
-    for (Geometry* output : outputs) {
-        GeometryPtr owned(output);
-        if (!owned)
-            ++missing;
-        else if (!RepairTest::isValid(owned.get()))
-            ++invalid;
-    }
-    EXPECT_EQ(missing, 0u);
-    EXPECT_EQ(invalid, 0u);
-}
-
 // The buffers of the roads at a narrow, the common and a wide distance:
 // each valid under GEOS and covering its line, whether or not it went
 // through the repair. At 20 m the roundabouts (closed lines of some 9 m
