@@ -278,8 +278,11 @@ void CaptureTool::setCaptureAttri(DrawArea* area, const Location& cursorClient, 
                 const Point b1 = capturePt(captureVertex(h2.object, h2.segment, h2.ring, h2.part));
                 const Point b2 = capturePt(captureVertex(h2.object, h2.segment + 1, h2.ring, h2.part));
                 Point out;
-                if (Geometry_Algorithm::cacIntersectPoint(a1, a2, b1, b2, out) == 1 && std::isfinite(out.getX())
-                    && std::isfinite(out.getY()))
+                // Segments that only share an end meet without crossing.
+                const bool sharedEnd = (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2)
+                                       && (out = (a1 == b1 || a1 == b2) ? a1 : a2, true);
+                if (!sharedEnd && Geometry_Algorithm::cacIntersectPoint(a1, a2, b1, b2, out) == 1
+                    && std::isfinite(out.getX()) && std::isfinite(out.getY()))
                     return Location(out.getX(), out.getY());
             } else if (captureCurve(type)) {
                 Point a[4], b[4];

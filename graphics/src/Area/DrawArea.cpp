@@ -66,6 +66,7 @@ void DrawArea::clear()
     // The viewer's transform goes with the viewer's state: nothing may keep
     // pointing at it.
     TransformClientImpl* going = m_mapViewer ? m_mapViewer->getMapTransform() : nullptr;
+    discardHalfBuilt();
     if (m_graphicsList)
         m_graphicsList->clear();
     if (going) {
@@ -115,11 +116,17 @@ void DrawArea::setTransformClientImpl(TransformClientImpl* client)
         m_graphicsList->setTransformClientImpl(client);
 }
 
-void DrawArea::setGraphicsList(GraphicsList* list, bool take)
+void DrawArea::discardHalfBuilt()
 {
     for (auto& entry : m_tools)
         if (auto* building = dynamic_cast<ToolObject*>(entry.second))
             building->discardDrawObject();
+}
+
+void DrawArea::setGraphicsList(GraphicsList* list, bool take)
+{
+    // The tools' objects under construction live in the list that goes.
+    discardHalfBuilt();
     GraphicsList::destroy(m_graphicsList);
     m_graphicsList = list ? (take ? list : list->clone()) : nullptr;
 }

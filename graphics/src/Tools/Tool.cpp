@@ -183,10 +183,26 @@ void ToolObject::discardDrawObject()
 
 ToolCacheObject::ToolCacheObject(int type) : ToolObject(type), m_drawObjectContainer(DrawObjectContainer::create()) {}
 
+namespace {
+
+// The list's objects placed in the cache layer leave it before the list
+// destroys them, so the layer never frees them a second time.
+void toolCacheReleaseList(DrawObjectContainer* objects, bool destroy)
+{
+    for (std::uint64_t i = 0; i < objects->getCount(); ++i) {
+        DrawObject* object = objects->getObject(i);
+        if (destroy && object && object->getDrawLayer())
+            object->getDrawLayer()->remove(object, true, false);
+    }
+    objects->clear(destroy);
+}
+
+} // namespace
+
 ToolCacheObject::~ToolCacheObject()
 {
     delete m_drawObjectAppend;
-    m_drawObjectContainer->clear(true);
+    toolCacheReleaseList(m_drawObjectContainer, true);
     DrawObjectContainer::destroy(m_drawObjectContainer);
 }
 
@@ -364,7 +380,7 @@ void ToolCacheObject::reset(bool keep)
 {
     ToolObject::reset(keep);
     m_canUndo = false;
-    m_drawObjectContainer->clear(!keep);
+    toolCacheReleaseList(m_drawObjectContainer, !keep);
     delete m_drawObjectAppend;
     m_drawObjectAppend = nullptr;
 }

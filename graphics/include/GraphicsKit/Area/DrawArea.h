@@ -73,6 +73,7 @@ private:
     void initialize();
     Tool* currentTool() const;
     void prepareContext(Context_Vel* context);
+    void discardHalfBuilt();
 
     GraphicsList* m_graphicsList = nullptr;
     TransformClientImpl* m_transformClientImpl;
