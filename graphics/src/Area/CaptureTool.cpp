@@ -148,6 +148,21 @@ Location captureCubicCrossing(const Point a[4], const Point b[4], const Location
     return Location(Geometry_Algorithm::SGA_MINVALUE, Geometry_Algorithm::SGA_MINVALUE);
 }
 
+// The crossing found by the line equations, measured again from the first
+// segment's start: the normalised equations lose about 1e-5 at coordinates
+// of millions (projected metres), the offsets from a1 keep full precision.
+Point captureCrossingNearA(const Point& a1, const Point& a2, const Point& b1, const Point& b2, const Point& found)
+{
+    const double ux = a2.getX() - a1.getX(), uy = a2.getY() - a1.getY();
+    const double vx = b2.getX() - b1.getX(), vy = b2.getY() - b1.getY();
+    const double wx = b1.getX() - a1.getX(), wy = b1.getY() - a1.getY();
+    const double den = ux * vy - uy * vx;
+    if (den == 0.0)
+        return found;
+    const double t = (wx * vy - wy * vx) / den;
+    return Point(a1.getX() + t * ux, a1.getY() + t * uy);
+}
+
 // The vertex being placed of an object under construction; -1 for none.
 int captureMovingIndex(const DrawObject* edited, bool polygonTwoPointRule, bool& refuse)
 {
@@ -281,9 +296,11 @@ void CaptureTool::setCaptureAttri(DrawArea* area, const Location& cursorClient, 
                 // Segments that only share an end meet without crossing.
                 const bool sharedEnd = (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2)
                                        && (out = (a1 == b1 || a1 == b2) ? a1 : a2, true);
-                if (!sharedEnd && Geometry_Algorithm::cacIntersectPoint(a1, a2, b1, b2, out) == 1
-                    && std::isfinite(out.getX()) && std::isfinite(out.getY()))
-                    return Location(out.getX(), out.getY());
+                if (!sharedEnd && Geometry_Algorithm::cacIntersectPoint(a1, a2, b1, b2, out) == 1) {
+                    out = captureCrossingNearA(a1, a2, b1, b2, out);
+                    if (std::isfinite(out.getX()) && std::isfinite(out.getY()))
+                        return Location(out.getX(), out.getY());
+                }
             } else if (captureCurve(type)) {
                 Point a[4], b[4];
                 captureCubicOf(h1, a);
