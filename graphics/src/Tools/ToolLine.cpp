@@ -1,7 +1,5 @@
 #include <GraphicsKit/Tools/ToolLine.h>
 
-#include "ToolSteps.h"
-
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 #include <GraphicsKit/Objects/DrawLine.h>
 #include <GraphicsKit/Objects/DrawObjectFactory.h>
@@ -80,6 +78,8 @@ void ToolLine::getTruePoint(Point& p) const
     }
 }
 
+namespace {
+
 // One vertex a click into a line (its second point while it is still the
 // first) or before the closing point of a ring.
 void toolAddClickedVertex(DrawObject* object, const Geometries::Point& p)
@@ -111,18 +111,29 @@ void toolAddClickedVertex(DrawObject* object, const Geometries::Point& p)
         line->insert(line->getPoints().begin() + static_cast<std::ptrdiff_t>(n - 1), p);
 }
 
+} // namespace
+
 void ToolLine::onMouseDown(DrawArea* area, const MouseEventArgs& e)
 {
     recordMouse(e);
     Point p = getTransMousePoint(area, e);
     getTruePoint(p);
+    pressClickedVertex(area, e, p, [](const Point& first) {
+        return static_cast<DrawObject*>(DrawObjectFactory::createDrawLine(first, first));
+    }, [](const Point& first) {
+        return static_cast<DrawObject*>(DrawObjectFactory::createDrawPolygon(first, first, first));
+    });
+}
+
+void ToolObject::pressClickedVertex(DrawArea* area, const MouseEventArgs& e, const Point& p,
+                                    DrawObject* (*makeLine)(const Point&), DrawObject* (*makeRing)(const Point&))
+{
     if (e.button == MouseButtons_Left) {
         if (isNewObject()) {
-            DrawObject* object = getType() == DrawToolType_Polygon
-                                     ? static_cast<DrawObject*>(DrawObjectFactory::createDrawPolygon(p, p, p))
-                                     : DrawObjectFactory::createDrawLine(p, p);
-            initDrawObject(area, object);
+            const bool ring = getType() == DrawToolType_Polygon || getType() == DrawToolType_CurveClosed;
+            initDrawObject(area, ring ? makeRing(p) : makeLine(p));
         } else {
+            // A click on the last vertex adds nothing.
             if (atLastPoint(p))
                 return;
             toolAddClickedVertex(getDrawObject(), p);

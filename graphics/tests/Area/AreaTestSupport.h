@@ -81,12 +81,11 @@ protected:
     {
         area->drawArea_MouseDownDbl(MouseEventArgs(button, x, y));
     }
-    // A press and release at a map point.
-    void clickMap(double x, double y)
-    {
-        press(x, areaHeight - y);
-        release(x, areaHeight - y);
-    }
+    // The same events at map points of the view.
+    void pressAt(double x, double y, int button = MouseButtons_Left) { press(x, areaHeight - y, button); }
+    void moveAt(double x, double y) { move(x, areaHeight - y); }
+    void releaseAt(double x, double y, int button = MouseButtons_Left) { release(x, areaHeight - y, button); }
+    void doubleAt(double x, double y) { doubleClick(x, areaHeight - y); }
 
     // An object put straight into the active layer, indexed, in the view.
     DrawObject* addObject(DrawObject* object)

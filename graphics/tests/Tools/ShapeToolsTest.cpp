@@ -11,11 +11,6 @@ using namespace AreaCheck;
 
 class ShapeToolsTest : public AreaFixture {
 protected:
-    // Events at map points.
-    void pressAt(double x, double y, int button = MouseButtons_Left) { press(x, areaHeight - y, button); }
-    void releaseAt(double x, double y, int button = MouseButtons_Left) { release(x, areaHeight - y, button); }
-    void moveAt(double x, double y) { move(x, areaHeight - y); }
-    void doubleAt(double x, double y) { doubleClick(x, areaHeight - y); }
     void expectFinished(std::size_t entries)
     {
         EXPECT_EQ(DrawToolType_Pointer, area->getDrawToolType());

@@ -12,9 +12,6 @@ using namespace AreaCheck;
 
 class TextToolsTest : public AreaFixture {
 protected:
-    void pressAt(double x, double y, int button = MouseButtons_Left) { press(x, areaHeight - y, button); }
-    void releaseAt(double x, double y, int button = MouseButtons_Left) { release(x, areaHeight - y, button); }
-    void moveAt(double x, double y) { move(x, areaHeight - y); }
     Extent topExtent() const { return top()->getExtent(); }
 };
 

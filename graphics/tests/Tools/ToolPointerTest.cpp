@@ -21,9 +21,6 @@ protected:
         area->getCaptureTool()->setCaptureSwitch(false);
     }
     ToolPointer* pointer() const { return static_cast<ToolPointer*>(area->getTool(DrawToolType_Pointer)); }
-    void pressAt(double x, double y) { press(x, areaHeight - y); }
-    void moveAt(double x, double y) { move(x, areaHeight - y); }
-    void releaseAt(double x, double y) { release(x, areaHeight - y); }
     void clickAt(double x, double y)
     {
         pressAt(x, y);

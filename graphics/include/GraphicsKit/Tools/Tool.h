@@ -103,6 +103,11 @@ protected:
         m_lastPointY = p.getY();
     }
     bool atLastPoint(const Point& p) const { return p.getX() == m_lastPointX && p.getY() == m_lastPointY; }
+    // The press of the click-by-click tools: the first left press makes the
+    // line or ring kind, later ones add a vertex; every press that adds or
+    // starts keeps p as the last point.
+    void pressClickedVertex(DrawArea* area, const MouseEventArgs& e, const Point& p,
+                            DrawObject* (*makeLine)(const Point&), DrawObject* (*makeRing)(const Point&));
 
 private:
     DrawObject* m_drawObject = nullptr;
