@@ -303,6 +303,14 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The missions relating features to polygons, read from their tables:
+    // 193 moves ring start points to points, 204 and 240 write counts and
+    // measures into their polygon and statistic layers (staged copies that
+    // replace them after a successful run), 246 selects features by polygons.
+    static bool ParseChangeLinearRingStartPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParseGeometrySptialInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerSelectMission(const MissionElement* mission, const std::string& base);
     // The arc cleaning and triangulation missions read from their tables:
     // 74 removes broken, island, alone and minor main arcs, 78 builds
     // Delaunay triangles, 79 extends arcs and fits nodes or copies the

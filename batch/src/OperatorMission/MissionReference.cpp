@@ -602,6 +602,25 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {193, "topology", "ring start points moved to points",
+        "Copies the source features into the output of their position with each closed ring starting at its "
+        "vertex nearest a point of `PointDataStore` within `BufferWidth`, or at the point itself with "
+        "`UseNewStartPoint`.",
+        kAtParameter},
+    {204, "land use", "features counted in polygons",
+        "Counts and measures the source features (narrowed by their `sql`) that lie in each polygon of "
+        "`PolygonDataStores` and writes the numbers into the polygons' fields; the polygon layers are edited as "
+        "copies that replace them after a successful run.",
+        kAtParameter},
+    {240, "land use", "spatial statistics into layers",
+        "Counts the source features (narrowed by their `sql`) that meet each feature of `StatisticDataStores`, "
+        "within `BufferWidth`, into `NumberField`; the statistic layers are edited as copies that replace them "
+        "after a successful run.",
+        kAtParameter},
+    {246, "land use", "features selected by polygons",
+        "Writes the source features (narrowed by their `sql`) that lie in the polygons of `PolygonDataStores` to "
+        "the outputs, the k-th output made after the k-th source counted over every output element.",
+        kAtParameter},
     {247, "land use", "narrow parts of polygons",
         "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
         "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",

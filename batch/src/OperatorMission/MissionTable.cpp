@@ -40,6 +40,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonShapeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonRelationMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : reliefMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : layerRefineMissionTables())

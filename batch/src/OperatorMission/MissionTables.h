@@ -71,6 +71,13 @@ extern const MissionTable kPolygonHoleFillerMission; // 256
 extern const MissionTable kPointExtendToLineMission; // 259
 std::vector<const MissionTable*> polygonShapeMissionTables();
 
+// The tables of the missions relating features to polygons.
+extern const MissionTable kRingStartPointMission;      // 193
+extern const MissionTable kPolygonInnerInfoMission;    // 204
+extern const MissionTable kGeometrySpatialInfoMission; // 240
+extern const MissionTable kPolygonInnerSelectMission;  // 246
+std::vector<const MissionTable*> polygonRelationMissionTables();
+
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112
