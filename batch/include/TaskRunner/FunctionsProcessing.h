@@ -303,6 +303,13 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The polygon shape and selection missions read from their tables: 190
+    // recognises ring shapes, 191 selects isolated polygons against the
+    // layers marked restrict="true", 202 removes the polygon parts along
+    // adjacent geometries.
+    static bool ParseDataRingShapeIdentifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseIsolatePolygonSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonRemoveByAdjacentMission(const MissionElement* mission, const std::string& base);
     // The missions relating features to polygons, read from their tables:
     // 193 moves ring start points to points, 204 and 240 write counts and
     // measures into their polygon and statistic layers (staged copies that

@@ -602,6 +602,21 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {190, "land use", "ring shapes recognised",
+        "Sorts the polygons of `PolygonDataStore` by the shape class of their outline: those of the classes "
+        "`OutPutIdentifyType` lists go to `DstDataStores`, the others to `OtherDstDataStores`, and the skeleton "
+        "lines built to `SkeletonLinesDataStores`, each output made after the polygon layer of its position.",
+        kAtParameter},
+    {191, "land use", "isolated polygons selected",
+        "Copies the source polygons whose buffer of `BufferWidth` meets no other source feature to the output of "
+        "their position; with layers marked `restrict=\"true\"` the polygons whose buffer meets a feature of those "
+        "layers are copied instead, by `HeightField` and `CompareMode` when given.",
+        kAtParameter},
+    {202, "land use", "polygon parts along adjacent geometries",
+        "Splits the boundary of each source polygon into the stretches the adjacent features lie against within "
+        "`BufferDistance` (to `RemoveDataStores`) and the rest (to `RemainDataStores`); a polygon part that gives no "
+        "lines goes to `DstErrorDataStores`.",
+        kAtParameter},
     {193, "topology", "ring start points moved to points",
         "Copies the source features into the output of their position with each closed ring starting at its "
         "vertex nearest a point of `PointDataStore` within `BufferWidth`, or at the point itself with "

@@ -42,6 +42,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonRelationMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonSelectMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : reliefMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : layerRefineMissionTables())

@@ -78,6 +78,12 @@ extern const MissionTable kGeometrySpatialInfoMission; // 240
 extern const MissionTable kPolygonInnerSelectMission;  // 246
 std::vector<const MissionTable*> polygonRelationMissionTables();
 
+// The tables of the polygon shape and selection missions.
+extern const MissionTable kRingShapeIdentifyMission;       // 190
+extern const MissionTable kIsolatePolygonSelectMission;    // 191
+extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
+std::vector<const MissionTable*> polygonSelectMissionTables();
+
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112
