@@ -303,6 +303,16 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The field value missions read from their tables: 219 rewrites the
+    // values of listed fields, 228 writes grades by text patterns, 238
+    // recodes a field through a code map, 241 recomputes an angle field in
+    // place (staged copies that replace the layers after a successful run),
+    // 245 chooses features by a main and a sub field.
+    static bool ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base);
+    static bool ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataAngleTransformMission(const MissionElement* mission, const std::string& base);
+    static bool ParseMultiFieldValueFilterMission(const MissionElement* mission, const std::string& base);
     // The polygon shape and selection missions read from their tables: 190
     // recognises ring shapes, 191 selects isolated polygons against the
     // layers marked restrict="true", 202 removes the polygon parts along

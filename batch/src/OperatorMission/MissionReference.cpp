@@ -627,10 +627,35 @@ const MissionDescription kReferenceDescriptions[] = {
         "`PolygonDataStores` and writes the numbers into the polygons' fields; the polygon layers are edited as "
         "copies that replace them after a successful run.",
         kAtParameter},
+    {219, "attributes", "field values rewritten",
+        "Copies each source layer into the output of its position with the values of the `ChangeField` fields "
+        "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "
+        "characters, split at `SplitChar` or re-cased by `ChangeCase`.",
+        kAtParameter},
+    {228, "attributes", "field values graded",
+        "Copies each input layer into the output of its position, as many outputs as inputs, and writes into "
+        "`GradeField` the `note` of the first `ParaIn/Grades/Grade` whose `SQL` pattern `AttributeField` is LIKE "
+        "(patterns in byte order; a pattern is data, quotes in it included).",
+        "children of `ParaIn/Parameter`; the grade table: `ParaIn/Grades`"},
+    {238, "attributes", "field recoded through a code map",
+        "Copies each input layer into the output of its position with `FieldName` filled from `CodeName` through "
+        "the \"key value\" lines of the file `CodeMapPath` (joined to the mission's folder unless absolute); a "
+        "code map that is not there fails the mission.",
+        kAtParameter},
     {240, "land use", "spatial statistics into layers",
         "Counts the source features (narrowed by their `sql`) that meet each feature of `StatisticDataStores`, "
         "within `BufferWidth`, into `NumberField`; the statistic layers are edited as copies that replace them "
         "after a successful run.",
+        kAtParameter},
+    {241, "attributes", "angles recomputed in place",
+        "Rewrites `AngleField` of every feature of the source layers (or of those their `sql` selects): subtracted "
+        "from `Minuend`, reduced by `Subtractor` or raised by `Addend`, wrapped into one turn and converted by "
+        "`RadianAngleMode`; the layers are edited as copies that replace them after a successful run.",
+        kAtParameter},
+    {245, "attributes", "features chosen by a main and a sub field",
+        "Ranks the single parts of the input features by `MainFieldName` and `SubFieldName` and writes those no "
+        "better-ranked part lies within `BufferDistance` of (or each layer's largest or smallest by "
+        "`ProcessMode`) to the output of their layer.",
         kAtParameter},
     {246, "land use", "features selected by polygons",
         "Writes the source features (narrowed by their `sql`) that lie in the polygons of `PolygonDataStores` to "

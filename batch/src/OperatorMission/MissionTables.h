@@ -84,6 +84,14 @@ extern const MissionTable kIsolatePolygonSelectMission;    // 191
 extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
 std::vector<const MissionTable*> polygonSelectMissionTables();
 
+// The tables of the field value missions.
+extern const MissionTable kFieldValueFilterMission;      // 219
+extern const MissionTable kFieldValueGradeMission;       // 228
+extern const MissionTable kRegionAttributeMatchMission;  // 238
+extern const MissionTable kAngleTransformMission;        // 241
+extern const MissionTable kMultiFieldValueFilterMission; // 245
+std::vector<const MissionTable*> fieldValueMissionTables();
+
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112

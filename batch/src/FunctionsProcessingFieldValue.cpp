@@ -1,0 +1,342 @@
+// The field value missions built on the operator-mission frame: 219
+// (values of listed fields rewritten), 228 (grades by text patterns), 238
+// (a field recoded through a code map), 241 (angles recomputed in place)
+// and 245 (features chosen by a main and a sub field). Each reads its plan
+// from its table, opens what the plan names and adds what its mission does
+// beyond the table.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include "OperatorMission/MissionTables.h"
+
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <CartoOps/attribute/RegionAttributeMatch.h>
+#include <CartoOps/field/DataAngleTransform.h>
+#include <CartoOps/field/FieldValueFilter.h>
+#include <CartoOps/field/FieldValueGrade.h>
+#include <CartoOps/field/MultiFieldValueFilter.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+const SetterBinding<CartoKernel::FieldValueFilter>& fieldFilterSetters()
+{
+    using Op = CartoKernel::FieldValueFilter;
+    static const SetterBinding<Op> kSetters = {
+        {"addChangeField", bindTextSetter<Op>(&Op::addChangeField)},
+        {"setSplitChar", bindTextSetter<Op>(&Op::setSplitChar)},
+        {"setFilterType", bindSetter<Op, std::uint64_t>(&Op::setFilterType)},
+        {"setFloatNum", bindSetter<Op, std::uint64_t>(&Op::setFloatNum)},
+        {"setRounding", bindSetter<Op, bool>(&Op::setRounding)},
+        {"setStringNum", bindSetter<Op, std::uint64_t>(&Op::setStringNum)},
+        {"setChangeCase", bindSetter<Op, std::uint64_t>(&Op::setChangeCase)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::FieldValueGrade>& fieldGradeSetters()
+{
+    using Op = CartoKernel::FieldValueGrade;
+    static const SetterBinding<Op> kSetters = {
+        {"setAttributeField", bindTextSetter<Op>(&Op::setAttributeField)},
+        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::RegionAttributeMatch>& regionMatchSetters()
+{
+    using Op = CartoKernel::RegionAttributeMatch;
+    static const SetterBinding<Op> kSetters = {
+        {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
+        {"setCodeName", bindTextSetter<Op>(&Op::setCodeName)},
+        {"setFilePath", bindTextSetter<Op>(&Op::setFilePath)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataAngleTransform>& angleTransformSetters()
+{
+    using Op = CartoKernel::DataAngleTransform;
+    static const SetterBinding<Op> kSetters = {
+        {"setAngleField", bindTextSetter<Op>(&Op::setAngleField)},
+        {"setMinuend", bindSetter<Op, double>(&Op::setMinuend)},
+        {"setSubtractor", bindSetter<Op, double>(&Op::setSubtractor)},
+        {"setAddend", bindSetter<Op, double>(&Op::setAddend)},
+        {"setRadianAngleMode", bindSetter<Op, unsigned char>(&Op::setRadianAngleMode)},
+        {"setAngleUnit", bindSetter<Op, bool>(&Op::setAngleUnit)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::MultiFieldValueFilter>& multiFieldFilterSetters()
+{
+    using Op = CartoKernel::MultiFieldValueFilter;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setMainFieldName", bindTextSetter<Op>(&Op::setMainFieldName)},
+        {"setSubFieldName", bindTextSetter<Op>(&Op::setSubFieldName)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+    };
+    return kSetters;
+}
+
+// The operators write result i from source i: every opened source needs
+// its output, or a later source would be written into a wrong layer.
+bool fieldValueEveryOutputMade(const OperatorStores& stores, const char* role)
+{
+    if (stores.outputs("output").empty())
+        return noOutputMade(role);
+    return stores.everyOutputMade();
+}
+
+// A grade pattern is data: a text already written as one single-quoted
+// literal (inner quotes doubled) stays as it is, any other text becomes
+// such a literal, so a quote in it reaches the query as a character.
+std::string gradePatternLiteral(const std::string& pattern)
+{
+    bool literal = pattern.size() >= 2 && pattern.front() == '\'' && pattern.back() == '\'';
+    for (size_t i = 1; literal && i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '\'')
+            continue;
+        if (i + 2 < pattern.size() && pattern[i + 1] == '\'')
+            ++i;
+        else
+            literal = false;
+    }
+    if (literal)
+        return pattern;
+    std::string quoted = "'";
+    for (char c : pattern) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return quoted + "'";
+}
+
+// The grade table of ParaIn/Grades: each Grade's SQL texts as patterns
+// of its note; the first grade of a repeated pattern stays. A Grade
+// without a note or without any pattern fails naming it.
+bool readGradeTable(const MissionElement* paraIn, CartoKernel::FieldValueGrade::GradeTable& grades)
+{
+    const MissionElement* table = firstChildElement(paraIn, "Grades");
+    if (table == nullptr)
+        return true;
+    size_t position = 0;
+    for (const MissionElement* grade : childElements(table)) {
+        ++position;
+        const std::string where = "ParaIn/Grades 的第 " + std::to_string(position) + " 个元素";
+        const std::string note = getAttributeText(grade, "note");
+        if (note.empty() || note == kMissingText)
+            return StoreCore::LastError::fail(where, "没有 note 属性给出等级");
+        size_t patterns = 0;
+        for (const MissionElement* sql : childElements(grade)) {
+            const std::string text = elementText(sql);
+            if (text.empty())
+                continue;
+            grades.emplace(gradePatternLiteral(text), note);
+            ++patterns;
+        }
+        if (patterns == 0)
+            return StoreCore::LastError::fail(where + "（" + note + "）", "没有给出 SQL 匹配文字");
+    }
+    return true;
+}
+
+// Hands each opened source's "sql" text to the operator as the selection
+// of the store it works on (the source itself or its staged copy).
+bool angleHandSelections(const OperatorStores& stores, const DataStoreList& targets,
+    CartoKernel::DataAngleTransform& transform)
+{
+    const DataStoreList& sources = stores.list("source");
+    const std::vector<PlannedLayer>& layers = stores.plan().layers("source");
+    size_t target = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        if (!stores.checkSelection("source", i))
+            return false;
+        if (!layers[i].selection.empty() && target < targets.size())
+            transform.addSrsDataStoreSelection(targets[target], layers[i].selection.c_str());
+        ++target;
+    }
+    return true;
+}
+
+template <class Operator>
+void fieldValueAdoptResults(OperatorStores& stores, Operator& op, const std::string& list)
+{
+    DataStoreList results;
+    for (StoreCore::DataStore* store : op.getResultDataStores())
+        results.push_back(store);
+    stores.adoptOutputs(list, results);
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kFieldValueFilterMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SourceDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (!fieldValueEveryOutputMade(stores, "DstDataStore"))
+        return false;
+    OperatorPtr<CartoKernel::FieldValueFilter> filter(CartoKernel::FieldValueFilter::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        filter->addSrcDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        filter->addResultDataStore(store);
+    if (!applyCalls(*filter, fieldFilterSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = filter->process();
+    fieldValueAdoptResults(stores, *filter, "output");
+    return finishOperatorRun(stores, ran, "字段值过滤");
+}
+
+bool FunctionsProcessing::ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kFieldValueGradeMission, mission, base, plan))
+        return false;
+    CartoKernel::FieldValueGrade::GradeTable grades;
+    if (!readGradeTable(plan.paraIn, grades))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (!fieldValueEveryOutputMade(stores, "ParaOut"))
+        return false;
+    if (stores.outputs("output").size() < stores.opened("source").size())
+        return StoreCore::LastError::fail("ParaOut", "输出图层 " + std::to_string(stores.outputs("output").size())
+                + " 个，少于打开的输入图层 " + std::to_string(stores.opened("source").size()) + " 个：每个输入图层都需要一个输出图层");
+    OperatorPtr<CartoKernel::FieldValueGrade> grade(CartoKernel::FieldValueGrade::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        grade->addSrcDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        grade->addResultDataStore(store);
+    if (!applyCalls(*grade, fieldGradeSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = grade->process(grades);
+    fieldValueAdoptResults(stores, *grade, "output");
+    return finishOperatorRun(stores, ran, "字段值分级");
+}
+
+bool FunctionsProcessing::ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRegionAttributeMatchMission, mission, base, plan))
+        return false;
+    // Without its code map the operator would copy the layers unchanged
+    // and the mission would look as if it had recoded them.
+    const std::string codeMap = plan.text("CodeMapPath");
+    if (plan.values.count("CodeMapPath") != 0 && !std::filesystem::is_regular_file(codeMap))
+        return StoreCore::LastError::fail("ParaIn/Parameter/CodeMapPath", "代码对照文件 " + codeMap + " 不存在");
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (!fieldValueEveryOutputMade(stores, "ParaOut"))
+        return false;
+    OperatorPtr<CartoKernel::RegionAttributeMatch> match(CartoKernel::RegionAttributeMatch::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        match->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        match->addResultDataStore(store);
+    if (!applyCalls(*match, regionMatchSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = match->process();
+    fieldValueAdoptResults(stores, *match, "output");
+    return finishOperatorRun(stores, ran, "区域属性匹配");
+}
+
+bool FunctionsProcessing::ParseDataAngleTransformMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kAngleTransformMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SrsDataStores");
+    std::vector<PlannedOutput> edits;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    // The angles are rewritten in copies that replace the layers only when
+    // every layer went through.
+    if (!stageInPlaceCopies(stores, edits, "source", "edit"))
+        return finishOperatorRun(stores, false, "角度变换（编辑副本）");
+    const DataStoreList copies = stores.outputs("edit");
+    OperatorPtr<CartoKernel::DataAngleTransform> transform(CartoKernel::DataAngleTransform::create());
+    for (StoreCore::DataStore* store : copies)
+        transform->addSrcDataStore(store);
+    if (!angleHandSelections(stores, copies, *transform))
+        return false;
+    if (!applyCalls(*transform, angleTransformSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = transform->process();
+    DataStoreList edited;
+    for (StoreCore::DataStore* store : transform->getSrsDataStores())
+        edited.push_back(store);
+    stores.adoptOutputs("edit", edited);
+    return finishOperatorRun(stores, ran, "角度变换");
+}
+
+bool FunctionsProcessing::ParseMultiFieldValueFilterMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kMultiFieldValueFilterMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade("ParaOut");
+    OperatorPtr<CartoKernel::MultiFieldValueFilter> filter(CartoKernel::MultiFieldValueFilter::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        filter->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        filter->addResultDataStore(store);
+    if (!applyCalls(*filter, multiFieldFilterSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = filter->process();
+    fieldValueAdoptResults(stores, *filter, "output");
+    return finishOperatorRun(stores, ran, "多字段值筛选");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
