@@ -303,6 +303,14 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The polygon splitting missions read from their tables: 180 draws
+    // cross lines through polygons, 224 splits polygons by a grid, 225
+    // bridges the gaps between polygons inside constraint polygons, 226
+    // copies the polygons sharing their boundary with references.
+    static bool ParseDataPolygonCrosslineMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonSplitByGridLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonBufferBridgerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSpiltIdentifyMission(const MissionElement* mission, const std::string& base);
     // The field value missions read from their tables: 219 rewrites the
     // values of listed fields, 228 writes grades by text patterns, 238
     // recodes a field through a code map, 241 recomputes an angle field in

@@ -602,6 +602,10 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {180, "land use", "cross lines through polygons",
+        "Draws the cross lines of every polygon of the input layers into the line output of its layer's position, "
+        "a polygon that gives no line written whole to `DstErrorDataStores`.",
+        kAtParameter},
     {190, "land use", "ring shapes recognised",
         "Sorts the polygons of `PolygonDataStore` by the shape class of their outline: those of the classes "
         "`OutPutIdentifyType` lists go to `DstDataStores`, the others to `OtherDstDataStores`, and the skeleton "
@@ -631,6 +635,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "Copies each source layer into the output of its position with the values of the `ChangeField` fields "
         "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "
         "characters, split at `SplitChar` or re-cased by `ChangeCase`.",
+        kAtParameter},
+    {224, "land use", "polygons split by a grid",
+        "Divides every polygon of the input layers by a grid of `Horize` columns and `Vertical` rows over its "
+        "part's envelope and writes the pieces, with the polygon's values, to the output of its layer's position "
+        "in every `ParaOut` element.",
+        kAtParameter},
+    {225, "land use", "gaps between polygons bridged",
+        "Bridges the source polygons lying together inside each constraint polygon into polygons, written with the "
+        "constraint's values to the output made after its constraint layer.",
+        kAtParameter},
+    {226, "land use", "polygons sharing their boundary with references",
+        "Copies the polygons of the last source layer that share more than `LengthRate` of their boundary with the "
+        "features of the last reference layer into the output made after that source.",
         kAtParameter},
     {228, "attributes", "field values graded",
         "Copies each input layer into the output of its position, as many outputs as inputs, and writes into "

@@ -46,6 +46,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : fieldValueMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonSplitMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : reliefMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : layerRefineMissionTables())

@@ -92,6 +92,13 @@ extern const MissionTable kAngleTransformMission;        // 241
 extern const MissionTable kMultiFieldValueFilterMission; // 245
 std::vector<const MissionTable*> fieldValueMissionTables();
 
+// The tables of the polygon splitting and bridging missions.
+extern const MissionTable kPolygonCrosslineMission;     // 180
+extern const MissionTable kPolygonSplitByGridMission;   // 224
+extern const MissionTable kPolygonBufferBridgerMission; // 225
+extern const MissionTable kPolygonSplitIdentifyMission; // 226
+std::vector<const MissionTable*> polygonSplitMissionTables();
+
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112
