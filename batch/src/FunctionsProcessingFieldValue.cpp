@@ -1,4 +1,5 @@
-// The field value missions built on the operator-mission frame: 219
+// The field value missions built on the operator-mission frame: 214
+// (fields copied into new fields), 219
 // (values of listed fields rewritten), 228 (grades by text patterns), 238
 // (a field recoded through a code map), 241 (angles recomputed in place)
 // and 245 (features chosen by a main and a sub field). Each reads its plan
@@ -16,11 +17,14 @@
 
 #include <CartoOps/attribute/RegionAttributeMatch.h>
 #include <CartoOps/field/DataAngleTransform.h>
+#include <CartoOps/field/FieldValueCopy.h>
 #include <CartoOps/field/FieldValueFilter.h>
 #include <CartoOps/field/FieldValueGrade.h>
 #include <CartoOps/field/MultiFieldValueFilter.h>
 #include <StoreCore/DataStore.h>
+#include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreStream.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +37,44 @@ namespace TaskRunner {
 using namespace OperatorMission;
 
 namespace {
+
+const SetterBinding<CartoKernel::FieldValueCopy>& fieldCopySetters()
+{
+    using Op = CartoKernel::FieldValueCopy;
+    static const SetterBinding<Op> kSetters = {
+        {"addCopyedFieldName", bindTextSetter<Op>(&Op::addCopyedFieldName)},
+        // The definition was read when the mission was planned; the
+        // operator takes over a field of its own.
+        {"addCopyField",
+            [](Op& op, const SettingValue& value) {
+                StoreCore::Field* field = StoreTools::DataStoreStream::loadFieldFromXML(
+                    std::get<std::string>(value).c_str(), StoreCore::Encoding_UTF8);
+                if (field != nullptr)
+                    op.addCopyField(field);
+            }},
+    };
+    return kSetters;
+}
+
+// An empty layer made in the place of its input would lose the input's
+// features: in that mode an output that names its input is refused.
+bool fieldCopyEmptyOutputsNameNoInput(const CallPlan& plan, const std::string& base)
+{
+    const std::vector<PlannedLayer>& sources = plan.layers("source");
+    for (const PlannedOutput& output : plan.outputs) {
+        if (output.templateIndex >= sources.size())
+            continue;
+        const PlannedLayer& source = sources[output.templateIndex];
+        const OutputStoreReference made = resolveOutputStoreReference(output.element, base, output.index);
+        const OutputStoreReference input = resolveOutputStoreReference(source.element, base, source.index);
+        std::error_code error;
+        if (!made.layer.empty() && made.layer == input.layer
+            && std::filesystem::weakly_canonical(made.path, error) == std::filesystem::weakly_canonical(input.path, error))
+            return StoreCore::LastError::fail("ParaOut 图层 " + layerElementText(output.element),
+                "OnlyCreateEmptyLayer 为 true 时输出图层不能替换其输入图层");
+    }
+    return true;
+}
 
 const SetterBinding<CartoKernel::FieldValueFilter>& fieldFilterSetters()
 {
@@ -190,6 +232,38 @@ void fieldValueAdoptResults(OperatorStores& stores, Operator& op, const std::str
 }
 
 } // namespace
+
+bool FunctionsProcessing::ParseFieldValueCopyMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kFieldValueCopyMission, mission, base, plan))
+        return false;
+    const auto empty = plan.values.find("OnlyCreateEmptyLayer");
+    const bool onlyEmpty = empty != plan.values.end() && std::get<bool>(empty->second);
+    if (onlyEmpty && !fieldCopyEmptyOutputsNameNoInput(plan, base))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SourceDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (!fieldValueEveryOutputMade(stores, "DstDataStore"))
+        return false;
+    if (onlyEmpty)
+        return finishOperatorRun(stores, true, "字段值复制（空图层）");
+    OperatorPtr<CartoKernel::FieldValueCopy> copy(CartoKernel::FieldValueCopy::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        copy->addSrcDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        copy->addResultDataStore(store);
+    if (!applyCalls(*copy, fieldCopySetters(), plan.deferredCalls))
+        return false;
+    const bool ran = copy->process();
+    fieldValueAdoptResults(stores, *copy, "output");
+    return finishOperatorRun(stores, ran, "字段值复制");
+}
 
 bool FunctionsProcessing::ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base)
 {

@@ -72,6 +72,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonSplitByGridLineMission", &FunctionsProcessing::ParsePolygonSplitByGridLineMission},
         {"ParsePolygonBufferBridgerMission", &FunctionsProcessing::ParsePolygonBufferBridgerMission},
         {"ParseDataPolygonSpiltIdentifyMission", &FunctionsProcessing::ParseDataPolygonSpiltIdentifyMission},
+        {"ParseFieldValueCopyMission", &FunctionsProcessing::ParseFieldValueCopyMission},
         {"ParseFieldValueFilterMission", &FunctionsProcessing::ParseFieldValueFilterMission},
         {"ParseFieldValueGradeMission", &FunctionsProcessing::ParseFieldValueGradeMission},
         {"ParseRegionAttributeMatchMission", &FunctionsProcessing::ParseRegionAttributeMatchMission},

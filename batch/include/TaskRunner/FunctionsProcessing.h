@@ -311,11 +311,13 @@ private:
     static bool ParsePolygonSplitByGridLineMission(const MissionElement* mission, const std::string& base);
     static bool ParsePolygonBufferBridgerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonSpiltIdentifyMission(const MissionElement* mission, const std::string& base);
-    // The field value missions read from their tables: 219 rewrites the
+    // The field value missions read from their tables: 214 copies fields
+    // into new fields (or makes the outputs empty), 219 rewrites the
     // values of listed fields, 228 writes grades by text patterns, 238
     // recodes a field through a code map, 241 recomputes an angle field in
     // place (staged copies that replace the layers after a successful run),
     // 245 chooses features by a main and a sub field.
+    static bool ParseFieldValueCopyMission(const MissionElement* mission, const std::string& base);
     static bool ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base);
     static bool ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base);
     static bool ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base);

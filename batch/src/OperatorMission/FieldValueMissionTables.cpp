@@ -4,9 +4,82 @@
 
 #include "MissionTables.h"
 
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreStream.h>
+
+#include <rapidxml/rapidxml_print.hpp>
+
+#include <iterator>
+#include <string>
+
 namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
+
+namespace {
+
+// The copied fields of 214: from the first FieldName child of Parameter
+// on, each element with a name names a field to copy, and its Field child
+// (when there is one) defines the new field. A definition that does not
+// read fails the mission naming it, before any store opens.
+bool fieldCopyReadFields(const MissionElement* parameter, CallPlan& plan)
+{
+    const MissionElement* first = firstChildElement(parameter, "FieldName");
+    size_t position = 0;
+    for (const MissionElement* element = first; element != nullptr; element = element->next_sibling()) {
+        if (element->type() != rapidxml::node_element)
+            continue;
+        ++position;
+        const std::string name = getAttributeText(element, "name");
+        if (name.empty() || name == kMissingText)
+            continue;
+        plan.deferredCalls.push_back({"addCopyedFieldName", name, "FieldName"});
+        const MissionElement* field = firstChildElement(element, "Field");
+        if (field == nullptr)
+            continue;
+        std::string xml;
+        rapidxml::print(std::back_inserter(xml), *field, rapidxml::print_no_indenting);
+        StoreCore::LastError::clear();
+        StoreCore::Field* loaded = StoreTools::DataStoreStream::loadFieldFromXML(xml.c_str(), StoreCore::Encoding_UTF8);
+        if (loaded == nullptr) {
+            const std::string why = StoreCore::LastError::take();
+            return StoreCore::LastError::fail("ParaIn/Parameter/FieldName（" + name + "）/Field",
+                "字段定义无法读取：" + why);
+        }
+        StoreCore::Field::DestroyField(loaded);
+        plan.deferredCalls.push_back({"addCopyField", xml, "FieldName/Field"});
+    }
+    return true;
+}
+
+} // namespace
+
+const MissionTable kFieldValueCopyMission = MissionTable{
+    214,
+    "ParseFieldValueCopyMission",
+    "Vel::CartoKernel::FieldValueCopy",
+    RoleWalk::Standard,
+    {
+        {"SourceDataStore", "source", true},
+    },
+    {
+        {"DstDataStore", "output", "source"},
+    },
+    {
+        {"OnlyCreateEmptyLayer", SettingKind::Boolean, Narrowing::None, nullptr, "false", SetterTime::Deferred, false,
+            nullptr, nullptr,
+            "true: the outputs are made empty with their input's fields and the copy does not run; an output that "
+            "names its input is then refused"},
+        {"FieldName", SettingKind::Text, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+            "repeated; attribute name: the field copied, child Field (name, type, width, precision): the new field",
+            nullptr, "each new field is filled with the values of the field its element names"},
+    },
+    &fieldCopyReadFields,
+};
 
 const MissionTable kFieldValueFilterMission = MissionTable{
     219,
@@ -135,7 +208,7 @@ const MissionTable kMultiFieldValueFilterMission = refusingNegative(MissionTable
 
 std::vector<const MissionTable*> fieldValueMissionTables()
 {
-    return {&kFieldValueFilterMission, &kFieldValueGradeMission, &kRegionAttributeMatchMission,
+    return {&kFieldValueCopyMission, &kFieldValueFilterMission, &kFieldValueGradeMission, &kRegionAttributeMatchMission,
         &kAngleTransformMission, &kMultiFieldValueFilterMission};
 }
 

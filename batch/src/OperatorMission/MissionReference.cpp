@@ -631,6 +631,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`PolygonDataStores` and writes the numbers into the polygons' fields; the polygon layers are edited as "
         "copies that replace them after a successful run.",
         kAtParameter},
+    {214, "attributes", "fields copied into new fields",
+        "Copies each source layer into the output of its position and adds the fields the `Field` children of "
+        "`FieldName` define, each filled with the values of the field its `FieldName` names; with "
+        "`OnlyCreateEmptyLayer` the outputs are made empty with their input's fields instead.",
+        kAtParameter},
     {219, "attributes", "field values rewritten",
         "Copies each source layer into the output of its position with the values of the `ChangeField` fields "
         "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "

@@ -85,6 +85,7 @@ extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
 std::vector<const MissionTable*> polygonSelectMissionTables();
 
 // The tables of the field value missions.
+extern const MissionTable kFieldValueCopyMission;        // 214
 extern const MissionTable kFieldValueFilterMission;      // 219
 extern const MissionTable kFieldValueGradeMission;       // 228
 extern const MissionTable kRegionAttributeMatchMission;  // 238

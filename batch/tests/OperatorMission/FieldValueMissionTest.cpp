@@ -181,5 +181,55 @@ TEST_F(FieldValueMissionTest, AnglesChangeInPlaceOnlyAfterASuccessfulRun)
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
+// 214 fills each new field from the field its element names; a Field it
+// cannot read fails the mission naming it before anything is made, and in
+// the empty-layer mode an output never takes its input's place.
+TEST_F(FieldValueMissionTest, FieldCopiesFillNewFieldsAndEmptyLayersNeverReplaceTheirInput)
+{
+    const std::string source = operatorLayers("SourceDataStore", {"in/names"});
+    ASSERT_TRUE(run(operatorMission(214,
+                        source
+                            + "<Parameter><FieldName name=\"CLASS\"><Field name=\"COPY\" type=\"String\" "
+                              "width=\"20\"/></FieldName><Other/></Parameter>",
+                        operatorLayers("DstDataStore", {"o/copied"})),
+        dir_))
+        << log();
+    EXPECT_EQ(rows("o/copied.shp", "copied", "COPY"),
+        (std::vector<std::string>{"O'Brien Street/350/O'Brien Street", "O'Brien/10/O'Brien", "OBrien Way/20/OBrien Way",
+            "Main/30/Main"}));
+
+    struct Case {
+        const char* label;
+        std::string parameter;
+        std::string output;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"a field of an unknown type",
+            "<FieldName name=\"CLASS\"><Field name=\"COPY\" type=\"Polygon\"/></FieldName>", "o/1",
+            "FieldName（CLASS）/Field"},
+        {"an empty layer over its input", "<OnlyCreateEmptyLayer>true</OnlyCreateEmptyLayer>", "in/names",
+            "OnlyCreateEmptyLayer"},
+    };
+    const auto before = folderSnapshot("in");
+    for (const Case& c : cases) {
+        clearRunLogs();
+        EXPECT_FALSE(run(operatorMission(214, source + "<Parameter>" + c.parameter + "</Parameter>",
+                             operatorLayers("DstDataStore", {c.output})),
+            dir_))
+            << c.label;
+        EXPECT_NE(log().find(c.named), std::string::npos) << c.label << "\n" << log();
+        EXPECT_FALSE(exists(path("o/1.shp"))) << c.label;
+        EXPECT_EQ(folderSnapshot("in"), before) << c.label;
+    }
+    ASSERT_TRUE(run(operatorMission(214, source + "<Parameter><OnlyCreateEmptyLayer>true</OnlyCreateEmptyLayer></Parameter>",
+                        operatorLayers("DstDataStore", {"o/empty"})),
+        dir_))
+        << log();
+    EXPECT_TRUE(exists(path("o/empty.shp")));
+    EXPECT_TRUE(features(path("o/empty.shp")).empty());
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 } // namespace
 } // namespace MissionTest
