@@ -1,5 +1,6 @@
 // The polygon splitting and bridging missions built on the
-// operator-mission frame: 180 (cross lines through polygons), 224
+// operator-mission frame: 180 (cross lines through polygons), 222 (split
+// polygons merged again class level by class level), 224
 // (polygons split by a grid), 225 (bridges across the gaps between
 // polygons inside constraint polygons) and 226 (polygons that share their
 // boundary with references copied).
@@ -8,6 +9,7 @@
 
 #include "OperatorMission/MissionTables.h"
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -16,10 +18,12 @@
 #include <CartoOps/polygoncut/PolygonSplitByGridLine.h>
 #include <RefineOps/PolygonAnalysis/DataPolygonCrossline.h>
 #include <RefineOps/PolygonSplit/PolygonBufferBridger.h>
+#include <RefineOps/SplitMerge/DataSplitPolygonMerge.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -76,7 +80,90 @@ const SetterBinding<CartoKernel::DataPolygonSpiltIdentify>& splitIdentifySetters
     return kSetters;
 }
 
+const SetterBinding<RefineOps::DataSplitPolygonMerge>& splitMergeSetters()
+{
+    using Op = RefineOps::DataSplitPolygonMerge;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance_Source", bindSetter<Op, double>(&Op::setFuzzyTolerance_Source)},
+        {"setIntersectionEpsilon_Source", bindSetter<Op, double>(&Op::setIntersectionEpsilon_Source)},
+        {"setRedundancyVertexTolerance_Source", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance_Source)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"setCompressLevel", bindSetter<Op, int>(&Op::setCompressLevel)},
+        {"setLengthRatioEpsilon", bindSetter<Op, double>(&Op::setLengthRatioEpsilon)},
+        {"setCodeFieldName", bindTextSetter<Op>(&Op::setCodeFieldName)},
+        // The table's pairs carry their value as the text of a whole number.
+        {"addCodeValue",
+            [](Op& op, const SettingValue& value) {
+                const TextPair& pair = std::get<TextPair>(value);
+                op.addCodeValue(pair.first.c_str(), std::stoi(pair.second));
+            }},
+    };
+    return kSetters;
+}
+
+// The level-tree file of 222: the text of the last TreeFile child of the
+// first Layers element, resolved as layer paths are; empty without one.
+std::string splitMergeTreeFile(const CallPlan& plan, const std::string& base)
+{
+    std::string text;
+    for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "Layers"))) {
+        if (getAttributeText(child, "note") == "TreeFile")
+            text = elementText(child);
+    }
+    return text.empty() ? text : joinedSettingPath(text, base);
+}
+
 } // namespace
+
+bool FunctionsProcessing::ParseDataSplitPolygonMergeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSplitPolygonMergeMission, mission, base, plan))
+        return false;
+    const std::string tree = splitMergeTreeFile(plan, base);
+    if (tree.empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（TreeFile）", "没有给出层次树文件");
+    if (plan.layers("polygon").empty())
+        return failNoLayers("SplitPolygon");
+    // A later element of a role takes the earlier one's place: the one
+    // output is made after the last split-polygon layer.
+    if (plan.outputs.empty())
+        return noOutputMade("ParaOut");
+    plan.outputs.resize(1);
+    plan.outputs.front().templateIndex = plan.layers("polygon").size() - 1;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    const DataStoreList& polygons = stores.list("polygon");
+    const DataStoreList& lines = stores.list("line");
+    // The split lines are optional, but one named and not opened would
+    // merge across them.
+    if (polygons.back() == nullptr)
+        return noSourceOpened(stores, {"polygon"});
+    if (!lines.empty() && lines.back() == nullptr)
+        return noSourceOpened(stores, {"line"});
+    OperatorPtr<RefineOps::DataSplitPolygonMerge> merge(RefineOps::DataSplitPolygonMerge::create());
+    merge->setSplitLineLayer(lines.empty() ? nullptr : lines.back());
+    merge->setSplitPolygonLayer(polygons.back());
+    if (!merge->setTreeFilePath(tree.c_str())) {
+        StoreCore::LastError::setIfNone("层次树文件 " + tree, "this is no LevelTree File");
+        StoreCore::LastError::addContext("层次树文件 " + tree);
+        return false;
+    }
+    if (!applyCalls(*merge, splitMergeSetters(), plan.deferredCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    merge->setResultDataStore(outputs.front());
+    const bool merged = merge->dealMerge();
+    const bool exported = merged && merge->exportResultData();
+    for (const std::string& line : merge->getDiagnostics())
+        MissionReport::warn(line);
+    return finishOperatorRun(stores, exported, "分割面合并");
+}
 
 bool FunctionsProcessing::ParseDataPolygonCrosslineMission(const MissionElement* mission, const std::string& base)
 {

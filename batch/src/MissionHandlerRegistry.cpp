@@ -69,6 +69,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonNarrowExtractorMission", &FunctionsProcessing::ParsePolygonNarrowExtractorMission},
         {"ParsePolygonHoleFillerMission", &FunctionsProcessing::ParsePolygonHoleFillerMission},
         {"ParseDataPolygonCrosslineMission", &FunctionsProcessing::ParseDataPolygonCrosslineMission},
+        {"ParseDataSplitPolygonMergeMission", &FunctionsProcessing::ParseDataSplitPolygonMergeMission},
         {"ParsePolygonSplitByGridLineMission", &FunctionsProcessing::ParsePolygonSplitByGridLineMission},
         {"ParsePolygonBufferBridgerMission", &FunctionsProcessing::ParsePolygonBufferBridgerMission},
         {"ParseDataPolygonSpiltIdentifyMission", &FunctionsProcessing::ParseDataPolygonSpiltIdentifyMission},

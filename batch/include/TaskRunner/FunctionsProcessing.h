@@ -304,10 +304,12 @@ private:
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
     // The polygon splitting missions read from their tables: 180 draws
-    // cross lines through polygons, 224 splits polygons by a grid, 225
+    // cross lines through polygons, 222 merges split polygons again by a
+    // level tree, 224 splits polygons by a grid, 225
     // bridges the gaps between polygons inside constraint polygons, 226
     // copies the polygons sharing their boundary with references.
     static bool ParseDataPolygonCrosslineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSplitPolygonMergeMission(const MissionElement* mission, const std::string& base);
     static bool ParsePolygonSplitByGridLineMission(const MissionElement* mission, const std::string& base);
     static bool ParsePolygonBufferBridgerMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonSpiltIdentifyMission(const MissionElement* mission, const std::string& base);

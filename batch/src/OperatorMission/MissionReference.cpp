@@ -641,6 +641,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "
         "characters, split at `SplitChar` or re-cased by `ChangeCase`.",
         kAtParameter},
+    {222, "land use", "split polygons merged again",
+        "Merges the polygons of the `SplitPolygon` child of `ParaIn/Layers` again where the `SplitLine` child and "
+        "the class levels of the level-tree file of the `TreeFile` child (joined to the mission's folder unless "
+        "absolute) allow it, the class codes of `CodeFieldName` valued by the `Level` table, into the first child "
+        "of `ParaOut`'s first element.",
+        "children of `ParaIn/Parameter`; the layers and the tree file: children of the first `ParaIn/Layers` by "
+        "their own `note`"},
     {224, "land use", "polygons split by a grid",
         "Divides every polygon of the input layers by a grid of `Horize` columns and `Vertical` rows over its "
         "part's envelope and writes the pieces, with the polygon's values, to the output of its layer's position "

@@ -95,6 +95,7 @@ std::vector<const MissionTable*> fieldValueMissionTables();
 
 // The tables of the polygon splitting and bridging missions.
 extern const MissionTable kPolygonCrosslineMission;     // 180
+extern const MissionTable kSplitPolygonMergeMission;    // 222
 extern const MissionTable kPolygonSplitByGridMission;   // 224
 extern const MissionTable kPolygonBufferBridgerMission; // 225
 extern const MissionTable kPolygonSplitIdentifyMission; // 226

@@ -1,12 +1,112 @@
-// The tables of the polygon splitting and bridging missions: cross lines
-// through polygons, polygons split by a grid, bridges across the gaps
+// The tables of the polygon splitting, merging and bridging missions:
+// cross lines through polygons, split polygons merged again by a level
+// tree, polygons split by a grid, bridges across the gaps
 // between polygons, polygons to be split marked.
 
 #include "MissionTables.h"
 
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <StoreCore/LastError.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
 namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
+
+namespace {
+
+// An attribute of a Level element read as a whole number (truncated
+// toward zero); false, naming the element and the attribute, when it is
+// missing or no number: the operator would take a meaningless level.
+bool splitMergeLevelNumber(const MissionElement* element, const char* attribute, const std::string& where, int& value)
+{
+    const std::string text = getAttributeText(element, attribute);
+    bool accepted = false;
+    const double number = text == kMissingText ? 0.0 : stringToDouble(text, &accepted);
+    if (!accepted || !std::isfinite(number) || std::fabs(number) > 1e9)
+        return StoreCore::LastError::fail(where + "/@" + attribute, "缺少或不是数字：“" + text + "”");
+    value = static_cast<int>(std::trunc(number));
+    return true;
+}
+
+// The class code table of 222 from Parameter/Level: its CompressNum, then
+// every value group's LevelValue for each of its codes' LevelID, the
+// codes in byte order, the first value of a code kept.
+bool splitMergeReadLevels(const MissionElement* parameter, CallPlan& plan)
+{
+    const MissionElement* level = firstChildElement(parameter, "Level");
+    int compress = 0;
+    if (level != nullptr && !splitMergeLevelNumber(level, "CompressNum", "ParaIn/Parameter/Level", compress))
+        return false;
+    plan.deferredCalls.push_back({"setCompressLevel", compress, "Level"});
+    if (level == nullptr)
+        return true;
+    std::map<std::string, int> codes;
+    size_t groupPosition = 0;
+    for (const MissionElement* group = firstChildElement(level, "Level"); group != nullptr;
+         group = group->next_sibling()) {
+        if (group->type() != rapidxml::node_element)
+            continue;
+        const std::string where = "ParaIn/Parameter/Level/Level[" + std::to_string(++groupPosition) + "]";
+        int value = 0;
+        if (!splitMergeLevelNumber(group, "LevelValue", where, value))
+            return false;
+        size_t codePosition = 0;
+        for (const MissionElement* code = firstChildElement(group, "Level"); code != nullptr;
+             code = code->next_sibling()) {
+            if (code->type() != rapidxml::node_element)
+                continue;
+            const std::string id = getAttributeText(code, "LevelID");
+            ++codePosition;
+            if (id == kMissingText)
+                return StoreCore::LastError::fail(
+                    where + "/Level[" + std::to_string(codePosition) + "]/@LevelID", "缺少类别代码");
+            codes.emplace(id, value);
+        }
+    }
+    for (const auto& code : codes)
+        plan.deferredCalls.push_back({"addCodeValue", TextPair{code.first, std::to_string(code.second)}, "Level"});
+    return true;
+}
+
+} // namespace
+
+const MissionTable kSplitPolygonMergeMission = MissionTable{
+    222,
+    "ParseDataSplitPolygonMergeMission",
+    "Vel::RefineOps::DataSplitPolygonMerge",
+    RoleWalk::ChildNotes,
+    {
+        // The TreeFile child names the level-tree file; its handler reads it.
+        {"SplitPolygon", "polygon", true},
+        {"SplitLine", "line"},
+    },
+    {
+        {"*", "output", "polygon"},
+    },
+    {
+        {"FuzzyTolerance", SettingKind::Real, Narrowing::None, "setFuzzyTolerance_Source", "0"},
+        {"IntersectionEpsilon", SettingKind::Real, Narrowing::None, "setIntersectionEpsilon_Source", "0"},
+        {"RedundancyVertexTolerance", SettingKind::Real, Narrowing::None, "setRedundancyVertexTolerance_Source", "0"},
+        // -1 keeps the coordinates as they are, as in every other mission.
+        {"Precision", SettingKind::Integer, Narrowing::None, "setPrecision", "-1", SetterTime::Deferred, false,
+            "decimal places", nullptr, "-1 keeps every coordinate as it is"},
+        {"TesselationMode", SettingKind::Boolean, Narrowing::None, "setTesselationMode", "false"},
+        {"TopologyConnectionString", SettingKind::Connection, Narrowing::None, "setTopoConnectionString", nullptr},
+        {"LengthRatioEpsilon", SettingKind::Real, Narrowing::None, "setLengthRatioEpsilon", "0.2"},
+        {"CodeFieldName", SettingKind::Text, Narrowing::None, "setCodeFieldName", "", SetterTime::Deferred, false,
+            nullptr, nullptr, "the field of the class codes the Level table and the level tree classify"},
+    },
+    &splitMergeReadLevels,
+    nullptr,
+    OutputWalk::FirstGroup,
+};
 
 const MissionTable kPolygonCrosslineMission = refusingNegative(MissionTable{
     180,
@@ -98,7 +198,7 @@ const MissionTable kPolygonSplitIdentifyMission = refusingNegative(MissionTable{
 
 std::vector<const MissionTable*> polygonSplitMissionTables()
 {
-    return {&kPolygonCrosslineMission, &kPolygonSplitByGridMission, &kPolygonBufferBridgerMission,
+    return {&kPolygonCrosslineMission, &kSplitPolygonMergeMission, &kPolygonSplitByGridMission, &kPolygonBufferBridgerMission,
         &kPolygonSplitIdentifyMission};
 }
 

@@ -8,6 +8,8 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <StoreCore/LastError.h>
+
 #include <cmath>
 #include <tuple>
 
@@ -115,6 +117,78 @@ TEST_F(PolygonSplitMissionTest, GridPiecesCoverTheirPolygons)
     EXPECT_FALSE(run(operatorMission(224, operatorLayers("Layers", {"in/a"}), ""), dir_));
     EXPECT_NE(log().find("ParaOut"), std::string::npos) << log();
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
+// 222's Level table: the compress level, then one call per code in byte
+// order with its group's value truncated, the first value of a repeated
+// code kept; a missing number or code is refused naming its element.
+TEST_F(PolygonSplitMissionTest, SplitMergeLevelTableBecomesCodeCalls)
+{
+    const std::string layers = "<Layers><FilePath note=\"SplitPolygon\">in/a</FilePath>"
+                               "<FilePath note=\"TreeFile\">tree.xml</FilePath></Layers>";
+    auto levelPlan = [&](const std::string& level, CallPlan& planned) {
+        return plan(222, operatorMission(222, layers + "<Parameter>" + level + "</Parameter>", "<Layers><FilePath>o/m</FilePath></Layers>"),
+            planned);
+    };
+    CallPlan planned;
+    ASSERT_TRUE(levelPlan("<Level CompressNum=\"2\"><Level LevelValue=\"2.9\"><Level LevelID=\"B\"/></Level>"
+                          "<Level LevelValue=\"1\"><Level LevelID=\"A2\"/><Level LevelID=\"A1\"/><Level "
+                          "LevelID=\"B\"/></Level></Level>",
+        planned));
+    EXPECT_EQ(plannedCallValues(planned, "setCompressLevel"), std::vector<SettingValue>{2});
+    EXPECT_EQ(plannedCallValues(planned, "addCodeValue"),
+        (std::vector<SettingValue>{TextPair{"A1", "1"}, TextPair{"A2", "1"}, TextPair{"B", "2"}}));
+    // Without Parameter: coordinates kept as they are, the operator's length
+    // ratio and level 0.
+    ASSERT_TRUE(levelPlan("", planned));
+    EXPECT_EQ(plannedCallValues(planned, "setPrecision"), std::vector<SettingValue>{-1});
+    EXPECT_EQ(plannedCallValues(planned, "setLengthRatioEpsilon"), std::vector<SettingValue>{0.2});
+    EXPECT_EQ(plannedCallValues(planned, "setCompressLevel"), std::vector<SettingValue>{0});
+    EXPECT_TRUE(plannedCallValues(planned, "addCodeValue").empty());
+
+    struct Case {
+        const char* level;
+        const char* named;
+    };
+    const Case refused[] = {
+        {"<Level><Level LevelValue=\"1\"><Level LevelID=\"A\"/></Level></Level>", "Level/@CompressNum"},
+        {"<Level CompressNum=\"1\"><Level><Level LevelID=\"A\"/></Level></Level>", "Level[1]/@LevelValue"},
+        {"<Level CompressNum=\"1\"><Level LevelValue=\"1\"><Level LevelID=\"A\"/><Level/></Level></Level>",
+            "Level[1]/Level[2]/@LevelID"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(levelPlan(c.level, planned)) << c.level;
+        EXPECT_NE(Vel::StoreCore::LastError::text().find(c.named), std::string::npos)
+            << c.level << ": " << Vel::StoreCore::LastError::text();
+    }
+}
+
+TEST_F(PolygonSplitMissionTest, SplitMergeWithoutAReadableTreeFileFailsByName)
+{
+    writeFile(path("tree.xml"), "no tree");
+    struct Case {
+        const char* label;
+        std::string layers;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"no tree file", "<FilePath note=\"SplitPolygon\">in/a</FilePath>", "TreeFile"},
+        {"no level tree", "<FilePath note=\"SplitPolygon\">in/a</FilePath><FilePath note=\"TreeFile\">tree.xml</FilePath>",
+            "tree.xml"},
+        {"split lines that do not open",
+            "<FilePath note=\"SplitPolygon\">in/a</FilePath><FilePath note=\"SplitLine\">in/none</FilePath>"
+            "<FilePath note=\"TreeFile\">tree.xml</FilePath>",
+            "in/none"},
+    };
+    for (const Case& c : cases) {
+        clearRunLogs();
+        EXPECT_FALSE(run(operatorMission(222, "<Layers>" + c.layers + "</Layers>", "<Layers><FilePath>o/m</FilePath></Layers>"),
+            dir_))
+            << c.label;
+        EXPECT_NE(log().find(c.named), std::string::npos) << c.label << "\n" << log();
+        EXPECT_FALSE(exists(path("o/m.shp"))) << c.label;
+        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
+    }
 }
 
 } // namespace
