@@ -120,17 +120,19 @@ TEST_F(PolygonFieldMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
 
     // The grid pieces of each parcel add up to its area, lie inside it and
     // keep the negative coordinates of the Krovak grid.
-    const auto pieces = sql("SELECT MAX(rel) AS rel, COUNT(*) AS parcels FROM (SELECT ABS(SUM(ST_Area(c.geometry)) - "
-                            "MAX(ST_Area(q.geometry))) / MAX(ST_Area(q.geometry)) AS rel FROM parcel_pieces c JOIN "
-                            "parcely q ON q.Id = c.Id GROUP BY c.Id)");
+    // One join of pieces and parcels: the ogrinfo SQLite dialect has no
+    // index over a shapefile's attributes.
+    const auto pieces = sql("SELECT MAX(rel) AS rel, COUNT(*) AS parcels, SUM(k) AS n, SUM(outside) AS outside, "
+                            "MAX(maxx) AS maxx FROM (SELECT ABS(SUM(ST_Area(c.geometry)) - MAX(ST_Area(q.geometry))) / "
+                            "MAX(ST_Area(q.geometry)) AS rel, COUNT(*) AS k, SUM(NOT ST_Within(c.geometry, "
+                            "ST_Buffer(q.geometry, 0.001))) AS outside, MAX(ST_MaxX(c.geometry)) AS maxx FROM "
+                            "parcel_pieces c JOIN parcely q ON q.Id = c.Id GROUP BY c.Id)");
     const auto parcels = sql("SELECT COUNT(*) AS n FROM parcely");
     EXPECT_EQ(pieces.at("parcels"), parcels.at("n"));
     EXPECT_LE(pieces.at("rel"), 1e-9);
-    const auto inside = sql("SELECT COUNT(*) AS n, SUM(NOT ST_Within(c.geometry, ST_Buffer(q.geometry, 0.001))) AS "
-                            "outside, MAX(ST_MaxX(c.geometry)) AS maxx FROM parcel_pieces c JOIN parcely q ON q.Id = c.Id");
-    EXPECT_GT(inside.at("n"), parcels.at("n"));
-    EXPECT_EQ(inside.at("outside"), 0);
-    EXPECT_LT(inside.at("maxx"), 0);
+    EXPECT_GT(pieces.at("n"), parcels.at("n"));
+    EXPECT_EQ(pieces.at("outside"), 0);
+    EXPECT_LT(pieces.at("maxx"), 0);
 
     // The counts written into the parcels add up to the buildings that lie
     // in exactly one parcel.
