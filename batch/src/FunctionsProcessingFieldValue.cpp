@@ -139,15 +139,6 @@ const SetterBinding<CartoKernel::MultiFieldValueFilter>& multiFieldFilterSetters
     return kSetters;
 }
 
-// The operators write result i from source i: every opened source needs
-// its output, or a later source would be written into a wrong layer.
-bool fieldValueEveryOutputMade(const OperatorStores& stores, const char* role)
-{
-    if (stores.outputs("output").empty())
-        return noOutputMade(role);
-    return stores.everyOutputMade();
-}
-
 // A grade pattern is data: a text already written as one single-quoted
 // literal (inner quotes doubled) stays as it is, any other text becomes
 // such a literal, so a quote in it reaches the query as a character.
@@ -231,6 +222,47 @@ void fieldValueAdoptResults(OperatorStores& stores, Operator& op, const std::str
     stores.adoptOutputs(list, results);
 }
 
+// The sources opened and the outputs made of a mission that writes each
+// source into the output of its position; false, naming the role, when
+// none opened or no output (every opened source's, when asked) was made.
+bool fieldValueOpenAndMake(OperatorStores& stores, const char* sourceRole, const char* outputRole, bool everyOutput)
+{
+    if (stores.plan().layers("source").empty())
+        return failNoLayers(sourceRole);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade(outputRole);
+    return !everyOutput || stores.everyOutputMade();
+}
+
+// The run of such a mission: every opened source and every output handed
+// over, the planned calls applied, the run, the result stores the operator
+// answers committed.
+template <class Operator, class Process>
+bool fieldValueRun(OperatorStores& stores, void (Operator::*addSource)(StoreCore::DataStore*),
+    const SetterBinding<Operator>& setters, Process process, const char* step)
+{
+    OperatorPtr<Operator> op(Operator::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        ((*op).*addSource)(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        op->addResultDataStore(store);
+    if (!applyCalls(*op, setters, stores.plan().deferredCalls))
+        return false;
+    const bool ran = process(*op);
+    fieldValueAdoptResults(stores, *op, "output");
+    return finishOperatorRun(stores, ran, step);
+}
+
+template <class Operator>
+bool fieldValueProcess(Operator& op)
+{
+    return op.process();
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseFieldValueCopyMission(const MissionElement* mission, const std::string& base)
@@ -242,27 +274,13 @@ bool FunctionsProcessing::ParseFieldValueCopyMission(const MissionElement* missi
     const bool onlyEmpty = empty != plan.values.end() && std::get<bool>(empty->second);
     if (onlyEmpty && !fieldCopyEmptyOutputsNameNoInput(plan, base))
         return false;
-    if (plan.layers("source").empty())
-        return failNoLayers("SourceDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (!fieldValueEveryOutputMade(stores, "DstDataStore"))
+    if (!fieldValueOpenAndMake(stores, "SourceDataStore", "DstDataStore", true))
         return false;
     if (onlyEmpty)
         return finishOperatorRun(stores, true, "字段值复制（空图层）");
-    OperatorPtr<CartoKernel::FieldValueCopy> copy(CartoKernel::FieldValueCopy::create());
-    for (StoreCore::DataStore* store : stores.opened("source"))
-        copy->addSrcDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        copy->addResultDataStore(store);
-    if (!applyCalls(*copy, fieldCopySetters(), plan.deferredCalls))
-        return false;
-    const bool ran = copy->process();
-    fieldValueAdoptResults(stores, *copy, "output");
-    return finishOperatorRun(stores, ran, "字段值复制");
+    using Op = CartoKernel::FieldValueCopy;
+    return fieldValueRun<Op>(stores, &Op::addSrcDataStore, fieldCopySetters(), fieldValueProcess<Op>, "字段值复制");
 }
 
 bool FunctionsProcessing::ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base)
@@ -270,25 +288,11 @@ bool FunctionsProcessing::ParseFieldValueFilterMission(const MissionElement* mis
     CallPlan plan;
     if (!planMission(kFieldValueFilterMission, mission, base, plan))
         return false;
-    if (plan.layers("source").empty())
-        return failNoLayers("SourceDataStore");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (!fieldValueEveryOutputMade(stores, "DstDataStore"))
+    if (!fieldValueOpenAndMake(stores, "SourceDataStore", "DstDataStore", true))
         return false;
-    OperatorPtr<CartoKernel::FieldValueFilter> filter(CartoKernel::FieldValueFilter::create());
-    for (StoreCore::DataStore* store : stores.opened("source"))
-        filter->addSrcDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        filter->addResultDataStore(store);
-    if (!applyCalls(*filter, fieldFilterSetters(), plan.deferredCalls))
-        return false;
-    const bool ran = filter->process();
-    fieldValueAdoptResults(stores, *filter, "output");
-    return finishOperatorRun(stores, ran, "字段值过滤");
+    using Op = CartoKernel::FieldValueFilter;
+    return fieldValueRun<Op>(stores, &Op::addSrcDataStore, fieldFilterSetters(), fieldValueProcess<Op>, "字段值过滤");
 }
 
 bool FunctionsProcessing::ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base)
@@ -299,28 +303,17 @@ bool FunctionsProcessing::ParseFieldValueGradeMission(const MissionElement* miss
     CartoKernel::FieldValueGrade::GradeTable grades;
     if (!readGradeTable(plan.paraIn, grades))
         return false;
-    if (plan.layers("source").empty())
-        return failNoLayers("Layers");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (!fieldValueEveryOutputMade(stores, "ParaOut"))
+    if (!fieldValueOpenAndMake(stores, "Layers", "ParaOut", true))
         return false;
-    if (stores.outputs("output").size() < stores.opened("source").size())
-        return StoreCore::LastError::fail("ParaOut", "输出图层 " + std::to_string(stores.outputs("output").size())
-                + " 个，少于打开的输入图层 " + std::to_string(stores.opened("source").size()) + " 个：每个输入图层都需要一个输出图层");
-    OperatorPtr<CartoKernel::FieldValueGrade> grade(CartoKernel::FieldValueGrade::create());
-    for (StoreCore::DataStore* store : stores.opened("source"))
-        grade->addSrcDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        grade->addResultDataStore(store);
-    if (!applyCalls(*grade, fieldGradeSetters(), plan.deferredCalls))
-        return false;
-    const bool ran = grade->process(grades);
-    fieldValueAdoptResults(stores, *grade, "output");
-    return finishOperatorRun(stores, ran, "字段值分级");
+    const size_t made = stores.outputs("output").size();
+    const size_t opened = stores.opened("source").size();
+    if (made < opened)
+        return StoreCore::LastError::fail("ParaOut", "输出图层 " + std::to_string(made) + " 个，少于打开的输入图层 "
+                + std::to_string(opened) + " 个：每个输入图层都需要一个输出图层");
+    using Op = CartoKernel::FieldValueGrade;
+    return fieldValueRun<Op>(stores, &Op::addSrcDataStore, fieldGradeSetters(),
+        [&grades](Op& grade) { return grade.process(grades); }, "字段值分级");
 }
 
 bool FunctionsProcessing::ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base)
@@ -333,25 +326,11 @@ bool FunctionsProcessing::ParseRegionAttributeMatchMission(const MissionElement*
     const std::string codeMap = plan.text("CodeMapPath");
     if (plan.values.count("CodeMapPath") != 0 && !std::filesystem::is_regular_file(codeMap))
         return StoreCore::LastError::fail("ParaIn/Parameter/CodeMapPath", "代码对照文件 " + codeMap + " 不存在");
-    if (plan.layers("source").empty())
-        return failNoLayers("Layers");
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (!fieldValueEveryOutputMade(stores, "ParaOut"))
+    if (!fieldValueOpenAndMake(stores, "Layers", "ParaOut", true))
         return false;
-    OperatorPtr<CartoKernel::RegionAttributeMatch> match(CartoKernel::RegionAttributeMatch::create());
-    for (StoreCore::DataStore* store : stores.opened("source"))
-        match->addOriginDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        match->addResultDataStore(store);
-    if (!applyCalls(*match, regionMatchSetters(), plan.deferredCalls))
-        return false;
-    const bool ran = match->process();
-    fieldValueAdoptResults(stores, *match, "output");
-    return finishOperatorRun(stores, ran, "区域属性匹配");
+    using Op = CartoKernel::RegionAttributeMatch;
+    return fieldValueRun<Op>(stores, &Op::addOriginDataStore, regionMatchSetters(), fieldValueProcess<Op>, "区域属性匹配");
 }
 
 bool FunctionsProcessing::ParseDataAngleTransformMission(const MissionElement* mission, const std::string& base)
@@ -391,25 +370,13 @@ bool FunctionsProcessing::ParseMultiFieldValueFilterMission(const MissionElement
     CallPlan plan;
     if (!planMission(kMultiFieldValueFilterMission, mission, base, plan))
         return false;
-    if (plan.layers("source").empty())
-        return failNoLayers("Layers");
+    // The last output takes the sources past the output list.
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"source"}))
-        return noSourceOpened(stores, {"source"});
-    stores.createOutputs();
-    if (stores.outputs("output").empty())
-        return noOutputMade("ParaOut");
-    OperatorPtr<CartoKernel::MultiFieldValueFilter> filter(CartoKernel::MultiFieldValueFilter::create());
-    for (StoreCore::DataStore* store : stores.opened("source"))
-        filter->addOriginDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        filter->addResultDataStore(store);
-    if (!applyCalls(*filter, multiFieldFilterSetters(), plan.deferredCalls))
+    if (!fieldValueOpenAndMake(stores, "Layers", "ParaOut", false))
         return false;
-    const bool ran = filter->process();
-    fieldValueAdoptResults(stores, *filter, "output");
-    return finishOperatorRun(stores, ran, "多字段值筛选");
+    using Op = CartoKernel::MultiFieldValueFilter;
+    return fieldValueRun<Op>(
+        stores, &Op::addOriginDataStore, multiFieldFilterSetters(), fieldValueProcess<Op>, "多字段值筛选");
 }
 
 } // namespace TaskRunner
