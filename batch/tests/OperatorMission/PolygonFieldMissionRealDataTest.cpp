@@ -10,9 +10,22 @@
 namespace MissionTest {
 namespace {
 
+// Under the sanitizers the grid split of all the parcels takes most of ten
+// seconds: there only the parcels meeting a 400 m square are split.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_POLYGON_FIELD_MISSION_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_POLYGON_FIELD_MISSION_SANITIZED
+const bool kPolygonFieldSampleOnly = true;
+#else
+const bool kPolygonFieldSampleOnly = false;
+#endif
+
 const char kPolygonFieldMissions[] = R"(
   <Mission id="224" note="地块格网分割：">
-    <ParaIn><Layers><FilePath>data/parcely</FilePath></Layers>
+    <ParaIn><Layers><FilePath>data/grid_parcels</FilePath></Layers>
       <Parameter><Horize>3</Horize><Vertical>2</Vertical></Parameter></ParaIn>
     <ParaOut><Layers><FilePath>data/parcel_pieces</FilePath></Layers></ParaOut>
   </Mission>
@@ -85,8 +98,14 @@ protected:
             if (exists(shared + "/" + layer + ".shp"))
                 copyShapefileSet(shared + "/" + layer, path("data/" + stem));
         }
-        if (exists(path("data/parcely.shp")))
+        if (exists(path("data/parcely.shp"))) {
             copyShapefileSet(path("data/parcely"), path("data/parcels_counted"));
+            if (kPolygonFieldSampleOnly)
+                command("ogr2ogr -spat -687600 -1082100 -687200 -1081700 '" + path("data/grid_parcels.shp") + "' '"
+                    + path("data/parcely.shp") + "'");
+            else
+                copyShapefileSet(path("data/parcely"), path("data/grid_parcels"));
+        }
         writeFile(path("tree.xml"), kPolygonFieldTree);
         m_ready = exists(path("data/parcely.shp")) && exists(path("data/budovy.shp")) && exists(path("data/roads.shp"))
             && exists(path("data/landuse.shp")) && command("ogrinfo --version") == 0;
@@ -126,8 +145,9 @@ TEST_F(PolygonFieldMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
                             "MAX(maxx) AS maxx FROM (SELECT ABS(SUM(ST_Area(c.geometry)) - MAX(ST_Area(q.geometry))) / "
                             "MAX(ST_Area(q.geometry)) AS rel, COUNT(*) AS k, SUM(NOT ST_Within(c.geometry, "
                             "ST_Buffer(q.geometry, 0.001))) AS outside, MAX(ST_MaxX(c.geometry)) AS maxx FROM "
-                            "parcel_pieces c JOIN parcely q ON q.Id = c.Id GROUP BY c.Id)");
-    const auto parcels = sql("SELECT COUNT(*) AS n FROM parcely");
+                            "parcel_pieces c JOIN grid_parcels q ON q.Id = c.Id GROUP BY c.Id)");
+    const auto parcels = sql("SELECT COUNT(*) AS n FROM grid_parcels");
+    EXPECT_GT(parcels.at("n"), 0);
     EXPECT_EQ(pieces.at("parcels"), parcels.at("n"));
     EXPECT_LE(pieces.at("rel"), 1e-9);
     EXPECT_GT(pieces.at("n"), parcels.at("n"));
@@ -139,7 +159,7 @@ TEST_F(PolygonFieldMissionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
     const auto counted = sql("SELECT SUM(BLD_N) AS total, COUNT(*) AS n FROM parcels_counted");
     const auto lying = sql("SELECT COUNT(*) AS n FROM budovy b WHERE (SELECT COUNT(*) FROM parcely p WHERE "
                            "ST_Within(b.geometry, p.geometry)) = 1");
-    EXPECT_EQ(counted.at("n"), parcels.at("n"));
+    EXPECT_EQ(counted.at("n"), sql("SELECT COUNT(*) AS n FROM parcely").at("n"));
     EXPECT_GT(lying.at("n"), 0);
     EXPECT_EQ(counted.at("total"), lying.at("n"));
 
