@@ -325,6 +325,43 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The polygon splitting missions read from their tables: 180 draws
+    // cross lines through polygons, 222 merges split polygons again by a
+    // level tree, 224 splits polygons by a grid, 225
+    // bridges the gaps between polygons inside constraint polygons, 226
+    // copies the polygons sharing their boundary with references.
+    static bool ParseDataPolygonCrosslineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSplitPolygonMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonSplitByGridLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonBufferBridgerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSpiltIdentifyMission(const MissionElement* mission, const std::string& base);
+    // The field value missions read from their tables: 214 copies fields
+    // into new fields (or makes the outputs empty), 219 rewrites the
+    // values of listed fields, 228 writes grades by text patterns, 238
+    // recodes a field through a code map, 241 recomputes an angle field in
+    // place (staged copies that replace the layers after a successful run),
+    // 245 chooses features by a main and a sub field.
+    static bool ParseFieldValueCopyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base);
+    static bool ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataAngleTransformMission(const MissionElement* mission, const std::string& base);
+    static bool ParseMultiFieldValueFilterMission(const MissionElement* mission, const std::string& base);
+    // The polygon shape and selection missions read from their tables: 190
+    // recognises ring shapes, 191 selects isolated polygons against the
+    // layers marked restrict="true", 202 removes the polygon parts along
+    // adjacent geometries.
+    static bool ParseDataRingShapeIdentifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseIsolatePolygonSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonRemoveByAdjacentMission(const MissionElement* mission, const std::string& base);
+    // The missions relating features to polygons, read from their tables:
+    // 193 moves ring start points to points, 204 and 240 write counts and
+    // measures into their polygon and statistic layers (staged copies that
+    // replace them after a successful run), 246 selects features by polygons.
+    static bool ParseChangeLinearRingStartPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParseGeometrySptialInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerSelectMission(const MissionElement* mission, const std::string& base);
     // The arc cleaning and triangulation missions read from their tables:
     // 74 removes broken, island, alone and minor main arcs, 78 builds
     // Delaunay triangles, 79 extends arcs and fits nodes or copies the

@@ -876,6 +876,94 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {180, "land use", "cross lines through polygons",
+        "Draws the cross lines of every polygon of the input layers into the line output of its layer's position, "
+        "a polygon that gives no line written whole to `DstErrorDataStores`.",
+        kAtParameter},
+    {190, "land use", "ring shapes recognised",
+        "Sorts the polygons of `PolygonDataStore` by the shape class of their outline: those of the classes "
+        "`OutPutIdentifyType` lists go to `DstDataStores`, the others to `OtherDstDataStores`, and the skeleton "
+        "lines built to `SkeletonLinesDataStores`, each output made after the polygon layer of its position.",
+        kAtParameter},
+    {191, "land use", "isolated polygons selected",
+        "Copies the source polygons whose buffer of `BufferWidth` meets no other source feature to the output of "
+        "their position; with layers marked `restrict=\"true\"` the polygons whose buffer meets a feature of those "
+        "layers are copied instead, by `HeightField` and `CompareMode` when given.",
+        kAtParameter},
+    {202, "land use", "polygon parts along adjacent geometries",
+        "Splits the boundary of each source polygon into the stretches the adjacent features lie against within "
+        "`BufferDistance` (to `RemoveDataStores`) and the rest (to `RemainDataStores`); a polygon part that gives no "
+        "lines goes to `DstErrorDataStores`.",
+        kAtParameter},
+    {193, "topology", "ring start points moved to points",
+        "Copies the source features into the output of their position with each closed ring starting at its "
+        "vertex nearest a point of `PointDataStore` within `BufferWidth`, or at the point itself with "
+        "`UseNewStartPoint`.",
+        kAtParameter},
+    {204, "land use", "features counted in polygons",
+        "Counts and measures the source features (narrowed by their `sql`) that lie in each polygon of "
+        "`PolygonDataStores` and writes the numbers into the polygons' fields; the polygon layers are edited as "
+        "copies that replace them after a successful run.",
+        kAtParameter},
+    {214, "attributes", "fields copied into new fields",
+        "Copies each source layer into the output of its position and adds the fields the `Field` children of "
+        "`FieldName` define, each filled with the values of the field its `FieldName` names; with "
+        "`OnlyCreateEmptyLayer` the outputs are made empty with their input's fields instead.",
+        kAtParameter},
+    {219, "attributes", "field values rewritten",
+        "Copies each source layer into the output of its position with the values of the `ChangeField` fields "
+        "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "
+        "characters, split at `SplitChar` or re-cased by `ChangeCase`.",
+        kAtParameter},
+    {222, "land use", "split polygons merged again",
+        "Merges the polygons of the `SplitPolygon` child of `ParaIn/Layers` again where the `SplitLine` child and "
+        "the class levels of the level-tree file of the `TreeFile` child (joined to the mission's folder unless "
+        "absolute) allow it, the class codes of `CodeFieldName` valued by the `Level` table, into the first child "
+        "of `ParaOut`'s first element.",
+        "children of `ParaIn/Parameter`; the layers and the tree file: children of the first `ParaIn/Layers` by "
+        "their own `note`"},
+    {224, "land use", "polygons split by a grid",
+        "Divides every polygon of the input layers by a grid of `Horize` columns and `Vertical` rows over its "
+        "part's envelope and writes the pieces, with the polygon's values, to the output of its layer's position "
+        "in every `ParaOut` element.",
+        kAtParameter},
+    {225, "land use", "gaps between polygons bridged",
+        "Bridges the source polygons lying together inside each constraint polygon into polygons, written with the "
+        "constraint's values to the output made after its constraint layer.",
+        kAtParameter},
+    {226, "land use", "polygons sharing their boundary with references",
+        "Copies the polygons of the last source layer that share more than `LengthRate` of their boundary with the "
+        "features of the last reference layer into the output made after that source.",
+        kAtParameter},
+    {228, "attributes", "field values graded",
+        "Copies each input layer into the output of its position, as many outputs as inputs, and writes into "
+        "`GradeField` the `note` of the first `ParaIn/Grades/Grade` whose `SQL` pattern `AttributeField` is LIKE "
+        "(patterns in byte order; a pattern is data, quotes in it included).",
+        "children of `ParaIn/Parameter`; the grade table: `ParaIn/Grades`"},
+    {238, "attributes", "field recoded through a code map",
+        "Copies each input layer into the output of its position with `FieldName` filled from `CodeName` through "
+        "the \"key value\" lines of the file `CodeMapPath` (joined to the mission's folder unless absolute); a "
+        "code map that is not there fails the mission.",
+        kAtParameter},
+    {240, "land use", "spatial statistics into layers",
+        "Counts the source features (narrowed by their `sql`) that meet each feature of `StatisticDataStores`, "
+        "within `BufferWidth`, into `NumberField`; the statistic layers are edited as copies that replace them "
+        "after a successful run.",
+        kAtParameter},
+    {241, "attributes", "angles recomputed in place",
+        "Rewrites `AngleField` of every feature of the source layers (or of those their `sql` selects): subtracted "
+        "from `Minuend`, reduced by `Subtractor` or raised by `Addend`, wrapped into one turn and converted by "
+        "`RadianAngleMode`; the layers are edited as copies that replace them after a successful run.",
+        kAtParameter},
+    {245, "attributes", "features chosen by a main and a sub field",
+        "Ranks the single parts of the input features by `MainFieldName` and `SubFieldName` and writes those no "
+        "better-ranked part lies within `BufferDistance` of (or each layer's largest or smallest by "
+        "`ProcessMode`) to the output of their layer.",
+        kAtParameter},
+    {246, "land use", "features selected by polygons",
+        "Writes the source features (narrowed by their `sql`) that lie in the polygons of `PolygonDataStores` to "
+        "the outputs, the k-th output made after the k-th source counted over every output element.",
+        kAtParameter},
     {247, "land use", "narrow parts of polygons",
         "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
         "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",

@@ -40,6 +40,14 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonShapeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonRelationMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonSelectMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : fieldValueMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonSplitMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : reliefMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : layerRefineMissionTables())

@@ -97,6 +97,36 @@ extern const MissionTable kPolygonHoleFillerMission; // 256
 extern const MissionTable kPointExtendToLineMission; // 259
 std::vector<const MissionTable*> polygonShapeMissionTables();
 
+// The tables of the missions relating features to polygons.
+extern const MissionTable kRingStartPointMission;      // 193
+extern const MissionTable kPolygonInnerInfoMission;    // 204
+extern const MissionTable kGeometrySpatialInfoMission; // 240
+extern const MissionTable kPolygonInnerSelectMission;  // 246
+std::vector<const MissionTable*> polygonRelationMissionTables();
+
+// The tables of the polygon shape and selection missions.
+extern const MissionTable kRingShapeIdentifyMission;       // 190
+extern const MissionTable kIsolatePolygonSelectMission;    // 191
+extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
+std::vector<const MissionTable*> polygonSelectMissionTables();
+
+// The tables of the field value missions.
+extern const MissionTable kFieldValueCopyMission;        // 214
+extern const MissionTable kFieldValueFilterMission;      // 219
+extern const MissionTable kFieldValueGradeMission;       // 228
+extern const MissionTable kRegionAttributeMatchMission;  // 238
+extern const MissionTable kAngleTransformMission;        // 241
+extern const MissionTable kMultiFieldValueFilterMission; // 245
+std::vector<const MissionTable*> fieldValueMissionTables();
+
+// The tables of the polygon splitting and bridging missions.
+extern const MissionTable kPolygonCrosslineMission;     // 180
+extern const MissionTable kSplitPolygonMergeMission;    // 222
+extern const MissionTable kPolygonSplitByGridMission;   // 224
+extern const MissionTable kPolygonBufferBridgerMission; // 225
+extern const MissionTable kPolygonSplitIdentifyMission; // 226
+std::vector<const MissionTable*> polygonSplitMissionTables();
+
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
 extern const MissionTable kRiverNormalizeMission;       // 112

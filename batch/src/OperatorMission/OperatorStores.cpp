@@ -7,6 +7,7 @@
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <algorithm>
@@ -382,6 +383,28 @@ bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list,
     if (stores.heldOutputs().empty())
         return noOutputMade(outputRole);
     return stores.everyOutputMade();
+}
+
+bool stageInPlaceCopies(OperatorStores& stores, std::vector<PlannedOutput>& edits, const std::string& list,
+    const std::string& editList)
+{
+    const std::vector<PlannedLayer>& layers = stores.plan().layers(list);
+    const DataStoreList& inputs = stores.list(list);
+    edits.clear();
+    edits.reserve(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        edits.push_back({layers[i].element, editList, list, i});
+    for (size_t i = 0; i < inputs.size() && i < edits.size(); ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        if (!stores.createOutputFrom(edits[i], inputs[i]))
+            return StoreCore::LastError::fail("图层 " + layerElementText(layers[i].element), "无法建立编辑副本");
+        if (!StoreTools::DataStoreSetup::convertDataStore(inputs[i], stores.outputs(editList).back(), 2048)) {
+            StoreCore::LastError::setIfNone("图层 " + layerElementText(layers[i].element), "无法复制到编辑副本");
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace OperatorMission

@@ -146,6 +146,15 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
+// A mission that writes into its input layers works on copies: every
+// opened store of the list is copied into a staged layer of its own name
+// (planned into editList, one entry of edits per layer of the list; edits
+// must outlive the set), which replaces the input only when the run is
+// finished as succeeded, so a failed run leaves the input as it was. False,
+// naming the layer or the copy, when a copy cannot be made.
+bool stageInPlaceCopies(OperatorStores& stores, std::vector<PlannedOutput>& edits, const std::string& list,
+    const std::string& editList);
+
 // The inputs of a list and the outputs made after them, for an operator
 // that pairs its two lists by position: every output with the input it was
 // made from, in creation order, then the opened inputs that have no output
