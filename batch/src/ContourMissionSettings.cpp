@@ -82,6 +82,11 @@ std::vector<double> readNumberList(const MissionElement* parent, const char* nam
 
 } // namespace
 
+std::string resolveContourDemPath(const std::string& text, const std::string& base)
+{
+    return resolveContourPath(text, base, false);
+}
+
 bool readContourFromDemSettings(const MissionElement* mission, const std::string& base,
     ContourFromDemSettings& settings)
 {

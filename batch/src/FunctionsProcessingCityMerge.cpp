@@ -29,6 +29,12 @@ bool FunctionsProcessing::ParseCityMergeRunnerMission(const MissionElement* miss
             return path;
         return baseFolder + (baseFolder.back() == '/' ? "" : "/") + path;
     };
+    // The runner refuses a merge without any of its three folders; the
+    // mission names the element that lacks one.
+    for (const char* required : {"SrcFilePath", "SrcTemplatePath", "DstFilePath"}) {
+        if (text(required).empty())
+            return StoreCore::LastError::fail(std::string("ParaIn/Parameter/") + required, "没有给出文件夹");
+    }
     auto runner = std::make_unique<CityMergeRunner>();
     runner->setSrcFilePath(folder("SrcFilePath").c_str());
     runner->setSrcTemplatePath(folder("SrcTemplatePath").c_str());

@@ -30,10 +30,12 @@
 #include <CartoOps/layer/LayerEdit.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
+#include <StoreCore/DataStore.h>
 #include <CartoOps/layer/LayerExtract.h>
 #include <CartoOps/layer/LayerTopology.h>
 #include <OverlayOps/relate/DataEntityRelate.h>
 #include <CartoOps/layer/LayerFusion.h>
+#include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>

@@ -10,6 +10,7 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <CartoOps/point/DataPointMoveVectorToLine.h>
 #include <CartoOps/topology/DataPointExtendToLine.h>
 #include <StoreCore/LastError.h>
 
@@ -34,6 +35,19 @@ const SetterBinding<CartoKernel::DataPointExtendToLine>& pointExtendSetters()
         {"setBufferWidth", bindSetter<Op, double>(&Op::setBufferWidth)},
         {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
         {"setFlagValue", bindTextSetter<Op>(&Op::setFlagValue)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataPointMoveVectorToLine>& pointMoveVectorSetters()
+{
+    using Op = CartoKernel::DataPointMoveVectorToLine;
+    static const SetterBinding<Op> kSetters = {
+        {"setXMoveField", bindTextSetter<Op>(&Op::setXMoveField)},
+        {"setYMoveField", bindTextSetter<Op>(&Op::setYMoveField)},
+        {"setXLocationField", bindTextSetter<Op>(&Op::setXLocationField)},
+        {"setYLocationField", bindTextSetter<Op>(&Op::setYLocationField)},
+        {"setMoveDisEpsilon", bindSetter<Op, double>(&Op::setMoveDisEpsilon)},
     };
     return kSetters;
 }
@@ -72,6 +86,44 @@ bool FunctionsProcessing::ParseDataPointExtendToLineMission(const MissionElement
     // holds the store that is there now.
     stores.adoptOutputs("output", extend->getResultDataStores());
     return finishOperatorRun(stores, ran, "点延伸连线");
+}
+
+bool FunctionsProcessing::ParseDataPointMoveVectorToLineMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPointMoveVectorToLineMission, mission, base, plan))
+        return false;
+    if (plan.layers("point").empty())
+        return failNoLayers("PointDataStore");
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStore");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"point"}))
+        return noSourceOpened(stores, {"point"});
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    stores.createOutputs();
+    // The operator writes point layer i into output i: only opened layers
+    // go to it, each beside the output made after it, and every one needs
+    // its own.
+    const TemplatePairs points = pairedWithTemplates(stores, "point", "output");
+    if (points.outputs.empty())
+        return noOutputMade("DstDataStore");
+    if (points.outputs.size() != points.inputs.size())
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStore）",
+            "打开的点图层 " + std::to_string(points.inputs.size()) + " 个，只创建了 "
+                + std::to_string(points.outputs.size()) + " 个输出图层");
+    OperatorPtr<CartoKernel::DataPointMoveVectorToLine> move(CartoKernel::DataPointMoveVectorToLine::create());
+    move->setSrcPointDataStores(points.inputs);
+    move->setSrcLineDataStores(stores.opened("line"));
+    move->setResPointDataStores(points.outputs);
+    if (!applyCalls(*move, pointMoveVectorSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = move->process();
+    // A move field added to an output may reopen it.
+    stores.adoptOutputs("output", move->getResPointDataStores());
+    return finishOperatorRun(stores, ran, "点移位向量");
 }
 
 } // namespace TaskRunner

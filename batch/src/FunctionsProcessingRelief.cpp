@@ -22,6 +22,7 @@
 
 #include <CartoOps/contour/ContourLineGener.h>
 #include <CartoOps/point/LabelPtSelect.h>
+#include <CartoOps/river/DataDirectionNormalize.h>
 #include <CartoOps/river/DeleteChannel.h>
 #include <RefineOps/Skeleton/SkeletonLinesOptimizer.h>
 #include <StoreTools/StagedOutput.h>
@@ -509,6 +510,60 @@ bool FunctionsProcessing::ParseContourArrayMission(const MissionElement* mission
 bool FunctionsProcessing::ParseContourInsertMission(const MissionElement* mission, const std::string& base)
 {
     return runContourGener(kContourInsertMission, mission, base, &insertContours);
+}
+
+namespace {
+
+const SetterBinding<CartoKernel::DataDirectionNormalize>& directionNormalizeSetters()
+{
+    using Op = CartoKernel::DataDirectionNormalize;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setBufferWidth", bindSetter<Op, double>(&Op::setBufferWidth)},
+        {"setFlagField", bindTextSetter<Op>(&Op::setFlagField)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseDataDirectionNormalizeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDirectionNormalizeMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (plan.layers("restrict").empty())
+        return failNoLayers("RestrictDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    if (!stores.anyOpened({"restrict"}))
+        return noSourceOpened(stores, {"restrict"});
+    // The turned lines exist only in the outputs: a run without one would
+    // pass for done having written nothing.
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("DstDataStores");
+    OperatorPtr<CartoKernel::DataDirectionNormalize> normalize(CartoKernel::DataDirectionNormalize::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        normalize->addSrcLineDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        normalize->addRestrictDataStore(store);
+    for (StoreCore::DataStore* store : outputs)
+        normalize->addResLineDataStore(store);
+    if (!applyCalls(*normalize, directionNormalizeSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = normalize->process();
+    stores.adoptOutputs("output", normalize->getResultDataStores());
+    return finishOperatorRun(stores, ran, "线方向规范化");
 }
 
 } // namespace TaskRunner

@@ -4,13 +4,15 @@
 // topology), 288 (collinear arcs merged), 292 (roads selected by their
 // place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
 // recognised, CartoOps) and 287 (pipe crossings repaired against their
-// attachments). Each reads its plan from its table, opens what
+// attachments), 251 (lines grouped by direction in blocks) and 276 (lines
+// selected by the side their reference polygons lie on). Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
 #include <TaskRunner/FunctionsProcessing.h>
 
 #include "OperatorMission/MissionTables.h"
+#include <TaskRunner/OperatorMission/RoadLayerMarks.h>
 
 #include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionSettings.h>
@@ -20,7 +22,9 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/roadfeature/DataOverpassRecognize.h>
+#include <RefineOps/BlockGroup/DataPolylineDirGroup.h>
 #include <RefineOps/BlockGroup/ParallelCanalSelector.h>
+#include <RefineOps/LineEdit/DataDirPolylineSelect.h>
 #include <RefineOps/RoadNetwork/DataRoadStrokeBuilding.h>
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
@@ -29,6 +33,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +85,77 @@ const SetterBinding<RefineOps::DataColliearArcRemove>& collinearArcSetters()
         {"setTopoProcessType", bindSetter<Op, std::uint64_t>(&Op::setTopoProcessType)},
         {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
         {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+    };
+    return kSetters;
+}
+
+// The block-frame layers of missions 249 and 251 in the order the frame
+// reads them: blocks, the two kinds of output, the name and boundary
+// layers, and these again as further line sources.
+template <class BlockOperator>
+void handBlockFrameLayers(BlockOperator& op, const OperatorStores& stores, const DataStoreList& selected,
+    const DataStoreList& unselected)
+{
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        op.addPolygonDataStore(store);
+    for (StoreCore::DataStore* store : selected)
+        op.addOutputLayer(store);
+    for (StoreCore::DataStore* store : unselected)
+        op.addNoSelectOutputLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        op.addNameLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("boundary"))
+        op.addBoundaryLayer(store);
+    for (const char* list : {"restrict", "boundary"}) {
+        for (StoreCore::DataStore* store : stores.opened(list))
+            op.addLineSourceLayer(store);
+    }
+}
+
+const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
+{
+    using Op = RefineOps::DataPolylineDirGroup;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRestuctEntity", bindSetter<Op, bool>(&Op::setRestuctEntity)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+        {"setBendRatio", bindSetter<Op, double>(&Op::setBendRatio)},
+        {"setAngleDiffEpsilon", bindSetter<Op, double>(&Op::setAngleDiffEpsilon)},
+        {"setInterValMaxDis", bindSetter<Op, double>(&Op::setInterValMaxDis)},
+        {"setInterValDis", bindSetter<Op, double>(&Op::setInterValDis)},
+        {"setStepNumber", bindSetter<Op, std::uint64_t>(&Op::setStepNumber)},
+        {"setStrokeLength", bindSetter<Op, double>(&Op::setStrokeLength)},
+        {"setBoundaryArcAreaRatio", bindSetter<Op, double>(&Op::setBoundaryArcAreaRatio)},
+        {"setBoundaryArcLengthRatio", bindSetter<Op, double>(&Op::setBoundaryArcLengthRatio)},
+        {"setBoundaryStrokeLength", bindSetter<Op, double>(&Op::setBoundaryStrokeLength)},
+        {"setBoundaryStepNumber", bindSetter<Op, std::uint64_t>(&Op::setBoundaryStepNumber)},
+        {"setProcessMode", bindSetter<Op, std::uint64_t>(&Op::setProcessMode)},
+        {"setParallelDistrictCount", bindSetter<Op, std::uint64_t>(&Op::setParallelDistrictCount)},
+        {"setIdentifyFieldName", bindTextSetter<Op>(&Op::setIdentifyFieldName)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataDirPolylineSelect>& dirPolylineSetters()
+{
+    using Op = RefineOps::DataDirPolylineSelect;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setAssociationType", bindSetter<Op, int>(&Op::setAssociationType)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
     };
     return kSetters;
 }
@@ -188,93 +264,15 @@ bool roadStrokeLinkModes(const CallPlan& plan, std::vector<std::pair<size_t, uns
 const SetterBinding<RoadGraphOps::RoadNetworkHierarchicalSelector>& hierarchySetters()
 {
     using Op = RoadGraphOps::RoadNetworkHierarchicalSelector;
-    static const SetterBinding<Op> kSetters = {
-        {"setTopoFields", bindTextSetter<Op>(&Op::setTopoFields)},
-        {"setIsImportTopology", bindSetter<Op, bool>(&Op::setIsImportTopology)},
-        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setDualGraph", bindSetter<Op, bool>(&Op::setDualGraph)},
-        {"setUseNameID", bindSetter<Op, bool>(&Op::setUseNameID)},
-        {"setIsRepair", bindSetter<Op, bool>(&Op::setIsRepair)},
-        {"setIsBoundary", bindSetter<Op, bool>(&Op::setIsBoundary)},
-        {"setSeleteRate", bindSetter<Op, double>(&Op::setSeleteRate)},
-        {"setSimLen", bindSetter<Op, double>(&Op::setSimLen)},
-        {"setIsRestuctEntity", bindSetter<Op, bool>(&Op::setIsRestuctEntity)},
-        {"setIsSimplifyInRepair", bindSetter<Op, bool>(&Op::setIsSimplifyInRepair)},
-        {"setIsSelectEachLayer", bindSetter<Op, bool>(&Op::setIsSelectEachLayer)},
-        {"setIsOnlyClassify", bindSetter<Op, bool>(&Op::setIsOnlyClassify)},
-        {"setGradeField", bindTextSetter<Op>(&Op::setGradeField)},
-        {"setGradeValueField", bindTextSetter<Op>(&Op::setGradeValueField)},
+    static const SetterBinding<Op> kSetters = roadSelectorSetters<Op>({
         {"setBCField", bindTextSetter<Op>(&Op::setBCField)},
         {"setCCField", bindTextSetter<Op>(&Op::setCCField)},
         {"setDCField", bindTextSetter<Op>(&Op::setDCField)},
         {"setLengthField", bindTextSetter<Op>(&Op::setLengthField)},
         {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
         {"setStrokeTypeField", bindTextSetter<Op>(&Op::setStrokeTypeField)},
-        {"setToolField", bindTextSetter<Op>(&Op::setToolField)},
-    };
+    });
     return kSetters;
-}
-
-// What a source layer element of 292 says of its own layer.
-struct HierarchyLayerMarks {
-    bool selected = false;
-    bool hasRate = false;
-    double rate = 0.0;
-    double simplifyLength = -1.0; // ground units; -1 for none
-};
-
-// The select, selectRate and simlen attributes of every source layer
-// element, read before any store opens; a rate or length that is no number
-// fails the mission naming its layer, where it would otherwise select by a
-// rate nobody gave.
-bool hierarchyLayerMarks(const CallPlan& plan, std::vector<HierarchyLayerMarks>& marks)
-{
-    for (const PlannedLayer& layer : plan.layers("source")) {
-        HierarchyLayerMarks mark;
-        mark.selected = getAttributeText(layer.element, "select") == "true";
-        for (const char* attribute : {"selectRate", "simlen"}) {
-            const std::string text = getAttributeText(layer.element, attribute);
-            if (text.empty() || text == kMissingText)
-                continue;
-            bool accepted = false;
-            const double value = stringToDouble(text, &accepted);
-            if (!accepted) {
-                return StoreCore::LastError::fail("图层 " + layerElementText(layer.element) + " 的属性 " + attribute,
-                    "“" + text + "”不是数");
-            }
-            if (attribute[1] == 'e') {
-                mark.hasRate = true;
-                mark.rate = value;
-            } else {
-                mark.simplifyLength = mapLengthToGround(value, plan.scale);
-            }
-        }
-        marks.push_back(mark);
-    }
-    return true;
-}
-
-// The tool layer: from the first FilePath child of ParaIn on, the last
-// element whose note is "toolDataStore"; it opens with the sources.
-void planHierarchyToolLayer(CallPlan& plan)
-{
-    const MissionElement* element = firstChildElement(plan.paraIn, "FilePath");
-    const MissionElement* tool = nullptr;
-    for (; element != nullptr; element = element->next_sibling()) {
-        if (element->type() == rapidxml::node_element && getAttributeText(element, "note") == "toolDataStore")
-            tool = element;
-    }
-    if (tool != nullptr) {
-        PlannedLayer layer;
-        layer.element = tool;
-        layer.role = "toolDataStore";
-        plan.inputs["tool"].push_back(layer);
-    }
 }
 
 const SetterBinding<CartoKernel::DataOverpassRecognize>& overpassRecognizeSetters()
@@ -342,20 +340,7 @@ bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement
     const DataStoreList unselected = stores.outputs("noSelect");
     if (selected.empty() && unselected.empty())
         return noOutputMade("DstDataStores、NoSelectDstDataStores");
-    for (StoreCore::DataStore* store : stores.opened("polygon"))
-        canals->addPolygonDataStore(store);
-    for (StoreCore::DataStore* store : selected)
-        canals->addOutputLayer(store);
-    for (StoreCore::DataStore* store : unselected)
-        canals->addNoSelectOutputLayer(store);
-    for (StoreCore::DataStore* store : stores.opened("restrict"))
-        canals->addNameLayer(store);
-    for (StoreCore::DataStore* store : stores.opened("boundary"))
-        canals->addBoundaryLayer(store);
-    for (const char* list : {"restrict", "boundary"}) {
-        for (StoreCore::DataStore* store : stores.opened(list))
-            canals->addLineSourceLayer(store);
-    }
+    handBlockFrameLayers(*canals, stores, selected, unselected);
     // Only the exact lower-case word marks a layer artificial.
     const DataStoreList& lines = stores.list("line");
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -365,6 +350,77 @@ bool FunctionsProcessing::ParseParallelCanalSelectorMission(const MissionElement
     if (!applyCalls(*canals, parallelCanalSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, canals->process2(), "平行渠道选取");
+}
+
+bool FunctionsProcessing::ParseDataPolylineDirGroupMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolylineDirGroupMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (plan.layers("polygon").empty())
+        return failNoLayers("PolygonDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    OperatorPtr<RefineOps::DataPolylineDirGroup> groups(RefineOps::DataPolylineDirGroup::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        groups->addLineSourceLayer(store);
+    // The block loop answers only with what it wrote: a run that can write
+    // nothing would pass for done.
+    stores.createOutputs();
+    const DataStoreList selected = stores.outputs("output");
+    const DataStoreList unselected = stores.outputs("noSelect");
+    const DataStoreList identify = stores.outputs("identify");
+    if (selected.empty() && unselected.empty() && identify.empty())
+        return noOutputMade("DstDataStores、NoSelectDstDataStores、IdentifyPolygonDataStores");
+    handBlockFrameLayers(*groups, stores, selected, unselected);
+    // Only the exact lower-case word selects a layer; its sqlInPoly, when
+    // given, narrows it to the features the text names.
+    const DataStoreList& lines = stores.list("line");
+    std::vector<std::pair<StoreCore::DataStore*, std::string>> filters;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const MissionElement* element = plan.layers("line")[i].element;
+        if (lines[i] == nullptr || getAttributeText(element, "select") != "true")
+            continue;
+        groups->addArtificialDataStore(lines[i]);
+        const std::string where = getAttributeText(element, "sqlInPoly");
+        if (!where.empty() && where != kMissingText)
+            filters.emplace_back(lines[i], where);
+    }
+    for (const auto& filter : filters)
+        groups->addFilterArtificial(filter.first, filter.second.c_str());
+    for (StoreCore::DataStore* store : identify)
+        groups->addIdentifyPolygonDataStore(store);
+    if (!applyCalls(*groups, dirGroupSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = groups->process2();
+    // The block copies may be reopened when their group field is added.
+    stores.adoptOutputs("identify", groups->getIdentifyPolygonDataStores());
+    return finishOperatorRun(stores, ran, "线方向分组");
+}
+
+bool FunctionsProcessing::ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDirPolylineSelectMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    TemplatePairs lines;
+    if (!openWithPairedOutputs(stores, "LineDataStore", "line", "DstDataStores", lines))
+        return false;
+    OperatorPtr<RefineOps::DataDirPolylineSelect> select(RefineOps::DataDirPolylineSelect::create());
+    for (StoreCore::DataStore* store : lines.inputs)
+        select->addLineLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("other"))
+        select->addPolygonLayer(store);
+    for (StoreCore::DataStore* store : lines.outputs)
+        select->addResultLayer(store);
+    if (!applyCalls(*select, dirPolylineSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, select->process(), "按侧选线");
 }
 
 bool FunctionsProcessing::ParseRoadAttributeLinkerMission(const MissionElement* mission, const std::string& base)
@@ -469,10 +525,10 @@ bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const Miss
         return false;
     if (plan.layers("source").empty())
         return failNoLayers("Layers");
-    std::vector<HierarchyLayerMarks> marks;
-    if (!hierarchyLayerMarks(plan, marks))
+    std::vector<RoadLayerMarks> marks;
+    if (!roadLayerMarks(plan, marks))
         return false;
-    planHierarchyToolLayer(plan);
+    planRoadToolLayer(plan);
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))
@@ -482,7 +538,7 @@ bool FunctionsProcessing::ParseRoadNetworkHierarchicalSelectorMission(const Miss
     // Positions are those of the opened layers, the order the selector
     // received them in.
     const DataStoreList& sources = stores.list("source");
-    std::vector<std::pair<int, const HierarchyLayerMarks*>> opened;
+    std::vector<std::pair<int, const RoadLayerMarks*>> opened;
     bool anySelected = false;
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i] == nullptr)

@@ -26,9 +26,16 @@
 #include <RefineOps/Skeleton/DataSkeletonLineClipRepair.h>
 #include <RefineOps/Skeleton/DataSkeletonLineExtendRepair.h>
 #include <RefineOps/Skeleton/DataSkeletonLineExtract.h>
+#include <RefineOps/Skeleton/DataSkeletonLineSample.h>
+#include <RefineOps/Skeleton/DataSkeletonLineSplit.h>
+#include <RefineOps/Skeleton/SkeletonLineRepairTool.h>
+#include <CartoOps/settlement/SkeletonLineRefPointInRecPolygon.h>
+#include <CartoOps/settlement/SkeletonLineStandardization.h>
 #include <StoreCore/LastError.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,6 +266,55 @@ bool skeletonLinePolygonRun(const MissionTable& table, const MissionElement* mis
     return finishOperatorRun(stores, op->process(), step);
 }
 
+// The missions that repair skeleton lines polygon by polygon (206, 293):
+// the lines, the polygons with their own branch settings, one result a line
+// layer and the two polygon outputs at most one each, then what the mission
+// adds (feed) and the planned settings.
+template <class Operator>
+bool skeletonBranchRepairRun(const MissionTable& table, const MissionElement* mission, const std::string& base,
+    const SetterBinding<Operator>& setters, const char* step,
+    const std::function<void(Operator&, const OperatorStores&)>& feed)
+{
+    CallPlan plan;
+    if (!planMission(table, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
+        return false;
+    SkeletonBranchAttributes branches;
+    if (!skeletonBranchAttributes(plan, branches))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!skeletonBothListsOpen(plan, &stores))
+        return false;
+    stores.createOutputs();
+    OperatorPtr<Operator> repair(Operator::create());
+    if (repair == nullptr)
+        return StoreCore::LastError::fail(step, "无法创建算子");
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        repair->addSrcLineDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        repair->addPolygonDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        repair->addResLineDataStore(store);
+    const DataStoreList noIntersect = stores.outputs("noIntersect");
+    const DataStoreList noInLine = stores.outputs("noInLine");
+    repair->setNoIntersectPolygonDataStore(noIntersect.empty() ? nullptr : noIntersect.front());
+    repair->addNoInLinePolygonDataStore(noInLine.empty() ? nullptr : noInLine.front());
+    // A layer that did not open takes no attribute.
+    const DataStoreList& polygons = stores.list("polygon");
+    for (const auto& length : branches.lengths) {
+        if (polygons[length.first] != nullptr)
+            repair->addPolygonDataStoreBranchLength(polygons[length.first], length.second);
+    }
+    for (const auto& iterator : branches.iterators) {
+        if (polygons[iterator.first] != nullptr)
+            repair->addPolygonDataStoreBranchIterator(polygons[iterator.first], iterator.second);
+    }
+    feed(*repair, stores);
+    if (!applyCalls(*repair, setters, plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, repair->process(), step);
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParsePolygonNarrowExtractorMission(const MissionElement* mission, const std::string& base)
@@ -384,43 +440,12 @@ bool FunctionsProcessing::ParseDataPolygonBranchSplitMission(const MissionElemen
 bool FunctionsProcessing::ParseDataSkeletonLineExtendRepairMission(const MissionElement* mission,
     const std::string& base)
 {
-    CallPlan plan;
-    if (!planMission(kSkeletonLineExtendRepairMission, mission, base, plan) || !skeletonBothListsOpen(plan, nullptr))
-        return false;
-    SkeletonBranchAttributes branches;
-    if (!skeletonBranchAttributes(plan, branches))
-        return false;
-    OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!skeletonBothListsOpen(plan, &stores))
-        return false;
-    stores.createOutputs();
-    OperatorPtr<RefineOps::DataSkeletonLineExtendRepair> extend(RefineOps::DataSkeletonLineExtendRepair::create());
-    for (StoreCore::DataStore* store : stores.opened("line"))
-        extend->addSrcLineDataStore(store);
-    for (StoreCore::DataStore* store : stores.opened("polygon"))
-        extend->addPolygonDataStore(store);
-    for (StoreCore::DataStore* store : stores.outputs("output"))
-        extend->addResLineDataStore(store);
-    const DataStoreList noIntersect = stores.outputs("noIntersect");
-    const DataStoreList noInLine = stores.outputs("noInLine");
-    extend->setNoIntersectPolygonDataStore(noIntersect.empty() ? nullptr : noIntersect.front());
-    extend->addNoInLinePolygonDataStore(noInLine.empty() ? nullptr : noInLine.front());
-    // A layer that did not open takes no attribute.
-    const DataStoreList& polygons = stores.list("polygon");
-    for (const auto& length : branches.lengths) {
-        if (polygons[length.first] != nullptr)
-            extend->addPolygonDataStoreBranchLength(polygons[length.first], length.second);
-    }
-    for (const auto& iterator : branches.iterators) {
-        if (polygons[iterator.first] != nullptr)
-            extend->addPolygonDataStoreBranchIterator(polygons[iterator.first], iterator.second);
-    }
-    for (StoreCore::DataStore* store : stores.opened("restrict"))
-        extend->addRistrictLineDataStore(store);
-    if (!applyCalls(*extend, extendRepairSetters(), plan.deferredCalls))
-        return false;
-    return finishOperatorRun(stores, extend->process(), "骨架线延伸修复");
+    using Op = RefineOps::DataSkeletonLineExtendRepair;
+    return skeletonBranchRepairRun<Op>(kSkeletonLineExtendRepairMission, mission, base, extendRepairSetters(),
+        "骨架线延伸修复", [](Op& extend, const OperatorStores& stores) {
+            for (StoreCore::DataStore* store : stores.opened("restrict"))
+                extend.addRistrictLineDataStore(store);
+        });
 }
 
 bool FunctionsProcessing::ParseDataPolygonExtractSymbolMission(const MissionElement* mission, const std::string& base)
@@ -483,6 +508,268 @@ bool FunctionsProcessing::ParseDataSkeletonLineExtractMission(const MissionEleme
     if (!applyCalls(*extract, lineExtractSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, extract->process(), "骨架线提取");
+}
+
+namespace {
+
+const SetterBinding<RefineOps::SkeletonLineRepairTool>& lineRepairSetters()
+{
+    using Op = RefineOps::SkeletonLineRepairTool;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setBranchLength", bindSetter<Op, double>(&Op::setBranchLength)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setBranchIterator", bindSetter<Op, bool>(&Op::setBranchIterator)},
+        {"setSimplifyEpsilon", bindSetter<Op, double>(&Op::setSimplifyEpsilon)},
+        {"setSimplifyType", bindSetter<Op, unsigned char>(&Op::setSimplifyType)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataSkeletonLineSample>& lineSampleSetters()
+{
+    using Op = RefineOps::DataSkeletonLineSample;
+    static const SetterBinding<Op> kSetters = {
+        {"setPointSampleLength", bindSetter<Op, double>(&Op::setPointSampleLength)},
+        {"setBlankLength", bindSetter<Op, double>(&Op::setBlankLength)},
+        {"setLineSampleLength", bindSetter<Op, double>(&Op::setLineSampleLength)},
+        {"setLineBlankLength", bindSetter<Op, double>(&Op::setLineBlankLength)},
+        {"setHorizontal", bindSetter<Op, bool>(&Op::setHorizontal)},
+        {"setAngleField", bindTextSetter<Op>(&Op::setAngleField)},
+        {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataSkeletonLineSplit>& lineSplitSetters()
+{
+    using Op = RefineOps::DataSkeletonLineSplit;
+    static const SetterBinding<Op> kSetters = {
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setLengthEpsilon", bindSetter<Op, double>(&Op::setLengthEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::SkeletonLineStandardization>& lineStandardizationSetters()
+{
+    using Op = CartoKernel::SkeletonLineStandardization;
+    static const SetterBinding<Op> kSetters = {
+        {"setRotateAngleEpsilon", bindSetter<Op, double>(&Op::setRotateAngleEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::SkeletonLineRefPointInRecPolygon>& recPolygonSetters()
+{
+    using Op = CartoKernel::SkeletonLineRefPointInRecPolygon;
+    static const SetterBinding<Op> kSetters = {
+        // An 8-bit mode the operator takes widened.
+        {"setModeStyle",
+            [](Op& op, const SettingValue& value) { op.setModeStyle(std::get<unsigned char>(value)); }},
+        {"setExtendDistance", bindSetter<Op, double>(&Op::setExtendDistance)},
+        {"setReduceRatio", bindSetter<Op, double>(&Op::setReduceRatio)},
+    };
+    return kSetters;
+}
+
+// The outputs of 212: every child of ParaOut by its own note, a later one
+// of a role taking the earlier one's place.
+void skeletonSplitPlanOutputs(CallPlan& plan)
+{
+    std::map<std::string, size_t> taken;
+    for (const MissionElement* element : childElements(plan.paraOut)) {
+        const std::string note = getAttributeText(element, "note");
+        for (const OutputRoleRow& row : plan.table->outputs) {
+            if (note != row.role)
+                continue;
+            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
+            auto found = taken.find(row.list);
+            if (found == taken.end()) {
+                taken[row.list] = plan.outputs.size();
+                plan.outputs.push_back(output);
+            } else {
+                plan.outputs[found->second] = output;
+            }
+        }
+    }
+}
+
+// The outputs of 236: the k-th child of each DstDataStore and
+// DstPolygonDataStore element after the k-th layer of the template list.
+void recPolygonPlanOutputs(CallPlan& plan, const std::string& templateList)
+{
+    plan.outputs.clear();
+    for (const OutputRoleRow& row : plan.table->outputs) {
+        for (const MissionElement* element : childElements(plan.paraOut)) {
+            if (elementName(element) != "Layers" || getAttributeText(element, "note") != row.role)
+                continue;
+            size_t k = 0;
+            for (const MissionElement* child : childElements(element)) {
+                if (k < plan.layers(templateList).size())
+                    plan.outputs.push_back({child, row.list, templateList, k, row.geometryType});
+                ++k;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseSkeletonLineRepairToolMission(const MissionElement* mission, const std::string& base)
+{
+    using Op = RefineOps::SkeletonLineRepairTool;
+    return skeletonBranchRepairRun<Op>(kSkeletonLineRepairMission, mission, base, lineRepairSetters(), "骨架线修复",
+        [](Op&, const OperatorStores&) {});
+}
+
+bool FunctionsProcessing::ParseDataSkeletonLineSampleMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLineSampleMission, mission, base, plan))
+        return false;
+    // Line pieces go to line layers, points to point layers.
+    const auto horizontal = plan.values.find("Horizontal");
+    const bool pieces = horizontal != plan.values.end() && std::get<bool>(horizontal->second);
+    for (PlannedOutput& output : plan.outputs)
+        output.geometryType = pieces ? 2 : 1;
+    OperatorStores stores(plan, base);
+    if (!openPairedInputsAndOutputs(stores, "source", "SourceDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataSkeletonLineSample> sample(RefineOps::DataSkeletonLineSample::create());
+    if (sample == nullptr)
+        return StoreCore::LastError::fail("骨架线采样", "无法创建算子");
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        sample->addSourceDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        sample->addOutputDataStore(store);
+    if (!applyCalls(*sample, lineSampleSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = sample->extract();
+    // An angle field added to an output may have reopened it.
+    stores.adoptOutputs("output", sample->getOutputDataStores());
+    return finishOperatorRun(stores, ran, "骨架线采样");
+}
+
+bool FunctionsProcessing::ParseDataSkeletonLineSplitMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLineSplitMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/FilePath", "没有骨架线图层");
+    skeletonSplitPlanOutputs(plan);
+    // Both parts are written: a run with one would lose the other's lines.
+    for (const char* role : {"horizontal", "vertical"}) {
+        bool planned = false;
+        for (const PlannedOutput& output : plan.outputs)
+            planned = planned || output.list == role;
+        if (!planned)
+            return StoreCore::LastError::fail(std::string("ParaOut（note=\"") + role + "\"）", "没有给出输出图层");
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    stores.createOutputs();
+    if (!stores.everyOutputMade())
+        return false;
+    OperatorPtr<RefineOps::DataSkeletonLineSplit> split(RefineOps::DataSkeletonLineSplit::create());
+    if (split == nullptr)
+        return StoreCore::LastError::fail("骨架线横竖分割", "无法创建算子");
+    split->setSourceDataStore(stores.opened("source")[0]);
+    split->setHorizontalDataStore(stores.outputs("horizontal")[0]);
+    split->setVerticalDataStore(stores.outputs("vertical")[0]);
+    if (!applyCalls(*split, lineSplitSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, split->extract(), "骨架线横竖分割");
+}
+
+bool FunctionsProcessing::ParseSkeletonLineStandardizationMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLineStandardizationMission, mission, base, plan))
+        return false;
+    keepLastLayerOfEachNote(plan);
+    if (plan.layers("line").empty())
+        return StoreCore::LastError::fail("ParaIn/FilePath（LineLayer）", "没有骨架线图层");
+    if (plan.layers("polygon").empty())
+        return StoreCore::LastError::fail("ParaIn/FilePath（PolygonLayer）", "没有面图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!skeletonBothListsOpen(plan, &stores))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return StoreCore::LastError::fail("ParaOut/FilePath", "没有创建输出图层");
+    OperatorPtr<CartoKernel::SkeletonLineStandardization> standardize(
+        CartoKernel::SkeletonLineStandardization::create());
+    if (standardize == nullptr)
+        return StoreCore::LastError::fail("骨架线标准化", "无法创建算子");
+    standardize->setLineLayer(stores.opened("line")[0]);
+    standardize->setPolygonLayer(stores.opened("polygon")[0]);
+    standardize->setResultLayer(outputs[0]);
+    if (!applyCalls(*standardize, lineStandardizationSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = standardize->process();
+    DataStoreList result;
+    result.push_back(standardize->getResultLayer());
+    stores.adoptOutputs("output", result);
+    return finishOperatorRun(stores, ran, "骨架线标准化");
+}
+
+bool FunctionsProcessing::ParseSkeletonLineRefPointInRecPolygonMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSkeletonLineRefPointInRecPolygonMission, mission, base, plan))
+        return false;
+    const auto mode = plan.values.find("ModeStyle");
+    const bool fromRectangles = mode != plan.values.end() && (std::get<unsigned char>(mode->second) & 1) != 0;
+    if (plan.layers("rect").empty())
+        return failNoLayers("RecPolygonDataStores");
+    if (!fromRectangles && plan.layers("point").empty())
+        return failNoLayers("RefPointDataStores");
+    recPolygonPlanOutputs(plan, fromRectangles ? "rect" : "point");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    stores.createOutputs();
+    const DataStoreList rectangles = stores.opened("rect");
+    const DataStoreList points = stores.opened("point");
+    const DataStoreList lines = stores.outputs("line");
+    const DataStoreList polygons = stores.outputs("polygon");
+    // One result line layer a template layer; the operator pairs the i-th
+    // reference-point layer with the i-th rectangle layer.
+    if (rectangles.empty())
+        return noSourceOpened(stores, {"rect"});
+    if (!fromRectangles && points.empty())
+        return noSourceOpened(stores, {"point"});
+    const size_t templates = fromRectangles ? rectangles.size() : points.size();
+    if (lines.empty() || lines.size() != templates) {
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStore）",
+            "创建了 " + std::to_string(lines.size()) + " 个结果线图层，需要 " + std::to_string(templates) + " 个");
+    }
+    if (!fromRectangles && rectangles.size() < points.size()) {
+        return StoreCore::LastError::fail("ParaIn/Layers（RecPolygonDataStores）",
+            std::to_string(rectangles.size()) + " 个矩形面图层少于 " + std::to_string(points.size())
+                + " 个参考点图层");
+    }
+    OperatorPtr<CartoKernel::SkeletonLineRefPointInRecPolygon> skeleton(
+        new CartoKernel::SkeletonLineRefPointInRecPolygon());
+    skeleton->setRecPolygonLayer(rectangles);
+    skeleton->setPointLayer(points);
+    skeleton->setResLineLayer(lines);
+    skeleton->setResPolygonLayer(polygons);
+    if (!applyCalls(*skeleton, recPolygonSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = skeleton->process();
+    skeleton->reset();
+    return finishOperatorRun(stores, ran, "矩形面参考点骨架线");
 }
 
 } // namespace TaskRunner

@@ -215,10 +215,14 @@ TEST(BundledExample, ContoursFromTheBundledDem)
 std::vector<std::string> bundledTagTexts(const std::string& text, const std::string& tag, size_t from, size_t to)
 {
     std::vector<std::string> texts;
-    const std::string open = "<" + tag + ">";
+    // The tag with or without attributes (an output noted with its role).
+    const std::string open = "<" + tag;
     const std::string close = "</" + tag + ">";
     for (size_t at = text.find(open, from); at < to; at = text.find(open, at + 1)) {
-        const size_t begin = at + open.size();
+        const char after = text[at + open.size()];
+        if (after != '>' && after != ' ')
+            continue;
+        const size_t begin = text.find('>', at) + 1;
         texts.push_back(text.substr(begin, text.find(close, begin) - begin));
     }
     return texts;

@@ -379,6 +379,22 @@ protected:
             parsed_->mission(), dir_, plan);
     }
 
+    // The values the setter is planned with for the mission text, in order.
+    std::vector<TaskRunner::OperatorMission::SettingValue> plannedValues(int id, const std::string& text,
+        const std::string& setter);
+
+    // The geometry type of the layer at the path under this fixture's
+    // folder; unknown when it does not open.
+    Geometries::GeometryType layerGeometryType(const std::string& file) const
+    {
+        DataStore* store = openStore(path(file));
+        if (store == nullptr)
+            return Geometries::GeometryType_Unknow;
+        const Geometries::GeometryType type = store->GetFeatureSchema()->GetGeomType();
+        TaskRunner::releaseDataStore(store);
+        return type;
+    }
+
     std::unique_ptr<ParsedMission> parsed_;
     std::unique_ptr<TaskRunner::MissionReport> report_;
 };
@@ -395,6 +411,14 @@ inline std::vector<TaskRunner::OperatorMission::SettingValue> plannedCallValues(
         }
     }
     return values;
+}
+
+inline std::vector<TaskRunner::OperatorMission::SettingValue> MissionPlanFixture::plannedValues(int id,
+    const std::string& text, const std::string& setter)
+{
+    TaskRunner::OperatorMission::CallPlan calls;
+    EXPECT_TRUE(plan(id, text, calls)) << id << " " << text << StoreCore::LastError::text();
+    return plannedCallValues(calls, setter);
 }
 
 // A Layers element of the role holding the layers: a path becomes a

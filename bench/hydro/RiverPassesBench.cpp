@@ -33,6 +33,19 @@
 // one node R-tree insertion at a time); isolated rivers on the binary tree
 // spend theirs in the per-tree walks of RiverLevel::cacRiverTree over
 // ordered sets, where the peer unites flat arrays.
+//
+// After the result arcs of the main-river touch went into their empty
+// topology as the input of a build (one index packing instead of an
+// insertion per node and arc) and isolated rivers took their trees as the
+// network's connected parts in one walk (same machine, 3 rounds):
+//   pass       comb 10k   comb 100k  growth  tree d16   waterways 1x 4x 16x
+//   TouchMain  12.3       13.2       14.5    16.5       37   33   41
+//   Isolated   1.9        2.8        17.2    3.0        4.2  4.2  4.2
+// The touch of main rivers now spends its time in the build of its result
+// topology itself (the intersection run and the duplicate step over arcs
+// that are already planar) and in its own passes, which the peer's one
+// walk does not have; isolated rivers on the waterways spend theirs in the
+// extension, not in the trees.
 
 #include "../common/IsolatedRivers.h"
 #include "../common/RiverTrees.h"

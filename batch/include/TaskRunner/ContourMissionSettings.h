@@ -35,6 +35,10 @@ struct ContourFromDemSettings {
 bool readContourFromDemSettings(const MissionElement* mission, const std::string& base,
     ContourFromDemSettings& settings);
 
+// A DEM path of a mission, resolved as mission 197 resolves its DEMs:
+// absolute as written, relative against the base's folder.
+std::string resolveContourDemPath(const std::string& text, const std::string& base);
+
 // Mission 5: contour selection by interval, datum and elevation range.
 struct ContourSelectSettings {
     std::string heightField;

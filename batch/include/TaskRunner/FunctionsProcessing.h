@@ -251,6 +251,9 @@ private:
     static bool ParseDataPartDuplicateRemoveMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataArcSemanticShiftMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolylineEndRepairMission(const MissionElement* mission, const std::string& base);
+    // 255 matches the features of an entity layer with those of a
+    // need-entity layer (CartoOps) into up to three outputs a side.
+    static bool ParseDataEntityMatchRelateMission(const MissionElement* mission, const std::string& base);
     // The RefineOps topology arc missions read from their tables: 196
     // revises branches to meet restricting lines at right angles, 205 hooks
     // dangling arcs, 242 removes pseudo nodes.
@@ -279,6 +282,25 @@ private:
     // 257 links overpass points to the road lines crossing them (mode 1) or
     // restores those crossings (mode 2), editing the lines as staged copies.
     static bool ParseDataOverpassRecognizeMission(const MissionElement* mission, const std::string& base);
+    // The polygon and line edit missions read from their tables: 251 groups
+    // lines by direction in blocks, 252 merges features of equal attributes
+    // into multipart features, 253 merges polygons cut by split lines, 254
+    // normalises line directions, 271-281 (see their sources).
+    static bool ParseDataPolylineDirGroupMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSameAttributeMergeToMultiMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSplitMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirectionNormalizeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataStoreTrimGridMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataWallLinkBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonBoundaryReplaceMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointSplitArcMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGapPolygonMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonDirRefPolylineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataCrackContourLinkMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBoundarySplitRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointMoveVectorToLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataGeometryTransformMission(const MissionElement* mission, const std::string& base);
     // 287 repairs pipe lines at their crossings against their attachments,
     // the repaired attachment polygons written after the pipe layers.
     static bool ParseDataCrossRoadRepairMission(const MissionElement* mission, const std::string& base);
@@ -303,6 +325,43 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // The polygon splitting missions read from their tables: 180 draws
+    // cross lines through polygons, 222 merges split polygons again by a
+    // level tree, 224 splits polygons by a grid, 225
+    // bridges the gaps between polygons inside constraint polygons, 226
+    // copies the polygons sharing their boundary with references.
+    static bool ParseDataPolygonCrosslineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSplitPolygonMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonSplitByGridLineMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonBufferBridgerMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonSpiltIdentifyMission(const MissionElement* mission, const std::string& base);
+    // The field value missions read from their tables: 214 copies fields
+    // into new fields (or makes the outputs empty), 219 rewrites the
+    // values of listed fields, 228 writes grades by text patterns, 238
+    // recodes a field through a code map, 241 recomputes an angle field in
+    // place (staged copies that replace the layers after a successful run),
+    // 245 chooses features by a main and a sub field.
+    static bool ParseFieldValueCopyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseFieldValueFilterMission(const MissionElement* mission, const std::string& base);
+    static bool ParseFieldValueGradeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRegionAttributeMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataAngleTransformMission(const MissionElement* mission, const std::string& base);
+    static bool ParseMultiFieldValueFilterMission(const MissionElement* mission, const std::string& base);
+    // The polygon shape and selection missions read from their tables: 190
+    // recognises ring shapes, 191 selects isolated polygons against the
+    // layers marked restrict="true", 202 removes the polygon parts along
+    // adjacent geometries.
+    static bool ParseDataRingShapeIdentifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseIsolatePolygonSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolygonRemoveByAdjacentMission(const MissionElement* mission, const std::string& base);
+    // The missions relating features to polygons, read from their tables:
+    // 193 moves ring start points to points, 204 and 240 write counts and
+    // measures into their polygon and statistic layers (staged copies that
+    // replace them after a successful run), 246 selects features by polygons.
+    static bool ParseChangeLinearRingStartPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParseGeometrySptialInfoMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonInnerSelectMission(const MissionElement* mission, const std::string& base);
     // The arc cleaning and triangulation missions read from their tables:
     // 74 removes broken, island, alone and minor main arcs, 78 builds
     // Delaunay triangles, 79 extends arcs and fits nodes or copies the
@@ -322,6 +381,67 @@ private:
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);
+    // The point selection and settlement missions read from their tables:
+    // 181 keeps points by a grid, 185 by their buffers, 186 keeps settlements
+    // by criteria weights, 227 samples points, 229 keeps settlement points by
+    // distance inside their outer polygons.
+    static bool ParseDataGridPointSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointBufferSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSettlementSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePointSampleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSettlementPointSelectionMission(const MissionElement* mission, const std::string& base);
+    // The building and residential point missions read from their tables:
+    // 207 keeps buildings along skeleton lines, 233 writes building points
+    // with their angle, 239 links residential points and lines.
+    static bool ParseDataBuildingSelectorMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePointHouseAngleCalculateMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRespAndReslMergeMission(const MissionElement* mission, const std::string& base);
+    // The contour and height missions read from their tables: 188 and 208
+    // write the contours holding feature or VIP points, 198 revises contours
+    // at sheet frames, 210 orients points by contours, 218 turns lines
+    // downhill by a DEM or a TIN.
+    static bool ParseDataFeatureContourPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseContourLineResiverMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataVIPContourPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataOrientedRefContourMission(const MissionElement* mission, const std::string& base);
+    static bool ParseCacHeightFromDemOrTimMission(const MissionElement* mission, const std::string& base);
+    // The point angle missions read from their tables: 179 writes feature
+    // points of lines with their angles, 189 point angles from reference
+    // polygons, 216 direction lines from angle fields.
+    static bool ParseDataFeaturePointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPointReferencePolygonOriAngleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDirectionLineMission(const MissionElement* mission, const std::string& base);
+    // The HydroOps river missions read from their tables: 217 checks river
+    // sources, 221 thins redundant rivers and grades their widths, 235 finds
+    // isolated rivers.
+    static bool ParseDataRiverSourceCheckMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataRiverRedundancyGradualMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataIsolateRiverMission(const MissionElement* mission, const std::string& base);
+    // The line direction and shape missions read from their tables: 182
+    // turns lines by polygons, 187 revises their angles, 194 stretches them
+    // to points, 195 orients them by heights, 232 rotates building lines to
+    // roads.
+    static bool ParseDataLineDirChangeRefPolyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStringAngleReviseMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineStretchRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataLineOrientedRefPointMission(const MissionElement* mission, const std::string& base);
+    static bool ParseLineRotateMission(const MissionElement* mission, const std::string& base);
+    // The double-line missions read from their tables: 183 resamples double
+    // lines, 184 turns them into single lines, 220 matches ring pairs by
+    // distance, 223 recognises double lines.
+    static bool ParseDoubleLineProcessorMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataDoubleLineToSingleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLinearRingDisMatchMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDoubleLineRecognizeToolMission(const MissionElement* mission, const std::string& base);
+    // The skeleton-line missions read from their tables: 206 repairs skeleton
+    // lines polygon by polygon, 211 samples them, 212 splits them into
+    // horizontal and vertical parts, 234 standardises them against their
+    // polygons, 236 builds them in rectangles from reference points.
+    static bool ParseSkeletonLineRepairToolMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSampleMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSkeletonLineSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineStandardizationMission(const MissionElement* mission, const std::string& base);
+    static bool ParseSkeletonLineRefPointInRecPolygonMission(const MissionElement* mission, const std::string& base);
 };
 
 } // namespace TaskRunner

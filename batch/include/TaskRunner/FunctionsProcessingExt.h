@@ -162,6 +162,85 @@ public:
     // Mission 160: the polygons of source layers sorted into wide and thin
     // parts, with line layers helping to tell them apart.
     static bool ParseDataPolygonScatterSelMission(const MissionElement* mission, const std::string& base);
+    // Mission 113: the skeleton (centre) lines of a layer of river polygons.
+    static bool ParseRiverPolygonSkeletonLinerMission(const MissionElement* mission, const std::string& base);
+    // Mission 114: the river lines of a layer ordered into a hierarchy and
+    // written as river entities.
+    static bool ParseRiverHierarchyMission(const MissionElement* mission, const std::string& base);
+    // Mission 117: the roads of a network selected by their strokes, rates
+    // and lengths, each source into the output made after it; with no layer
+    // marked for selection each source is copied.
+    static bool ParseRoadNetworkSelectMission(const MissionElement* mission, const std::string& base);
+    // Mission 118: nearby points aggregated into representative points.
+    static bool ParsePointAggregationMission(const MissionElement* mission, const std::string& base);
+    // Mission 125: branch rivers segmented from narrow-river, wide-river and
+    // river-line layers.
+    static bool ParseBranchRiverSegmentMission(const MissionElement* mission, const std::string& base);
+    // Mission 126: the extremum contours of a contour layer, with the
+    // simplified and boundary strokes when their outputs are given.
+    static bool ParseContourExtremeMission(const MissionElement* mission, const std::string& base);
+    // Mission 127: the extreme points of roads from a road-line layer and a
+    // point layer.
+    static bool ParseRoadExtremePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 156: the dangling roads of the line layers deleted against
+    // reference points; without a point layer the lines are copied.
+    static bool ParseDeleteSuspendRoadMission(const MissionElement* mission, const std::string& base);
+    // Mission 158: road lines broken at overpasses, with per-layer break
+    // flags and road widths.
+    static bool ParseBreakOverpassRoadMission(const MissionElement* mission, const std::string& base);
+    // Mission 161: road bridges selected by length, area and a selection
+    // of the split layers, one result per input.
+    static bool ParseRoadBridgeSelectionMission(const MissionElement* mission, const std::string& base);
+    // Mission 164: road centre lines absorbed into the road polygons.
+    static bool ParseRoadCentreLineAbsorbMission(const MissionElement* mission, const std::string& base);
+    // Mission 168: exit and entry points of one name merged.
+    static bool ParseExitEntryMergeMission(const MissionElement* mission, const std::string& base);
+    // Mission 169: bridges selected against the road layers.
+    static bool ParseBridgeSelectMission(const MissionElement* mission, const std::string& base);
+    // Mission 138: the rivers of one or more line layers graded into levels
+    // over one topology, with their estuary points and removed rivers.
+    static bool ParseDataRiverLevelyMission(const MissionElement* mission, const std::string& base);
+    // Mission 146: the code attribute of river lines revised from the river
+    // polygons they lie in.
+    static bool ParseRiverAttributeReviseMission(const MissionElement* mission, const std::string& base);
+    // Mission 170: rivers selected against restricting polygon layers, or
+    // copied when there is nothing to select against.
+    static bool ParseDataRiverSelectByPolygonMission(const MissionElement* mission, const std::string& base);
+    // Mission 102: fields of several layers deleted, inserted or renamed
+    // in place, one mode a run.
+    static bool ParseFieldModifyMission(const MissionElement* mission, const std::string& base);
+    // Mission 120: the values of a layer's fields replaced in place by
+    // value tables.
+    static bool ParseAttributeValueMapMission(const MissionElement* mission, const std::string& base);
+    // Mission 121: the listed layers that hold no feature removed.
+    static bool ParseDeleteShpFileNewMission(const MissionElement* mission, const std::string& base);
+    // Mission 149: random whole numbers of a range written into a field of
+    // a layer, in place.
+    static bool ParseDataRandomFieldValue(const MissionElement* mission, const std::string& base);
+    // Mission 172: the source layers copied into their outputs with one
+    // field's texts edited.
+    static bool ParseFieldFeatureChangeMission(const MissionElement* mission, const std::string& base);
+    // Mission 174: the levels of a field regrouped into fewer levels.
+    static bool ParseSimplifyLevelMission(const MissionElement* mission, const std::string& base);
+    // Mission 101: the points of a point layer pushed off the features of a
+    // reference layer, into one output.
+    static bool ParseMovePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 111: the polygons that hold a symbol of a size, or the symbol
+    // points in them, each source's into its outputs.
+    static bool ParseSymbolPolygonSelectionMission(const MissionElement* mission, const std::string& base);
+    // Mission 119: the pole points of a power-line layer with their angles.
+    static bool ParsePowerLineAngleGenerateMission(const MissionElement* mission, const std::string& base);
+    // Mission 154: sample points along the lines of one or more layers.
+    static bool ParseDataSamplePointMission(const MissionElement* mission, const std::string& base);
+    // Mission 159: the corners of the features of several layers squared
+    // over one topology, each source's into the output made after it.
+    static bool ParseDataTopologyRectangularityMission(const MissionElement* mission, const std::string& base);
+    // Mission 167: the named lines of source layers linked along the
+    // outlines of the target polygons, into one output.
+    static bool ParseDataPolygonLineFindMission(const MissionElement* mission, const std::string& base);
+    // Mission 175: the line pieces of several layers linked through their
+    // pseudo nodes, each source's into the line output made after it.
+    static bool ParseDataTopologyLinkLineMission(const MissionElement* mission, const std::string& base);
     // Mission 150: the data and mission files of a city made of counties.
     static bool ParseCityMergeRunnerMission(const MissionElement* mission, const std::string& base);
 };

@@ -8,6 +8,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 
 #include <map>
 
@@ -77,12 +78,37 @@ bool extNoOutput(const char* role)
     return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
 }
 
+StoreCore::DataStore* extFirstOutput(OperatorStores& stores, const std::string& list, const std::string& where)
+{
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs(list);
+    if (outputs.empty()) {
+        StoreCore::LastError::fail(where, "没有创建输出图层");
+        return nullptr;
+    }
+    return outputs.front();
+}
+
 bool extFinish(OperatorStores& stores, bool ran, const char* step)
 {
     if (!ran)
         StoreCore::LastError::setIfNone(step, "运行失败");
     const bool placed = stores.finish(ran);
     return ran && placed;
+}
+
+bool extCopySourcesIntoOutputs(OperatorStores& stores, const std::string& list)
+{
+    for (const HeldOutput& output : stores.heldOutputs()) {
+        if (!list.empty() && output.planned->list != list)
+            continue;
+        if (!StoreTools::DataStoreSetup::convertDataStore(output.templateStore, output.store, 2048)) {
+            StoreCore::LastError::setIfNone("复制", "写入失败");
+            StoreCore::LastError::addContext("复制到输出图层 " + layerElementText(output.planned->element));
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<size_t> extOpenedPositions(const OperatorStores& stores, const std::string& list)

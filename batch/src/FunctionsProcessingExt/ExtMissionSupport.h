@@ -74,6 +74,10 @@ bool extOpenInputs(OperatorMission::OperatorStores& stores, const std::string& l
 bool extNoInput(const OperatorMission::OperatorStores& stores, const std::vector<std::string>& lists);
 // False, naming the output role of which no layer was made.
 bool extNoOutput(const char* role);
+// Creates the planned outputs and answers the first of the list; null,
+// naming where the mission places it, when none was made.
+StoreCore::DataStore* extFirstOutput(OperatorMission::OperatorStores& stores, const std::string& list,
+    const std::string& where);
 // The run's outcome, then the outputs put in place (or removed).
 bool extFinish(OperatorMission::OperatorStores& stores, bool ran, const char* step);
 
@@ -84,6 +88,12 @@ bool extFinish(OperatorMission::OperatorStores& stores, bool ran, const char* st
 // stores, in order.
 bool extOpenAndCreate(OperatorMission::OperatorStores& stores, const std::string& sourceList, DataStoreList& sources,
     const std::vector<std::string>& outputLists, const char* role);
+
+// Copies every made output of the list (empty: of every list) its template
+// into it (block size 2048, whatever the layer names): the pass-through of a
+// mission with nothing to run against. False, naming the output, at the
+// first copy that fails.
+bool extCopySourcesIntoOutputs(OperatorMission::OperatorStores& stores, const std::string& list = "");
 
 // The planned calls of both times, in order.
 template <class Operator>

@@ -202,6 +202,17 @@ void walkInputs(const MissionTable& table, CallPlan& plan)
         }
         return;
     }
+    if (table.walk == RoleWalk::RoleLayerChild) {
+        for (const InputRoleRow& row : table.inputs) {
+            const MissionElement* role = firstChildElement(plan.paraIn, row.role);
+            const MissionElement* layer = firstChildElement(role, "FilePath");
+            if (layer == nullptr)
+                layer = firstChildElement(role, "DataSource");
+            if (layer != nullptr)
+                plan.inputs[row.list].push_back(planLayer(row, layer, plan.scale));
+        }
+        return;
+    }
     if (table.walk == RoleWalk::ChildNotes || table.walk == RoleWalk::ParaInNotes) {
         const MissionElement* parent =
             table.walk == RoleWalk::ChildNotes ? firstChildElement(plan.paraIn, "Layers") : plan.paraIn;

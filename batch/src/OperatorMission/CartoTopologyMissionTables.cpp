@@ -1,8 +1,16 @@
 // The tables of the missions that run CartoOps topology operators: parts
 // shared by several features given one owner (200), arc attributes shifted
-// from the shift layers (203) and line ends repaired (231).
+// from the shift layers (203) and line ends repaired (231); and the CartoOps
+// entity matching of two layers (255).
 
 #include "MissionTables.h"
+
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -107,9 +115,81 @@ const MissionTable kPolylineEndRepairMission = refusingNegative(MissionTable{
 },
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "EndTwoPointLength", "EndLengthScale"});
 
+namespace {
+
+// The texts of the children of a role's Fields element, in order (a child
+// without text names the empty field).
+std::vector<std::string> entityMatchFieldNames(const MissionElement* role)
+{
+    std::vector<std::string> names;
+    for (const MissionElement* child : childElements(firstChildElement(role, "Fields")))
+        names.push_back(elementText(child));
+    return names;
+}
+
+// The two roles' field lists, entity first: one call per name, after the
+// settings. The operator refuses lists that are empty or of two lengths.
+bool readEntityMatchFields(const MissionElement* paraIn, CallPlan& plan)
+{
+    plan.deferredCalls.push_back(
+        {"addEntityFieldName", entityMatchFieldNames(firstChildElement(paraIn, "Entity")), "Entity/Fields"});
+    plan.deferredCalls.push_back({"addNeedEntityFieldName",
+        entityMatchFieldNames(firstChildElement(paraIn, "NeedEntity")), "NeedEntity/Fields"});
+    return true;
+}
+
+} // namespace
+
+const MissionTable kEntityMatchRelateMission = [] {
+    MissionTable table{
+        255,
+        "ParseDataEntityMatchRelateMission",
+        "Vel::CartoKernel::DataEntityMatchRelate",
+        RoleWalk::RoleLayerChild,
+        {
+            {"Entity", "entity", true},
+            {"NeedEntity", "needEntity", true},
+        },
+        {
+            // Each role takes the last of its outputs that could be made.
+            {"DstEntityDataStore", "entityOut", "entity"},
+            {"DstNeedEntityDataStore", "needEntityOut", "needEntity"},
+            {"DstEntityDataStore_Possible", "entityPossible", "entity"},
+            {"DstNeedEntityDataStore_Possible", "needEntityPossible", "needEntity"},
+            {"DstEntityDataStore_NoPossible", "entityNoPossible", "entity"},
+            {"DstNeedEntityDataStore_NoPossible", "needEntityNoPossible", "needEntity"},
+        },
+        {
+            {"Entity/Buffer", kCartoReal, kCartoPlain, "setFilterEntityBuffer", nullptr, SetterTime::Deferred, true,
+                "ground units, never scaled", nullptr, "the entity features are widened by this before relating"},
+            {"Parameter/Method", kCartoInteger, kCartoPlain, "setRelateRuleOperation", nullptr,
+                SetterTime::Deferred, false, "0 or other", "0 contains, any other number intersects",
+                "the relation an entity and a need-entity feature must stand in"},
+            {"Parameter/MatchPattern", SettingKind::Text, kCartoPlain, "setRelateRulePattern", nullptr,
+                SetterTime::Deferred, false, "relation pattern", nullptr, "a DE-9IM pattern in place of Method"},
+            {"Parameter/RelateRule", kCartoInteger, kCartoPlain, "setRelateRuleAssociation", nullptr,
+                SetterTime::Deferred, false, "association number",
+                "-1 none, 0 contained, 1 intersecting, 2 point inside, 3 length, 4 area", "how a related pair is judged"},
+            {"Parameter/IntersectGeometryType", kCartoInteger, kCartoPlain, "setIntersectGeometryType", nullptr},
+            {"Parameter/IntersectGeoLengthRatio", kCartoReal, kCartoPlain, "setIntersectGeoLengthRatio", nullptr},
+            {"Parameter/IntersectGeoAreaRatio", kCartoReal, kCartoPlain, "setIntersectGeoAreaRatio", nullptr},
+            {"Parameter/ProcessMode", kCartoInteger, kCartoByte, "setProcessMode", nullptr, SetterTime::Deferred,
+                false, "bit sum", nullptr, "where possible matches go when their outputs are not given"},
+            {"Parameter/MatchMode", kCartoInteger, kCartoByte, "setMatchMode", nullptr, SetterTime::Deferred, false,
+                "bit sum", nullptr, "bit 1: only the best-matching need-entity feature of an entity"},
+            {"Parameter/MatchRatio", kCartoReal, kCartoPlain, "setMatchRatio", nullptr, SetterTime::Deferred, false,
+                "share 0-1", nullptr, "how alike the compared texts must be"},
+        },
+        &readEntityMatchFields,
+    };
+    table.settingsAt = SettingsAt::ParaIn;
+    return table;
+}();
+
 std::vector<const MissionTable*> cartoTopologyMissionTables()
 {
-    return {&kPartDuplicateRemoveMission, &kArcSemanticShiftMission, &kPolylineEndRepairMission};
+    return {&kPartDuplicateRemoveMission, &kArcSemanticShiftMission, &kPolylineEndRepairMission,
+        &kEntityMatchRelateMission};
 }
 
 } // namespace OperatorMission

@@ -295,6 +295,41 @@ const MissionDescription kReferenceDescriptions[] = {
         "from `MissionWhileStartIndex` every layer name of a pass ends in its index, and the mission succeeds when "
         "a pass does.",
         kAtParameter},
+    {113, "rivers", "river polygon centre lines",
+        "Builds a topology of the polygons of `ParaIn/SrcFilePath` and writes their skeleton (centre) lines, with "
+        "the values of the `NameField` fields, into the first `ParaOut/FilePath` as a line layer; it fails when the "
+        "export fails.",
+        kAtParameter},
+    {114, "rivers", "river hierarchy",
+        "Builds a topology of the river lines of `ParaIn/SrcFilePath` (the tolerances set after the layer is "
+        "handed over), orders them into a hierarchy from their mouths and writes the river entities into the first "
+        "`ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {117, "roads", "road network selection",
+        "Joins the roads of the `Layers` children into strokes and thins them in the network graph; a layer marked "
+        "`select=\"true\"` is selected (by its `selectRate`, `simlen` in map millimetres), the `toolDataStore` layer "
+        "keeps the roads it meets; each source's kept roads go to the output made after it, and with no layer "
+        "marked each source is copied unchanged (a failed copy fails the mission).",
+        kAtParameter},
+    {118, "buildings", "point aggregation",
+        "Aggregates the points of the first `ParaIn/FilePath` layer that lie within `BufferDistance` of each other "
+        "into representative points, written into the first `ParaOut/FilePath`; it fails when the export fails.",
+        kAtParameter},
+    {125, "rivers", "branch river segments",
+        "Overlays the `FilePathNarrow` and `FilePathWide` river surfaces in one topology, measures every face by the "
+        "length of the `FilePathLine` rivers inside it and dissolves faces with less than `LimitLength` into their "
+        "neighbours, writing the segments into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {126, "contours", "extremum contours",
+        "Builds a topology of the contours of the first `ParaIn/FilePath` layer and writes the extremum contours "
+        "into the first `ParaOut/FilePath`, the simplified and the boundary strokes into the one or two elements "
+        "after it when given; the faces the search reads need `TopoProcessType` to build them (511).",
+        kAtParameter},
+    {127, "roads", "road extreme points",
+        "Copies, on each side of every road of the first `ParaIn/FilePath` layer and within `Distance` of it, the "
+        "points of the layer in the element after it with the highest and the lowest `PointZField` value into the "
+        "first `ParaOut/FilePath`, made after the points.",
+        kAtParameter},
     {112, "rivers", "river arcs extended and normalised",
         "Builds one topology of the river lines of `ParaIn/Layers`, extends their dangling ends over the gaps to "
         "the rivers they should meet and rebuilds each source's rivers into the `DstDataStores` output made after "
@@ -490,6 +525,55 @@ const MissionDescription kReferenceDescriptions[] = {
         "narrowed by its `sql`); the wide parts, the thin parts and the polygons no road meets go into the outputs "
         "of the source's position, and a wide or a thin output is needed.",
         kAtParameter},
+    {138, "rivers", "river levels",
+        "Builds one topology of the river lines of `ParaIn/Layers`, grades them into levels from their mouths "
+        "(standard lengths in map millimetres, widths as written, length-to-width pairs from `RiverLengthLevel`) and "
+        "writes each layer's rivers with their level into the `DstDataStores` output made after it, the estuary "
+        "points into a new point layer at the first `ParaOut/FilePath` and, with `IsSelect` and "
+        "`IsRecordRemoveArc`, the removed rivers into `RemoveDataStores` outputs.",
+        kAtParameter},
+    {146, "rivers", "river codes revised",
+        "Revises the code field of the `note=\"RiverLine\"` river lines from the `note=\"RiverPolygon\"` polygons "
+        "they run in (main rivers and swags, a later element of a note taking the place of an earlier one) and "
+        "writes the lines into the first `ParaOut/FilePath`; `AngleEpsilon` is in degrees.",
+        kAtParameter},
+    {156, "roads", "dangling roads deleted",
+        "Builds a topology of the `SourceDataStoreLine` road layers and deletes the dangling roads shorter than "
+        "`LimitLength` whose ends come no nearer than `BufferDistance` to a `SourceDataStorePoint` point; each road "
+        "layer goes into the `DstDataStores` output of its position. Without a point layer every road layer is "
+        "copied unchanged, and a failed copy fails the mission.",
+        kAtParameter},
+    {158, "roads", "roads broken at overpasses",
+        "Breaks the `SourceDataStoreLine` roads at the `SourceDataStorePoint` overpass points, each road layer with "
+        "its own `break` flag and `roadWidth` (map millimetres, `RoadWidth` where it gives none), into the "
+        "`DstDataStores` output of its position; a point layer is required.",
+        kAtParameter},
+    {161, "roads", "road bridges selected",
+        "Writes the parts of the features of the `Layers` layers that reach `LimitLength` and `LimitArea` into the "
+        "`DstDataStores` output of their position, the `split=\"true\"` layers narrowed by `Selection`; every input "
+        "element needs its own output, or nothing runs.",
+        kAtParameter},
+    {164, "roads", "road centre lines absorbed",
+        "Absorbs the `DataStoreLine` road centre lines into the `DataStorePolygon` road polygons up to `Distance` "
+        "wide (ground units; `Scale` does not apply) and writes each centre line layer into the `DstDataStores` "
+        "output of its position.",
+        kAtParameter},
+    {168, "roads", "exits and entries merged",
+        "Merges the points of the `Layers` layers that share their `FieldName` value and lie within "
+        "`BufferDistance` of each other into one point each, written into point layers made after the inputs; "
+        "without `FieldName` the merge fails after its outputs were made.",
+        kAtParameter},
+    {169, "roads", "bridges selected against roads",
+        "Reads the `DataStoreRoad` and `DataStoreBridge` layers into one topology and keeps each bridge that shares "
+        "more than `LimitLength` with the roads, its shared piece written into the `DstDataStores` output made after "
+        "its bridge layer.",
+        kAtParameter},
+    {170, "rivers", "rivers selected by polygons",
+        "Selects the rivers of the `ParaIn/Layers` layers against the `restrict=\"true\"` polygon layers over one "
+        "topology, each river layer's kept rivers into the `DstDataStores` output made after it and the others "
+        "into its `DstErrorDataStores` output; without a polygon layer or with `SelectLength` 0 each river layer "
+        "is copied unchanged.",
+        kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
         "of crossings whose roads meet at less than `AngleEpsilon`, repairs the network and writes each road layer "
@@ -576,6 +660,77 @@ const MissionDescription kReferenceDescriptions[] = {
         "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
         "of the `DstDataStore` layers, the level in a field.",
         kAtParameter},
+    {179, "buildings", "feature points of lines with their angles",
+        "Writes the feature points of the `SourceDataStore` lines (and, with `BuildTopology` \"true\" or a "
+        "non-zero number, the qualifying topology nodes) as points carrying their direction in `AngleField`; "
+        "source k goes into output k.",
+        kAtParameter},
+    {181, "buildings", "points kept by a grid",
+        "Keeps the points of the layers of the first `ParaIn/Layers` that a grid over them selects, layer k into "
+        "child k of the first `ParaOut/Layers`; the outputs made must pair with the layers that opened.",
+        kAtParameter},
+    {185, "buildings", "points kept by their buffers",
+        "Keeps the `SourceDataStore` points whose buffer squares meet no kept point or restricting feature, the "
+        "field `PriorName` deciding which of two is kept; source k goes into output k.",
+        kAtParameter},
+    {186, "buildings", "settlements kept by criteria weights",
+        "Weighs the settlements by the `LineDataStore` criteria layers (each with its `weight` and `type`) "
+        "through the principal vector of the 3 x 3 matrix `MatrixVuale` and keeps the heaviest, as many as "
+        "the two scales allow.",
+        kAtParameter},
+    {188, "contours", "contours holding feature points",
+        "Writes the contours of the layers of the first `ParaIn/Layers` that hold feature points (summits, "
+        "saddles and bends by the height and distance deltas) into the output of their position.",
+        kAtParameter},
+    {189, "buildings", "point angles from reference polygons",
+        "Writes the `PointDataStore` points with the direction of their nearest reference polygon (or big "
+        "polygon, or reference line) in `AngleField`, limited to the range `AngleArea`; point layer k goes into "
+        "output k.",
+        kAtParameter},
+    {198, "contours", "contours revised at sheet frames",
+        "Revises the `SourceDataStore` contours by `RepairMode`: 1 and 2 against the restricting lines and the "
+        "ruler, 3 closed along the frame alone; the revised contours (and in modes 1 and 3 the restricting lines) "
+        "go to their own outputs.",
+        kAtParameter},
+    {207, "buildings", "buildings kept along skeleton lines",
+        "Keeps the `SrsDataStores` buildings that line up along the `SkeletonDataStores` lines inside the "
+        "`PolygonDataStores` blocks and writes them with their angle; output child k, counted across the output "
+        "elements, takes source k.",
+        kAtParameter},
+    {208, "contours", "contours holding VIP points",
+        "Writes the contours of the layers of the first `ParaIn/Layers` that hold very important points into "
+        "the output of their position.",
+        kAtParameter},
+    {210, "contours", "points oriented by contours",
+        "Writes the `SourceDataStore` points or lines with the direction of the slope of the "
+        "`RestrictLineDataStore` contours around them in `PointAngleField`; source k goes into output k.",
+        kAtParameter},
+    {216, "buildings", "direction lines from angle fields",
+        "Draws for every point of the layers of the first `ParaIn/Layers` a line of length `DistanceEpsilon` in "
+        "the direction of its `AngleField`, `AddAngle` degrees added; layer k goes into output k.",
+        kAtParameter},
+    {218, "contours", "lines turned downhill by a DEM or a TIN",
+        "Copies the `SrcDataStore` lines and turns every part whose start lies below its end, heights from the "
+        "`DemDataStore` raster or else the `TinDataStore` height points; source k goes into output k.",
+        kAtParameter},
+    {227, "buildings", "points sampled",
+        "Samples points from the features of the layers of the first `ParaIn/Layers` by the buffer distance, "
+        "the point count and the fields of `Field`; child k of every `ParaOut` element takes layer k.",
+        kAtParameter},
+    {229, "buildings", "settlement points kept by distance",
+        "Keeps the settlement points of the `FilePath` layers of the first `ParaIn/Layers` (each with its own "
+        "size fields and `IsConstrain`) by `MinPointDis` inside the outer polygons of the first `ParaIn/FilePath`; "
+        "child k of `ResSettlementDataStores` takes the k-th layer that opened.",
+        kAtParameter},
+    {233, "buildings", "building points with their angle",
+        "Turns every building of the layers of the first `ParaIn/Layers` into a point inside it carrying the "
+        "angle of its minimum rectangle in `Field`; layer k goes into child k of the first `ParaOut/Layers`.",
+        kAtParameter},
+    {239, "buildings", "residential points and lines linked",
+        "Links the `PointDataStores` residential points and `LineDataStores` lines to each other and to the "
+        "`PolygonLayer` polygons and writes the linked lines and points into the first `DstLineDataStore` and "
+        "`DstPointDataStore` outputs.",
+        kAtParameter},
     {199, "duplicates", "duplicate features removed",
         "Copies the source layers without the features that repeat one met before (every part matched within "
         "`BufferDistance`); output child k, counted across the output elements, takes source k, and a single "
@@ -605,6 +760,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "of features (name ids, layers) passes `SelectMethod` against `DuplicateSize` (by default every arc of two "
         "features or more) into the first `DstDataStore` line layer it can make.",
         kAtParameter},
+    {206, "rivers", "skeleton lines repaired in their polygons",
+        "Repairs the skeleton lines of the `LineDataStores` layers polygon by polygon of the `PolygonDataStores` "
+        "layers (each with its own `branchLength` and `isBranchIterator` attributes), one result a line layer; "
+        "polygons no line meets or whose lines are rejected go to two optional polygon outputs.",
+        kAtParameter},
+    {211, "rivers", "skeleton lines sampled",
+        "Samples the skeleton lines of the `SourceDataStore` layers into points, or into line pieces with "
+        "`Horizontal`, at the sample and blank lengths; source layer k into output k.",
+        kAtParameter},
+    {212, "rivers", "skeleton lines split horizontally and vertically",
+        "Splits the skeleton lines of the first `ParaIn/FilePath` layer into the `ParaOut` layers noted "
+        "`horizontal` and `vertical`; both are required.",
+        kAtParameter},
     {213, "overlay", "arc splitting",
         "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
         "through a topology; the split layer's lines are written too.",
@@ -615,6 +783,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaOut` layer element pairs with the k-th layer of that order, and one that pairs with a restricting "
         "layer is not made.",
         kAtParameter},
+    {223, "lines", "double lines recognised",
+        "Recognises double lines in the `LineDataStores` layers over a topology with the `RestrictDataStores` "
+        "layers (a later element of that role replaces the earlier; `isfilter=\"true\"` marks filter layers); the "
+        "first `DstDataStores` element names one output a restricting layer, then one a line layer.",
+        kAtParameter},
     {230, "roads", "small road shapes removed",
         "Reads the road and restricting layers into one topology and removes small net polygons, short arcs and "
         "short strokes (or, with `IsClassifyStroke`, classes the roads by the restricting roads they meet); output "
@@ -624,6 +797,69 @@ const MissionDescription kReferenceDescriptions[] = {
         "Builds a line topology over every layer of the first `ParaIn/Layers` element and, at dangling ends "
         "only, cuts an end segment that is short and bends sharply away (or, with `IsProjectMode`, puts it "
         "onto the direction of the segment before); output i takes input i.",
+        kAtParameter},
+    {182, "lines", "line direction by polygons",
+        "Turns the lines of the `LineDataStore` layers to run along the polygons of the `PolygonDataStore` layers "
+        "(or about their inner points, by `ProcessMode`) within `BufferDistance`; line layer k into output k.",
+        kAtParameter},
+    {183, "lines", "double lines resampled",
+        "Resamples the two-part double lines of the first `ParaIn/FilePath` layer into sample points, sample lines, "
+        "their points, processed and preprocessing lines, each to the `ParaOut` layer noted with its role (the "
+        "first `FilePath` child and every element after it); `Parameter` is required.",
+        kAtParameter},
+    {184, "lines", "double lines to single lines",
+        "Splits the double lines of the `LineDataStore` layers into up and down single lines or, with bit 8 of "
+        "`ProcessMode`, merges each with the `OtherLineDataStore` layer of its position; line layer k into the k-th "
+        "output of each role.",
+        kAtParameter},
+    {187, "lines", "line angles revised",
+        "Revises the bends of the line strings of the first `ParaIn/Layers` element towards `AngleReference`; "
+        "layer k into the k-th `DstDataStores` line output and, where asked, the k-th `DstErrorDataStores` "
+        "polygon output; the run's result is the mission's.",
+        kAtParameter},
+    {194, "lines", "lines stretched to points",
+        "Stretches the lines of the `SourceDataStore` layers to the `RestrictPointDataStore` points along the "
+        "direction in their `AngleField` (plus `AddAngle`); source layer k into output k.",
+        kAtParameter},
+    {195, "lines", "lines oriented by heights",
+        "Orients the lines of the `SourceDataStore` layers downhill by the `HeightField` of the first "
+        "`RestrictPointDataStore` layer that opens, optionally writing the height difference; source layer k into "
+        "output k.",
+        kAtParameter},
+    {232, "buildings", "building lines rotated to roads",
+        "Rotates the lines of the `ParaIn` layer noted `BuidingLineLayer` to the direction of the roads of the layer "
+        "noted `RoadLayer` within `BufferDis` (a later layer of a role replaces the earlier) into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
+    {217, "rivers", "river sources checked",
+        "Builds a topology over the river layers of the first `ParaIn/Layers` element, checks the upstream ends of "
+        "the rivers and writes each river layer into the output made after it, with the check result in "
+        "`CheckField`; a mission without an output fails naming `ParaOut`.",
+        kAtParameter},
+    {220, "land use", "ring pairs matched by distance",
+        "Matches the exterior rings of the polygons of the first `ParaIn/Layers` element that lie within "
+        "`BufferDistance` of each other and writes the matches as lines, or as polygons with bit 1 of "
+        "`ProcessMode`; layer k into output k.",
+        kAtParameter},
+    {221, "rivers", "redundant rivers thinned, widths graded",
+        "Removes river lines shorter than `RiverStandardLength` and gives the others widths growing from "
+        "`FromWidth` to `ToWidth` (or by the `RiverLengthLevel` table of lengths and widths, paired by position) in "
+        "`FromField` and `ToField`; river layer k into output k; unequal table lists fail naming both.",
+        kAtParameter},
+    {234, "buildings", "skeleton lines standardised",
+        "Straightens the skeleton lines of the `ParaIn` layer noted `LineLayer` against the polygons of the layer "
+        "noted `PolygonLayer`, turning those within `RotateAngleEpsilon` onto their polygon's axis, into the first "
+        "`ParaOut/FilePath`, a line layer.",
+        kAtParameter},
+    {235, "rivers", "isolated rivers",
+        "Finds the rivers cut off from the river network among the layers of the first `ParaIn/Layers` element "
+        "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
+        "output made after it with `IsolateField` filled.",
+        kAtParameter},
+    {236, "buildings", "skeleton lines of rectangles",
+        "Builds the skeleton lines of the `RecPolygonDataStores` rectangles, guided by the `RefPointDataStores` "
+        "points unless bit 1 of `ModeStyle` is set, one `DstDataStore` line layer a template layer, with optional "
+        "`DstPolygonDataStore` polygons; the run's result is the mission's.",
         kAtParameter},
     {242, "topology", "pseudo nodes removed",
         "Merges the two arcs at every node where exactly two meet and share what `LinkMode` asks, except at the "
@@ -640,6 +876,94 @@ const MissionDescription kReferenceDescriptions[] = {
     {391, "roads", "line linking within polygons",
         "Links the pieces of the lines of input i that lie inside each polygon of `FilePathPoly` into output i.",
         kAtParaIn},
+    {180, "land use", "cross lines through polygons",
+        "Draws the cross lines of every polygon of the input layers into the line output of its layer's position, "
+        "a polygon that gives no line written whole to `DstErrorDataStores`.",
+        kAtParameter},
+    {190, "land use", "ring shapes recognised",
+        "Sorts the polygons of `PolygonDataStore` by the shape class of their outline: those of the classes "
+        "`OutPutIdentifyType` lists go to `DstDataStores`, the others to `OtherDstDataStores`, and the skeleton "
+        "lines built to `SkeletonLinesDataStores`, each output made after the polygon layer of its position.",
+        kAtParameter},
+    {191, "land use", "isolated polygons selected",
+        "Copies the source polygons whose buffer of `BufferWidth` meets no other source feature to the output of "
+        "their position; with layers marked `restrict=\"true\"` the polygons whose buffer meets a feature of those "
+        "layers are copied instead, by `HeightField` and `CompareMode` when given.",
+        kAtParameter},
+    {202, "land use", "polygon parts along adjacent geometries",
+        "Splits the boundary of each source polygon into the stretches the adjacent features lie against within "
+        "`BufferDistance` (to `RemoveDataStores`) and the rest (to `RemainDataStores`); a polygon part that gives no "
+        "lines goes to `DstErrorDataStores`.",
+        kAtParameter},
+    {193, "topology", "ring start points moved to points",
+        "Copies the source features into the output of their position with each closed ring starting at its "
+        "vertex nearest a point of `PointDataStore` within `BufferWidth`, or at the point itself with "
+        "`UseNewStartPoint`.",
+        kAtParameter},
+    {204, "land use", "features counted in polygons",
+        "Counts and measures the source features (narrowed by their `sql`) that lie in each polygon of "
+        "`PolygonDataStores` and writes the numbers into the polygons' fields; the polygon layers are edited as "
+        "copies that replace them after a successful run.",
+        kAtParameter},
+    {214, "attributes", "fields copied into new fields",
+        "Copies each source layer into the output of its position and adds the fields the `Field` children of "
+        "`FieldName` define, each filled with the values of the field its `FieldName` names; with "
+        "`OnlyCreateEmptyLayer` the outputs are made empty with their input's fields instead.",
+        kAtParameter},
+    {219, "attributes", "field values rewritten",
+        "Copies each source layer into the output of its position with the values of the `ChangeField` fields "
+        "rewritten as `FilterType` selects: numbers rounded to `FloatNum` decimals, texts cut to `StringNum` "
+        "characters, split at `SplitChar` or re-cased by `ChangeCase`.",
+        kAtParameter},
+    {222, "land use", "split polygons merged again",
+        "Merges the polygons of the `SplitPolygon` child of `ParaIn/Layers` again where the `SplitLine` child and "
+        "the class levels of the level-tree file of the `TreeFile` child (joined to the mission's folder unless "
+        "absolute) allow it, the class codes of `CodeFieldName` valued by the `Level` table, into the first child "
+        "of `ParaOut`'s first element.",
+        "children of `ParaIn/Parameter`; the layers and the tree file: children of the first `ParaIn/Layers` by "
+        "their own `note`"},
+    {224, "land use", "polygons split by a grid",
+        "Divides every polygon of the input layers by a grid of `Horize` columns and `Vertical` rows over its "
+        "part's envelope and writes the pieces, with the polygon's values, to the output of its layer's position "
+        "in every `ParaOut` element.",
+        kAtParameter},
+    {225, "land use", "gaps between polygons bridged",
+        "Bridges the source polygons lying together inside each constraint polygon into polygons, written with the "
+        "constraint's values to the output made after its constraint layer.",
+        kAtParameter},
+    {226, "land use", "polygons sharing their boundary with references",
+        "Copies the polygons of the last source layer that share more than `LengthRate` of their boundary with the "
+        "features of the last reference layer into the output made after that source.",
+        kAtParameter},
+    {228, "attributes", "field values graded",
+        "Copies each input layer into the output of its position, as many outputs as inputs, and writes into "
+        "`GradeField` the `note` of the first `ParaIn/Grades/Grade` whose `SQL` pattern `AttributeField` is LIKE "
+        "(patterns in byte order; a pattern is data, quotes in it included).",
+        "children of `ParaIn/Parameter`; the grade table: `ParaIn/Grades`"},
+    {238, "attributes", "field recoded through a code map",
+        "Copies each input layer into the output of its position with `FieldName` filled from `CodeName` through "
+        "the \"key value\" lines of the file `CodeMapPath` (joined to the mission's folder unless absolute); a "
+        "code map that is not there fails the mission.",
+        kAtParameter},
+    {240, "land use", "spatial statistics into layers",
+        "Counts the source features (narrowed by their `sql`) that meet each feature of `StatisticDataStores`, "
+        "within `BufferWidth`, into `NumberField`; the statistic layers are edited as copies that replace them "
+        "after a successful run.",
+        kAtParameter},
+    {241, "attributes", "angles recomputed in place",
+        "Rewrites `AngleField` of every feature of the source layers (or of those their `sql` selects): subtracted "
+        "from `Minuend`, reduced by `Subtractor` or raised by `Addend`, wrapped into one turn and converted by "
+        "`RadianAngleMode`; the layers are edited as copies that replace them after a successful run.",
+        kAtParameter},
+    {245, "attributes", "features chosen by a main and a sub field",
+        "Ranks the single parts of the input features by `MainFieldName` and `SubFieldName` and writes those no "
+        "better-ranked part lies within `BufferDistance` of (or each layer's largest or smallest by "
+        "`ProcessMode`) to the output of their layer.",
+        kAtParameter},
+    {246, "land use", "features selected by polygons",
+        "Writes the source features (narrowed by their `sql`) that lie in the polygons of `PolygonDataStores` to "
+        "the outputs, the k-th output made after the k-th source counted over every output element.",
+        kAtParameter},
     {247, "land use", "narrow parts of polygons",
         "Splits each source polygon into its wide parts and its parts narrower than `SplitWidthEpsilon`, written "
         "to the wide and thin outputs after the source; a `sql` attribute narrows a source to its selection.",
@@ -659,6 +983,33 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking part as restricted layers, and rebuilds every layer into the output of its place (lines first, "
         "then references).",
         kAtParameter},
+    {251, "roads", "lines grouped by direction in blocks",
+        "Builds the lines' topology and, block by block of the `PolygonDataStores` layers, writes the lines that run "
+        "alike (within `AngleDiffEpsilon`, compared every `InterValDis`) to the grouped output after their layer and "
+        "the others to the ungrouped one; a line layer marked `select=\"true\"` is artificial, narrowed by its "
+        "`sqlInPoly`. Block copies with their group in `IdentifyFieldName` go to `IdentifyPolygonDataStores`.",
+        kAtParameter},
+    {252, "land use", "equal attributes merged into multipart features",
+        "Writes the features of each source layer that agree in every `NameField` field as one multipart feature "
+        "into the output after the layer, holes below `RemoveIslandAreaEpsilon` dropped.",
+        kAtParameter},
+    {253, "hydrography", "lines drawn twice along split polygons joined",
+        "Puts the source lines and the split polygons into one topology and replaces each pair of border lines "
+        "running beside each other within `BufferEpsilon` by one middle line; the sources are written into the "
+        "outputs after them.",
+        kAtParameter},
+    {254, "hydrography", "line directions normalised",
+        "Turns the source lines to run one way along their connected network, judged against the restricting "
+        "layers within `BufferWidth`; output k is made after the k-th of the lines followed by the restricting "
+        "layers, the turned lines marked in `FlagField`.",
+        kAtParameter},
+    {255, "stores", "entity matching",
+        "Relates each entity feature to the need-entity features in the chosen relation and keeps the pairs whose "
+        "`Fields` texts are alike by `MatchRatio`; the matched, possible and unmatched features of each side go to "
+        "the outputs of their roles (each role the last of its layers that could be made). The layers are the "
+        "`FilePath` (else `DataSource`) children of `ParaIn/Entity` and `ParaIn/NeedEntity`.",
+        "children of `ParaIn/Parameter`; `Buffer` (entity only), `SelectionFeatures` and `Fields`: children of their "
+        "role"},
     {256, "land use", "polygon hole filling",
         "Mode 1 copies each source into the output after it with its holes up to `HoleAreaEpsilon` filled where "
         "no check feature meets them; mode 2 writes the check features that meet holes.",
@@ -676,6 +1027,61 @@ const MissionDescription kReferenceDescriptions[] = {
         "Joins every point of the point layers by a straight line to the nearest reference line (within "
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
+        kAtParameter},
+    {271, "land use", "trimming grid",
+        "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
+        "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "
+        "features of the layers marked `small=\"true\"`, and writes the cells as polygons into the last "
+        "`DstDataStores` layer made, after the first source.",
+        kAtParameter},
+    {272, "buildings", "wall lines linked",
+        "Links the loose ends of the wall lines within `DangleSearchDis`, `LinkLengthEpsilon` and "
+        "`LinkAngleEpsilon`, along the buildings and attachments; each wall layer into the output after it.",
+        kAtParameter},
+    {273, "land use", "polygon boundaries replaced by lines",
+        "Replaces the stretches of polygon boundaries running within `BufferDistance` of a line of the line layers "
+        "by that line, within the length, angle and ratio limits and keeping to the restricting points; the "
+        "polygons into the outputs after their layers, the lines used into the last `DstLineDataStore` layer "
+        "(made after the first line layer).",
+        kAtParameter},
+    {274, "roads", "lines split at points",
+        "Splits the lines where a point of the point layers lies within `BufferDistance`, keeping to the "
+        "restricting layers; each line layer, narrowed by its `sql`, into the output after it (the points by "
+        "theirs).",
+        kAtParameter},
+    {275, "land use", "gap polygons merged",
+        "Merges each polygon of the need-merge layers (narrowed by their `sql`) into the neighbouring polygon "
+        "it shares the longest border with, within `MaxLineLengthRatio`; each polygon layer into the output after "
+        "it.",
+        kAtParameter},
+    {276, "roads", "lines selected by side",
+        "Copies the lines that have a polygon of the `OtherDataStore` layers beside them, within `BufferDistance`, "
+        "on the side `ProcessMode` names; each line layer into the output after it.",
+        kAtParameter},
+    {277, "buildings", "polygon directions from reference lines",
+        "Copies the polygons that have a reference line within `BufferDistance`, each with the direction in "
+        "degrees of its edge nearest the line (mode 1) or of its shortest link to it (mode 2) in `FlagField`.",
+        kAtParameter},
+    {278, "relief", "broken contours linked",
+        "Links the broken contour lines of one `Elevation` value whose ends lie within `BufferDistance`, inside "
+        "the partition polygons of the restricting layers; a mission without `Elevation` is refused before "
+        "anything opens.",
+        kAtParameter},
+    {279, "land use", "boundary split repair",
+        "Builds a topology of the sources, the split layers (note `split`, or the source features each source's "
+        "`split` text selects) and the boundary layers (note `boundary`), joins the polygons split along a "
+        "boundary and writes each source into the result after it; a source is opened `SeamLayerNum` times with "
+        "the indexes 0 to n-1 when that is above 1. A failed repair fails the mission.",
+        kAtParameter},
+    {280, "buildings", "point shift vectors to lines",
+        "Copies each point layer into the output made after it and writes, for each point within `MoveDisEpsilon` "
+        "of a line, the shift onto the line's nearest point into `XMoveField` and `YMoveField`; every point layer "
+        "that opened needs its own output.",
+        kAtParameter},
+    {281, "stores", "geometry transform",
+        "Moves, turns (`RotateAngle` in degrees) and scales the sources' geometries by fixed values or by fields, "
+        "or with mode bit 4 projects them into the reference of the `PrjDataStore` layer; each source, narrowed "
+        "by its `sql`, into the output made after it.",
         kAtParameter},
     {287, "roads", "pipe crossing repair",
         "Repairs the attachment polygons the pipe lines cross, taking the building layers into account, and writes "
@@ -729,6 +1135,67 @@ const MissionDescription kReferenceDescriptions[] = {
         "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
         "node's `LinkNodeField` into `LinkField`, into output i.",
         kAtParaIn},
+    {102, "stores", "field lists changed in place",
+        "Deletes, inserts or renames the fields of every layer of the first `Mission/Layers`, in place: the text of "
+        "`DeleteField` deletes; else the text of `InsertField` inserts with its `fieldType`, `fieldSize` and "
+        "`precision` lists; else `UpdateField` renames `old` to `new`. A paired list with an empty item is refused.",
+        "children of `Mission`"},
+    {120, "stores", "attribute values mapped in place",
+        "Replaces the values of each `FieldName` field (its `note`) of the `ParaIn/FilePath` layer by its "
+        "`AttributeValue` pairs (`old`, `new`; a repeated old value keeps its first new value), in place.",
+        kAtParameter},
+    {121, "stores", "empty layers removed",
+        "Removes every layer of the first `ParaIn/Layers` that holds no feature and keeps the others.",
+        kAtParameter},
+    {149, "stores", "random field values",
+        "Writes whole numbers from `MinValue` up to below `MaxValue`, no two features in a row alike, into "
+        "`RandomField` of the `ParaIn/FilePath` layer, in place; a range of fewer than two whole numbers or no "
+        "field is refused before the layer is touched.",
+        kAtParameter},
+    {172, "stores", "field texts edited",
+        "Copies each layer of the first `ParaIn/Layers` into the `ParaOut` child of its position with the texts "
+        "of `ChangeField` edited by `ChangeType` (decimals cut to `Precision`, `AddString` inserted, characters "
+        "deleted or replaced at `LocationIndex`).",
+        kAtParameter},
+    {101, "buildings", "points pushed off reference features",
+        "Pushes every point of the `ParaIn/PointFilePath` layer that lies nearer than `Distance` to a feature of "
+        "the `ParaIn/RefFilePath` layer straight away from it, and writes every point with its values into the "
+        "first `ParaOut/FilePath`.",
+        kAtParameter},
+    {111, "land use", "symbol polygons and symbol points",
+        "Keeps the polygons of the first `ParaIn/Layers` that hold a symbol of `SymbolWidth` by `SymbolHeight` "
+        "with its separations at `Scale` (the `DstDataStores` outputs), or places the symbols' points in them "
+        "(the `PointDstDataStores` outputs); with both, only the points are written.",
+        kAtParameter},
+    {119, "roads", "power-line pole angles",
+        "Writes the poles of the `ParaIn/FilePath` line layer, at junctions of three or more lines and at bends "
+        "sharper than `Angle`, as points with their direction in `DstField` into the first `ParaOut/FilePath`.",
+        kAtParameter},
+    {154, "roads", "sample points along lines",
+        "Places symbol points along the lines of the `ParaIn/FilePath` layer (into the first `ParaOut/FilePath`) "
+        "or of the `SrsDataStore` layers, each narrowed by its `sql` (into the `DstDataStores` outputs by a "
+        "running position); the four lengths are map millimetres at `Scale` when both are above 0.",
+        kAtParameter},
+    {159, "buildings", "corners squared over one topology",
+        "Squares the near-right corners of the features of every layer of the first `ParaIn/Layers` on the arcs of "
+        "one topology, so a shared boundary is squared once; per layer `distEpsilon` (map millimetres), "
+        "`distRateNote` and `restrict`; with `IsRestructEntity` false the outputs are line layers.",
+        kAtParameter},
+    {167, "roads", "named lines linked along polygon outlines",
+        "Links the named lines of the `SourceDataStores` layers that break off at the outlines of the "
+        "`TargetDataStores` polygons along those outlines, into the first `DstDataStore` output that can be made "
+        "(its template the source of its running position); `Scale` is read as a whole number.",
+        kAtParameter},
+    {175, "roads", "line pieces linked through pseudo nodes",
+        "Links the line pieces of every layer of the first `ParaIn/Layers` through their pseudo nodes, by the "
+        "`Field` names, into line outputs made after their sources; the four empty-link values are set whenever "
+        "`Parameter` exists.",
+        kAtParameter},
+    {174, "stores", "levels regrouped",
+        "Writes the first layer of `ParaIn/Layers` into the first output with `ChangeField` regrouped into "
+        "`NumberOfLevel` equal levels (method 1) or at the `CustomDefineLevel` breaks (method 2), counted from "
+        "`StartLevel`.",
+        kAtParameter},
 };
 
 std::string referenceCell(const char* text)
@@ -749,6 +1216,8 @@ const char* walkWords(RoleWalk walk)
     case RoleWalk::ChildNotes: return "every child of the first `Layers` element by its own `note`";
     case RoleWalk::ParaInNotes: return "every child of `ParaIn` by its own `note`; outputs: every child of `ParaOut`";
     case RoleWalk::MissionChildren: return "every child of `Mission` itself that names a layer; `ParaIn` is not read";
+    case RoleWalk::RoleLayerChild:
+        return "the first child of `ParaIn` named as each role, its layer that element's `FilePath` (else `DataSource`) child";
     }
     return "";
 }

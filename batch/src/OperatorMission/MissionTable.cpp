@@ -40,6 +40,14 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonShapeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonRelationMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonSelectMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : fieldValueMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonSplitMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : reliefMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : layerRefineMissionTables())
@@ -61,6 +69,36 @@ const std::vector<const MissionTable*>& missionTables()
         for (const MissionTable* table : conflictMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : clipOverlayMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : pointSelectMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : buildingPointMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : contourPointMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : pointAngleMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : riverRoadMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : roadBridgeMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : riverLevelMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : riverMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : lineShapeMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : doubleLineMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : skeletonLineMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonLineEditMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : fieldMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : symbolMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : topologyShapeMissionTables())
             tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });

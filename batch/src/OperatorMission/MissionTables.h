@@ -9,6 +9,31 @@ namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
 
+// The tables of the point selection and settlement missions.
+extern const MissionTable kDataGridPointSelectorMission;    // 181
+extern const MissionTable kDataPointBufferSelectorMission;  // 185
+extern const MissionTable kSettlementSelectMission;         // 186
+extern const MissionTable kPointSampleMission;              // 227
+extern const MissionTable kSettlementPointSelectionMission; // 229
+std::vector<const MissionTable*> pointSelectMissionTables();
+// The tables of the building and residential point missions.
+extern const MissionTable kDataBuildingSelectorMission;     // 207
+extern const MissionTable kPointHouseAngleCalculateMission; // 233
+extern const MissionTable kRespAndReslMergeMission;         // 239
+std::vector<const MissionTable*> buildingPointMissionTables();
+// The tables of the contour and height missions beside 197.
+extern const MissionTable kDataFeatureContourPointMission; // 188
+extern const MissionTable kContourLineResiverMission;      // 198
+extern const MissionTable kDataVIPContourPointMission;     // 208
+extern const MissionTable kDataOrientedRefContourMission;  // 210
+extern const MissionTable kCacHeightFromDemOrTimMission;   // 218
+std::vector<const MissionTable*> contourPointMissionTables();
+// The tables of the point angle and direction-line missions.
+extern const MissionTable kDataFeaturePointMission;                  // 179
+extern const MissionTable kDataPointReferencePolygonOriAngleMission; // 189
+extern const MissionTable kDataDirectionLineMission;                 // 216
+std::vector<const MissionTable*> pointAngleMissionTables();
+
 // The tables of the OverlayOps missions.
 extern const MissionTable kPolylineMosaicMission;     // 192
 extern const MissionTable kSplitArcMission;           // 213
@@ -36,6 +61,7 @@ std::vector<const MissionTable*> polygonMissionTables();
 extern const MissionTable kPartDuplicateRemoveMission; // 200
 extern const MissionTable kArcSemanticShiftMission;    // 203
 extern const MissionTable kPolylineEndRepairMission;   // 231
+extern const MissionTable kEntityMatchRelateMission;   // 255
 std::vector<const MissionTable*> cartoTopologyMissionTables();
 // The tables of the RefineOps topology arc missions.
 extern const MissionTable kArcVerticalResiveMission; // 196
@@ -70,6 +96,36 @@ std::vector<const MissionTable*> skeletonMissionTables();
 extern const MissionTable kPolygonHoleFillerMission; // 256
 extern const MissionTable kPointExtendToLineMission; // 259
 std::vector<const MissionTable*> polygonShapeMissionTables();
+
+// The tables of the missions relating features to polygons.
+extern const MissionTable kRingStartPointMission;      // 193
+extern const MissionTable kPolygonInnerInfoMission;    // 204
+extern const MissionTable kGeometrySpatialInfoMission; // 240
+extern const MissionTable kPolygonInnerSelectMission;  // 246
+std::vector<const MissionTable*> polygonRelationMissionTables();
+
+// The tables of the polygon shape and selection missions.
+extern const MissionTable kRingShapeIdentifyMission;       // 190
+extern const MissionTable kIsolatePolygonSelectMission;    // 191
+extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
+std::vector<const MissionTable*> polygonSelectMissionTables();
+
+// The tables of the field value missions.
+extern const MissionTable kFieldValueCopyMission;        // 214
+extern const MissionTable kFieldValueFilterMission;      // 219
+extern const MissionTable kFieldValueGradeMission;       // 228
+extern const MissionTable kRegionAttributeMatchMission;  // 238
+extern const MissionTable kAngleTransformMission;        // 241
+extern const MissionTable kMultiFieldValueFilterMission; // 245
+std::vector<const MissionTable*> fieldValueMissionTables();
+
+// The tables of the polygon splitting and bridging missions.
+extern const MissionTable kPolygonCrosslineMission;     // 180
+extern const MissionTable kSplitPolygonMergeMission;    // 222
+extern const MissionTable kPolygonSplitByGridMission;   // 224
+extern const MissionTable kPolygonBufferBridgerMission; // 225
+extern const MissionTable kPolygonSplitIdentifyMission; // 226
+std::vector<const MissionTable*> polygonSplitMissionTables();
 
 // The tables of the road, river and arc refinement missions.
 extern const MissionTable kOverpassCoverMission;        // 108
@@ -164,6 +220,100 @@ extern const MissionTable kPolygonScatterSelMission; // 160
 extern const MissionTable kSupplementMission;        // 165
 extern const MissionTable kIntersectionNodeMission;  // 166
 std::vector<const MissionTable*> clipOverlayMissionTables();
+// The tables of the river, road network, point, relief and road feature
+// missions of FunctionsProcessingExt.
+extern const MissionTable kPolygonSkeletonLinerMission; // 113
+extern const MissionTable kRiverHierarchyMission;       // 114
+extern const MissionTable kRoadNetworkSelectMission;    // 117
+extern const MissionTable kPointAggregationMission;     // 118
+extern const MissionTable kBranchRiverSegmentMission;   // 125
+extern const MissionTable kContourExtremeMission;       // 126
+extern const MissionTable kRoadExtremePointMission;     // 127
+std::vector<const MissionTable*> riverRoadMissionTables();
+// The tables of the road feature missions of FunctionsProcessingExt.
+extern const MissionTable kDeleteSuspendRoadMission;    // 156
+extern const MissionTable kBreakOverpassRoadMission;    // 158
+extern const MissionTable kRoadBridgeSelectionMission;  // 161
+extern const MissionTable kRoadCentreLineAbsorbMission; // 164
+extern const MissionTable kExitEntryMergeMission;       // 168
+extern const MissionTable kBridgeSelectMission;         // 169
+std::vector<const MissionTable*> roadBridgeMissionTables();
+// The tables of the river grading, revision and selection missions of
+// FunctionsProcessingExt.
+extern const MissionTable kDataRiverLevelyMission;          // 138
+extern const MissionTable kRiverAttributeReviseMission;     // 146
+extern const MissionTable kDataRiverSelectByPolygonMission; // 170
+std::vector<const MissionTable*> riverLevelMissionTables();
+// The tables of the HydroOps river missions.
+extern const MissionTable kRiverSourceCheckMission;       // 217
+extern const MissionTable kRiverRedundancyGradualMission; // 221
+extern const MissionTable kIsolateRiverMission;           // 235
+std::vector<const MissionTable*> riverMissionTables();
+// The tables of the line direction and shape missions.
+extern const MissionTable kLineDirChangeRefPolyMission;  // 182
+extern const MissionTable kLineStringAngleReviseMission; // 187
+extern const MissionTable kLineStretchRefPointMission;   // 194
+extern const MissionTable kLineOrientedRefPointMission;  // 195
+extern const MissionTable kLineRotateMission;            // 232
+std::vector<const MissionTable*> lineShapeMissionTables();
+// The tables of the double-line missions.
+extern const MissionTable kDoubleLineProcessorMission;      // 183
+extern const MissionTable kDoubleLineToSingleMission;       // 184
+extern const MissionTable kDoubleLinearRingDisMatchMission; // 220
+extern const MissionTable kDoubleLineRecognizeMission;      // 223
+std::vector<const MissionTable*> doubleLineMissionTables();
+// The tables of the skeleton-line missions.
+extern const MissionTable kSkeletonLineRepairMission;               // 206
+extern const MissionTable kSkeletonLineSampleMission;               // 211
+extern const MissionTable kSkeletonLineSplitMission;                // 212
+extern const MissionTable kSkeletonLineStandardizationMission;      // 234
+extern const MissionTable kSkeletonLineRefPointInRecPolygonMission; // 236
+std::vector<const MissionTable*> skeletonLineMissionTables();
+// The layers of missions whose ParaIn children name their role in their
+// own note (232, 234): only the first FilePath child and the elements after
+// it count, and each role keeps the last of its layers.
+void keepLastLayerOfEachNote(CallPlan& plan);
+// The tables of the polygon and line edit missions (251-254, 271-281).
+extern const MissionTable kPolylineDirGroupMission;          // 251
+extern const MissionTable kSameAttributeMergeToMultiMission; // 252
+extern const MissionTable kPolygonSplitMergeMission;         // 253
+extern const MissionTable kDirectionNormalizeMission;        // 254
+extern const MissionTable kStoreTrimGridMission;             // 271
+extern const MissionTable kWallLinkBuildingMission;          // 272
+extern const MissionTable kPolygonBoundaryReplaceMission;    // 273
+extern const MissionTable kPointSplitArcMission;             // 274
+extern const MissionTable kGapPolygonMergeMission;           // 275
+extern const MissionTable kDirPolylineSelectMission;         // 276
+extern const MissionTable kPolygonDirRefPolylineMission;     // 277
+extern const MissionTable kCrackContourLinkMission;          // 278
+extern const MissionTable kBoundarySplitRepairMission;       // 279
+extern const MissionTable kPointMoveVectorToLineMission;     // 280
+extern const MissionTable kGeometryTransformMission;         // 281
+std::vector<const MissionTable*> polygonLineEditMissionTables();
+// The tables of the field, value and empty-layer missions.
+extern const MissionTable kFieldModifyMission;        // 102
+extern const MissionTable kAttributeValueMapMission;  // 120
+extern const MissionTable kDeleteShpFileMission;      // 121
+extern const MissionTable kRandomFieldValueMission;   // 149
+extern const MissionTable kFieldFeatureChangeMission; // 172
+extern const MissionTable kLevelSimplifyMission;      // 174
+std::vector<const MissionTable*> fieldMissionTables();
+// The tables of the symbol preparation missions.
+extern const MissionTable kMovePointMission;              // 101
+extern const MissionTable kSymbolPolygonSelectionMission; // 111
+extern const MissionTable kPowerLineAngleGenerateMission; // 119
+extern const MissionTable kSamplePointMission;            // 154
+std::vector<const MissionTable*> symbolMissionTables();
+// The tables of the topology rectangularity, polygon line and link-line
+// missions.
+extern const MissionTable kTopologyRectangularityMission; // 159
+extern const MissionTable kPolygonLineFindMission;        // 167
+extern const MissionTable kTopologyLinkLineMission;       // 175
+std::vector<const MissionTable*> topologyShapeMissionTables();
+// Mission 159's per-layer length attribute of the element, in ground units
+// by the scale (0: as written); false when it is missing, empty or no
+// number (with a warning naming the layer).
+bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -7,6 +7,7 @@
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <algorithm>
@@ -262,6 +263,25 @@ bool OperatorStores::finish(bool succeeded)
     return placed;
 }
 
+void takeTemplatesAmongOpened(CallPlan& plan, const OperatorStores& stores)
+{
+    std::vector<PlannedOutput> kept;
+    for (PlannedOutput output : plan.outputs) {
+        const DataStoreList& inputs = stores.list(output.templateList);
+        size_t wanted = output.templateIndex;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i] == nullptr)
+                continue;
+            if (wanted-- == 0) {
+                output.templateIndex = i;
+                kept.push_back(output);
+                break;
+            }
+        }
+    }
+    plan.outputs = kept;
+}
+
 bool noOutputMade(const char* role)
 {
     return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
@@ -284,6 +304,39 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step)
 bool failNoLayers(const char* role)
 {
     return StoreCore::LastError::fail(std::string("ParaIn/Layers（") + role + "）", "没有给出图层");
+}
+
+TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
+    const std::string& outputList)
+{
+    TemplatePairs pairs;
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        if (held.planned->list != outputList)
+            continue;
+        pairs.inputs.push_back(held.templateStore);
+        pairs.outputs.push_back(held.store);
+    }
+    for (StoreCore::DataStore* store : stores.opened(inputList)) {
+        bool paired = false;
+        for (StoreCore::DataStore* input : pairs.inputs)
+            paired = paired || input == store;
+        if (!paired)
+            pairs.inputs.push_back(store);
+    }
+    return pairs;
+}
+
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs)
+{
+    if (stores.plan().layers(list).empty())
+        return failNoLayers(role);
+    stores.openInputs();
+    if (!stores.anyOpened({list}))
+        return noSourceOpened(stores, {list});
+    stores.createOutputs();
+    pairs = pairedWithTemplates(stores, list, "output");
+    return !pairs.outputs.empty() || noOutputMade(outputRole);
 }
 
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list)
@@ -316,6 +369,42 @@ StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallP
         return nullptr;
     const DataStoreList made = stores.outputs(output);
     return made.empty() ? nullptr : made.front();
+}
+
+bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list, const char* role,
+    const char* outputRole)
+{
+    if (stores.plan().layers(list).empty())
+        return role != nullptr ? failNoLayers(role) : StoreCore::LastError::fail("ParaIn/Layers", "没有给出图层");
+    stores.openInputs();
+    if (!stores.anyOpened({list}))
+        return noSourceOpened(stores, {list});
+    stores.createOutputs();
+    if (stores.heldOutputs().empty())
+        return noOutputMade(outputRole);
+    return stores.everyOutputMade();
+}
+
+bool stageInPlaceCopies(OperatorStores& stores, std::vector<PlannedOutput>& edits, const std::string& list,
+    const std::string& editList)
+{
+    const std::vector<PlannedLayer>& layers = stores.plan().layers(list);
+    const DataStoreList& inputs = stores.list(list);
+    edits.clear();
+    edits.reserve(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        edits.push_back({layers[i].element, editList, list, i});
+    for (size_t i = 0; i < inputs.size() && i < edits.size(); ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        if (!stores.createOutputFrom(edits[i], inputs[i]))
+            return StoreCore::LastError::fail("图层 " + layerElementText(layers[i].element), "无法建立编辑副本");
+        if (!StoreTools::DataStoreSetup::convertDataStore(inputs[i], stores.outputs(editList).back(), 2048)) {
+            StoreCore::LastError::setIfNone("图层 " + layerElementText(layers[i].element), "无法复制到编辑副本");
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace OperatorMission

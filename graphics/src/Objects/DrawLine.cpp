@@ -4,7 +4,8 @@
 #include <GraphicsKit/Paint/DoDrawObject.h>
 #include <GraphicsKit/Styles/GraphicsProperties.h>
 #include <GraphicsKit/Styles/LineProperties.h>
-#include <GraphicsKit/Tools/Tool.h>
+#include <GraphicsKit/Tools/ToolLine.h>
+#include <GraphicsKit/Tools/ToolLineFluent.h>
 
 #include <Geometries/GeometryFactory.h>
 

@@ -2,7 +2,7 @@
 
 #include <GraphicsKit/Geometry/Geometry_Algorithm.h>
 #include <GraphicsKit/Paint/DoDrawObject.h>
-#include <GraphicsKit/Tools/Tool.h>
+#include <GraphicsKit/Tools/ToolLine.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPolygon.h>

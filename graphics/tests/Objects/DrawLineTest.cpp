@@ -150,7 +150,7 @@ TEST_F(DrawLineTest, PolylineToolShowsTheCorrectedMouseAsTheLastVertex)
     line.setTransformClientImpl(&view);
     line.setTool(&tool);
     // Client (33, 62) is map (33, 38), snapped to (30, 40).
-    tool.getMouseEventArgs().location = Point(33, 62);
+    moveMouse(tool, Point(33, 62));
     GeometryFixture::Owned<Vel::Geometries::Geometry> shown(line.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{10, 10}, {30, 40}}), drawLineVertices(shown.get()));
     // The object's own line is not touched by the preview.
@@ -167,14 +167,14 @@ TEST_F(DrawLineTest, FreehandStepAppendsOnlyFarEnoughMoves)
     FluentTool tool;
     LineProbe line(0, 0, 0, 0);
     line.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(5, 0);
+    moveMouse(tool, Point(5, 0));
     GeometryFixture::Owned<Vel::Geometries::Geometry> near(line.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{0, 0}, {5, 0}}), drawLineVertices(near.get()));
     EXPECT_EQ((std::vector<Location>{{0, 0}, {0, 0}}), drawLineVertices(line));
-    tool.getMouseEventArgs().location = Point(20, 0);
+    moveMouse(tool, Point(20, 0));
     GeometryFixture::Owned<Vel::Geometries::Geometry> far(line.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{0, 0}, {20, 0}}), drawLineVertices(line));
-    tool.getMouseEventArgs().location = Point(40, 0);
+    moveMouse(tool, Point(40, 0));
     GeometryFixture::Owned<Vel::Geometries::Geometry> again(line.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{0, 0}, {20, 0}, {40, 0}}), drawLineVertices(line));
 }
@@ -186,7 +186,7 @@ TEST_F(DrawLineTest, LinkLinePreviewFollowsTheMouseFromItsStart)
     LinkProbe link(Point(0, 0), Point(0, 0));
     link.setTransformClientImpl(&view);
     link.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(10, 92);
+    moveMouse(tool, Point(10, 92));
     GeometryFixture::Owned<Vel::Geometries::Geometry> shown(link.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{0, 0}, {0, 2}, {0, 4}, {5, 4}, {10, 4}, {10, 6}, {10, 8}}),
               drawLineVertices(shown.get()));
@@ -228,7 +228,7 @@ TEST_F(DrawLineTest, PolygonValidityClosingVertexAndPreview)
     placing.setGeometry(rawPolygon({{3, 3}, {3, 3}, {3, 3}, {3, 3}}), true);
     placing.setTransformClientImpl(&view);
     placing.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(8, 91);
+    moveMouse(tool, Point(8, 91));
     GeometryFixture::Owned<Vel::Geometries::Geometry> shown(placing.getDrawGeometry());
     const auto* polygon = static_cast<const Vel::Geometries::Polygon*>(shown.get());
     EXPECT_EQ((std::vector<Location>{{3, 3}, {8, 9}, {3, 3}, {3, 3}}), drawLineVertices(polygon->getExteriorRing()));

@@ -90,7 +90,7 @@ TEST_F(DrawShapesTest, RectangleHandles)
     RectangleProbe drawing(Point(10, 10), Point(10, 10));
     drawing.setTransformClientImpl(&view);
     drawing.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(4, 70);
+    moveMouse(tool, Point(4, 70));
     GeoOwned shown(drawing.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{4, 10}, {10, 10}, {10, 30}, {4, 30}}), shapesVertices(shown.get()));
 }
@@ -151,7 +151,7 @@ TEST_F(DrawShapesTest, ArcExtentsEditsAndPreview)
     ProbeTool tool(DrawToolType_Arc);
     ArcProbe placing(Point(1, 1), Point(1, 1), Point(1, 1));
     placing.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(4, 5);
+    moveMouse(tool, Point(4, 5));
     GeoOwned shown(placing.getDrawGeometry());
     EXPECT_EQ((std::vector<Location>{{1, 1}, {4, 5}, {1, 1}}), shapesVertices(shown.get()));
 
@@ -249,7 +249,7 @@ TEST_F(DrawShapesTest, PointMarkers)
     ProbeTool tool(DrawToolType_Point);
     x.setTransformClientImpl(&view);
     x.setTool(&tool);
-    tool.getMouseEventArgs().location = Point(40, 60);
+    moveMouse(tool, Point(40, 60));
     GeoOwned shown(x.getDrawGeometry());
     EXPECT_EQ(Point(40, 40), *static_cast<Point*>(shown.get()));
 }

@@ -14,7 +14,8 @@
 #include <GraphicsKit/Objects/DrawPoint.h>
 #include <GraphicsKit/Objects/DrawRectangle.h>
 #include <GraphicsKit/Objects/DrawPolygon.h>
-#include <GraphicsKit/Tools/Tool.h>
+#include <GraphicsKit/Tools/ToolLine.h>
+#include <GraphicsKit/Tools/ToolLineFluent.h>
 #include <GraphicsKit/View/TransformClientImpl.h>
 
 #include <memory>
@@ -95,7 +96,7 @@ private:
 struct ProbeTool : ToolLine {
     explicit ProbeTool(DrawToolType type) : ToolLine(type) {}
     // Snaps to whole tens, as an angle and length constraint would move it.
-    void getTruePoint(Point& p) override
+    void getTruePoint(Point& p) const override
     {
         if (snap)
             p = Point(10.0 * std::round(p.getX() / 10.0), 10.0 * std::round(p.getY() / 10.0));
@@ -103,6 +104,12 @@ struct ProbeTool : ToolLine {
     bool snap = false;
 };
 struct FluentTool : ToolLineFluent {};
+
+// Puts the tool's mouse at the client position, as a move event does.
+inline void moveMouse(Tool& tool, const Point& at)
+{
+    tool.onMouseMove(nullptr, MouseEventArgs(0, at.getX(), at.getY()));
+}
 
 struct ProbeList : GraphicsList {};
 struct ProbeLayer : DrawLayer {};

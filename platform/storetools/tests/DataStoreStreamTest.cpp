@@ -5,6 +5,8 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Point.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,48 @@ TEST(DataStoreStreamTest, ValuesOfNumbersAndTexts)
     EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_Geometry, 1).type(), StoreCore::DataType_Invalid);
     EXPECT_EQ(DataStoreStream::getVariantValue(StoreCore::DataType_String, static_cast<const char*>(nullptr)).toString(),
         nullptr);
+}
+
+// A Field element gives its name, type, width and precision whether they
+// are attributes or children; anything it cannot stand for gives no field
+// and a reason naming what is wrong.
+TEST(DataStoreStreamTest, FieldDefinitionsFromXml)
+{
+    struct Case {
+        const char* xml;
+        const char* name; // null: no field
+        StoreCore::DataType type;
+        int width;
+        int precision;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"<Field name=\"NEW\" type=\"String\" width=\"20\"/>", "NEW", StoreCore::DataType_String, 20, 0, ""},
+        {"<Field><name>AREA</name><type>Double</type><width>16</width><precision>3</precision></Field>", "AREA",
+            StoreCore::DataType_Double, 16, 3, ""},
+        {"<Field name=\"N\" type=\"9\"/>", "N", StoreCore::DataType_Int32, 0, 0, ""},
+        {"<Field type=\"String\"/>", nullptr, StoreCore::DataType_Invalid, 0, 0, "no name"},
+        {"<Field name=\"N\" type=\"Geometry\"/>", nullptr, StoreCore::DataType_Invalid, 0, 0, "Geometry"},
+        {"<Field name=\"N\" type=\"String\" width=\"-1\"/>", nullptr, StoreCore::DataType_Invalid, 0, 0, "-1"},
+        {"<Other name=\"N\" type=\"String\"/>", nullptr, StoreCore::DataType_Invalid, 0, 0, "no Field"},
+        {"<Field name=", nullptr, StoreCore::DataType_Invalid, 0, 0, "not XML"},
+    };
+    for (const Case& c : cases) {
+        StoreCore::LastError::clear();
+        StoreCore::Field* field = DataStoreStream::loadFieldFromXML(c.xml, StoreCore::Encoding_UTF8);
+        if (c.name == nullptr) {
+            EXPECT_EQ(field, nullptr) << c.xml;
+            EXPECT_NE(StoreCore::LastError::text().find(c.reason), std::string::npos)
+                << c.xml << ": " << StoreCore::LastError::text();
+        } else {
+            ASSERT_NE(field, nullptr) << c.xml;
+            EXPECT_STREQ(field->Name(), c.name) << c.xml;
+            EXPECT_EQ(field->Datatype(), c.type) << c.xml;
+            EXPECT_EQ(field->Length(), c.width) << c.xml;
+            EXPECT_EQ(field->Precision(), c.precision) << c.xml;
+        }
+        StoreCore::Field::DestroyField(field);
+    }
 }
 
 } // namespace

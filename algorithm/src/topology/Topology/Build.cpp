@@ -222,6 +222,13 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
     const bool batch = !wasEmpty && kept.size() * kBatchedInsertShareDivisor >= held;
     if (batch)
         beginArcBatch();
+    // Into an empty topology the arcs go as the input of a build, whose
+    // intersection step packs both indexes once: the held end nodes of a
+    // modification are looked up through the node index, so they keep the
+    // insertion one arc at a time.
+    const bool asBuildInput = wasEmpty && heldEnds == nullptr;
+    if (asBuildInput)
+        beginBuildInput();
     {
         // Linking the arcs deletes no node (an arc taken off a node again
         // leaves every node it did not make with its other spokes): the
@@ -236,6 +243,8 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
             refused[i] = arc == nullptr;
         }
     }
+    if (asBuildInput)
+        endBuildInput();
     if (batch)
         endArcBatch();
     AlgorithmVectorT<TopoArc*> added;

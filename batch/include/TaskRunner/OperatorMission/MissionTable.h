@@ -114,6 +114,8 @@ enum class RoleWalk {
     ParaInNotes,    // every child of ParaIn, its own note naming its role; other notes are skipped
     MissionChildren, // every child of Mission itself that names a layer ("FilePath" in its name, or
                      // "DataSource"); ParaIn is not read
+    RoleLayerChild,  // the first child of ParaIn named as each role holds the layer: its first FilePath
+                     // child, else its first DataSource child (the role element keeps the layer's own settings)
 };
 
 // How the output side is laid out.

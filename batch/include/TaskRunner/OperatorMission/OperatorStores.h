@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -115,12 +117,26 @@ private:
 StoreCore::DataStore* createOutputAfterFirstOpened(OperatorStores& stores, CallPlan& plan, const std::string& inputs,
     const std::string& output);
 
+// Outputs that take their template by its place among the stores of their
+// template list that opened, a layer that did not open keeping no place:
+// each planned output's position is moved onto the k-th opened store, and
+// one past the last opened store is left out. Told before createOutputs.
+void takeTemplatesAmongOpened(CallPlan& plan, const OperatorStores& stores);
+
 // The cause lines every operator mission gives: no output of the role was
 // made; none of the lists' stores opened (each element named).
 bool noOutputMade(const char* role);
 bool noSourceOpened(const OperatorStores& stores, const std::vector<std::string>& lists);
 // The cause of a mission given no layer element of the input role.
 bool failNoLayers(const char* role);
+// Opens the inputs and makes the outputs of a mission that writes layer k
+// of the list into the k-th output made: false, with the cause, when the
+// list has no layer element (role names it; null: the children of the
+// first ParaIn/Layers), none of them opens, no output is made (outputRole
+// names it) or an output is missing, which would shift every later layer
+// into another's output.
+bool openPairedInputsAndOutputs(OperatorStores& stores, const std::string& list, const char* role,
+    const char* outputRole);
 // The run's outcome, then the outputs put in place (or removed): true when
 // the run succeeded and every output is in place; a failed run without a
 // reason of its own is named by its step.
@@ -130,10 +146,49 @@ bool finishOperatorRun(OperatorStores& stores, bool ran, const char* step);
 // False, naming ParaOut, when it cannot be made.
 bool createOutputAfterFirstOpened(OperatorStores& stores, PlannedOutput& planned, const std::string& list);
 
-// An operator of the create/destroy kind, destroyed on every path out.
+// A mission that writes into its input layers works on copies: every
+// opened store of the list is copied into a staged layer of its own name
+// (planned into editList, one entry of edits per layer of the list; edits
+// must outlive the set), which replaces the input only when the run is
+// finished as succeeded, so a failed run leaves the input as it was. False,
+// naming the layer or the copy, when a copy cannot be made.
+bool stageInPlaceCopies(OperatorStores& stores, std::vector<PlannedOutput>& edits, const std::string& list,
+    const std::string& editList);
+
+// The inputs of a list and the outputs made after them, for an operator
+// that pairs its two lists by position: every output with the input it was
+// made from, in creation order, then the opened inputs that have no output
+// (they still take part, writing nowhere).
+struct TemplatePairs {
+    DataStoreList inputs;
+    DataStoreList outputs;
+};
+TemplatePairs pairedWithTemplates(const OperatorStores& stores, const std::string& inputList,
+    const std::string& outputList);
+// The opening of a mission whose outputs ("output") are made after its
+// main list: false, naming the cause, when the role gives no layer, none of
+// them opened or no output was made; otherwise the pairs.
+bool openWithPairedOutputs(OperatorStores& stores, const char* role, const std::string& list,
+    const char* outputRole, TemplatePairs& pairs);
+
+// Whether the operator is of the create/destroy kind (else new/dispose).
+template <class Operator, class = void>
+struct OperatorHasDestroy : std::false_type {};
+template <class Operator>
+struct OperatorHasDestroy<Operator, std::void_t<decltype(Operator::destroy(std::declval<Operator*&>()))>>
+    : std::true_type {};
+
+// An operator of the create/destroy kind, or one made with new that ends
+// itself with dispose, destroyed on every path out.
 template <class Operator>
 struct OperatorDeleter {
-    void operator()(Operator* op) const { Operator::destroy(op); }
+    void operator()(Operator* op) const
+    {
+        if constexpr (OperatorHasDestroy<Operator>::value)
+            Operator::destroy(op);
+        else if (op != nullptr)
+            op->dispose();
+    }
 };
 template <class Operator>
 using OperatorPtr = std::unique_ptr<Operator, OperatorDeleter<Operator>>;

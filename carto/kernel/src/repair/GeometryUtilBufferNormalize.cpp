@@ -4,6 +4,7 @@
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
@@ -51,6 +52,39 @@ bool bufferNeedsNoCheck(const Geometry* geometry)
     }
     default:
         return false;
+    }
+}
+
+// A ring GEOS contracts by more than it encloses passes through itself and
+// comes out inverted, and GEOS keeps that ring as a hole: the buffer then
+// leaves out part of its own line. Every point of a true hole lies the
+// distance or further from the input (less the chords of the arcs, well
+// within this share of it); a hole with a point inside it nearer than that
+// bounds nothing the buffer leaves out and goes.
+constexpr double kInvertedHoleMargin = 0.01;
+
+void dropInvertedHoles(Polygon* polygon, const Geometry* input, double distance)
+{
+    for (std::uint64_t i = polygon->getInteriorRingsCount(); i-- > 0;) {
+        const Geometries::LinearRing* hole = polygon->getInteriorRing(i);
+        if (hole == nullptr)
+            continue;
+        OwnedGeometry<> area(Geometries::GeometryFactory::createPolygon(hole, false));
+        OwnedGeometry<> inside(area ? GeometryAlgo::getInteriorPoint(area.get()) : nullptr);
+        if (inside && GeometryAlgo::distance(inside.get(), input) < distance * (1 - kInvertedHoleMargin))
+            polygon->removeInteriorRing(i, true);
+    }
+}
+
+void dropInvertedHoles(Geometry* buffered, const Geometry* input, double distance)
+{
+    if (buffered->getGeometryType() == Geometries::GeometryType_Polygon) {
+        dropInvertedHoles(static_cast<Polygon*>(buffered), input, distance);
+    } else if (buffered->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        auto* multi = static_cast<Geometries::MultiPolygon*>(buffered);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            if (Polygon* part = multi->getPolygon(i))
+                dropInvertedHoles(part, input, distance);
     }
 }
 
@@ -165,6 +199,8 @@ Geometry* GeometryUtilBufferNormalize::bufferAndRepair(const Geometry* geometry,
     else
         buffered.reset(GeometryAlgo::buffer(geometry, distance, m_quadrantSegments, m_endCapStyle, m_joinStyle,
                                             m_mitreLimit));
+    if (buffered && distance > 0)
+        dropInvertedHoles(buffered.get(), geometry, distance);
     if (!buffered || !m_processSelftwine || bufferNeedsNoCheck(geometry))
         return buffered.release();
 

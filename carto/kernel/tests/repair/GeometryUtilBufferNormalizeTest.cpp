@@ -1,5 +1,6 @@
 // The normalised buffer: the GEOS call chosen by the style settings, the
-// shapes that skip the repair, the repair switch and the list form.
+// shapes that skip the repair, the repair switch, the inverted holes of
+// closed lines and the list form.
 
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 
@@ -7,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Polygon.h>
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -105,6 +111,50 @@ TEST(GeometryUtilBufferNormalizeTest, SimpleShapesAndTheSwitchSkipTheRepair)
         result.reset(buffer.getBuffer(input.get(), 0.5));
         ASSERT_TRUE(result);
         EXPECT_EQ(toWkt(result.get()), toWkt(plain.get()));
+    }
+}
+
+// The closed line of a roundabout (a 12-gon of radius 9) beside a square
+// ring of side 40: at 20 m GEOS contracts the 12-gon through itself and
+// keeps the inverted ring as a hole that leaves part of the line out; the
+// buffer drops that hole and keeps the square's true one (and the 12-gon's
+// at 5 m), each buffer as GEOS made it otherwise.
+TEST(GeometryUtilBufferNormalizeTest, InvertedHolesOfClosedLinesGoTrueHolesStay)
+{
+    std::string ring = "LINESTRING (";
+    for (int k = 0; k <= 12; ++k) {
+        const double a = 2 * M_PI * (k % 12) / 12 + 0.1;
+        ring += (k ? ", " : "") + std::to_string(9 * std::cos(a)) + " " + std::to_string(9 * std::sin(a));
+    }
+    ring += ")";
+    struct Case {
+        std::string input;
+        double distance;
+        std::uint64_t holes;
+    };
+    const Case cases[] = {
+        {ring, 20.0, 0},
+        {ring, 5.0, 1},
+        {"LINESTRING (0 0, 40 0, 40 40, 0 40, 0 0)", 5.0, 1},
+        {"LINESTRING (0 0, 40 0, 40 40, 0 40, 0 0)", 19.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " at " + std::to_string(c.distance));
+        GeometryPtr input = wkt(c.input.c_str());
+        GeometryUtilBufferNormalize buffer;
+        buffer.setGeographic(false);
+        GeometryPtr result(buffer.getBuffer(input.get(), c.distance));
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->getGeometryType(), Geometries::GeometryType_Polygon);
+        EXPECT_EQ(static_cast<const Geometries::Polygon*>(result.get())->getInteriorRingsCount(), c.holes);
+        EXPECT_TRUE(RepairTest::isValid(result.get()));
+        EXPECT_TRUE(GeometryAlgo::covers(result.get(), input.get()));
+        // Only the hole differs from what GEOS made.
+        GeometryPtr plain(GeometryAlgo::buffer(input.get(), c.distance));
+        const auto* made = static_cast<const Geometries::Polygon*>(plain.get());
+        GeometryPtr outline(Geometries::GeometryFactory::createPolygon(made->getExteriorRing(), false));
+        EXPECT_NEAR(GeometryAlgo::getArea(result.get()), GeometryAlgo::getArea(c.holes == 0 ? outline.get() : made),
+                    1e-9);
     }
 }
 

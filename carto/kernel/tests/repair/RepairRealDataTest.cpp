@@ -1,6 +1,7 @@
 // The repair on real data: the roads of an OpenStreetMap extract buffered
-// by 5 m, and polygon contour bands of a DEM (many holes, rings that touch)
-// through the polygon self-intersection repair. Every output must be valid
+// by 1, 5 and 20 m (each buffer covering its line), and polygon contour
+// bands of a DEM (many holes, rings that touch) through the polygon
+// self-intersection repair. Every output must be valid
 // under GEOS, and the bands keep their area.
 
 #ifdef VEL_TEST_HAVE_SHAPELIB
@@ -12,6 +13,7 @@
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 
 #include "RepairTestSupport.h"
 #include "support/ShapeLayerReader.h"
@@ -42,7 +44,12 @@ constexpr std::size_t kSampleStride = 8;
 constexpr std::size_t kSampleStride = 1;
 #endif
 
-TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
+// The buffers of the roads at a narrow, the common and a wide distance:
+// each valid under GEOS and covering its line, whether or not it went
+// through the repair. At 20 m the roundabouts (closed lines of some 9 m
+// radius) are contracted through themselves, and the inverted ring GEOS
+// keeps as a hole left up to 55 m of their lines outside their buffers.
+TEST(RepairRealDataTest, RoadsBufferedByOneFiveAndTwentyMetresAreValidAndCoverTheirLines)
 {
     const std::string roads = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads";
     if (!std::filesystem::exists(roads + ".shp"))
@@ -51,26 +58,32 @@ TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
     ASSERT_TRUE(layer.isOpen());
     const std::vector<OwnedGeometry> lines = layer.lines();
     ASSERT_GT(lines.size(), 2000u);
-
-    GeometryUtilBufferNormalize buffer;
-    buffer.setGeographic(false);
     GeometryUtilBufferNormalize::GeometryList inputs;
     for (std::size_t i = 0; i < lines.size(); i += kSampleStride)
         inputs.push_back(lines[i].get());
-    GeometryUtilBufferNormalize::GeometryList outputs;
-    buffer.getBuffer(inputs, outputs, 5.0);
-    ASSERT_EQ(outputs.size(), inputs.size());
-    std::size_t invalid = 0;
-    std::size_t missing = 0;
-    for (Geometry* output : outputs) {
-        GeometryPtr owned(output);
-        if (!owned)
-            ++missing;
-        else if (!RepairTest::isValid(owned.get()))
-            ++invalid;
+    for (double distance : {1.0, 5.0, 20.0}) {
+        SCOPED_TRACE(distance);
+        GeometryUtilBufferNormalize buffer;
+        buffer.setGeographic(false);
+        GeometryUtilBufferNormalize::GeometryList outputs;
+        buffer.getBuffer(inputs, outputs, distance);
+        ASSERT_EQ(outputs.size(), inputs.size());
+        std::size_t missing = 0;
+        std::size_t invalid = 0;
+        std::size_t uncovered = 0;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            GeometryPtr owned(outputs[i]);
+            if (!owned)
+                ++missing;
+            else if (!RepairTest::isValid(owned.get()))
+                ++invalid;
+            else if (!GeosBridge::GeometryAlgo::covers(owned.get(), inputs[i]))
+                ++uncovered;
+        }
+        EXPECT_EQ(missing, 0u);
+        EXPECT_EQ(invalid, 0u);
+        EXPECT_EQ(uncovered, 0u);
     }
-    EXPECT_EQ(missing, 0u);
-    EXPECT_EQ(invalid, 0u);
 }
 
 #ifdef VEL_TEST_CONTOUR_BANDS

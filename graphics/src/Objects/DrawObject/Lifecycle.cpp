@@ -176,7 +176,7 @@ DrawObject::Point DrawObject::toolMapLocation() const
     Point location;
     if (!m_tool)
         return location;
-    location = m_tool->getMouseEventArgs().location;
+    location = m_tool->getMouseEventArgs().location();
     Geometry_Algorithm::translateGeometry(&location, m_transformClientImpl, false);
     return location;
 }

@@ -9,6 +9,7 @@ namespace Geometries {
 class Envelope;
 }
 namespace StoreCore {
+class Field;
 class SpatialDataStore;
 }
 
@@ -56,6 +57,17 @@ public:
     // above max; otherwise envelope is left invalid (also for broken XML or
     // text nesting deeper than a mission file may).
     static bool loadBoundingBoxFromXML(const char* xml, Geometries::Envelope& envelope, const char* tagName);
+    // One field definition from the XML text of a Field element: its name,
+    // type, width and precision, each an attribute or a child element of
+    // that name ("name", "type", "width", "precision"). The type is a
+    // StoreCore::DataType name without its prefix ("String", "Int32",
+    // "Double", ...) or its number; width and precision default to 0. The
+    // name is read as UTF-8 and given in the encoding (Encoding_ASCII: the
+    // data code page). Null, with the reason in StoreCore::LastError, for a
+    // text that is no such element, a missing name, an unknown type or a
+    // width or precision that is not a whole number from 0; the caller
+    // releases the field with StoreCore::Field::DestroyField.
+    static StoreCore::Field* loadFieldFromXML(const char* xml, StoreCore::Encoding encoding);
 
     DataStoreStream() = delete;
 };

@@ -324,7 +324,8 @@ SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
 // triangulation) by the mode bits, and bulged bands through the whole
 // pre-optimisation, their triangle flags included (the band of 100 bulges
 // recorded before the kept widths and lengths were dropped through the
-// nodes and triangle boxes they read).
+// nodes and triangle boxes they read; the stub fields of 300 in mode 9 and
+// of 1,000 before each candidate's verdict was kept between removals).
 TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
 {
     const struct {
@@ -340,6 +341,9 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
         {"stub field of 40, mode 12: junction stubs by length or width", tShapeStubField, 40, 12, "5a7e7a37471d83ab"},
         {"stub field of 300, mode 12 (left out of the sanitizer build)", tShapeStubField, 300, 12,
          "05cee53e40e7a33b"},
+        {"stub field of 300, mode 9 (left out of the sanitizer build)", tShapeStubField, 300, 9, "7b5e74a2d9e228b7"},
+        {"stub field of 1,000, mode 12 (left out of the sanitizer build)", tShapeStubField, 1000, 12,
+         "fd5e5c2e3bdb977d"},
         {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
         {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
         {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},

@@ -92,7 +92,7 @@ public:
 
     // The river trees of the topology not yet in assigned, in arc order, with
     // their layer sets and lengths (arcs on this object's polygon layers not
-    // counted). A temporary RiverLevel is used when none is given.
+    // counted). The river level given, if any, is set to the topology.
     bool proArcTrees(Algorithm::Topology* topology, RiverLevel* riverLevel, std::vector<TopoArcSet>& trees,
                      std::vector<std::set<int> >& layerSets, std::vector<double>& lengths, TopoArcSet& assigned);
     // The river trees of any topology as arc lists in creation order, with

@@ -4,6 +4,7 @@
 
 #include <HydroKernel/Level/RiverLevel.h>
 
+#include "../../Common/RiverArcs.h"
 #include "ExtensionIndexes.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -12,6 +13,7 @@
 #include <Geometries/LineString.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -114,23 +116,46 @@ bool IsolateRiver::proArcTrees(Algorithm::Topology* topology, RiverLevel* riverL
                                std::vector<std::set<int> >& layerSets, std::vector<double>& lengths,
                                TopoArcSet& assigned)
 {
-    std::unique_ptr<RiverLevel> temporary;
-    if (riverLevel == nullptr) {
-        temporary.reset(new RiverLevel());
-        riverLevel = temporary.get();
-    }
-    riverLevel->setTopology(topology);
+    if (riverLevel != nullptr)
+        riverLevel->setTopology(topology);
     if (topology == nullptr)
         return true;
-    for (TopoArc* arc : topology->getTopoArcs()) {
-        if (arc == nullptr || assigned.count(arc) != 0)
+    // A river tree searched from both ends of an arc (RiverLevel's tree of
+    // search type 3) holds every arc reached through the spokes of the
+    // nodes, an arc counted only when it leads to a node: the tree is the
+    // connected part of the arc's nodes, gathered here once for all trees
+    // by one walk over the nodes instead of a walk from each end of a seed.
+    const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = topology->getTopoArcs();
+    std::unordered_set<const TopoArc*> reached(arcs.size());
+    std::unordered_set<const TopoNode*> expanded(arcs.size());
+    std::vector<TopoNode*> waiting;
+    std::vector<TopoArc*> collected;
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr || reached.count(arc) != 0 || assigned.count(arc) != 0)
             continue;
-        RiverLevel::TopoArcVector collected;
-        riverLevel->cacRiverTree(arc->getStartNode(), collected, 3);
-        riverLevel->cacRiverTree(arc->getEndNode(), collected, 3);
+        collected.clear();
+        for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
+            if (end != nullptr && expanded.insert(end).second)
+                waiting.push_back(end);
+        while (!waiting.empty()) {
+            TopoNode* node = waiting.back();
+            waiting.pop_back();
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke == nullptr)
+                    continue;
+                TopoNode* far = RiverArcs::farNode(spoke, node);
+                if (far == nullptr)
+                    continue;
+                if (reached.insert(spoke).second)
+                    collected.push_back(spoke);
+                if (expanded.insert(far).second)
+                    waiting.push_back(far);
+            }
+        }
+        if (collected.empty())
+            continue;
+        std::sort(collected.begin(), collected.end(), Algorithm::TopoSerialLess());
         TopoArcSet tree(collected.begin(), collected.end());
-        if (tree.empty())
-            continue;
         std::set<int> layers;
         for (const TopoArc* member : tree) {
             layers.insert(member->getLayerID());

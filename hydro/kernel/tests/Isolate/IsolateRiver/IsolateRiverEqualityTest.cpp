@@ -4,6 +4,7 @@
 // one recorded from that form.
 
 #include <HydroKernel/Isolate/IsolateRiver.h>
+#include <HydroKernel/Level/RiverLevel.h>
 
 #include "../../Level/RiverLevel/RiverLevelTestSupport.h"
 
@@ -16,9 +17,11 @@
 
 #include "IsolateWaterways.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,60 @@ TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerE
         RefineKernel::TopologyCheck check;
         check.setTopology(topology.get());
         EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    }
+}
+
+// The river trees are the trees RiverLevel's whole-tree search (type 3)
+// gathers from both ends of an arc, each arc in one tree: on the comb, on a
+// star of 40 streams with rings through its hub (a node of many spokes,
+// walks that meet again) and on the Liechtenstein waterways.
+TEST(IsolateRiverEqualityTest, TreesAreTheWholeTreeSearchesFromBothEnds)
+{
+    std::vector<ArcSpec> star;
+    for (int i = 0; i < 40; ++i) {
+        const double a = 0.157 * i;
+        const Geometries::Point tip(100 * std::cos(a), 100 * std::sin(a));
+        star.push_back({{{0, 0}, {tip.getX(), tip.getY()}}, kIsolateEqStream, i + 1, 1});
+        if (i % 8 == 0)
+            star.push_back({{{tip.getX(), tip.getY()}, {100 * std::cos(a + 0.157), 100 * std::sin(a + 0.157)}},
+                            kIsolateEqStream, 100 + i, 1});
+    }
+    star.push_back({{{500, 0}, {600, 0}}, kIsolateEqStream, 200, 1});
+    struct TreesCase {
+        std::string name;
+        std::function<RiverLevelTest::TopologyPtr()> make;
+    };
+    std::vector<TreesCase> cases = {
+        {"comb of 300", [] { return std::move(RiverLevelTest::riverNetOf(isolateEqComb(300)).topology); }},
+        {"star with rings", [star] { return std::move(RiverLevelTest::riverNetOf(star).topology); }},
+    };
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+    cases.push_back({"Liechtenstein waterways",
+                     [] { return RiverLevelTest::TopologyPtr(IsolateTest::readWaterways().release()); }});
+#endif
+    for (const TreesCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RiverLevelTest::TopologyPtr topology = tc.make();
+        if (!topology)
+            continue;
+        Algorithm::AlgorithmVectorT<IsolateRiver::TopoArcVector> trees;
+        Algorithm::AlgorithmVectorT<double> lengths;
+        ASSERT_TRUE(IsolateRiver::proArcTrees(topology.get(), trees, lengths));
+        EXPECT_GT(trees.size(), 1u);
+        RiverLevel level;
+        level.setTopology(topology.get());
+        std::size_t held = 0;
+        for (const IsolateRiver::TopoArcVector& tree : trees) {
+            ASSERT_FALSE(tree.empty());
+            RiverLevel::TopoArcVector searched;
+            level.cacRiverTree(tree.front()->getStartNode(), searched, 3);
+            level.cacRiverTree(tree.front()->getEndNode(), searched, 3);
+            const std::set<const TopoArc*> expected(searched.begin(), searched.end());
+            const std::set<const TopoArc*> got(tree.begin(), tree.end());
+            EXPECT_EQ(got, expected);
+            held += tree.size();
+        }
+        EXPECT_EQ(held, topology->getTopoArcsSize()) << "every arc in exactly one tree";
     }
 }
 

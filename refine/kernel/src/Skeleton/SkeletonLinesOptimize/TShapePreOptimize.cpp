@@ -497,9 +497,11 @@ public:
     }
     // Drops the entries of the removed arcs, those that read a touched node
     // and those whose triangles meet a triangle the removal unflagged.
+    // The arcs whose entries went are added to `dropped`.
     void dropTouched(const TShapeArcList& removed, const TShapeNodeSet& nodes,
-                     const std::vector<TriTopoPolygon*>& unflagged)
+                     const std::vector<TriTopoPolygon*>& unflagged, std::vector<const TopoArc*>& dropped)
     {
+        m_dropped = &dropped;
         for (const TopoArc* arc : removed)
             erase(arc);
         for (const TopoNode* node : nodes) {
@@ -521,6 +523,7 @@ public:
             if (boxed != m_boxed.end())
                 eraseGeneration(boxed->second, generation);
         }
+        m_dropped = nullptr;
     }
 
 private:
@@ -544,6 +547,8 @@ private:
             m_boxes.removeRect(box.m_min, box.m_max, known->second.generation);
             m_boxed.erase(known->second.generation);
         }
+        if (m_dropped)
+            m_dropped->push_back(arc);
         m_entries.erase(known);
     }
 
@@ -552,6 +557,7 @@ private:
     Algorithm::RTree<std::uint64_t> m_boxes;
     std::unordered_map<std::uint64_t, const TopoArc*> m_boxed;
     std::uint64_t m_generation = 0;
+    std::vector<const TopoArc*>* m_dropped = nullptr;
 };
 
 // The end nodes of the arcs, read before a removal unlinks them.
@@ -659,6 +665,25 @@ private:
     std::vector<const TopoNode*> m_left;
 };
 
+// The verdict of one candidate: Skip and Fail go on to the next candidate
+// (a Fail after the junction-stub test, whose choice the selection falls
+// back on), Pass takes it and Stop ends the scan.
+enum class TShapeVerdict { Unknown, Skip, Fail, Pass, Stop };
+
+// What a verdict read: the nodes whose spokes it followed and the arcs
+// whose length, width or protection it took.
+struct TShapeVerdictReads {
+    std::vector<const TopoNode*> nodes;
+    std::vector<const TopoArc*> arcs;
+    void addArcNodes(const TopoArc* arc)
+    {
+        if (arc) {
+            nodes.push_back(arc->getStartNode());
+            nodes.push_back(arc->getEndNode());
+        }
+    }
+};
+
 // The candidates of the removal loop in the order a stable sort by
 // (touches a pseudo node, effective length) after every removal would
 // give, without sorting: each keeps a rank that orders it among equal
@@ -687,7 +712,7 @@ public:
         if (found == m_entries.end())
             return;
         if (found->second.queued)
-            m_order.erase(found->second.key);
+            unlist(found->second);
         else
             m_pending.erase(std::find(m_pending.begin(), m_pending.end(), arc));
         m_entries.erase(found);
@@ -735,18 +760,61 @@ public:
             Entry& entry = m_entries.at(arc);
             entry.key = QueueKey{now.first, now.second, ++m_highRank};
             entry.queued = true;
-            m_order.emplace(entry.key, arc);
+            list(entry, arc);
         }
         m_pending.clear();
     }
-    // Calls visit(SkeletonArcLength) in queue order until it returns false.
-    template <class Visit>
-    void forEach(Visit visit) const
+    // selectTShapeDangleBy over the queue, each verdict kept until a
+    // removal touches a node or an arc it read: the candidates known to go
+    // on are passed over without a visit. verdictOf(entry, choice, reads).
+    template <class VerdictOf>
+    SkeletonArcLength select(VerdictOf verdictOf)
     {
-        for (const auto& queued : m_order) {
-            if (!visit(SkeletonArcLength(queued.second, m_entries.at(queued.second).second)))
-                return;
+        auto open = m_open.begin();
+        while (open != m_open.end()) {
+            TopoArc* arc = open->second;
+            Entry& entry = m_entries.at(arc);
+            if (entry.verdict == TShapeVerdict::Unknown) {
+                TShapeVerdictReads reads;
+                SkeletonArcLength choice(nullptr, 0.0);
+                entry.verdict = verdictOf(SkeletonArcLength(arc, entry.second), choice, reads);
+                entry.choice = choice;
+                entry.verdictGeneration = ++m_verdictGeneration;
+                for (const TopoNode* node : reads.nodes)
+                    m_nodeReaders[node].emplace_back(arc, entry.verdictGeneration);
+                for (const TopoArc* read : reads.arcs)
+                    m_arcReaders[read].emplace_back(arc, entry.verdictGeneration);
+                if (entry.verdict == TShapeVerdict::Skip || entry.verdict == TShapeVerdict::Fail) {
+                    if (entry.verdict == TShapeVerdict::Fail)
+                        m_failed.emplace(entry.key, arc);
+                    open = m_open.erase(open);
+                    continue;
+                }
+            }
+            if (entry.verdict == TShapeVerdict::Pass)
+                return SkeletonArcLength(arc, entry.second);
+            break;
         }
+        // The pick of the last failed candidate before the scan ended.
+        auto failed = open == m_open.end() ? m_failed.end() : m_failed.lower_bound(open->first);
+        if (failed == m_failed.begin())
+            return SkeletonArcLength(nullptr, 0.0);
+        return m_entries.at((--failed)->second).choice;
+    }
+    // Drops the verdicts that read one of the nodes or arcs.
+    void forgetVerdicts(const TShapeNodeSet& nodes, const std::vector<const TopoArc*>& arcs)
+    {
+        for (const TopoNode* node : nodes)
+            forgetReaders(m_nodeReaders, node);
+        for (const TopoArc* arc : arcs)
+            forgetReaders(m_arcReaders, arc);
+    }
+    void forgetAllVerdicts()
+    {
+        m_nodeReaders.clear();
+        m_arcReaders.clear();
+        for (auto& entry : m_entries)
+            forget(const_cast<TopoArc*>(entry.first), entry.second);
     }
     template <class Visit>
     void forEachArc(Visit visit) const
@@ -779,121 +847,186 @@ private:
         double second;
         QueueKey key;
         bool queued;
+        TShapeVerdict verdict = TShapeVerdict::Unknown;
+        SkeletonArcLength choice = SkeletonArcLength(nullptr, 0.0);
+        std::uint64_t verdictGeneration = 0;
     };
+    typedef std::map<QueueKey, TopoArc*, QueueKeyLess> QueueOrder;
+    typedef std::unordered_map<const void*, std::vector<std::pair<TopoArc*, std::uint64_t>>> VerdictReaders;
+
+    // Skip and Fail verdicts leave the open list, a Fail joins the failed
+    // one.
+    void list(const Entry& entry, TopoArc* arc)
+    {
+        m_order.emplace(entry.key, arc);
+        if (entry.verdict == TShapeVerdict::Fail)
+            m_failed.emplace(entry.key, arc);
+        else if (entry.verdict != TShapeVerdict::Skip)
+            m_open.emplace(entry.key, arc);
+    }
+    void unlist(const Entry& entry)
+    {
+        m_order.erase(entry.key);
+        m_open.erase(entry.key);
+        m_failed.erase(entry.key);
+    }
     void requeue(TopoArc* arc, const SortKey& key, std::int64_t rank)
     {
         Entry& entry = m_entries.at(arc);
-        m_order.erase(entry.key);
+        unlist(entry);
         entry.key = QueueKey{key.first, key.second, rank};
-        m_order.emplace(entry.key, arc);
+        list(entry, arc);
+    }
+    void forget(TopoArc* arc, Entry& entry)
+    {
+        if (entry.verdict == TShapeVerdict::Unknown)
+            return;
+        if (entry.queued)
+            unlist(entry);
+        entry.verdict = TShapeVerdict::Unknown;
+        entry.choice = SkeletonArcLength(nullptr, 0.0);
+        entry.verdictGeneration = 0;
+        if (entry.queued)
+            list(entry, arc);
+    }
+    void forgetReaders(VerdictReaders& readers, const void* read)
+    {
+        auto listed = readers.find(read);
+        if (listed == readers.end())
+            return;
+        const std::vector<std::pair<TopoArc*, std::uint64_t>> held = std::move(listed->second);
+        readers.erase(listed);
+        for (const auto& reader : held) {
+            auto found = m_entries.find(reader.first);
+            if (found != m_entries.end() && found->second.verdictGeneration == reader.second)
+                forget(reader.first, found->second);
+        }
     }
 
-    std::map<QueueKey, TopoArc*, QueueKeyLess> m_order;
+    QueueOrder m_order;
+    // The queued candidates without a verdict or whose verdict ends the
+    // scan, and those whose junction-stub test failed, in queue order.
+    QueueOrder m_open;
+    QueueOrder m_failed;
+    VerdictReaders m_nodeReaders;
+    VerdictReaders m_arcReaders;
+    std::uint64_t m_verdictGeneration = 0;
     std::unordered_map<const TopoArc*, Entry> m_entries;
     std::vector<TopoArc*> m_pending;
     std::int64_t m_lowRank = 0;
     std::int64_t m_highRank = 0;
 };
 
-// The first candidate, in the order forEachCandidate visits them, that the
-// mode lets go; lengthOf(arc, length) gives the length of a candidate that
-// is not protected.
-template <class ForEachCandidate, class LengthOf>
-SkeletonArcLength selectTShapeDangleCached(ForEachCandidate forEachCandidate, const RestrictGroupCounts& counts,
-                                           const Algorithm::DelaunayTopology* triangulation, LengthOf lengthOf,
-                                           double length, double scale, std::uint64_t mode, TShapeWidthCache* cache)
+// The candidate's verdict under the mode; choice is the junction-stub
+// test's pick. lengthOf(arc, length) gives the length of a candidate that
+// is not protected, widthOf(arc) its junction width.
+template <class LengthOf, class WidthOf>
+TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const RestrictGroupCounts& counts,
+                                     LengthOf lengthOf, WidthOf widthOf, double length, double scale,
+                                     std::uint64_t mode, SkeletonArcLength& choice, TShapeVerdictReads& reads)
 {
     const double z = length;
     const double y = scale;
+    choice = SkeletonArcLength(nullptr, 0.0);
+    TopoArc* c = entry.first;
+    if (!c)
+        return TShapeVerdict::Skip;
+    reads.arcs.push_back(c);
+    auto count = counts.find(c);
+    if (count != counts.end() && count->second == 1)
+        return TShapeVerdict::Skip;
+    const double l = entry.second;
+    bool passes;
+    if (mode & kModeLengthOrWidth) {
+        passes = l <= z || l <= widthOf(c) * y;
+    } else {
+        if ((mode & kModeScanStop) && z > 0 && l > z)
+            return TShapeVerdict::Stop;
+        passes = !(mode & kModeWidth) || l <= widthOf(c) * y;
+    }
+    if (!passes)
+        return TShapeVerdict::Skip;
+    if (!(mode & kModeJunctionStub))
+        return TShapeVerdict::Pass;
+    reads.addArcNodes(c);
+    const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
+    TShapeArcList own;
+    TopoNode* j = attached ? TopoArcDelete::cacFalseLinkNode(c, attached, own) : nullptr;
+    if (own.empty() || !j)
+        return TShapeVerdict::Pass;
+    for (const TopoArc* arc : own)
+        reads.addArcNodes(arc);
+    reads.nodes.push_back(j);
+    SkeletonArcLengthList shorts;
+    SkeletonArcLengthList longs;
+    std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess> tips;
+    for (TopoArc* spoke : j->getArcSpokes()) {
+        if (!spoke)
+            continue;
+        TShapeArcList chain;
+        const TopoNode* end = tShapeChainAway(spoke, j, chain);
+        reads.addArcNodes(spoke);
+        for (const TopoArc* arc : chain)
+            reads.addArcNodes(arc);
+        const double s = tShapeLineLengths(chain);
+        if (!end || chain.empty() || spokeCount(end) != 1) {
+            longs.emplace_back(spoke, s);
+            continue;
+        }
+        TopoArc* e = chain.back();
+        tips[spoke] = e;
+        if (e == c) {
+            shorts.insert(shorts.begin(), SkeletonArcLength(spoke, l));
+            continue;
+        }
+        reads.arcs.push_back(e);
+        double a = 0.0;
+        if (!lengthOf(e, a)) {
+            longs.emplace_back(spoke, s);
+            continue;
+        }
+        bool isLong = false;
+        if (a > 2 * l) {
+            if (mode & kModeLengthOrWidth)
+                isLong = a > z && a > widthOf(e) * y;
+            else
+                isLong = ((mode & kModeScanStop) && z > 0 && a > z) || ((mode & kModeWidth) && a > widthOf(e) * y);
+        }
+        if (isLong)
+            longs.emplace_back(spoke, s);
+        else
+            shorts.emplace_back(spoke, a);
+    }
+    return isJunctionStubDangle(j, shorts, longs, tips, choice, c) ? TShapeVerdict::Pass : TShapeVerdict::Fail;
+}
+
+// The first candidate, in the order forEachCandidate visits them, that the
+// mode lets go, else the junction-stub test's pick at the last candidate
+// it failed.
+template <class ForEachCandidate, class Verdict>
+SkeletonArcLength selectTShapeDangleBy(ForEachCandidate forEachCandidate, Verdict verdictOf)
+{
     SkeletonArcLength last(nullptr, 0.0);
     SkeletonArcLength chosen(nullptr, 0.0);
     bool found = false;
     bool examined = false;
-    auto widthOf = [&](const TopoArc* arc) {
-        if (!cache)
-            return cacDangleJunctionWidth(triangulation, arc);
-        if (const TShapeWidthEntry* known = cache->find(arc))
-            return known->width;
-        TShapeWidthTrace trace;
-        const double width = junctionWidthTraced(triangulation, arc, &trace);
-        cache->add(arc, width, trace);
-        return width;
-    };
     // True to go on to the next candidate.
     forEachCandidate([&](const SkeletonArcLength& entry) {
-        TopoArc* c = entry.first;
-        if (!c)
+        SkeletonArcLength choice(nullptr, 0.0);
+        switch (verdictOf(entry, choice)) {
+        case TShapeVerdict::Fail:
+            last = choice;
+            examined = true;
             return true;
-        auto count = counts.find(c);
-        if (count != counts.end() && count->second == 1)
-            return true;
-        const double l = entry.second;
-        bool passes;
-        if (mode & kModeLengthOrWidth) {
-            passes = l <= z || l <= widthOf(c) * y;
-        } else {
-            if ((mode & kModeScanStop) && z > 0 && l > z)
-                return false;
-            passes = !(mode & kModeWidth) || l <= widthOf(c) * y;
-        }
-        if (!passes)
-            return true;
-        if (!(mode & kModeJunctionStub)) {
+        case TShapeVerdict::Pass:
             chosen = entry;
             found = true;
             return false;
-        }
-        const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
-        TShapeArcList own;
-        TopoNode* j = attached ? TopoArcDelete::cacFalseLinkNode(c, attached, own) : nullptr;
-        if (own.empty() || !j) {
-            chosen = entry;
-            found = true;
+        case TShapeVerdict::Stop:
             return false;
+        default:
+            return true;
         }
-        SkeletonArcLengthList shorts;
-        SkeletonArcLengthList longs;
-        std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess> tips;
-        for (TopoArc* spoke : j->getArcSpokes()) {
-            if (!spoke)
-                continue;
-            TShapeArcList chain;
-            const TopoNode* end = tShapeChainAway(spoke, j, chain);
-            const double s = tShapeLineLengths(chain);
-            if (!end || chain.empty() || spokeCount(end) != 1) {
-                longs.emplace_back(spoke, s);
-                continue;
-            }
-            TopoArc* e = chain.back();
-            tips[spoke] = e;
-            if (e == c) {
-                shorts.insert(shorts.begin(), SkeletonArcLength(spoke, l));
-                continue;
-            }
-            double a = 0.0;
-            if (!lengthOf(e, a)) {
-                longs.emplace_back(spoke, s);
-                continue;
-            }
-            bool isLong = false;
-            if (a > 2 * l) {
-                if (mode & kModeLengthOrWidth)
-                    isLong = a > z && a > widthOf(e) * y;
-                else
-                    isLong = ((mode & kModeScanStop) && z > 0 && a > z) || ((mode & kModeWidth) && a > widthOf(e) * y);
-            }
-            if (isLong)
-                longs.emplace_back(spoke, s);
-            else
-                shorts.emplace_back(spoke, a);
-        }
-        examined = true;
-        if (isJunctionStubDangle(j, shorts, longs, tips, last, c)) {
-            chosen = entry;
-            found = true;
-            return false;
-        }
-        return true;
     });
     if (found)
         return chosen;
@@ -919,7 +1052,12 @@ SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, co
         out = known->second;
         return true;
     };
-    return selectTShapeDangleCached(forEachCandidate, counts, triangulation, lengthOf, length, scale, mode, nullptr);
+    auto widthOf = [triangulation](const TopoArc* arc) { return cacDangleJunctionWidth(triangulation, arc); };
+    auto verdictOf = [&](const SkeletonArcLength& entry, SkeletonArcLength& choice) {
+        TShapeVerdictReads reads;
+        return tShapeCandidateVerdict(entry, counts, lengthOf, widthOf, length, scale, mode, choice, reads);
+    };
+    return selectTShapeDangleBy(forEachCandidate, verdictOf);
 }
 
 bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::Topology* topology, double length,
@@ -959,7 +1097,6 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
     RestrictGroupCounts counts;
     collectRestrictDangles(topology->getTopoArcs(), groups);
     countGroupedArcs(groups, counts);
-    auto forEachCandidate = [&candidates](auto visit) { candidates.forEach(visit); };
     // The length of a candidate that no group of one protects.
     auto unprotectedLength = [&](const TopoArc* arc, double& out) {
         if (!candidates.contains(arc))
@@ -973,6 +1110,14 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
 
     Algorithm::Topology::ListEditScope edits(topology);
     TShapeWidthCache widths;
+    auto widthOf = [&](const TopoArc* arc) {
+        if (const TShapeWidthEntry* known = widths.find(arc))
+            return known->width;
+        TShapeWidthTrace trace;
+        const double width = junctionWidthTraced(triangulation, arc, &trace);
+        widths.add(arc, width, trace);
+        return width;
+    };
     TShapeJunctionTally junctions(*topology);
     // The first reorder after a removal measures every candidate touching a
     // pseudo node afresh; later ones only those a removal may have changed.
@@ -980,8 +1125,11 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
     // Every round removes at least one arc.
     std::size_t rounds = topology->getTopoArcsSize() + 1;
     while (rounds-- > 0) {
-        const SkeletonArcLength chosen = selectTShapeDangleCached(forEachCandidate, counts, triangulation,
-                                                                  unprotectedLength, length, scale, mode, &widths);
+        const SkeletonArcLength chosen = candidates.select(
+            [&](const SkeletonArcLength& entry, SkeletonArcLength& choice, TShapeVerdictReads& reads) {
+                return tShapeCandidateVerdict(entry, counts, unprotectedLength, widthOf, length, scale, mode, choice,
+                                              reads);
+            });
         TopoArc* d = chosen.first;
         if (!d)
             break;
@@ -1059,7 +1207,13 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             counts.erase(arc);
         std::vector<TriTopoPolygon*> unflagged;
         unflagDangleTrianglesTraced(removedArcs, triangulation, &unflagged);
-        widths.dropTouched(removedArcs, touched, unflagged);
+        // The arcs whose length, width, protection or candidacy the
+        // removal may change, for the verdicts that read them.
+        std::vector<const TopoArc*> reread(removal.begin(), removal.end());
+        reread.insert(reread.end(), removedArcs.begin(), removedArcs.end());
+        reread.insert(reread.end(), merged.begin(), merged.end());
+        reread.insert(reread.end(), linkedLeft.begin(), linkedLeft.end());
+        widths.dropTouched(removedArcs, touched, unflagged, reread);
         std::unordered_set<const TopoArc*> dropped;
         effectiveLengths.dropTouched(removedArcs, touched, dropped);
         chainLengths.dropTouched(removedArcs, touched, dropped);
@@ -1072,6 +1226,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
                 changed.insert(arc);
         }
         std::vector<TopoArc*> review;
+        const bool reviewedAll = everyCandidate;
         if (everyCandidate) {
             candidates.forEachArc([&review](TopoArc* arc) { review.push_back(arc); });
             everyCandidate = false;
@@ -1099,6 +1254,12 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             candidates.second(arc) = value;
         }
         candidates.reorder(review, keyOf);
+        if (reviewedAll) {
+            candidates.forgetAllVerdicts();
+        } else {
+            reread.insert(reread.end(), review.begin(), review.end());
+            candidates.forgetVerdicts(touched, reread);
+        }
     }
     return true;
 }

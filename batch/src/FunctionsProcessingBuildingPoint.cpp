@@ -1,0 +1,196 @@
+// The building and residential point missions built on the operator-mission
+// frame: 207 (buildings kept along skeleton lines), 239 (residential points
+// and lines linked to each other and to residential polygons) and 233
+// (building points carrying the angle of their building).
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include "OperatorMission/MissionTables.h"
+
+#include <TaskRunner/BatchLog.h>
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <CartoOps/building/PointHouseAngleCalculate.h>
+#include <CartoOps/settlement/RespAndReslMerge.h>
+#include <RefineOps/Building/DataBuildingSelector.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+const SetterBinding<RefineOps::DataBuildingSelector>& buildingSelectorSetters()
+{
+    using Op = RefineOps::DataBuildingSelector;
+    static const SetterBinding<Op> kSetters = {
+        {"setAngleField", bindTextSetter<Op>(&Op::setAngleField)},
+        {"setAngleIn180", bindSetter<Op, bool>(&Op::setAngleIn180)},
+        {"setClusterAngleEpsilon", bindSetter<Op, double>(&Op::setClusterAngleEpsilon)},
+        {"setSampleCount", bindSetter<Op, std::uint64_t>(&Op::setSampleCount)},
+        {"setSkeletonSplit", bindSetter<Op, bool>(&Op::setSkeletonSplit)},
+        {"setSkeletonInPolygon", bindSetter<Op, unsigned char>(&Op::setSkeletonInPolygon)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::RespAndReslMerge>& residentialLinkSetters()
+{
+    using Op = CartoKernel::RespAndReslMerge;
+    static const SetterBinding<Op> kSetters = {
+        {"setSpaceDistance", bindSetter<Op, double>(&Op::setSpaceDistance)},
+        {"setLinkAngle", bindSetter<Op, double>(&Op::setLinkAngle)},
+        {"setLinkParaDis", bindSetter<Op, double>(&Op::setLinkParaDis)},
+        {"setPointAngleFieldName", bindTextSetter<Op>(&Op::setPointAngleFieldName)},
+        {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
+        {"setVerticalAngleEpsilon", bindSetter<Op, double>(&Op::setVerticalAngleEpsilon)},
+        {"setMinLinkLineLength", bindSetter<Op, double>(&Op::setMinLinkLineLength)},
+        {"setPointAngleAdjustRatio", bindSetter<Op, double>(&Op::setPointAngleAdjustRatio)},
+        {"setIsTwoPointLine", bindSetter<Op, bool>(&Op::setIsTwoPointLine)},
+        {"setLineSimEpsilon", bindSetter<Op, double>(&Op::setLineSimEpsilon)},
+        {"setExtendAngle", bindSetter<Op, double>(&Op::setExtendAngle)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::PointHouseAngleCalculate>& pointHouseSetters()
+{
+    using Op = CartoKernel::PointHouseAngleCalculate;
+    static const SetterBinding<Op> kSetters = {
+        {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
+        {"setInnerPointMode", bindSetter<Op, unsigned char>(&Op::setInnerPointMode)},
+        {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseDataBuildingSelectorMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kDataBuildingSelectorMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("SrsDataStores");
+    if (plan.layers("skeleton").empty())
+        return failNoLayers("SkeletonDataStores");
+    if (plan.layers("polygon").empty())
+        return failNoLayers("PolygonDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    for (const char* list : {"source", "skeleton", "polygon"}) {
+        if (!stores.anyOpened({list}))
+            return noSourceOpened(stores, {list});
+    }
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade("DstDataStores");
+    // Source i is written into output i: the pairs are the outputs with the
+    // source each was made from.
+    const size_t sources = stores.opened("source").size();
+    if (stores.outputs("output").size() != sources)
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStores）", "创建了 "
+                + std::to_string(stores.outputs("output").size()) + " 个输出图层，与打开的源图层 "
+                + std::to_string(sources) + " 个不对应");
+    OperatorPtr<RefineOps::DataBuildingSelector> selector(RefineOps::DataBuildingSelector::create());
+    for (const HeldOutput& held : stores.heldOutputs())
+        selector->addSourceLayer(held.templateStore);
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        selector->addPolygonLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("skeleton"))
+        selector->addSkeletonLayer(store);
+    for (const HeldOutput& held : stores.heldOutputs())
+        selector->addOutputLayer(held.store);
+    if (!applyCalls(*selector, buildingSelectorSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = selector->select();
+    return finishOperatorRun(stores, ran, "建筑物选取");
+}
+
+bool FunctionsProcessing::ParseRespAndReslMergeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRespAndReslMergeMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty() && plan.layers("point").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（LineDataStores、PointDataStores）", "没有给出图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line", "point"}))
+        return noSourceOpened(stores, {"line", "point"});
+    // A point layer that did not open leaves no gap among the templates.
+    takeTemplatesAmongOpened(plan, stores);
+    stores.createOutputs();
+    const DataStoreList lineOutputs = stores.outputs("lineOutput");
+    const DataStoreList pointOutputs = stores.outputs("pointOutput");
+    if (lineOutputs.empty() && pointOutputs.empty())
+        return noOutputMade("DstLineDataStore、DstPointDataStore");
+    OperatorPtr<CartoKernel::RespAndReslMerge> merge(CartoKernel::RespAndReslMerge::create());
+    merge->setLineLayers(stores.opened("line"));
+    merge->setPointLayers(stores.opened("point"));
+    const DataStoreList polygons = stores.opened("polygon");
+    if (!polygons.empty())
+        merge->setPolygonLayer(polygons.front());
+    const DataStoreList tools = stores.opened("tool");
+    if (!tools.empty())
+        merge->setToolLayer(tools.front());
+    // Only the first output of each role is written; the others stay empty.
+    if (!lineOutputs.empty())
+        merge->setResLineLayer(lineOutputs.front());
+    if (!pointOutputs.empty())
+        merge->setResPointLayer(pointOutputs.front());
+    if (!applyCalls(*merge, residentialLinkSetters(), plan.deferredCalls))
+        return false;
+    bool ran = merge->preProcess();
+    writeMissionLogLine(ran ? "preProcess over!" : "preProcess failed");
+    ran = ran && merge->processLink();
+    if (ran)
+        writeMissionLogLine("processLink over!");
+    ran = ran && merge->exportResult();
+    return finishOperatorRun(stores, ran, "居民地点线连接");
+}
+
+bool FunctionsProcessing::ParsePointHouseAngleCalculateMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPointHouseAngleCalculateMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return failNoLayers("Layers");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    OperatorPtr<CartoKernel::PointHouseAngleCalculate> house(CartoKernel::PointHouseAngleCalculate::create());
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("ParaOut");
+    // Building layer i is written into point layer i.
+    if (!stores.everyOutputMade())
+        return false;
+    for (const HeldOutput& held : stores.heldOutputs()) {
+        house->addOriginDataStore(held.templateStore);
+        house->addResultDataStore(held.store);
+    }
+    if (!applyCalls(*house, pointHouseSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = house->process();
+    // A field added to an output may leave a new handle for it.
+    stores.adoptOutputs("output", house->getResultDataStores());
+    return finishOperatorRun(stores, ran, "房屋点角度");
+}
+
+} // namespace TaskRunner
+} // namespace Vel
