@@ -258,31 +258,6 @@ bool FunctionsProcessingExt::ParsePointConflictSolverMission(const MissionElemen
         return StoreCore::LastError::fail("ParaOut", std::to_string(sources.size()) + " 个点图层打开，可见输出 "
                 + std::to_string(visible.size()) + " 个、不可见输出 " + std::to_string(invisible.size())
                 + " 个，个数须与点图层相同");
-    const double scale = plan.scale;
-    // A size in map millimetres by the scale; 0 or none takes the fallback.
-    auto mapSize = [scale](double value) { return scale > 0.0 ? value * scale * 0.001 : value; };
-    auto fallback = [&](const char* element) {
-        auto found = plan.values.find(element);
-        return found != plan.values.end() ? mapSize(std::get<double>(found->second)) : 1.0;
-    };
-    const double width = fallback("Width");
-    const double height = fallback("Height");
-    const double radius = fallback("RemoveRadius");
-    auto layerSize = [&](const MissionElement* element, const char* attribute, double otherwise, bool& read) {
-        read = false;
-        const std::string text = getAttributeText(element, attribute);
-        if (text.empty() || text == kMissingText)
-            return otherwise;
-        bool accepted = false;
-        const double value = stringToDouble(text, &accepted);
-        if (!accepted) {
-            MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text
-                + "”不是数字，未用");
-            return otherwise;
-        }
-        read = true;
-        return value;
-    };
     using Op = RefineOps::PointConflictSolver;
     ExtOperatorPtr<Op> op(Op::create());
     for (StoreCore::DataStore* store : sources)
@@ -297,20 +272,35 @@ bool FunctionsProcessingExt::ParsePointConflictSolverMission(const MissionElemen
         if (entries[i] == nullptr)
             continue;
         const MissionElement* element = plan.layers("source")[i].element;
-        bool read = false;
-        const double prior = layerSize(element, "prior", -1.0, read);
-        // No priority of its own: the layer's place among the opened ones.
+        // No priority of its own (or a negative one): the layer's place
+        // among the opened ones.
+        double prior = -1.0;
+        const std::string text = getAttributeText(element, "prior");
+        if (!text.empty() && text != kMissingText) {
+            bool accepted = false;
+            prior = stringToDouble(text, &accepted);
+            if (!accepted) {
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 prior “" + text + "”不是数字，未用");
+                prior = -1.0;
+            }
+        }
         op->setPrior(entries[i], prior < 0.0 ? static_cast<double>(ordinal)
                                              : static_cast<double>(static_cast<std::uint64_t>(prior)));
-        double own = mapSize(layerSize(element, "width", 0.0, read));
-        const double layerWidth = read && own != 0.0 ? own : width;
-        own = mapSize(layerSize(element, "height", 0.0, read));
-        const double layerHeight = read && own != 0.0 ? own : height;
-        own = mapSize(layerSize(element, "removeRadius", 0.0, read));
-        const double layerRadius = read && own != 0.0 ? own : radius;
-        op->setSymbolSize(entries[i], layerWidth, layerHeight);
-        op->setRemoveRadius(entries[i], layerRadius);
         ++ordinal;
+    }
+    // The sizes were planned per layer element: "layer <k>" is entry k.
+    for (const PlannedCall& call : plan.deferredCalls) {
+        if (call.element.rfind("layer ", 0) != 0)
+            continue;
+        const size_t k = static_cast<size_t>(std::stoul(call.element.substr(6)));
+        if (k >= entries.size() || entries[k] == nullptr)
+            continue;
+        if (call.setter == "setSymbolSize") {
+            const TextPair& size = std::get<TextPair>(call.value);
+            op->setSymbolSize(entries[k], stringToDouble(size.first), stringToDouble(size.second));
+        } else if (call.setter == "setRemoveRadius") {
+            op->setRemoveRadius(entries[k], std::get<double>(call.value));
+        }
     }
     StoreCore::LastError::clear();
     bool ran = op->buildPointLabel();

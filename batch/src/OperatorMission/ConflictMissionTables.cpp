@@ -6,9 +6,15 @@
 
 #include "MissionTables.h"
 
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/TextHelpers.h>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 namespace Vel {
 namespace TaskRunner {
@@ -40,6 +46,52 @@ bool polylineConflictEntityField(const MissionElement*, CallPlan& plan)
         ++at;
     plan.deferredCalls.insert(at, PlannedCall{"setEntityField", TextPair(plan.text("FlagField"), plan.text("FlagValue")),
                                       "FlagField"});
+    return true;
+}
+
+// 171's symbol size and remove radius of each layer, planned per layer
+// element ("layer <k>", k its place in the source list): its own attribute
+// or the mission's default, both map millimetres by a positive Scale; 0 or
+// a text that is no number takes the default. The defaults are 1 ground
+// unit when not given.
+std::string pointConflictNumberText(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof(text), value);
+    return std::string(text, written.ptr);
+}
+
+bool pointConflictLayerSizes(const MissionElement*, CallPlan& plan)
+{
+    const double scale = plan.scale;
+    auto ground = [scale](double value) { return scale > 0.0 ? value * scale * 0.001 : value; };
+    auto fallback = [&](const char* element) {
+        auto found = plan.values.find(element);
+        return found != plan.values.end() ? ground(std::get<double>(found->second)) : 1.0;
+    };
+    const double width = fallback("Width");
+    const double height = fallback("Height");
+    const double radius = fallback("RemoveRadius");
+    const std::vector<PlannedLayer>& layers = plan.layers("source");
+    for (size_t k = 0; k < layers.size(); ++k) {
+        auto own = [&](const char* attribute, double otherwise) {
+            const std::string text = getAttributeText(layers[k].element, attribute);
+            if (text.empty() || text == kMissingText)
+                return otherwise;
+            bool accepted = false;
+            const double value = ground(stringToDouble(text, &accepted));
+            if (!accepted) {
+                MissionReport::warn("图层 " + layerElementText(layers[k].element) + " 的属性 " + attribute + " “"
+                    + text + "”不是数字，未用");
+                return otherwise;
+            }
+            return value != 0.0 ? value : otherwise;
+        };
+        const std::string layer = "layer " + std::to_string(k);
+        plan.deferredCalls.push_back(PlannedCall{"setSymbolSize",
+            TextPair(pointConflictNumberText(own("width", width)), pointConflictNumberText(own("height", height))), layer});
+        plan.deferredCalls.push_back(PlannedCall{"setRemoveRadius", own("removeRadius", radius), layer});
+    }
     return true;
 }
 
@@ -117,6 +169,7 @@ const MissionTable kPointConflictMission = refusingNegative(MissionTable{
             "map millimetres by Scale (1 ground unit when absent)", nullptr,
             "the remove radius of a layer without its own removeRadius"},
     },
+    &pointConflictLayerSizes,
 },
     {"Scale", "Width", "Height", "RemoveRadius"});
 

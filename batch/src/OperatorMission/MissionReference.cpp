@@ -414,6 +414,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "sources; when no result output could be made after its own source, the first source that opened is the "
         "template of the first result and error outputs.",
         kAtParameter},
+    {141, "roads", "lines moved off a restricting layer",
+        "Moves the lines of the source layers of the first `ParaIn/Layers` element away from the restricting "
+        "line layer (the last child noted `restrict` that opens) until their drawn widths (`SrsDistanceEpsilon`, "
+        "`ResDistanceEpsilon`, map millimetres at `Scale`) keep `DistanceEpsilon` apart, over one topology; each "
+        "source is written arc by arc into the `DstDataStores` output made after it, lines that cannot move "
+        "into its `DstErrorDataStores` output. Without a restricting layer every source is copied.",
+        kAtParameter},
     {144, "roads", "road conflicts solved",
         "Reads the road layers of the first `ParaIn/Layers` element (two at least) into one topology and moves "
         "the roads of each layer off those of the layers before it by their drawn widths, a layer's own width "
@@ -573,6 +580,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "topology, each river layer's kept rivers into the `DstDataStores` output made after it and the others "
         "into its `DstErrorDataStores` output; without a polygon layer or with `SelectLength` 0 each river layer "
         "is copied unchanged.",
+        kAtParameter},
+    {171, "buildings", "point symbols sorted into visible and hidden",
+        "Sorts the points of every layer of the first `ParaIn/Layers` element into those whose symbols stay "
+        "visible and those that would overlap a visible one, by priority (`prior`, else the layer's place among "
+        "the opened ones): each layer's symbol is its `width` and `height` (else `Width`, `Height`), its remove "
+        "radius `removeRadius` (else `RemoveRadius`), map millimetres at `Scale`, a 0 taking the default. Each "
+        "layer needs its `VisiblePointsDataStore` output and, when any is given, its `InvisiblePointsDataStore` one.",
         kAtParameter},
     {173, "roads", "small road crossings removed",
         "Reads every layer of the first `ParaIn/Layers` element into one road topology, removes the short roads "
