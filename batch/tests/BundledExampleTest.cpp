@@ -308,40 +308,61 @@ fs::path bundledShapefile(const fs::path& dir, const std::string& path)
     return file;
 }
 
-// Every worked mission example runs over the bundled data, and every output
-// it names opens with GDAL with some feature in it.
-TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
+// The worked mission examples, by file name.
+std::vector<std::string> missionExampleNames()
+{
+    std::vector<std::string> names;
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(examples / "missions", error)) {
+        if (entry.path().extension() == ".xml")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every worked mission example runs over the bundled data in a folder of
+// its own, and every output it names opens with GDAL with some feature in
+// it. One case per example, so that the test program's shards share them.
+class MissionExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MissionExample, RunsAndItsOutputsOpen)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
     const fs::path dir = exampleRunFolder({"missions", "liechtenstein", "contours", "city"});
     ASSERT_FALSE(dir.empty());
     const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(examples / "missions")) {
-        if (entry.path().extension() != ".xml")
-            continue;
-        ++files;
-        const std::string name = entry.path().filename().string();
-        const std::string command = "cd '" + (dir / "missions").string() + "' && '" + VEL_TASKRUNNER_PROGRAM + "' '"
-            + name + "' > summary.txt 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << name << "\n"
-                                                   << capture("cat '" + (dir / "missions" / "summary.txt").string() + "'");
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const BundledOutputs outputs = outputPaths(text);
-        EXPECT_FALSE(outputs.present.empty()) << name;
-        for (const std::string& output : outputs.present) {
-            const fs::path file = bundledShapefile(dir / "missions", output);
-            const LayerSummary summary = summarize(file.string(), file.stem().string());
-            EXPECT_GT(summary.count, 0) << name << " " << output;
-        }
-        for (const std::string& output : outputs.gone)
-            EXPECT_FALSE(fs::exists(bundledShapefile(dir / "missions", output))) << name << " " << output;
+    const std::string name = GetParam();
+    const std::string command = "cd '" + (dir / "missions").string() + "' && '" + VEL_TASKRUNNER_PROGRAM + "' '"
+        + name + "' > summary.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name << "\n"
+                                               << capture("cat '" + (dir / "missions" / "summary.txt").string() + "'");
+    std::ifstream in(examples / "missions" / name);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const BundledOutputs outputs = outputPaths(text);
+    EXPECT_FALSE(outputs.present.empty()) << name;
+    for (const std::string& output : outputs.present) {
+        const fs::path file = bundledShapefile(dir / "missions", output);
+        const LayerSummary summary = summarize(file.string(), file.stem().string());
+        EXPECT_GT(summary.count, 0) << name << " " << output;
     }
-    EXPECT_GT(files, 0u);
+    for (const std::string& output : outputs.gone)
+        EXPECT_FALSE(fs::exists(bundledShapefile(dir / "missions", output))) << name << " " << output;
     std::error_code error;
     fs::remove_all(dir, error);
+}
+
+// The case name is the mission file's stem, which is its id.
+INSTANTIATE_TEST_SUITE_P(BundledExample, MissionExample, ::testing::ValuesIn(missionExampleNames()),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        return "mission" + info.param.substr(0, info.param.size() - 4);
+    });
+
+TEST(BundledExample, MissionExamplesAreThere)
+{
+    EXPECT_GT(missionExampleNames().size(), 100u);
 }
 
 } // namespace
