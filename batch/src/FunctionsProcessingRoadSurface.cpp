@@ -1,7 +1,8 @@
 // The road surface and road point missions built on the operator-mission
 // frame: 57 (road surfaces and crossings kept where centre lines run
 // through them), 58 (road outlines repaired from road polygons), 59 (the
-// outline lines lying on road polygons) and 61 (points kept around roads).
+// outline lines lying on road polygons), 61 (points kept around roads) and
+// 98 (road faces at the crossings of centre lines inside source polygons).
 // Every output is made before the operator runs, and a run the operator
 // answers false fails the mission by its step.
 
@@ -15,6 +16,7 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <CartoOps/roadsurface/GenerHindRoadFace.h>
 #include <CartoOps/roadsurface/RoadOutlineRepair.h>
 #include <CartoOps/roadsurface/RoadSurfaceSimplify.h>
 #include <CartoOps/settlement/PointsAroundRoadSelection.h>
@@ -224,6 +226,40 @@ bool FunctionsProcessing::ParsePointsAroundRoadSelectionMission(const MissionEle
     select->setPointAndResultLayer(stores.opened("points").front(), stores.outputs("output").front());
     const bool ran = select->buildTopology() && select->selectPoints() && select->exportResult();
     return finishOperatorRun(stores, ran, "道路周边点选取");
+}
+
+bool FunctionsProcessing::ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kGenerHindRoadFaceMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn/FilePath（源图层）");
+    if (plan.layers("centre").empty())
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn/CentreLineFilePath（中心线图层）");
+    if (plan.outputs.empty())
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaOut/FilePath");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return noSourceOpened(stores, {"source"});
+    if (!stores.anyOpened({"centre"}))
+        return noSourceOpened(stores, {"centre"});
+    stores.createOutputs();
+    if (stores.outputs("output").empty())
+        return noOutputMade("ParaOut/FilePath");
+    using Op = CartoKernel::GenerHindRoadFace;
+    OperatorPtr<Op> faces(Op::create());
+    faces->setSrcDataStore(stores.opened("source").front());
+    faces->setCentreLineDataStore(stores.opened("centre").front());
+    faces->setDstDataStore(stores.outputs("output").front());
+    static const SetterBinding<Op> kSetters = {
+        {"setRoadWidth", bindSetter<Op, double>(&Op::setRoadWidth)},
+        {"setProportion", bindSetter<Op, double>(&Op::setProportion)},
+    };
+    if (!applyCalls(*faces, kSetters, plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, faces->exportHindRoadFace(), "路口道路面生成");
 }
 
 } // namespace TaskRunner

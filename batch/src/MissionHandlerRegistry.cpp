@@ -70,6 +70,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadOutlineRepairMission", &FunctionsProcessing::ParseRoadOutlineRepairMission},
         {"ParseRoadOutlineOnPolygonMission", &FunctionsProcessing::ParseRoadOutlineOnPolygonMission},
         {"ParsePointsAroundRoadSelectionMission", &FunctionsProcessing::ParsePointsAroundRoadSelectionMission},
+        {"ParseGenerHindRoadFaceMission", &FunctionsProcessing::ParseGenerHindRoadFaceMission},
         {"ParseLineSelectNormalMission", &FunctionsProcessing::ParseLineSelectNormalMission},
         {"ParseDelaunayTrianglesMission", &FunctionsProcessing::ParseDelaunayTrianglesMission},
         {"ParseLineExtendArcMission", &FunctionsProcessing::ParseLineExtendArcMission},

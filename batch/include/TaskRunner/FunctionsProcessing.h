@@ -386,6 +386,9 @@ private:
     static bool ParseRoadOutlineRepairMission(const MissionElement* mission, const std::string& base);
     static bool ParseRoadOutlineOnPolygonMission(const MissionElement* mission, const std::string& base);
     static bool ParsePointsAroundRoadSelectionMission(const MissionElement* mission, const std::string& base);
+    // 98 makes road faces at the crossings of centre lines inside the
+    // source polygons.
+    static bool ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -239,6 +239,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "(else `ParaIn/DataSource`), as many inside road meshes, at dangling roads and outside as the counts and "
         "percentages ask, writing them into the first child of `ParaOut`; `ParaIn/Parameter` is required.",
         kAtParameter},
+    {98, "roads", "road faces at crossings inside source polygons",
+        "Reads the polygons of the first `ParaIn/FilePath` and the centre lines of the first "
+        "`ParaIn/CentreLineFilePath` into one topology and writes, at every crossing of four centre-line arms "
+        "inside a polygon, a road face with that polygon's fields into the first `ParaOut/FilePath`.",
+        kAtParameter},
     {71, "roads", "rail lines thinned",
         "Reads the rail layers of `ParaIn/Layers` into one topology, removes short isolated pieces and spurs, the "
         "shorter of close parallel tracks, crossovers and sidings, and writes the survivors of every layer into the "

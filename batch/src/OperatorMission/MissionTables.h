@@ -187,6 +187,7 @@ extern const MissionTable kRoadSurfaceSimplifyMission;       // 57
 extern const MissionTable kRoadOutlineRepairMission;         // 58
 extern const MissionTable kRoadOutlineOnPolygonMission;      // 59
 extern const MissionTable kPointsAroundRoadSelectionMission; // 61
+extern const MissionTable kGenerHindRoadFaceMission;         // 98
 std::vector<const MissionTable*> roadSurfaceMissionTables();
 // The tables of the RefineOps boundary and road-crossing missions.
 extern const MissionTable kBoundaryDirChangeMission; // 147

@@ -1,7 +1,8 @@
 // The tables of the road surface and road point missions: road surfaces
 // kept where centre lines run through them (57), road outlines repaired from
 // road polygons (58), the outline lines lying on road polygons (59) and the
-// points kept around roads (61).
+// points kept around roads (61) and road faces at the crossings of centre
+// lines inside source polygons (98).
 
 #include "MissionTables.h"
 
@@ -112,10 +113,33 @@ const MissionTable kPointsAroundRoadSelectionMission = MissionTable{
     OutputWalk::Children,
 };
 
+const MissionTable kGenerHindRoadFaceMission = MissionTable{
+    98,
+    "ParseGenerHindRoadFaceMission",
+    "Vel::CartoKernel::GenerHindRoadFace",
+    RoleWalk::NamedElements,
+    {
+        {"FilePath", "source", true},
+        {"CentreLineFilePath", "centre", true},
+    },
+    {
+        {"FilePath", "output", "source", 0, false, nullptr, false, true},
+    },
+    {
+        {"RoadWidth", kRoadSurfaceReal, kRoadSurfacePlain, "setRoadWidth", "0", SetterTime::Deferred, false, nullptr,
+            nullptr, "the width of the road face across each arm of a crossing"},
+        {"Proportion", kRoadSurfaceReal, kRoadSurfacePlain, "setProportion", "0", SetterTime::Deferred, false, nullptr,
+            nullptr, "how far along each arm the face reaches"},
+    },
+    nullptr,
+    nullptr,
+    OutputWalk::NamedChildren,
+};
+
 std::vector<const MissionTable*> roadSurfaceMissionTables()
 {
     return {&kRoadSurfaceSimplifyMission, &kRoadOutlineRepairMission, &kRoadOutlineOnPolygonMission,
-        &kPointsAroundRoadSelectionMission};
+        &kPointsAroundRoadSelectionMission, &kGenerHindRoadFaceMission};
 }
 
 } // namespace OperatorMission

@@ -118,6 +118,13 @@ TEST_F(RoadSurfaceMissionTest, PointSettingsLeftOutOrEmptyAreZero)
     EXPECT_EQ(plannedValues(61, operatorMission(61, roads + "<Parameter/>", "<FilePath>o/1</FilePath>"),
                   "setProcessDangleArcPoints"),
         std::vector<SettingValue>{false});
+    // 98 without Parameter sets its width and proportion to 0.
+    const std::string faces = "<FilePath>in/s1</FilePath><CentreLineFilePath>in/centre</CentreLineFilePath>";
+    for (const char* setter : {"setRoadWidth", "setProportion"}) {
+        EXPECT_EQ(plannedValues(98, operatorMission(98, faces, "<FilePath>o/1</FilePath>"), setter),
+            std::vector<SettingValue>{0.0})
+            << setter;
+    }
 }
 
 TEST_F(RoadSurfaceMissionTest, RefusalsNameTheirCauseAndMakeNoOutput)
@@ -146,6 +153,13 @@ TEST_F(RoadSurfaceMissionTest, RefusalsNameTheirCauseAndMakeNoOutput)
         {"61, without Parameter", 61, points, "<FilePath>o/1</FilePath>", "ParaIn/Parameter"},
         {"61, the points do not open", 61, operatorLayers("", {"in/centre"}) + "<FilePath>in/none</FilePath><Parameter/>",
             "<FilePath>o/1</FilePath>", "in/none"},
+        {"98, without the centre line", 98, "<FilePath>in/s1</FilePath>", "<FilePath>o/1</FilePath>",
+            "CentreLineFilePath"},
+        {"98, the centre line does not open", 98,
+            "<FilePath>in/s1</FilePath><CentreLineFilePath>in/none</CentreLineFilePath>", "<FilePath>o/1</FilePath>",
+            "in/none"},
+        {"98, without its output", 98, "<FilePath>in/s1</FilePath><CentreLineFilePath>in/centre</CentreLineFilePath>",
+            "", "ParaOut/FilePath"},
         {"61, no road opens", 61, operatorLayers("", {"in/none"}) + "<FilePath>in/points</FilePath><Parameter/>",
             "<FilePath>o/1</FilePath>", "in/none"},
     };
