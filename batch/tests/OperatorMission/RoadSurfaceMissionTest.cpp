@@ -106,6 +106,36 @@ TEST_F(RoadSurfaceMissionTest, OutlinesWithoutOutlineLayersAreLinesAfterThePolyg
     EXPECT_FALSE(exists(path("o/3.shp")));
 }
 
+// A road-polygon layer element whose first attribute reads "false" only
+// shapes the topology: none of its arcs is written.
+TEST_F(RoadSurfaceMissionTest, OutlineSourceFlagIsTheFirstAttribute)
+{
+    // The bundled overpass area and its roads, whose repair writes an outline.
+    for (const char* layer : {"overpass_area", "overpass_roads"}) {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            fs::copy_file(fs::path(VEL_TASKRUNNER_EXAMPLES_DIR) / "liechtenstein" / (std::string(layer) + extension),
+                path("in/" + std::string(layer) + extension));
+        }
+    }
+    const struct {
+        const char* polygon;
+        bool written;
+    } cases[] = {
+        {"<FilePath>in/overpass_area</FilePath>", true},
+        {"<FilePath source=\"yes\">in/overpass_area</FilePath>", true},
+        {"<FilePath source=\"false\" other=\"true\">in/overpass_area</FilePath>", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path("o"));
+        ASSERT_TRUE(run(operatorMission(58,
+                            operatorLayers("RoadPolygonData", {c.polygon}) + operatorLayers("RoadOutlineData", {"in/overpass_roads"}),
+                            "<FilePath>o/1</FilePath>"),
+            dir_))
+            << log();
+        EXPECT_EQ(!layerGeometries(path("o/1.shp")).empty(), c.written) << c.polygon;
+    }
+}
+
 TEST_F(RoadSurfaceMissionTest, PointSettingsLeftOutOrEmptyAreZero)
 {
     const std::string roads = operatorLayers("", {"in/centre"}) + "<FilePath>in/points</FilePath>";
