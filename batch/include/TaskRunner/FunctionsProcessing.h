@@ -378,6 +378,17 @@ private:
     static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineReverseMission(const MissionElement* mission, const std::string& base);
+    // The road surface and road point missions read from their tables: 57
+    // keeps road surfaces and crossings that centre lines run through, 58
+    // repairs road outlines, 59 writes the outline lines on road polygons,
+    // 61 keeps points around roads.
+    static bool ParseRoadSurfaceSimplifyMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadOutlineRepairMission(const MissionElement* mission, const std::string& base);
+    static bool ParseRoadOutlineOnPolygonMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePointsAroundRoadSelectionMission(const MissionElement* mission, const std::string& base);
+    // 98 makes road faces at the crossings of centre lines inside the
+    // source polygons.
+    static bool ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

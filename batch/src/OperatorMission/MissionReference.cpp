@@ -219,6 +219,31 @@ const MissionDescription kReferenceDescriptions[] = {
         "`Buffer`.",
         "children of `ParaIn/Parameter`; `Buffer`, `FlagField`, `SelectionFeatures` and `Fields`: children of their "
         "role"},
+    {57, "roads", "road surfaces kept where centre lines run through them",
+        "Keeps the polygons of the `RoadSurfaceData` and `RoadCrossingData` layers that the lines of the "
+        "`RoadCenterLineData` layers run through; child k of the `ParaOut/Layers` element of a role takes layer k "
+        "of that role (a later element of a role replaces an earlier one, a layer that does not open writes nothing).",
+        "none"},
+    {58, "roads", "road outlines repaired from road polygons",
+        "Rebuilds the road outlines from the `RoadPolygonData` polygons (a layer element whose first attribute reads "
+        "`false` only shapes the topology) and the `RoadOutlineData` lines, writing them into the first child of "
+        "`ParaOut`, made after the first outline layer or, without outline layers, as lines after the first polygon "
+        "layer.",
+        "none"},
+    {59, "roads", "outline lines lying on road polygons",
+        "Writes the lines of each `RoadOutlineData` layer that lie on a `RoadPolygonData` polygon into child k of "
+        "the first `ParaOut/Layers` element, made after outline layer k.",
+        "none"},
+    {61, "roads", "points kept around roads",
+        "Reads the road layers of `ParaIn/Layers` into one topology and keeps, of the points of `ParaIn/FilePath` "
+        "(else `ParaIn/DataSource`), as many inside road meshes, at dangling roads and outside as the counts and "
+        "percentages ask, writing them into the first child of `ParaOut`; `ParaIn/Parameter` is required.",
+        kAtParameter},
+    {98, "roads", "road faces at crossings inside source polygons",
+        "Reads the polygons of the first `ParaIn/FilePath` and the centre lines of the first "
+        "`ParaIn/CentreLineFilePath` into one topology and writes, at every crossing of four centre-line arms "
+        "inside a polygon, a road face with that polygon's fields into the first `ParaOut/FilePath`.",
+        kAtParameter},
     {71, "roads", "rail lines thinned",
         "Reads the rail layers of `ParaIn/Layers` into one topology, removes short isolated pieces and spurs, the "
         "shorter of close parallel tracks, crossovers and sidings, and writes the survivors of every layer into the "

@@ -62,6 +62,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : roadMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : roadSurfaceMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : boundaryRefineMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : polygonRefineMissionTables())

@@ -182,6 +182,13 @@ extern const MissionTable kOverpassRoadSelectMission;     // 90
 extern const MissionTable kLineSelectWithDistanceMission; // 94
 extern const MissionTable kLineReverseMission;            // 95
 std::vector<const MissionTable*> roadMissionTables();
+// The tables of the road surface and road point missions.
+extern const MissionTable kRoadSurfaceSimplifyMission;       // 57
+extern const MissionTable kRoadOutlineRepairMission;         // 58
+extern const MissionTable kRoadOutlineOnPolygonMission;      // 59
+extern const MissionTable kPointsAroundRoadSelectionMission; // 61
+extern const MissionTable kGenerHindRoadFaceMission;         // 98
+std::vector<const MissionTable*> roadSurfaceMissionTables();
 // The tables of the RefineOps boundary and road-crossing missions.
 extern const MissionTable kBoundaryDirChangeMission; // 147
 extern const MissionTable kRoadCrossDeleterMission;  // 173
