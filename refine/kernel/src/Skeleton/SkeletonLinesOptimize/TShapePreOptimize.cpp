@@ -906,6 +906,17 @@ struct TShapeVerdictReads {
             nodes.push_back(arc->getEndNode());
         }
     }
+    // The end arcs' nodes of a chain walked through pseudo nodes: a removal
+    // that takes an arc of the chain takes the whole chain it lies in, end
+    // nodes included, so they stand for the nodes inside it.
+    void addChainNodes(const TShapeArcList& chain)
+    {
+        if (chain.empty())
+            return;
+        addArcNodes(chain.front());
+        if (chain.size() > 1)
+            addArcNodes(chain.back());
+    }
 };
 
 // The candidates of the removal loop in the order a stable sort by
@@ -1179,8 +1190,7 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
     TopoNode* j = attached ? walk(c, attached, own) : nullptr;
     if (own.empty() || !j)
         return TShapeVerdict::Pass;
-    for (const TopoArc* arc : own)
-        reads.addArcNodes(arc);
+    reads.addChainNodes(own);
     reads.nodes.push_back(j);
     SkeletonArcLengthList shorts;
     SkeletonArcLengthList longs;
@@ -1191,8 +1201,7 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
         TShapeArcList chain;
         const TopoNode* end = tShapeChainAway(spoke, j, chain, walk);
         reads.addArcNodes(spoke);
-        for (const TopoArc* arc : chain)
-            reads.addArcNodes(arc);
+        reads.addChainNodes(chain);
         const double s = tShapeLineLengths(chain);
         if (!end || chain.empty() || spokeCount(end) != 1) {
             longs.emplace_back(spoke, s);
@@ -1485,12 +1494,9 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             TShapeArcList chain;
             walk(arc, through, chain);
             const double value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
-            std::vector<const TopoNode*> read;
-            for (const TopoArc* link : chain) {
-                read.push_back(link->getStartNode());
-                read.push_back(link->getEndNode());
-            }
-            chainLengths.add(arc, value, read);
+            TShapeVerdictReads read;
+            read.addChainNodes(chain);
+            chainLengths.add(arc, value, read.nodes);
             candidates.second(arc) = value;
         }
         candidates.reorder(review, keyOf);
