@@ -203,6 +203,12 @@ double cacDangleChainLength(const TopoArc* arc, bool minus, const Algorithm::Del
     Algorithm::AlgorithmVectorT<TopoArc*> chain;
     const TopoNode* through = spokeCount(start) == 2 ? start : end;
     const TopoNode* chainEnd = CartoKernel::TopoArcDelete::cacFalseLinkNode(arc, through, chain);
+    return cacWalkedChainLength(chain, chainEnd, minus, triangulation, tolerance);
+}
+
+double cacWalkedChainLength(const Algorithm::AlgorithmVectorT<TopoArc*>& chain, const TopoNode* chainEnd, bool minus,
+                            const Algorithm::DelaunayTopology* triangulation, double tolerance)
+{
     if (chain.empty() || !chainEnd)
         return 0.0;
     double sum = 0.0;

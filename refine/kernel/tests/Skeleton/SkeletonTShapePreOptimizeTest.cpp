@@ -325,7 +325,9 @@ SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
 // pre-optimisation, their triangle flags included (the band of 100 bulges
 // recorded before the kept widths and lengths were dropped through the
 // nodes and triangle boxes they read; the stub fields of 300 in mode 9 and
-// of 1,000 before each candidate's verdict was kept between removals).
+// of 1,000 before each candidate's verdict was kept between removals, and
+// that of 3,000 before the chains through pseudo nodes were kept and joined
+// across removals).
 TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
 {
     const struct {
@@ -344,6 +346,8 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
         {"stub field of 300, mode 9 (left out of the sanitizer build)", tShapeStubField, 300, 9, "7b5e74a2d9e228b7"},
         {"stub field of 1,000, mode 12 (left out of the sanitizer build)", tShapeStubField, 1000, 12,
          "fd5e5c2e3bdb977d"},
+        {"stub field of 3,000, mode 12 (left out of the sanitizer build)", tShapeStubField, 3000, 12,
+         "d98331fdd0d3868a"},
         {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
         {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
         {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},

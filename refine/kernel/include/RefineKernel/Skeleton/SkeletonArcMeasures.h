@@ -74,6 +74,11 @@ double cacDangleArcsLength(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*
 // length.
 double cacDangleChainLength(const Algorithm::TopoArc* arc, bool minus,
                             const Algorithm::DelaunayTopology* triangulation, double tolerance);
+// cacDangleChainLength of a chain already walked from its arc through a
+// two-spoke node, with the node where the walk ended.
+double cacWalkedChainLength(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& chain,
+                            const Algorithm::TopoNode* chainEnd, bool minus,
+                            const Algorithm::DelaunayTopology* triangulation, double tolerance);
 
 // The candidate that continues the reference arc through the node most
 // nearly straight; of two candidates both roughly square to it, the longer

@@ -169,14 +169,38 @@ void regroupArcs(const TShapeArcList& arcs, RestrictDangleGroups& groups)
 }
 
 // The chain from the spoke away from the node; the node where it ends.
-TopoNode* tShapeChainAway(TopoArc* spoke, const TopoNode* node, TShapeArcList& chain)
+// walk(arc, node, chain) is TopoArcDelete::cacFalseLinkNode or a form of it
+// that keeps its chains.
+template <class Walk>
+TopoNode* tShapeChainAway(TopoArc* spoke, const TopoNode* node, TShapeArcList& chain, Walk walk)
 {
     const TopoNode* far = spokeFarNode(spoke, node);
     if (far == node) {
         chain.push_back(spoke);
         return const_cast<TopoNode*>(node);
     }
-    return TopoArcDelete::cacFalseLinkNode(spoke, far, chain);
+    return walk(spoke, far, chain);
+}
+
+// TopoArcDelete::cacLinkDangleArcs through walk.
+template <class Walk>
+void tShapeLinkDangleArcs(TopoNode* node, const TopoArc* arc, TShapeArcList& out, Walk walk)
+{
+    if (!node)
+        return;
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (!spoke || spoke == arc)
+            continue;
+        TShapeArcList chain;
+        walk(spoke, spokeFarNode(spoke, node), chain);
+        if (!chain.empty() && isTShapeDangle(chain.back()))
+            out.push_back(chain.back());
+    }
+}
+
+TopoNode* tShapeWalkAfresh(const TopoArc* arc, const TopoNode* node, TShapeArcList& chain)
+{
+    return TopoArcDelete::cacFalseLinkNode(arc, node, chain);
 }
 
 double tShapeLineLengths(const TShapeArcList& arcs)
@@ -665,6 +689,206 @@ private:
     std::vector<const TopoNode*> m_left;
 };
 
+// The chains through pseudo nodes that the removal loop walks again and
+// again, kept between removals as their arcs from one end to the other. A
+// removal changes spokes only at the end nodes of the arcs it removes: the
+// chains ending there are taken out before it, and after it a node left
+// with two spokes joins the two chains meeting there into one, while a
+// chain whose ends keep some other count of spokes goes back unchanged.
+// Only chains of two arcs or more between two distinct nodes that are no
+// pseudo nodes, without closed arcs, are kept: any other walk is done
+// afresh, so each answer is the walk's own.
+class TShapeChainMemo {
+    typedef std::vector<TopoArc*> ChainArcs;
+
+public:
+    // TopoArcDelete::cacFalseLinkNode(arc, node, out).
+    TopoNode* walk(const TopoArc* arc, const TopoNode* node, TShapeArcList& out)
+    {
+        if (!arc || !node || arc->getStartNode() == arc->getEndNode() ||
+            (arc->getStartNode() != node && arc->getEndNode() != node))
+            return TopoArcDelete::cacFalseLinkNode(arc, node, out);
+        const TopoNode* from = spokeFarNode(arc, node);
+        auto known = m_ends.find(EndKey(arc, from));
+        if (known != m_ends.end()) {
+            const Chain& chain = m_chains.at(known->second);
+            if (chain.from == from) {
+                for (TopoArc* link : chain.arcs)
+                    out.push_back(link);
+                return const_cast<TopoNode*>(chain.to);
+            }
+            for (auto link = chain.arcs.rbegin(); link != chain.arcs.rend(); ++link)
+                out.push_back(*link);
+            return const_cast<TopoNode*>(chain.from);
+        }
+        const std::size_t before = out.size();
+        TopoNode* end = TopoArcDelete::cacFalseLinkNode(arc, node, out);
+        if (out.size() - before >= 2) {
+            Chain chain;
+            for (std::size_t k = before; k < out.size(); ++k)
+                chain.arcs.push_back(out[k]);
+            chain.from = from;
+            chain.to = end;
+            if (isKeepable(chain))
+                keep(std::move(chain));
+        }
+        return end;
+    }
+    // Before the removal of the arcs whose end nodes are `ends`.
+    void beforeRemoval(const TShapeNodeSet& ends, const TShapeArcList& removal)
+    {
+        m_taken.clear();
+        m_left.clear();
+        m_removalSize = removal.size();
+        const std::unordered_set<const TopoArc*> removed(removal.begin(), removal.end());
+        for (const TopoNode* node : ends) {
+            auto held = m_atNode.find(node);
+            if (held != m_atNode.end()) {
+                for (std::uint64_t id : held->second) {
+                    auto chain = m_chains.find(id);
+                    if (chain == m_chains.end())
+                        continue;
+                    m_taken.push_back(std::move(chain->second));
+                    forget(id, m_taken.back());
+                }
+                m_atNode.erase(node);
+            }
+            for (const TopoArc* spoke : node->getArcSpokes()) {
+                if (removed.count(spoke) == 0) {
+                    m_left.push_back(node);
+                    break;
+                }
+            }
+        }
+    }
+    // After it, with the arcs it removed.
+    void afterRemoval(const TShapeArcList& removedArcs)
+    {
+        if (removedArcs.size() != m_removalSize) {
+            // A removal that took more than the arcs it was given: no
+            // chain is trusted.
+            m_chains.clear();
+            m_ends.clear();
+            m_atNode.clear();
+            m_taken.clear();
+            return;
+        }
+        const std::unordered_set<const TopoArc*> removed(removedArcs.begin(), removedArcs.end());
+        std::vector<Chain> kept;
+        for (Chain& chain : m_taken) {
+            if (removed.count(chain.arcs.front()) == 0 && removed.count(chain.arcs.back()) == 0)
+                kept.push_back(std::move(chain));
+        }
+        m_taken.clear();
+        std::vector<bool> used(kept.size(), false);
+        // The kept chain, or a single arc, that leaves the node by the spoke.
+        auto away = [&](TopoArc* spoke, const TopoNode* node, Chain& out) {
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+                const Chain& chain = kept[k];
+                if (used[k])
+                    continue;
+                if (chain.from == node && chain.arcs.front() == spoke) {
+                    out = chain;
+                    used[k] = true;
+                    return true;
+                }
+                if (chain.to == node && chain.arcs.back() == spoke) {
+                    out = Chain{ChainArcs(chain.arcs.rbegin(), chain.arcs.rend()), chain.to, chain.from};
+                    used[k] = true;
+                    return true;
+                }
+            }
+            if (spoke->getStartNode() == spoke->getEndNode() || spokeCount(spokeFarNode(spoke, node)) == 2)
+                return false;
+            out = Chain{ChainArcs{spoke}, node, spokeFarNode(spoke, node)};
+            return true;
+        };
+        for (const TopoNode* node : m_left) {
+            if (spokeCount(node) != 2)
+                continue;
+            TopoArc* first = node->getArcSpokes()[0];
+            TopoArc* second = node->getArcSpokes()[1];
+            if (!first || !second || first == second)
+                continue;
+            Chain a;
+            Chain b;
+            if (!away(first, node, a) || !away(second, node, b))
+                continue;
+            Chain joined{ChainArcs(a.arcs.rbegin(), a.arcs.rend()), a.to, b.to};
+            joined.arcs.insert(joined.arcs.end(), b.arcs.begin(), b.arcs.end());
+            if (isKeepable(joined))
+                keep(std::move(joined));
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (!used[k] && isKeepable(kept[k]))
+                keep(std::move(kept[k]));
+        }
+        m_left.clear();
+    }
+
+private:
+    struct Chain {
+        ChainArcs arcs;
+        const TopoNode* from = nullptr;
+        const TopoNode* to = nullptr;
+    };
+    typedef std::pair<const TopoArc*, const TopoNode*> EndKey;
+    struct EndKeyHash {
+        std::size_t operator()(const EndKey& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+        }
+    };
+
+    // Ends that are no pseudo nodes and the arcs joined node to node
+    // through pseudo nodes only, as the walk would give them today.
+    static bool isKeepable(const Chain& chain)
+    {
+        if (chain.arcs.size() < 2 || !chain.from || !chain.to || chain.from == chain.to ||
+            spokeCount(chain.from) == 2 || spokeCount(chain.to) == 2)
+            return false;
+        const TopoNode* at = chain.from;
+        for (std::size_t k = 0; k < chain.arcs.size(); ++k) {
+            const TopoArc* arc = chain.arcs[k];
+            if (!arc || arc->getStartNode() == arc->getEndNode() ||
+                (arc->getStartNode() != at && arc->getEndNode() != at))
+                return false;
+            at = spokeFarNode(arc, at);
+            if (k + 1 < chain.arcs.size() && spokeCount(at) != 2)
+                return false;
+        }
+        return at == chain.to;
+    }
+    void keep(Chain chain)
+    {
+        const EndKey first(chain.arcs.front(), chain.from);
+        const EndKey last(chain.arcs.back(), chain.to);
+        if (m_ends.count(first) != 0 || m_ends.count(last) != 0)
+            return;
+        const std::uint64_t id = ++m_next;
+        m_ends.emplace(first, id);
+        m_ends.emplace(last, id);
+        m_atNode[chain.from].push_back(id);
+        m_atNode[chain.to].push_back(id);
+        m_chains.emplace(id, std::move(chain));
+    }
+    void forget(std::uint64_t id, const Chain& chain)
+    {
+        m_ends.erase(EndKey(chain.arcs.front(), chain.from));
+        m_ends.erase(EndKey(chain.arcs.back(), chain.to));
+        m_chains.erase(id);
+    }
+
+    std::unordered_map<std::uint64_t, Chain> m_chains;
+    std::unordered_map<EndKey, std::uint64_t, EndKeyHash> m_ends;
+    // The chains by their end nodes; an id whose chain went is passed over.
+    std::unordered_map<const TopoNode*, std::vector<std::uint64_t>> m_atNode;
+    std::vector<Chain> m_taken;
+    std::vector<const TopoNode*> m_left;
+    std::size_t m_removalSize = 0;
+    std::uint64_t m_next = 0;
+};
+
 // The verdict of one candidate: Skip and Fail go on to the next candidate
 // (a Fail after the junction-stub test, whose choice the selection falls
 // back on), Pass takes it and Stop ends the scan.
@@ -681,6 +905,17 @@ struct TShapeVerdictReads {
             nodes.push_back(arc->getStartNode());
             nodes.push_back(arc->getEndNode());
         }
+    }
+    // The end arcs' nodes of a chain walked through pseudo nodes: a removal
+    // that takes an arc of the chain takes the whole chain it lies in, end
+    // nodes included, so they stand for the nodes inside it.
+    void addChainNodes(const TShapeArcList& chain)
+    {
+        if (chain.empty())
+            return;
+        addArcNodes(chain.front());
+        if (chain.size() > 1)
+            addArcNodes(chain.back());
     }
 };
 
@@ -920,10 +1155,11 @@ private:
 // The candidate's verdict under the mode; choice is the junction-stub
 // test's pick. lengthOf(arc, length) gives the length of a candidate that
 // is not protected, widthOf(arc) its junction width.
-template <class LengthOf, class WidthOf>
+template <class LengthOf, class WidthOf, class Walk>
 TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const RestrictGroupCounts& counts,
                                      LengthOf lengthOf, WidthOf widthOf, double length, double scale,
-                                     std::uint64_t mode, SkeletonArcLength& choice, TShapeVerdictReads& reads)
+                                     std::uint64_t mode, SkeletonArcLength& choice, TShapeVerdictReads& reads,
+                                     Walk walk)
 {
     const double z = length;
     const double y = scale;
@@ -951,11 +1187,10 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
     reads.addArcNodes(c);
     const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
     TShapeArcList own;
-    TopoNode* j = attached ? TopoArcDelete::cacFalseLinkNode(c, attached, own) : nullptr;
+    TopoNode* j = attached ? walk(c, attached, own) : nullptr;
     if (own.empty() || !j)
         return TShapeVerdict::Pass;
-    for (const TopoArc* arc : own)
-        reads.addArcNodes(arc);
+    reads.addChainNodes(own);
     reads.nodes.push_back(j);
     SkeletonArcLengthList shorts;
     SkeletonArcLengthList longs;
@@ -964,10 +1199,9 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
         if (!spoke)
             continue;
         TShapeArcList chain;
-        const TopoNode* end = tShapeChainAway(spoke, j, chain);
+        const TopoNode* end = tShapeChainAway(spoke, j, chain, walk);
         reads.addArcNodes(spoke);
-        for (const TopoArc* arc : chain)
-            reads.addArcNodes(arc);
+        reads.addChainNodes(chain);
         const double s = tShapeLineLengths(chain);
         if (!end || chain.empty() || spokeCount(end) != 1) {
             longs.emplace_back(spoke, s);
@@ -1055,7 +1289,8 @@ SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, co
     auto widthOf = [triangulation](const TopoArc* arc) { return cacDangleJunctionWidth(triangulation, arc); };
     auto verdictOf = [&](const SkeletonArcLength& entry, SkeletonArcLength& choice) {
         TShapeVerdictReads reads;
-        return tShapeCandidateVerdict(entry, counts, lengthOf, widthOf, length, scale, mode, choice, reads);
+        return tShapeCandidateVerdict(entry, counts, lengthOf, widthOf, length, scale, mode, choice, reads,
+                                      tShapeWalkAfresh);
     };
     return selectTShapeDangleBy(forEachCandidate, verdictOf);
 }
@@ -1069,9 +1304,21 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
     if (initial.empty())
         return false;
     const double tolerance = topology->getFuzzyTolerance();
-    auto chainLength = [&](TopoArc* arc) { return cacDangleChainLength(arc, true, triangulation, tolerance); };
     auto touchesPseudo = [](const TopoArc* arc) {
         return spokeCount(arc->getStartNode()) == 2 || spokeCount(arc->getEndNode()) == 2;
+    };
+    TShapeChainMemo chains;
+    auto walk = [&chains](const TopoArc* arc, const TopoNode* node, TShapeArcList& chain) {
+        return chains.walk(arc, node, chain);
+    };
+    // cacDangleChainLength through the kept chains.
+    auto chainLength = [&](TopoArc* arc) {
+        if (!arc || !arc->getLineString() || !touchesPseudo(arc))
+            return cacDangleChainLength(arc, true, triangulation, tolerance);
+        TShapeArcList chain;
+        const TopoNode* through = spokeCount(arc->getStartNode()) == 2 ? arc->getStartNode() : arc->getEndNode();
+        const TopoNode* chainEnd = walk(arc, through, chain);
+        return cacWalkedChainLength(chain, chainEnd, true, triangulation, tolerance);
     };
     TShapeCandidateQueue candidates;
     // Measures that depend only on the arcs and on the spokes at the nodes
@@ -1128,7 +1375,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         const SkeletonArcLength chosen = candidates.select(
             [&](const SkeletonArcLength& entry, SkeletonArcLength& choice, TShapeVerdictReads& reads) {
                 return tShapeCandidateVerdict(entry, counts, unprotectedLength, widthOf, length, scale, mode, choice,
-                                              reads);
+                                              reads, walk);
             });
         TopoArc* d = chosen.first;
         if (!d)
@@ -1143,15 +1390,16 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             if (removal.size() > 1 && removal.back()) {
                 TopoArc* last = removal.back();
                 TopoNode* at = spokeCount(last->getStartNode()) == 2 ? last->getEndNode() : last->getStartNode();
-                TopoArcDelete::cacLinkDangleArcs(at, last, linked);
+                tShapeLinkDangleArcs(at, last, linked, walk);
             }
         } else {
             removal.push_back(d);
-            TopoArcDelete::cacLinkDangleArcs(n, d, linked);
+            tShapeLinkDangleArcs(n, d, linked, walk);
         }
         removeArcsFromGroups(removal, groups);
         const TShapeNodeSet touched = tShapeEndNodes(removal);
         junctions.beforeRemoval(touched, removal);
+        chains.beforeRemoval(touched, removal);
         // The candidates whose key the removal may change: those at the
         // removal's end nodes (their pseudo-node test), those it merges or
         // re-measures, and those whose kept measures it drops.
@@ -1164,6 +1412,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         }
         Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removal, false);
         const TShapeArcList& removedArcs = *info.removedArcs;
+        chains.afterRemoval(removedArcs);
         auto isRemoved = [&](const TopoArc* arc) {
             return std::find(removedArcs.begin(), removedArcs.end(), arc) != removedArcs.end();
         };
@@ -1243,14 +1492,11 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
                 continue;
             }
             TShapeArcList chain;
-            TopoArcDelete::getFalseDangleArc(arc, const_cast<TopoNode*>(through), chain);
+            walk(arc, through, chain);
             const double value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
-            std::vector<const TopoNode*> read;
-            for (const TopoArc* link : chain) {
-                read.push_back(link->getStartNode());
-                read.push_back(link->getEndNode());
-            }
-            chainLengths.add(arc, value, read);
+            TShapeVerdictReads read;
+            read.addChainNodes(chain);
+            chainLengths.add(arc, value, read.nodes);
             candidates.second(arc) = value;
         }
         candidates.reorder(review, keyOf);
