@@ -1,0 +1,61 @@
+#pragma once
+// The exported face of drawing document storage: styles as XML elements and
+// text files of XML documents. Every operation is static; texts returned are
+// new arrays the caller releases with freeString, null standing for the
+// empty text. Readers never let bad input end the process: a text that does
+// not parse (or nests deeper than outside documents may) writes one line to
+// the error log "GraphicsKitError.text" of the working directory and gives
+// the empty result.
+#include <string>
+
+namespace Vel {
+namespace GraphicsKit {
+
+class FillProperties;
+class LineProperties;
+class PatternProperties;
+
+class GraphicsKitStream {
+public:
+    GraphicsKitStream() = delete;
+
+    static LineProperties* loadLinePropertiesFromXML(const char* text);
+    static char* saveLinePropertiesToXML(LineProperties* line);
+    static FillProperties* loadFillPropertiesFromXML(const char* text);
+    static char* saveFillPropertiesToXML(FillProperties* fill);
+    // byStoredId: with the pool switch on, a nested line reference names the
+    // pooled line carrying that id (true) or the pool position (false).
+    // nestedByReference: with the pool switch on, the nested line is a
+    // reference element instead of a complete one.
+    static PatternProperties* loadPatternPropertiesFromXML(const char* text, bool byStoredId, bool nestedByReference);
+    static char* savePatternPropertiesToXML(PatternProperties* pattern, bool nestedByReference);
+
+    // The whole file up to its first NUL byte; null for an empty or
+    // unreadable file.
+    static char* loadStreamFromXMLFile(const char* path);
+    // Writes the text as parsed (one element a line, tab indentation, no
+    // declaration) under a temporary name beside the target and renames it
+    // over the target only once completely written; false when the text is
+    // empty, does not parse or the file could not be written, the previous
+    // file then kept as it was.
+    static bool saveStreamToXMLFile(const char* text, const char* path);
+
+    static void freeString(char* text);
+};
+
+// The same element texts as standard strings, for the element code of the
+// library ("" for null).
+namespace StreamElements {
+std::string saveLineProperties(const LineProperties* line);
+std::string saveFillProperties(const FillProperties* fill);
+std::string savePatternProperties(const PatternProperties* pattern, bool nestedByReference);
+// The message and a line end appended to "GraphicsKitError.text".
+void writeErrorLog(const std::string& message);
+// "<operation>: 字符串不是合法的xml格式！"
+std::string parseFailureMessage(const char* operation);
+// New array holding the text, null for "".
+char* copyToNewString(const std::string& text);
+} // namespace StreamElements
+
+} // namespace GraphicsKit
+} // namespace Vel
