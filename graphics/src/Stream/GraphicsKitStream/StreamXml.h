@@ -60,3 +60,32 @@ bool writeParsedXml(rapidxml::xml_document<char>& document, const char* path);
 } // namespace StreamElements
 } // namespace GraphicsKit
 } // namespace Vel
+
+namespace Vel {
+namespace GraphicsKit {
+class FillProperties;
+class LineProperties;
+class PatternProperties;
+namespace StreamElements {
+// New styles read from their elements, or null for a missing required child.
+LineProperties* readStrokeElement(const XmlNode* stroke);
+FillProperties* readFillElement(const XmlNode* fill);
+PatternProperties* readPatternElement(const XmlNode* pattern, bool byStoredId, bool nestedByReference);
+
+// The pool member a reference names: the first carrying the id (byStoredId)
+// or the one at that position; null for a negative id or none found.
+template <typename Pool>
+auto resolvePoolReference(const Pool* pool, int id, bool byStoredId) -> decltype(pool->get(0))
+{
+    if (!pool || id < 0)
+        return nullptr;
+    if (!byStoredId)
+        return id < pool->getCount() ? pool->get(id) : nullptr;
+    for (auto* member : pool->members())
+        if (member->getID() == id)
+            return member;
+    return nullptr;
+}
+} // namespace StreamElements
+} // namespace GraphicsKit
+} // namespace Vel

@@ -91,8 +91,9 @@ void styleElemReadGeneral(const XmlNode* general, LineProperties& line)
     line.setLineJoin(string2LineJoin(styleElemAttr(general, "join").c_str()));
 }
 
-// The line of the given kind read from the element, or null.
-LineProperties* styleElemReadStroke(const XmlNode* stroke)
+} // namespace
+
+LineProperties* readStrokeElement(const XmlNode* stroke)
 {
     const LineStyle kind = string2LineStyle(styleElemAttr(stroke, "type").c_str());
     const XmlNode* general = styleElemChild(stroke, "general");
@@ -139,6 +140,8 @@ LineProperties* styleElemReadStroke(const XmlNode* stroke)
     }
 }
 
+namespace {
+
 void styleElemReadGradient(const XmlNode* gradient, GradientFillProperties& fill, bool withMidColors)
 {
     fill.setStartPoint(parseLocation(styleElemAttr(gradient, "startpoint")));
@@ -182,7 +185,9 @@ void styleElemReadGradient(const XmlNode* gradient, GradientFillProperties& fill
     }
 }
 
-FillProperties* styleElemReadFill(const XmlNode* node)
+} // namespace
+
+FillProperties* readFillElement(const XmlNode* node)
 {
     const int id = styleElemInt(node, "id");
     const bool filled = styleElemFlag(node, "fill");
@@ -241,21 +246,9 @@ FillProperties* styleElemReadFill(const XmlNode* node)
     return fill.release();
 }
 
-bool styleElemPoolOn() { return Context_Vel_Underground::getPropertyPoolManager()->getUsePool(); }
+namespace {
 
-LineProperties* styleElemLineReference(const XmlNode* stroke, bool byStoredId)
-{
-    const int n = styleElemInt(stroke, "id");
-    const auto* pool = Context_Vel_Underground::getPropertyPoolManager()->getLinePropertiesPool();
-    if (n < 0)
-        return nullptr;
-    if (!byStoredId)
-        return n < pool->getCount() ? pool->get(n) : nullptr;
-    for (LineProperties* member : pool->members())
-        if (member->getID() == n)
-            return member;
-    return nullptr;
-}
+bool styleElemPoolOn() { return Context_Vel_Underground::getPropertyPoolManager()->getUsePool(); }
 
 } // namespace
 
@@ -382,7 +375,7 @@ std::string savePatternProperties(const PatternProperties* pattern, bool nestedB
     return text + "</pattern>";
 }
 
-static PatternProperties* loadPatternElement(const XmlNode* node, bool byStoredId, bool nestedByReference)
+PatternProperties* readPatternElement(const XmlNode* node, bool byStoredId, bool nestedByReference)
 {
     PatternProperties* pattern = PropertyFactory::createPatternProperties();
     pattern->setPatternStyle(string2PatternStyle(styleElemAttr(node, "type").c_str()));
@@ -395,11 +388,12 @@ static PatternProperties* loadPatternElement(const XmlNode* node, bool byStoredI
         return pattern;
     const bool poolOn = styleElemPoolOn();
     if (poolOn && nestedByReference) {
-        if (LineProperties* pooled = styleElemLineReference(stroke, byStoredId))
+        if (LineProperties* pooled = resolvePoolReference(Context_Vel_Underground::getPropertyPoolManager()->getLinePropertiesPool(),
+                                                               styleElemInt(stroke, "id"), byStoredId))
             pattern->setLineProperties(pooled, true, true);
         return pattern;
     }
-    LineProperties* line = styleElemReadStroke(stroke);
+    LineProperties* line = readStrokeElement(stroke);
     if (line)
         pattern->setLineProperties(line, true, poolOn);
     return pattern;
@@ -413,7 +407,7 @@ LineProperties* GraphicsKitStream::loadLinePropertiesFromXML(const char* text)
 {
     ParsedXml xml;
     const XmlNode* node = firstElementNamed(xml, text, "stroke", "loadLinePropertiesFromXML");
-    return node ? styleElemReadStroke(node) : nullptr;
+    return node ? readStrokeElement(node) : nullptr;
 }
 
 char* GraphicsKitStream::saveLinePropertiesToXML(LineProperties* line)
@@ -425,7 +419,7 @@ FillProperties* GraphicsKitStream::loadFillPropertiesFromXML(const char* text)
 {
     ParsedXml xml;
     const XmlNode* node = firstElementNamed(xml, text, "fill", "loadFillPropertiesFromXML");
-    return node ? styleElemReadFill(node) : nullptr;
+    return node ? readFillElement(node) : nullptr;
 }
 
 char* GraphicsKitStream::saveFillPropertiesToXML(FillProperties* fill)
@@ -438,7 +432,7 @@ PatternProperties* GraphicsKitStream::loadPatternPropertiesFromXML(const char* t
 {
     ParsedXml xml;
     const XmlNode* node = firstElementNamed(xml, text, "pattern", "loadPatternPropertiesFromXML");
-    return node ? loadPatternElement(node, byStoredId, nestedByReference) : nullptr;
+    return node ? readPatternElement(node, byStoredId, nestedByReference) : nullptr;
 }
 
 char* GraphicsKitStream::savePatternPropertiesToXML(PatternProperties* pattern, bool nestedByReference)

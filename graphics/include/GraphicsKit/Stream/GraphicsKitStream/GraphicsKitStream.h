@@ -12,8 +12,11 @@ namespace Vel {
 namespace GraphicsKit {
 
 class FillProperties;
+class GraphicsProperties;
+class LabelProperties;
 class LineProperties;
 class PatternProperties;
+class ShadowProperties;
 
 class GraphicsKitStream {
 public:
@@ -29,6 +32,18 @@ public:
     // reference element instead of a complete one.
     static PatternProperties* loadPatternPropertiesFromXML(const char* text, bool byStoredId, bool nestedByReference);
     static char* savePatternPropertiesToXML(PatternProperties* pattern, bool nestedByReference);
+    static ShadowProperties* loadShadowPropertiesFromXML(const char* text, bool byStoredId, bool nestedByReference);
+    static char* saveShadowPropertiesToXML(ShadowProperties* shadow, bool nestedByReference);
+    // Fills the target (a label style, else null and the target unchanged),
+    // or gives a new label style for a null target.
+    static GraphicsProperties* loadLabelPropertiesFromXML(const char* text, GraphicsProperties* target,
+                                                          bool byStoredId, bool nestedByReference);
+    static char* saveLabelPropertiesToXML(LabelProperties* label, bool nestedByReference);
+    // asReference: with the pool switch on, the style itself is a reference
+    // to a pooled style (not owned by the caller).
+    static GraphicsProperties* loadGraphicsPropertiesFromXML(const char* text, bool asReference, bool byStoredId,
+                                                             bool nestedByReference);
+    static char* saveGraphicsPropertiesToXML(GraphicsProperties* style, bool asReference, bool nestedByReference);
 
     // The whole file up to its first NUL byte; null for an empty or
     // unreadable file.
@@ -49,6 +64,10 @@ namespace StreamElements {
 std::string saveLineProperties(const LineProperties* line);
 std::string saveFillProperties(const FillProperties* fill);
 std::string savePatternProperties(const PatternProperties* pattern, bool nestedByReference);
+std::string saveShadowProperties(const ShadowProperties* shadow, bool nestedByReference);
+// "" for a style that is no label style.
+std::string saveLabelProperties(const GraphicsProperties* style, bool nestedByReference);
+std::string saveGraphicsProperties(const GraphicsProperties* style, bool asReference, bool nestedByReference);
 // The message and a line end appended to "GraphicsKitError.text".
 void writeErrorLog(const std::string& message);
 // "<operation>: 字符串不是合法的xml格式！"
