@@ -6,12 +6,18 @@
 // not parse (or nests deeper than outside documents may) writes one line to
 // the error log "GraphicsKitError.text" of the working directory and gives
 // the empty result.
+#include <GraphicsKit/Document/GraphicsKitVector.h>
+
+#include <Geometries/Geometry.h>
+
 #include <string>
 
 namespace Vel {
 namespace GraphicsKit {
 
+class DrawObject;
 class FillProperties;
+class GraphicsList;
 class GraphicsProperties;
 class LabelProperties;
 class LineProperties;
@@ -44,6 +50,27 @@ public:
     static GraphicsProperties* loadGraphicsPropertiesFromXML(const char* text, bool asReference, bool byStoredId,
                                                              bool nestedByReference);
     static char* saveGraphicsPropertiesToXML(GraphicsProperties* style, bool asReference, bool nestedByReference);
+
+    static Geometries::Geometry* loadGeometryFromXML(const char* text);
+    static char* saveGeometryToXML(Geometries::Geometry* geometry);
+    // byStoredId: with the pool switch on, the object's style reference names
+    // the pooled style carrying that id (true, after a style block was read)
+    // or the pool position (false).
+    static DrawObject* loadDrawObjectFromXML(const char* text, bool byStoredId);
+    static char* saveDrawObjectToXML(DrawObject* object);
+    // Resets every pooled id to -1 and gives the pooled styles of the block
+    // the ids of the file.
+    static bool loadStylesFromXML(const char* text);
+    static char* saveStylesToXML(GraphicsKitVector<GraphicsProperties*>& styles);
+    static char* saveDrawObjectPropertyToXML(GraphicsKitVector<DrawObject*>& objects);
+    // Appends the document's layers, creating the list when it is null.
+    static void loadGraphicsListFromXML(const char* text, GraphicsList*& list);
+    // Null for a null list or one without layers.
+    static char* saveGraphicsListToXML(GraphicsList* list);
+    static void loadFromXML(const char* path, GraphicsList*& list);
+    // As saveStreamToXMLFile for the document text; false for a list
+    // without layers, no file touched.
+    static bool saveToXML(const char* path, GraphicsList* list);
 
     // The whole file up to its first NUL byte; null for an empty or
     // unreadable file.
