@@ -53,25 +53,6 @@ void docElemKeepFirst(std::vector<T*>& list, std::unordered_set<const void*>& se
         list.push_back(item);
 }
 
-// With the pool on every written reference must name a pooled style: a
-// style given while the switch was off is interned first.
-void docElemInternStyles(DrawObject* object)
-{
-    if (!object)
-        return;
-    if (object->getType() == DrawObjectType_Group) {
-        auto* group = static_cast<DrawGroup*>(object);
-        for (std::uint64_t i = 0; i < group->getChildCount(); ++i)
-            docElemInternStyles(group->getChild(i));
-        return;
-    }
-    GraphicsProperties* style = object->getGraphicsProperties();
-    if (!style || getGraphicsPropertiesIndex(style) >= 0)
-        return;
-    object->setGraphicsProperties(style, false);
-    PropertyFactory::destroyProperties(style, false);
-}
-
 struct DocElemIds {
     int style = -1;
     int line = -1;
@@ -101,6 +82,25 @@ void docElemRestoreIds(GraphicsProperties* pooled, const DocElemIds& ids)
 }
 
 } // namespace
+
+// With the pool on every written reference must name a pooled style: a
+// style given while the switch was off is interned first.
+void internObjectStyles(DrawObject* object)
+{
+    if (!object)
+        return;
+    if (object->getType() == DrawObjectType_Group) {
+        auto* group = static_cast<DrawGroup*>(object);
+        for (std::uint64_t i = 0; i < group->getChildCount(); ++i)
+            internObjectStyles(group->getChild(i));
+        return;
+    }
+    GraphicsProperties* style = object->getGraphicsProperties();
+    if (!style || getGraphicsPropertiesIndex(style) >= 0)
+        return;
+    object->setGraphicsProperties(style, false);
+    PropertyFactory::destroyProperties(style, false);
+}
 
 std::string saveStyles(const std::vector<GraphicsProperties*>& entries)
 {
@@ -170,7 +170,6 @@ std::string saveGeometryElement(const Geometries::Geometry* geometry)
         + "</geometry>";
 }
 
-std::string saveDrawObject(DrawObject* object);
 
 std::string saveSimpleDrawObject(DrawObject* object)
 {
@@ -246,7 +245,7 @@ std::string saveDrawLayer(DrawLayer* layer)
     std::string styles;
     if (docElemPoolOn()) {
         for (DrawObject* object : objects)
-            docElemInternStyles(object);
+            internObjectStyles(object);
         styles = saveDrawObjectProperty(objects);
     }
     std::string text = "<Layer" + xmlAttribute("name", layer->getName()) + ">"

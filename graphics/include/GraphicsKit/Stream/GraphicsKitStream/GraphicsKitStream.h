@@ -11,10 +11,12 @@
 #include <Geometries/Geometry.h>
 
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace GraphicsKit {
 
+class DrawLayer;
 class DrawObject;
 class FillProperties;
 class GraphicsList;
@@ -82,6 +84,28 @@ public:
     // file then kept as it was.
     static bool saveStreamToXMLFile(const char* text, const char* path);
 
+    // SQLite databases: a describing row of the list, the table of layer
+    // names and ids, one table a non-empty layer (its style block row with
+    // the pool on, then one object text a row). A document is written into
+    // a temporary file beside the target in one transaction and renamed over
+    // it only when every step succeeded; a layer whose table name would
+    // collide with another's (SQLite ignores case) or a describing table's
+    // gets "_" and its position appended. Readers open existing files only.
+    static bool saveGraphicsListToSqlite(const char* path, GraphicsList* list);
+    static void loadGraphicsListFromSqlite(const char* path, GraphicsList*& list);
+    static bool saveGraphicsListDescribeToSqlite(const char* path, const char* table, const char* columns,
+                                                 const char* insert, GraphicsList* list);
+    // A list without layers whose active layer is a placeholder outside its
+    // layer list, carrying the stored active id and name: the caller
+    // releases both.
+    static GraphicsList* loadGraphicsListDescribeFromSqlite(const char* path, const char* table);
+    static bool saveDrawLayerDescribeToSqlite(const char* path, const char* table, const char* columns,
+                                              const char* insert, GraphicsList* list);
+    static std::vector<std::string> loadDrawLayerDescribeFromSqlite(const char* path, const char* table);
+    static bool saveDrawLayerToSqlite(const char* path, const char* table, const char* columns, const char* insert,
+                                      DrawLayer* layer);
+    static DrawLayer* loadDrawLayerFromSqlite(const char* path, const char* table);
+
     static void freeString(char* text);
 };
 
@@ -95,6 +119,14 @@ std::string saveShadowProperties(const ShadowProperties* shadow, bool nestedByRe
 // "" for a style that is no label style.
 std::string saveLabelProperties(const GraphicsProperties* style, bool nestedByReference);
 std::string saveGraphicsProperties(const GraphicsProperties* style, bool asReference, bool nestedByReference);
+std::string saveStyles(const std::vector<GraphicsProperties*>& entries);
+std::string saveDrawObjectProperty(const std::vector<DrawObject*>& objects);
+std::string saveDrawObject(DrawObject* object);
+std::string saveDrawLayer(DrawLayer* layer);
+std::string saveGraphicsList(GraphicsList* list);
+// With the pool on, a style the object (or a group member) holds outside
+// the pool is replaced by its pooled equal, so that references resolve.
+void internObjectStyles(DrawObject* object);
 // The message and a line end appended to "GraphicsKitError.text".
 void writeErrorLog(const std::string& message);
 // "<operation>: 字符串不是合法的xml格式！"
