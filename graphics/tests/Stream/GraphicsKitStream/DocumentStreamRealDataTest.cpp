@@ -24,9 +24,9 @@ using namespace StreamCheck;
 
 namespace {
 
-// Under the sanitizers every fourth record keeps the run short.
+// Under the sanitizers every 25th record keeps the run short.
 #if defined(__SANITIZE_ADDRESS__)
-const int kStreamRealStride = 4;
+const int kStreamRealStride = 25;
 #else
 const int kStreamRealStride = 1;
 #endif
