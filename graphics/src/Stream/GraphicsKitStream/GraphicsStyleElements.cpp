@@ -38,26 +38,32 @@ bool gsElemIsLabel(const GraphicsProperties* style)
     return style->getDrawProperty() == DrawProperty_Text || style->getDrawProperty() == DrawProperty_TextAdvance;
 }
 
+// A line or fill part: the pooled style a reference names, or a new one
+// read from the complete element; null when neither gives one.
+LineProperties* gsElemLinePart(const XmlNode* stroke, bool byReference, bool byStoredId)
+{
+    return byReference ? resolvePoolReference(gsElemPools().getLinePropertiesPool(), gsElemInt(stroke, "id"), byStoredId)
+                       : readStrokeElement(stroke);
+}
+
+FillProperties* gsElemFillPart(const XmlNode* fill, bool byReference, bool byStoredId)
+{
+    return byReference ? resolvePoolReference(gsElemPools().getFillPropertiesPool(), gsElemInt(fill, "id"), byStoredId)
+                       : readFillElement(fill);
+}
+
 // The parts named by the children stroke, fill and pattern, handed to the
 // holder (taken over; interned with the pool switch on).
 void gsElemReadBasicParts(const XmlNode* node, GraphicsProperties& holder, bool byStoredId, bool nestedByReference)
 {
     const bool poolOn = gsElemPoolOn();
     const bool byReference = poolOn && nestedByReference;
-    if (const XmlNode* stroke = node->first_node("stroke")) {
-        LineProperties* line = byReference
-            ? resolvePoolReference(gsElemPools().getLinePropertiesPool(), gsElemInt(stroke, "id"), byStoredId)
-            : readStrokeElement(stroke);
-        if (line)
+    if (const XmlNode* stroke = node->first_node("stroke"))
+        if (LineProperties* line = gsElemLinePart(stroke, byReference, byStoredId))
             holder.setLineProperties(line, true, poolOn);
-    }
-    if (const XmlNode* fillNode = node->first_node("fill")) {
-        FillProperties* fill = byReference
-            ? resolvePoolReference(gsElemPools().getFillPropertiesPool(), gsElemInt(fillNode, "id"), byStoredId)
-            : readFillElement(fillNode);
-        if (fill)
+    if (const XmlNode* fillNode = node->first_node("fill"))
+        if (FillProperties* fill = gsElemFillPart(fillNode, byReference, byStoredId))
             holder.setFillProperties(fill, true, poolOn);
-    }
     if (const XmlNode* patternNode = node->first_node("pattern")) {
         PatternProperties* pattern = byReference
             ? resolvePoolReference(gsElemPools().getPatternPropertiesPool(), gsElemInt(patternNode, "id"), byStoredId)
@@ -135,23 +141,15 @@ void gsElemReadLabel(const XmlNode* node, LabelProperties& label, bool byStoredI
     const bool byReference = poolOn && nestedByReference;
     if (const XmlNode* outline = advance->first_node("outline")) {
         advanced.setOutline(gsElemFlag(outline, "set"));
-        if (const XmlNode* stroke = outline->first_node("stroke")) {
-            LineProperties* line = byReference
-                ? resolvePoolReference(gsElemPools().getLinePropertiesPool(), gsElemInt(stroke, "id"), byStoredId)
-                : readStrokeElement(stroke);
-            if (line)
+        if (const XmlNode* stroke = outline->first_node("stroke"))
+            if (LineProperties* line = gsElemLinePart(stroke, byReference, byStoredId))
                 advanced.setLineProperties(line, true, poolOn);
-        }
     }
     if (const XmlNode* backrect = advance->first_node("backrect")) {
         advanced.setBackRect(gsElemFlag(backrect, "set"));
-        if (const XmlNode* fillNode = backrect->first_node("fill")) {
-            FillProperties* fill = byReference
-                ? resolvePoolReference(gsElemPools().getFillPropertiesPool(), gsElemInt(fillNode, "id"), byStoredId)
-                : readFillElement(fillNode);
-            if (fill)
+        if (const XmlNode* fillNode = backrect->first_node("fill"))
+            if (FillProperties* fill = gsElemFillPart(fillNode, byReference, byStoredId))
                 advanced.setFillProperties(fill, true, poolOn);
-        }
     }
 }
 

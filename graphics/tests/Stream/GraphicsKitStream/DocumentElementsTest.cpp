@@ -19,11 +19,6 @@ using Vel::Geometries::Point;
 
 namespace {
 
-struct DocTestListRelease {
-    void operator()(GraphicsList* list) const { GraphicsList::destroy(list); }
-};
-using DocTestList = std::unique_ptr<GraphicsList, DocTestListRelease>;
-
 class DocumentElementsTest : public StreamFixture {
 protected:
     static GraphicsProperties* style(const Color& line, double width, bool withFill)
@@ -99,13 +94,13 @@ TEST_F(DocumentElementsTest, DocumentsReadBackAsWritten)
         Context_Vel_Underground::destroyAll();
         if (!poolOn)
             poolOff();
-        DocTestList list(document());
+        StreamList list(document());
         const std::string text = saved(list.get());
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find("<Layer name=\"\">"), std::string::npos) << "the empty layer is not written";
         GraphicsList* read = nullptr;
         GraphicsKitStream::loadGraphicsListFromXML(text.c_str(), read);
-        DocTestList owned(read);
+        StreamList owned(read);
         ASSERT_NE(read, nullptr);
         // The new list's own default layer is empty and so not written.
         ASSERT_EQ(read->getLayerCount(), 3u);
@@ -184,7 +179,7 @@ TEST_F(DocumentElementsTest, ObjectReadingRules)
                               "<Layer name=\"empty\"><styles/><objects/></Layer>"
                               "<Layer name=\"nothing made\"><styles/><objects><DrawObject drawtype=\"DrawObjectType_Image\"/></objects></Layer>"
                               "</SymbolMap>";
-    DocTestList list(GraphicsList::create());
+    StreamList list(GraphicsList::create());
     const std::uint64_t before = list->getLayerCount();
     GraphicsList* target = list.get();
     GraphicsKitStream::loadGraphicsListFromXML(layer.c_str(), target);
@@ -202,7 +197,7 @@ TEST_F(DocumentElementsTest, UnpooledStylesAreInternedBeforeWriting)
 {
     // A style given while the switch was off, the switch then on again.
     poolOff();
-    DocTestList list(GraphicsList::create());
+    StreamList list(GraphicsList::create());
     DrawLine* line = DrawObjectFactory::createDrawLine(0, 0, 1, 1);
     line->setGraphicsProperties(style(Color(255, 7, 8, 9), 3, false), true);
     list->getLayer(0)->add(line, true, true);
@@ -211,7 +206,7 @@ TEST_F(DocumentElementsTest, UnpooledStylesAreInternedBeforeWriting)
     EXPECT_EQ(text.find("<style id=\"-1\"/>"), std::string::npos) << text;
     GraphicsList* read = nullptr;
     GraphicsKitStream::loadGraphicsListFromXML(text.c_str(), read);
-    DocTestList owned(read);
+    StreamList owned(read);
     ASSERT_EQ(read->getLayerCount(), 2u);
     const GraphicsProperties* back = read->getLayer(1)->getObject(0)->getGraphicsProperties();
     ASSERT_NE(back, nullptr);
@@ -223,22 +218,22 @@ TEST_F(DocumentElementsTest, DocumentFiles)
 {
     const std::string path = scratchPath("doc.xml");
     writeFile(path, "<old/>");
-    DocTestList empty(GraphicsList::create());
+    StreamList empty(GraphicsList::create());
     empty->clearLayers();
     EXPECT_EQ(GraphicsKitStream::saveGraphicsListToXML(empty.get()), nullptr);
     EXPECT_FALSE(GraphicsKitStream::saveToXML(path.c_str(), empty.get()));
     EXPECT_FALSE(GraphicsKitStream::saveToXML(path.c_str(), nullptr));
     EXPECT_EQ(readFile(path), "<old/>");
-    DocTestList list(document());
+    StreamList list(document());
     ASSERT_TRUE(GraphicsKitStream::saveToXML(path.c_str(), list.get()));
     EXPECT_NE(readFile(path).find("\n\t<Backcolor>\n\t\t<A>255</A>"), std::string::npos);
     GraphicsList* fromFile = nullptr;
     GraphicsKitStream::loadFromXML(path.c_str(), fromFile);
-    DocTestList ownedFile(fromFile);
+    StreamList ownedFile(fromFile);
     GraphicsList* fromText = nullptr;
     const std::string text = saved(list.get());
     GraphicsKitStream::loadGraphicsListFromXML(text.c_str(), fromText);
-    DocTestList ownedText(fromText);
+    StreamList ownedText(fromText);
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(saved(fromFile), saved(fromText));
     GraphicsList* untouched = nullptr;

@@ -31,11 +31,6 @@ const int kStreamRealStride = 25;
 const int kStreamRealStride = 1;
 #endif
 
-struct StreamRealListRelease {
-    void operator()(GraphicsList* list) const { GraphicsList::destroy(list); }
-};
-using StreamRealList = std::unique_ptr<GraphicsList, StreamRealListRelease>;
-
 struct StreamRealLayer {
     const char* folder;
     const char* file;
@@ -123,7 +118,7 @@ protected:
 
 TEST_F(DocumentStreamRealDataTest, FiveLayersReadBackExactly)
 {
-    StreamRealList list(realDocument());
+    StreamList list(realDocument());
     std::uint64_t objects = 0;
     for (std::uint64_t l = 0; l < list->getLayerCount(); ++l)
         objects += list->getLayer(l)->getCount();
@@ -132,7 +127,7 @@ TEST_F(DocumentStreamRealDataTest, FiveLayersReadBackExactly)
     GraphicsList* fromText = nullptr;
     GraphicsKitStream::loadGraphicsListFromXML(streamText(GraphicsKitStream::saveGraphicsListToXML(list.get())).c_str(),
                                                fromText);
-    StreamRealList ownedText(fromText);
+    StreamList ownedText(fromText);
     ASSERT_NE(fromText, nullptr);
     expectSameDocument(*list, *fromText, 1);
     EXPECT_STREQ(fromText->getLayer(3)->getName(), "建筑 中文");
@@ -141,7 +136,7 @@ TEST_F(DocumentStreamRealDataTest, FiveLayersReadBackExactly)
     ASSERT_TRUE(GraphicsKitStream::saveToXML(xmlPath.c_str(), list.get()));
     GraphicsList* fromFile = nullptr;
     GraphicsKitStream::loadFromXML(xmlPath.c_str(), fromFile);
-    StreamRealList ownedFile(fromFile);
+    StreamList ownedFile(fromFile);
     ASSERT_NE(fromFile, nullptr);
     expectSameDocument(*list, *fromFile, 1);
 
@@ -149,7 +144,7 @@ TEST_F(DocumentStreamRealDataTest, FiveLayersReadBackExactly)
     ASSERT_TRUE(GraphicsKitStream::saveGraphicsListToSqlite(dbPath.c_str(), list.get()));
     GraphicsList* fromDb = nullptr;
     GraphicsKitStream::loadGraphicsListFromSqlite(dbPath.c_str(), fromDb);
-    StreamRealList ownedDb(fromDb);
+    StreamList ownedDb(fromDb);
     ASSERT_NE(fromDb, nullptr);
     expectSameDocument(*list, *fromDb, 1);
     EXPECT_STREQ(fromDb->getLayer(4)->getName(), "nul");

@@ -13,11 +13,6 @@ using namespace StreamCheck;
 
 namespace {
 
-struct SqlTestListRelease {
-    void operator()(GraphicsList* list) const { GraphicsList::destroy(list); }
-};
-using SqlTestList = std::unique_ptr<GraphicsList, SqlTestListRelease>;
-
 class SqliteFormTest : public StreamFixture {
 protected:
     // Layers of the given names, each holding lines whose ids are the
@@ -71,7 +66,7 @@ TEST_F(SqliteFormTest, CollidingLayersKeepTheirObjects)
         if (!poolOn)
             poolOff();
         const std::string path = scratchPath(poolOn ? "on.sqlite" : "off.sqlite");
-        SqlTestList list(layers({{"roads", 2}, {"Roads", 1}, {"roads", 3}, {"", 1}, {"nul", 2}, {"empty", 0},
+        StreamList list(layers({{"roads", 2}, {"Roads", 1}, {"roads", 3}, {"", 1}, {"nul", 2}, {"empty", 0},
                                  {"GraphicsListDescribe", 1}, {"drawlayerdescribe", 1}, {"ä中文", 1}}));
         list->setActiveLayer(list->getLayer(2));
         list->setBackgroundColor(Color(128, 1, 2, 3));
@@ -81,7 +76,7 @@ TEST_F(SqliteFormTest, CollidingLayersKeepTheirObjects)
                                                           "GraphicsListDescribe_6", "drawlayerdescribe_7", "ä中文"}));
         GraphicsList* read = nullptr;
         GraphicsKitStream::loadGraphicsListFromSqlite(path.c_str(), read);
-        SqlTestList owned(read);
+        StreamList owned(read);
         ASSERT_NE(read, nullptr);
         // The new list's default layer first, then every non-empty layer.
         ASSERT_EQ(read->getLayerCount(), 9u);
@@ -109,7 +104,7 @@ TEST_F(SqliteFormTest, SavesAndLoadsNeverDestroyOrCreateFiles)
     EXPECT_FALSE(GraphicsKitStream::saveGraphicsListToSqlite(path.c_str(), nullptr));
     EXPECT_EQ(readFile(path), "previous");
     // A folder that does not exist: nothing can be written.
-    SqlTestList list(layers({{"a", 1}}));
+    StreamList list(layers({{"a", 1}}));
     EXPECT_FALSE(GraphicsKitStream::saveGraphicsListToSqlite(scratchPath("none/doc.sqlite").c_str(), list.get()));
     // Not a database: nothing read, nothing changed.
     GraphicsList* read = nullptr;
@@ -126,7 +121,7 @@ TEST_F(SqliteFormTest, SavesAndLoadsNeverDestroyOrCreateFiles)
 TEST_F(SqliteFormTest, DescribingRows)
 {
     const std::string path = scratchPath("d.sqlite");
-    SqlTestList list(layers({{"a", 1}}));
+    StreamList list(layers({{"a", 1}}));
     list->setActiveLayer(list->getLayer(0));
     ASSERT_TRUE(GraphicsKitStream::saveGraphicsListToSqlite(path.c_str(), list.get()));
     // A colour of three parts leaves the constructor's.
@@ -136,7 +131,7 @@ TEST_F(SqliteFormTest, DescribingRows)
     sqlite3_close(db);
     GraphicsList* described = GraphicsKitStream::loadGraphicsListDescribeFromSqlite(path.c_str(), "GraphicsListDescribe");
     ASSERT_NE(described, nullptr);
-    SqlTestList fresh(GraphicsList::create());
+    StreamList fresh(GraphicsList::create());
     EXPECT_EQ(described->getBackgroundColor(), fresh->getBackgroundColor());
     EXPECT_EQ(described->getLayerCount(), 0u);
     ASSERT_NE(described->getActiveLayer(), nullptr);

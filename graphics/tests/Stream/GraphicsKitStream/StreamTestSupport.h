@@ -6,6 +6,7 @@
 
 #include "../../Styles/StyleTestSupport.h"
 
+#include <GraphicsKit/Document/GraphicsList.h>
 #include <GraphicsKit/Stream/GraphicsKitStream/GraphicsKitStream.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ struct StreamTextRelease {
     void operator()(char* text) const { GraphicsKitStream::freeString(text); }
 };
 using StreamText = std::unique_ptr<char, StreamTextRelease>;
+
+struct StreamListRelease {
+    void operator()(GraphicsList* list) const { GraphicsList::destroy(list); }
+};
+using StreamList = std::unique_ptr<GraphicsList, StreamListRelease>;
 
 inline std::string streamText(char* text)
 {
