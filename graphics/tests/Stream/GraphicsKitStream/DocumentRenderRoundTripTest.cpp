@@ -86,6 +86,20 @@ protected:
         member->setGraphicsProperties(outline, false);
         group->addChild(member, true);
         layer->add(group, true, true);
+        // The text kinds, over a label style of the pinned font.
+        LabelProperties* text = PropertyFactory::createLabelProperties();
+        text->setFontName("DejaVu Sans");
+        text->setFontSize(4);
+        text->setFontColor(Color(255, 0, 0, 0));
+        DrawLabel* label = DrawObjectFactory::createDrawLabel(Point(60, 82), Point(95, 88));
+        label->getLabelContent()->add("Ab");
+        label->setGraphicsProperties(text, false);
+        layer->addFirst(label, true, true);
+        DrawLabelPoint* named = DrawObjectFactory::createDrawLabelPoint(Point(20, 80));
+        named->setName("x");
+        named->setGraphicsProperties(text, false);
+        layer->addFirst(named, true, true);
+        PropertyFactory::destroyProperties(text, true);
         PropertyFactory::destroyProperties(shared, true);
         PropertyFactory::destroyProperties(outline, true);
         return list;
@@ -106,6 +120,8 @@ protected:
 
 TEST_F(DocumentRenderRoundTripTest, RendersTheSameAfterEveryForm)
 {
+    if (!PaintCheck::pinnedFontReady())
+        GTEST_SKIP() << "no DejaVuSans.ttf beside the program (fonts-dejavu-core)";
     StreamList list(renderDocument());
     ContextPtr before = render(list.get(), "before");
     EXPECT_GT(RenderCheck::colourCount(before.get(), PaintCheck::kRed, 0, 0, 100, 100), 100);
