@@ -242,3 +242,29 @@ TEST_F(DocumentElementsTest, DocumentFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentElementsTest, EqualBlockEntriesShareOnePooledStyle)
+{
+    const std::string stroke = "type=\"LineStyle_Solid\"><general UnitType=\"UintType_Pixel\" width=\"2\" color=\"-1\" "
+                               "join=\"LineJoin_Round\"/></stroke>";
+    const std::string block = "<styles><stroke_styles><stroke id=\"3\" " + stroke + "<stroke id=\"5\" " + stroke
+        + "</stroke_styles><property_styles><style id=\"8\" type=\"DrawProperty_Self\"><stroke id=\"3\"/></style>"
+          "<style id=\"9\" type=\"DrawProperty_Self\"><stroke id=\"5\"/></style></property_styles></styles>";
+    ASSERT_TRUE(GraphicsKitStream::loadStylesFromXML(block.c_str()));
+    ASSERT_EQ(pools().getLinePropertiesPool()->getCount(), 1);
+    EXPECT_EQ(pools().getLinePropertiesPool()->get(0)->getID(), 5) << "the later entry's id";
+    // The style naming the earlier id found no line; the later one did.
+    GraphicsProperties* withLine = GraphicsKitStream::loadGraphicsPropertiesFromXML("<style id=\"9\"/>", true, true, true);
+    ASSERT_NE(withLine, nullptr);
+    EXPECT_EQ(withLine->getLineProperties(), pools().getLinePropertiesPool()->get(0));
+    GraphicsProperties* without = GraphicsKitStream::loadGraphicsPropertiesFromXML("<style id=\"8\"/>", true, true, true);
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(without->getLineProperties(), nullptr);
+    EXPECT_FALSE(GraphicsKitStream::loadStylesFromXML("<style/>"));
+    EXPECT_FALSE(GraphicsKitStream::loadStylesFromXML("abc"));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"loadStylesFromXML: 字符串不是合法的xml格式！"}));
+}
+
+} // namespace
