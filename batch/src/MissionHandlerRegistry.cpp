@@ -134,6 +134,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataRingShapeIdentifyMission", &FunctionsProcessing::ParseDataRingShapeIdentifyMission},
         {"ParseIsolatePolygonSelectMission", &FunctionsProcessing::ParseIsolatePolygonSelectMission},
         {"ParseDataPolygonRemoveByAdjacentMission", &FunctionsProcessing::ParseDataPolygonRemoveByAdjacentMission},
+        {"ParsePolygonRecFilterMission", &FunctionsProcessing::ParsePolygonRecFilterMission},
         {"ParseChangeLinearRingStartPointMission", &FunctionsProcessing::ParseChangeLinearRingStartPointMission},
         {"ParsePolygonInnerInfoMission", &FunctionsProcessing::ParsePolygonInnerInfoMission},
         {"ParseGeometrySptialInfoMission", &FunctionsProcessing::ParseGeometrySptialInfoMission},

@@ -856,6 +856,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
         "output made after it with `IsolateField` filled.",
         kAtParameter},
+    {237, "buildings", "polygons kept by their rectangles",
+        "Keeps the polygons of each `PolygonDataStores` layer whose minimum bounding rectangle passes the "
+        "`MinRecWidth` test on its shorter side and the `MinRecLength` test on its longer side, each compared by "
+        "its `Method`; a multipolygon's passing parts become features of their own. Each layer is written into "
+        "the `DstDataStores` output of its position; the run's result is the mission's.",
+        kAtParameter},
     {236, "buildings", "skeleton lines of rectangles",
         "Builds the skeleton lines of the `RecPolygonDataStores` rectangles, guided by the `RefPointDataStores` "
         "points unless bit 1 of `ModeStyle` is set, one `DstDataStore` line layer a template layer, with optional "
