@@ -20,6 +20,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseBoundaryCrossClipMission", &FunctionsProcessingExt::ParseBoundaryCrossClipMission},
         {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
+        {"ParseRoadBuildingAdjusterMission", &FunctionsProcessingExt::ParseRoadBuildingAdjusterMission},
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
         {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},

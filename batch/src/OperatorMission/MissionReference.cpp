@@ -271,6 +271,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "destination is changed in a staged copy that replaces it after success.",
         "`SrcFilePath`, `DstFilePath`: children of `ParaIn`; `PrimaryField`, `Field` (and every element after the "
         "first `Field`), each with `srcField` and `dstField` attributes: children of `ParaIn/Parameter`"},
+    {104, "roads", "roads adjusted against buildings",
+        "Adjusts the roads of the `roadDataStore` layer against the buildings of the `buildDataStore` layer, one "
+        "work area of the `toolDataStore` layer at a time, into the last `ParaOut` child noted `ResRoadLayer` (made "
+        "after the road layer); all three layers are needed, and the run's result is the mission's.",
+        "layers: children of `ParaIn` by their `note`, a role named twice counting with its last layer; settings: "
+        "children of `ParaIn/Parameter`, which must be present"},
     {103, "land use", "polygon merge by class",
         "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
         "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "
