@@ -21,6 +21,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataPointRemakeMission", &FunctionsProcessingExt::ParseDataPointRemakeMission},
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
         {"ParseRoadBuildingAdjusterMission", &FunctionsProcessingExt::ParseRoadBuildingAdjusterMission},
+        {"ParsePolygonAdjusterMission", &FunctionsProcessingExt::ParsePolygonAdjusterMission},
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
         {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},

@@ -1,6 +1,8 @@
-// Mission 104 among ids 100-178, built on the operator-mission frame: the
-// roads of a road layer adjusted against the buildings beside them, work
-// area by work area of a tool layer, into the result road layer.
+// Missions 104 and 105 among ids 100-178, built on the operator-mission
+// frame: the roads of a road layer adjusted against the buildings beside
+// them, work area by work area of a tool layer, into the result road layer;
+// a building layer and its hut layers made free of overlaps into their
+// result layers.
 
 #include <TaskRunner/FunctionsProcessingExt.h>
 
@@ -12,12 +14,14 @@
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <RefineOps/PolygonAnalysis/DataPolygonAdjuster.h>
 #include <RefineOps/RoadAdjust/DataRoadBuildAdjuster.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -50,16 +54,37 @@ StoreCore::DataStore* roadBuildLastOpened(const OperatorStores& stores, const st
     return nullptr;
 }
 
+// The children of ParaOut with the note, in document order.
+std::vector<const MissionElement*> buildingRefineNoted(const MissionElement* paraOut, const char* note)
+{
+    std::vector<const MissionElement*> found;
+    for (const MissionElement* child = paraOut != nullptr ? paraOut->first_node() : nullptr; child != nullptr;
+         child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element && getAttributeText(child, "note") == note)
+            found.push_back(child);
+    }
+    return found;
+}
+
 // The last child of ParaOut noted "ResRoadLayer", or null.
 const MissionElement* roadBuildResultElement(const MissionElement* paraOut)
 {
-    const MissionElement* found = nullptr;
-    for (const MissionElement* child = paraOut != nullptr ? paraOut->first_node() : nullptr; child != nullptr;
-         child = child->next_sibling()) {
-        if (child->type() == rapidxml::node_element && getAttributeText(child, "note") == "ResRoadLayer")
-            found = child;
-    }
-    return found;
+    const std::vector<const MissionElement*> found = buildingRefineNoted(paraOut, "ResRoadLayer");
+    return found.empty() ? nullptr : found.back();
+}
+
+const SetterBinding<RefineOps::DataPolygonAdjuster>& polygonAdjusterSetters()
+{
+    using Op = RefineOps::DataPolygonAdjuster;
+    static const SetterBinding<Op> kSetters = {
+        {"setIntersectAreaEpsilon", bindSetter<Op, double>(&Op::setIntersectAreaEpsilon)},
+        {"setRemainAreaEpsilon", bindSetter<Op, double>(&Op::setRemainAreaEpsilon)},
+        {"setOffsetEpsilon", bindSetter<Op, double>(&Op::setOffsetEpsilon)},
+        {"setShrinkEpsilon", bindSetter<Op, double>(&Op::setShrinkEpsilon)},
+        {"setFilterHutInRing", bindSetter<Op, bool>(&Op::setFilterHutInRing)},
+        {"setCrossProcess", bindSetter<Op, bool>(&Op::setCrossProcess)},
+    };
+    return kSetters;
 }
 
 } // namespace
@@ -83,6 +108,8 @@ bool FunctionsProcessingExt::ParseRoadBuildingAdjusterMission(const MissionEleme
     MissionReport::noteAllAsked(plan.paraOut);
     if (resultElement == nullptr)
         return noOutputMade("ResRoadLayer");
+    // The set keeps pointing at its planned outputs: they outlive it.
+    PlannedOutput planned{resultElement, "result", "road"};
     OperatorStores stores(plan, base);
     stores.openInputs();
     size_t roadIndex = 0;
@@ -94,7 +121,7 @@ bool FunctionsProcessingExt::ParseRoadBuildingAdjusterMission(const MissionEleme
         if (!stores.anyOpened({list}))
             return noSourceOpened(stores, {list});
     }
-    PlannedOutput planned{resultElement, "result", "road", roadIndex};
+    planned.templateIndex = roadIndex;
     if (!stores.createOutputFrom(planned, road))
         return noOutputMade("ResRoadLayer");
     StoreCore::DataStore* result = stores.outputs("result").front();
@@ -109,6 +136,66 @@ bool FunctionsProcessingExt::ParseRoadBuildingAdjusterMission(const MissionEleme
     const bool ran = adjuster.process();
     adjuster.reset();
     return extFinish(stores, ran, "道路建筑物调整");
+}
+
+bool FunctionsProcessingExt::ParsePolygonAdjusterMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolygonAdjusterMission, mission, base, plan))
+        return false;
+    if (plan.parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Parameter");
+    // Without a building layer or a hut element there is nothing to adjust:
+    // the mission fails as it is, writing nothing, rather than copying.
+    if (plan.layers("building").empty())
+        return failNoLayers("buildingLayer");
+    if (plan.layers("hut").empty())
+        return failNoLayers("hutLayer");
+    const std::vector<const MissionElement*> buildingResults = buildingRefineNoted(plan.paraOut, "buildingLayer");
+    const std::vector<const MissionElement*> hutResults = buildingRefineNoted(plan.paraOut, "hutLayer");
+    MissionReport::noteAllAsked(plan.paraOut);
+    // Without a result building layer the operator writes nothing at all.
+    if (buildingResults.empty())
+        return noOutputMade("buildingLayer");
+    // The set keeps pointing at its planned outputs: they outlive it and
+    // are never moved.
+    std::vector<PlannedOutput> planned;
+    planned.reserve(1 + hutResults.size());
+    planned.push_back({buildingResults.back(), "result", "building"});
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    size_t buildingIndex = 0;
+    StoreCore::DataStore* building = roadBuildLastOpened(stores, "building", buildingIndex);
+    if (building == nullptr)
+        return noSourceOpened(stores, {"building"});
+    // Each opened hut layer needs the result element of its position: the
+    // operator pairs the two lists once their gaps are closed.
+    const DataStoreList& huts = stores.list("hut");
+    for (size_t i = 0; i < huts.size(); ++i) {
+        if (huts[i] != nullptr && i >= hutResults.size())
+            return StoreCore::LastError::fail("ParaOut", "第 " + std::to_string(i + 1) + " 个 hutLayer 输入图层没有输出图层");
+    }
+    planned[0].templateIndex = buildingIndex;
+    if (!stores.createOutputFrom(planned[0], building))
+        return noOutputMade("buildingLayer");
+    RefineOps::DataPolygonAdjuster adjuster;
+    adjuster.setBuildingLayer(building);
+    adjuster.setResBuildingLayer(stores.outputs("result").front());
+    for (size_t i = 0; i < huts.size(); ++i) {
+        if (huts[i] == nullptr)
+            continue;
+        planned.push_back({hutResults[i], "resultHut", "hut", i});
+        if (!stores.createOutputFrom(planned.back(), huts[i]))
+            return noOutputMade("hutLayer");
+        adjuster.addHutLayer(huts[i]);
+        adjuster.addResHutLayer(stores.outputs("resultHut").back());
+    }
+    if (!applyCalls(adjuster, polygonAdjusterSetters(), plan.deferredCalls))
+        return false;
+    adjuster.process();
+    const bool ran = !StoreCore::LastError::has();
+    adjuster.reset();
+    return extFinish(stores, ran, "建筑物与棚房调整");
 }
 
 } // namespace TaskRunner

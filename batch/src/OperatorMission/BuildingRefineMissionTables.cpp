@@ -1,5 +1,6 @@
-// The table of the mission that adjusts roads against the buildings beside
-// them, work area by work area.
+// The tables of the missions that adjust roads against the buildings
+// beside them, work area by work area, and buildings and huts against each
+// other.
 
 #include "MissionTables.h"
 
@@ -31,9 +32,39 @@ const MissionTable kRoadBuildingAdjusterMission = [] {
     return table;
 }();
 
+const MissionTable kPolygonAdjusterMission = [] {
+    MissionTable table{
+        105,
+        "ParsePolygonAdjusterMission",
+        "Vel::RefineOps::DataPolygonAdjuster",
+        RoleWalk::ParaInNotes,
+        {
+            {"buildingLayer", "building", true},
+            {"hutLayer", "hut", true},
+        },
+        {},
+        {
+            {"IntersectAreaEpsilon", SettingKind::Real, Narrowing::None, "setIntersectAreaEpsilon", nullptr,
+                SetterTime::Deferred, true, "ground units squared, never scaled"},
+            {"RemainAreaEpsilon", SettingKind::Real, Narrowing::None, "setRemainAreaEpsilon", nullptr,
+                SetterTime::Deferred, true, "ground units squared, never scaled", nullptr,
+                "huts meeting no building are kept from this area on"},
+            {"OffsetEpsilon", SettingKind::Real, Narrowing::None, "setOffsetEpsilon", nullptr, SetterTime::Deferred,
+                true, "ground units, never scaled"},
+            {"ShrinkEpsilon", SettingKind::Real, Narrowing::None, "setShrinkEpsilon", nullptr, SetterTime::Deferred,
+                true, "ground units, never scaled"},
+            {"FilterHutInRing", SettingKind::Boolean, Narrowing::None, "setFilterHutInRing", nullptr,
+                SetterTime::Deferred, true},
+            {"ProcessCross", SettingKind::Boolean, Narrowing::None, "setCrossProcess", nullptr, SetterTime::Deferred,
+                true},
+        },
+    };
+    return table;
+}();
+
 std::vector<const MissionTable*> buildingRefineMissionTables()
 {
-    return {&kRoadBuildingAdjusterMission};
+    return {&kRoadBuildingAdjusterMission, &kPolygonAdjusterMission};
 }
 
 } // namespace OperatorMission

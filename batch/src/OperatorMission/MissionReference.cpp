@@ -277,6 +277,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "after the road layer); all three layers are needed, and the run's result is the mission's.",
         "layers: children of `ParaIn` by their `note`, a role named twice counting with its last layer; settings: "
         "children of `ParaIn/Parameter`, which must be present"},
+    {105, "buildings", "buildings and huts freed of overlaps",
+        "Adjusts the buildings of the `buildingLayer` layer and the huts of every `hutLayer` layer against each "
+        "other into the last `ParaOut` child noted `buildingLayer` and the k-th `ParaOut` child noted `hutLayer` "
+        "for the k-th hut layer; a missing building layer, hut element or result building layer fails the mission "
+        "before anything is made, and the run's result is the mission's.",
+        "layers: children of `ParaIn` and `ParaOut` by their `note`; settings: children of `ParaIn/Parameter`, "
+        "which must be present"},
     {103, "land use", "polygon merge by class",
         "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
         "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "

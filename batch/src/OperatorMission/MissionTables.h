@@ -112,8 +112,9 @@ std::vector<const MissionTable*> polygonSelectMissionTables();
 // The table of the polygon rectangle filter mission.
 extern const MissionTable kPolygonRecFilterMission; // 237
 std::vector<const MissionTable*> polygonRecFilterMissionTables();
-// The table of the road and building adjustment mission.
+// The tables of the road and building, building and hut adjustment missions.
 extern const MissionTable kRoadBuildingAdjusterMission; // 104
+extern const MissionTable kPolygonAdjusterMission;      // 105
 std::vector<const MissionTable*> buildingRefineMissionTables();
 
 // The tables of the field value missions.
