@@ -354,6 +354,9 @@ private:
     static bool ParseDataRingShapeIdentifyMission(const MissionElement* mission, const std::string& base);
     static bool ParseIsolatePolygonSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataPolygonRemoveByAdjacentMission(const MissionElement* mission, const std::string& base);
+    // 237 keeps the polygons of each layer by the sides of their minimum
+    // bounding rectangles, read from its table.
+    static bool ParsePolygonRecFilterMission(const MissionElement* mission, const std::string& base);
     // The missions relating features to polygons, read from their tables:
     // 193 moves ring start points to points, 204 and 240 write counts and
     // measures into their polygon and statistic layers (staged copies that

@@ -103,6 +103,12 @@ public:
     // lines, wide parts, thin parts and uncut polygons each into their own
     // outputs.
     static bool ParsePolygonCutWithLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 104: the roads adjusted against the buildings beside them,
+    // work area by work area of the tool layer, into the result road layer.
+    static bool ParseRoadBuildingAdjusterMission(const MissionElement* mission, const std::string& base);
+    // Mission 105: a building layer and its hut layers made free of
+    // overlaps into the result building layer and the result hut layers.
+    static bool ParsePolygonAdjusterMission(const MissionElement* mission, const std::string& base);
     // Mission 173: the short roads of small-angle road crossings removed
     // and the network repaired, results and errors after their sources.
     static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);

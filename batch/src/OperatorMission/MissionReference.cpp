@@ -296,6 +296,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "destination is changed in a staged copy that replaces it after success.",
         "`SrcFilePath`, `DstFilePath`: children of `ParaIn`; `PrimaryField`, `Field` (and every element after the "
         "first `Field`), each with `srcField` and `dstField` attributes: children of `ParaIn/Parameter`"},
+    {104, "roads", "roads adjusted against buildings",
+        "Adjusts the roads of the `roadDataStore` layer against the buildings of the `buildDataStore` layer, one "
+        "work area of the `toolDataStore` layer at a time, into the last `ParaOut` child noted `ResRoadLayer` (made "
+        "after the road layer); all three layers are needed, and the run's result is the mission's.",
+        "layers: children of `ParaIn` by their `note`, a role named twice counting with its last layer; settings: "
+        "children of `ParaIn/Parameter`, which must be present"},
+    {105, "buildings", "buildings and huts freed of overlaps",
+        "Adjusts the buildings of the `buildingLayer` layer and the huts of every `hutLayer` layer against each "
+        "other into the last `ParaOut` child noted `buildingLayer` and the k-th `ParaOut` child noted `hutLayer` "
+        "for the k-th hut layer; a missing building layer, hut element or result building layer fails the mission "
+        "before anything is made, and the run's result is the mission's.",
+        "layers: children of `ParaIn` and `ParaOut` by their `note`; settings: children of `ParaIn/Parameter`, "
+        "which must be present"},
     {103, "land use", "polygon merge by class",
         "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
         "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "
@@ -894,6 +907,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Finds the rivers cut off from the river network among the layers of the first `ParaIn/Layers` element "
         "(those marked `restrict=\"true\"` also restrict, `polygon=\"true\"` also bound) and writes each into the "
         "output made after it with `IsolateField` filled.",
+        kAtParameter},
+    {237, "buildings", "polygons kept by their rectangles",
+        "Keeps the polygons of each `PolygonDataStores` layer whose minimum bounding rectangle passes the "
+        "`MinRecWidth` test on its shorter side and the `MinRecLength` test on its longer side, each compared by "
+        "its `Method`; a multipolygon's passing parts become features of their own. Each layer is written into "
+        "the `DstDataStores` output of its position; the run's result is the mission's.",
         kAtParameter},
     {236, "buildings", "skeleton lines of rectangles",
         "Builds the skeleton lines of the `RecPolygonDataStores` rectangles, guided by the `RefPointDataStores` "

@@ -102,6 +102,10 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : topologyShapeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonRecFilterMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : buildingRefineMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

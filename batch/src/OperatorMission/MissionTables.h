@@ -109,6 +109,13 @@ extern const MissionTable kRingShapeIdentifyMission;       // 190
 extern const MissionTable kIsolatePolygonSelectMission;    // 191
 extern const MissionTable kPolygonRemoveByAdjacentMission; // 202
 std::vector<const MissionTable*> polygonSelectMissionTables();
+// The table of the polygon rectangle filter mission.
+extern const MissionTable kPolygonRecFilterMission; // 237
+std::vector<const MissionTable*> polygonRecFilterMissionTables();
+// The tables of the road and building, building and hut adjustment missions.
+extern const MissionTable kRoadBuildingAdjusterMission; // 104
+extern const MissionTable kPolygonAdjusterMission;      // 105
+std::vector<const MissionTable*> buildingRefineMissionTables();
 
 // The tables of the field value missions.
 extern const MissionTable kFieldValueCopyMission;        // 214
