@@ -231,6 +231,18 @@ private:
     // SelectionFeatures) squared and simplified for a target scale.
     static bool simplifyBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The bodies of missions 72 (flag poles thinned by cluster), 86
+    // (self-intersecting polygons repaired), 97 (polygons buffered) and 99
+    // (interior points with their polygon's direction); each pair answers
+    // with its operator's outcome.
+    static bool selectFlagPoles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool repairSelfIntersectingPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool bufferPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool placeInteriorPointsWithAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative

@@ -265,6 +265,22 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {72, "symbols", "flag poles thinned by cluster",
+        "Copies into the output, of each cluster of points joined by steps at most `DisBetweenFlagPole` long, the "
+        "share `SelectPercentage` that the flag-pole extraction keeps.",
+        kAtParameter},
+    {86, "land use", "self-intersecting polygons repaired",
+        "Writes every polygon of the input repaired where its rings cross or touch themselves, with tiny rings "
+        "below `SmallRingRate` or `SmallRingArea` dropped; without `Parameter` the mission fails.",
+        kAtParameter},
+    {97, "land use", "polygons buffered",
+        "Writes each polygon (each member of a multipolygon) grown by `LimitWidth` (shrunk when negative) with "
+        "corners of `JoinStyle`, as a feature without attributes; without `Parameter` the mission fails.",
+        kAtParameter},
+    {99, "land use", "interior points with their direction",
+        "Writes one point inside each polygon with the polygon's attributes and its direction there in "
+        "`AngleField`; without `Parameter` the mission fails.",
+        kAtParameter},
     {100, "land use", "field values carried into a destination",
         "Appends the features of `SrcFilePath` to the existing `DstFilePath` layer, each `Field` pair's source "
         "value in its destination field; with `PrimaryField` only features whose key the destination lacks. The "
@@ -1359,6 +1375,11 @@ const MissionTable* referenceTable(int id)
     }
     static const std::vector<const MissionTable*> kDefault = defaultMissionTables();
     for (const MissionTable* table : kDefault) {
+        if (table->id == id)
+            return table;
+    }
+    static const std::vector<const MissionTable*> kPolygonBodies = polygonBodyMissionTables();
+    for (const MissionTable* table : kPolygonBodies) {
         if (table->id == id)
             return table;
     }

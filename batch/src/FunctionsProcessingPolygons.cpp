@@ -1,0 +1,160 @@
+// The polygon and point bodies of the default handler that drive one
+// operator per pair: 72 (flag poles thinned by cluster), 86 (self-
+// intersecting polygons repaired), 97 (polygons buffered) and 99 (polygons
+// turned into interior points with their direction). Each pair answers with
+// its operator's own outcome, so a run that refused a feature never reads
+// as a written output.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <CartoOps/point/GeoInteriorPointAngle.h>
+#include <CartoOps/polygonrepair/PolygonBuffer.h>
+#include <CartoOps/symbol/FlagPoleExtract.h>
+#include <RefineOps/PolygonEdit/PolygonSelftwineProcessory.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+namespace {
+
+
+// The repair's own tolerance for vertices that count as one when the
+// mission gives none.
+constexpr double kPolygonBodyRedundancyTolerance = 1e-8;
+
+using OperatorMission::OperatorPtr;
+
+// The Parameter element the body reads; false, with the reason in
+// LastError, when it is missing.
+bool polygonBodyParameter(const MissionElement* paraIn, const MissionElement*& parameter)
+{
+    MissionReport::noteAsked(paraIn, "Parameter");
+    parameter = firstChildElement(paraIn, "Parameter");
+    if (parameter == nullptr)
+        return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
+    return true;
+}
+
+// Whether the child is present with text: a setter is called only then, so
+// the operator keeps its own default otherwise.
+bool polygonBodyGiven(const MissionElement* parent, const char* name)
+{
+    std::string text;
+    return readChildText(parent, name, text) && !trimString(text).empty();
+}
+
+} // namespace
+
+bool FunctionsProcessing::selectFlagPoles(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    // Without Parameter both values stay 0, as the operator reads them.
+    MissionReport::noteAsked(paraIn, "Parameter");
+    const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
+    OperatorPtr<CartoKernel::FlagPoleExtract> extract(CartoKernel::FlagPoleExtract::create());
+    extract->setSourceDataStore(input);
+    extract->setSelectPercentage(readChildNumber(parameter, "SelectPercentage", 0.0));
+    extract->setDisBetweenFlagPole(readChildNumber(parameter, "DisBetweenFlagPole", 0.0));
+    if (!extract->select()) {
+        StoreCore::LastError::setIfNone("FlagPoleExtract::select", "未能选取旗杆");
+        return false;
+    }
+    if (!extract->exportResult(output)) {
+        StoreCore::LastError::setIfNone("FlagPoleExtract::exportResult", "未能写出结果");
+        return false;
+    }
+    return true;
+}
+
+bool FunctionsProcessing::repairSelfIntersectingPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    OperatorPtr<RefineOps::PolygonSelftwineProcessory> repair(RefineOps::PolygonSelftwineProcessory::create());
+    if (polygonBodyGiven(parameter, "FuzzyTolerance"))
+        repair->setFuzzyTolerance(readChildNumber(parameter, "FuzzyTolerance", 0.0));
+    if (polygonBodyGiven(parameter, "IntersectionEpsilon"))
+        repair->setIntersectionEpsilon(readChildNumber(parameter, "IntersectionEpsilon", 0.0));
+    repair->setRedundancyVertexTolerance(
+        readChildNumber(parameter, "RedundancyVertexTolerance", kPolygonBodyRedundancyTolerance));
+    if (polygonBodyGiven(parameter, "SmallRingRate"))
+        repair->setHoleRate(readChildNumber(parameter, "SmallRingRate", 0.0));
+    if (polygonBodyGiven(parameter, "SmallRingArea"))
+        repair->setHoleAreaEpsilon(readChildNumber(parameter, "SmallRingArea", 0.0));
+    if (polygonBodyGiven(parameter, "ModeStyle"))
+        repair->setModeStyle(static_cast<unsigned char>(readChildInt(parameter, "ModeStyle", 0)));
+    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> sources;
+    sources.push_back(input);
+    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> outputs;
+    outputs.push_back(output);
+    repair->addSourceLayer(sources);
+    repair->addOutputLayer(outputs);
+    if (!repair->normalize()) {
+        StoreCore::LastError::setIfNone("PolygonSelftwineProcessory::normalize", "未能写完输出");
+        return false;
+    }
+    return true;
+}
+
+bool FunctionsProcessing::bufferPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    OperatorPtr<CartoKernel::PolygonBuffer> buffer(CartoKernel::PolygonBuffer::create());
+    if (polygonBodyGiven(parameter, "JoinStyle"))
+        buffer->setJoinStyle(readChildInt(parameter, "JoinStyle", buffer->getJoinStyle()));
+    if (polygonBodyGiven(parameter, "LimitWidth"))
+        buffer->setLimitWidth(readChildNumber(parameter, "LimitWidth", buffer->getLimitWidth()));
+    buffer->setSrcDataStore(input);
+    buffer->setDstDataStore(output);
+    if (!buffer->executePolygonBuffer()) {
+        StoreCore::LastError::setIfNone("PolygonBuffer::executePolygonBuffer", "未能写完输出");
+        return false;
+    }
+    return true;
+}
+
+bool FunctionsProcessing::placeInteriorPointsWithAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    OperatorPtr<CartoKernel::GeoInteriorPointAngle> points(CartoKernel::GeoInteriorPointAngle::create());
+    std::string angleField;
+    if (readChildText(parameter, "AngleField", angleField) && !trimString(angleField).empty())
+        points->setAngleField(angleField);
+    if (polygonBodyGiven(parameter, "AreaRatio"))
+        points->setAreaRatio(readChildNumber(parameter, "AreaRatio", points->getAreaRatio()));
+    if (polygonBodyGiven(parameter, "ConvexRatio"))
+        points->setConvexRatio(readChildNumber(parameter, "ConvexRatio", points->getConvexRatio()));
+    points->setSrcDataStore(input);
+    points->setDstDataStore(output);
+    if (!points->outputResult()) {
+        StoreCore::LastError::setIfNone("GeoInteriorPointAngle::outputResult", "未能写完输出");
+        return false;
+    }
+    // The operator writes into the store it was given: any other would be
+    // one the pair cannot stage.
+    if (points->getDstDataStore() != output)
+        return StoreCore::LastError::fail("GeoInteriorPointAngle::getDstDataStore", "结果不是任务的输出图层");
+    return true;
+}
+
+} // namespace TaskRunner
+} // namespace Vel

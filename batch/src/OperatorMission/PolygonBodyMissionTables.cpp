@@ -1,0 +1,80 @@
+// The default handler's polygon and point bodies that drive one operator
+// per pair (72, 86, 97, 99), in the shape of the frame's tables: the
+// reference is written from these rows, which say what the bodies read.
+
+#include "MissionTables.h"
+
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+constexpr SettingKind kPolygonBodyReal = SettingKind::Real;
+constexpr SettingKind kPolygonBodyInteger = SettingKind::Integer;
+constexpr SettingKind kPolygonBodyText = SettingKind::Text;
+constexpr Narrowing kPolygonBodyPlain = Narrowing::None;
+constexpr Narrowing kPolygonBodyByte = Narrowing::Byte;
+constexpr SetterTime kPolygonBodyLater = SetterTime::Deferred;
+constexpr const char* kPolygonBodyGround = "ground metres (layer units)";
+
+MissionTable polygonBodyTable(int id, std::vector<SettingRow> rows)
+{
+    return MissionTable{id, "DoDefaultMission", nullptr, RoleWalk::DirectElements, {{"FilePath", "input", true}},
+        {{"FilePath", "output", "input"}}, rows};
+}
+
+const MissionTable kPolygonBodyFlagPoles = polygonBodyTable(72,
+    {
+        {"SelectPercentage", kPolygonBodyReal, kPolygonBodyPlain, "setSelectPercentage", "0", kPolygonBodyLater,
+            false, "share", "0 or more", "the share of each cluster kept: 1 all, 0 none", true},
+        {"DisBetweenFlagPole", kPolygonBodyReal, kPolygonBodyPlain, "setDisBetweenFlagPole", "0", kPolygonBodyLater,
+            false, kPolygonBodyGround, "0 or more", "poles at most this far apart form one cluster", true},
+    });
+
+const MissionTable kPolygonBodySelfIntersection = polygonBodyTable(86,
+    {
+        {"FuzzyTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setFuzzyTolerance", nullptr, kPolygonBodyLater,
+            false, kPolygonBodyGround, "0 or more", nullptr, true},
+        {"IntersectionEpsilon", kPolygonBodyReal, kPolygonBodyPlain, "setIntersectionEpsilon", nullptr,
+            kPolygonBodyLater, false, kPolygonBodyGround, "0 or more", nullptr, true},
+        {"RedundancyVertexTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setRedundancyVertexTolerance", "1e-8",
+            kPolygonBodyLater, false, kPolygonBodyGround, "0 or more", "vertices nearer than this count as one",
+            true},
+        {"SmallRingRate", kPolygonBodyReal, kPolygonBodyPlain, "setHoleRate", nullptr, kPolygonBodyLater, false,
+            "ratio", "0 or more", nullptr, true},
+        {"SmallRingArea", kPolygonBodyReal, kPolygonBodyPlain, "setHoleAreaEpsilon", nullptr, kPolygonBodyLater,
+            false, "square ground metres", "0 or more", nullptr, true},
+        {"ModeStyle", kPolygonBodyInteger, kPolygonBodyByte, "setModeStyle", nullptr, kPolygonBodyLater},
+    });
+
+const MissionTable kPolygonBodyBuffer = polygonBodyTable(97,
+    {
+        {"JoinStyle", kPolygonBodyInteger, kPolygonBodyPlain, "setJoinStyle", nullptr, kPolygonBodyLater, false,
+            "corner style", "1 round, 2 mitre, 3 bevel; without it round"},
+        {"LimitWidth", kPolygonBodyReal, kPolygonBodyPlain, "setLimitWidth", nullptr, kPolygonBodyLater, false,
+            kPolygonBodyGround, "negative shrinks", "the buffer width; without it 0"},
+    });
+
+const MissionTable kPolygonBodyInteriorPoints = polygonBodyTable(99,
+    {
+        {"AngleField", kPolygonBodyText, kPolygonBodyPlain, "setAngleField", nullptr, kPolygonBodyLater, false,
+            "field name", nullptr, "receives the polygon's direction at the point (radians, 0 to pi)"},
+        {"AreaRatio", kPolygonBodyReal, kPolygonBodyPlain, "setAreaRatio", nullptr, kPolygonBodyLater, false,
+            "ratio", "0 to 1", nullptr, true},
+        {"ConvexRatio", kPolygonBodyReal, kPolygonBodyPlain, "setConvexRatio", nullptr, kPolygonBodyLater, false,
+            "ratio", "above 0, at most 1; required by the operator", nullptr, true},
+    });
+
+} // namespace
+
+std::vector<const MissionTable*> polygonBodyMissionTables()
+{
+    return {&kPolygonBodyFlagPoles, &kPolygonBodySelfIntersection, &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints};
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
