@@ -44,6 +44,8 @@ constexpr int kFlagPoleMission = 72;
 constexpr int kSelfIntersectionMission = 86;
 constexpr int kPolygonBufferMission = 97;
 constexpr int kInteriorPointMission = 99;
+constexpr int kGeometryNormalizeMission = 85;
+constexpr int kPolygonRepairMission = 93;
 constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
@@ -52,7 +54,8 @@ constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyM
     1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 27, 28, 30, 34, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission,
-    kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission};
+    kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission,
+    kGeometryNormalizeMission, kPolygonRepairMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
@@ -219,6 +222,8 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
     case kSelfIntersectionMission:
     case kPolygonBufferMission:
     case kInteriorPointMission:
+    case kGeometryNormalizeMission:
+    case kPolygonRepairMission:
         return checkPolygonBodySettings(id, paraIn);
     case kShortContourMission:
         return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
@@ -373,6 +378,12 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 break;
             case kInteriorPointMission:
                 succeeded = placeInteriorPointsWithAngles(paraIn, input, output);
+                break;
+            case kGeometryNormalizeMission:
+                succeeded = normalizeGeometries(paraIn, input, output);
+                break;
+            case kPolygonRepairMission:
+                succeeded = repairPolygonOutlines(paraIn, input, output);
                 break;
             default:
                 break;

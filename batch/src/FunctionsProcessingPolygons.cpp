@@ -1,7 +1,8 @@
 // The polygon and point bodies of the default handler that drive one
-// operator per pair: 72 (flag poles thinned by cluster), 86 (self-
-// intersecting polygons repaired), 97 (polygons buffered) and 99 (polygons
-// turned into interior points with their direction). Each pair answers with
+// operator per pair: 72 (flag poles thinned by cluster), 85 (geometries
+// normalised), 86 (self-intersecting polygons repaired), 93 (polygon
+// outlines repaired), 97 (polygons buffered) and 99 (polygons turned into
+// interior points with their direction). Each pair answers with
 // its operator's own outcome, so a run that refused a feature never reads
 // as a written output.
 
@@ -13,7 +14,9 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <CartoOps/normalize/DataGeometryNormalize.h>
 #include <CartoOps/point/GeoInteriorPointAngle.h>
+#include <CartoOps/polygonrepair/PolygonRepair.h>
 #include <CartoOps/polygonrepair/PolygonBuffer.h>
 #include <CartoOps/symbol/FlagPoleExtract.h>
 #include <RefineOps/PolygonEdit/PolygonSelftwineProcessory.h>
@@ -54,7 +57,105 @@ bool polygonBodyGiven(const MissionElement* parent, const char* name)
     return readChildText(parent, name, text) && !trimString(text).empty();
 }
 
+// The outline repair's limits in the order the mission hands them over.
+struct PolygonBodyRepairLimit {
+    const char* element;
+    void (CartoKernel::PolygonRepair::*setter)(double);
+};
+
+const PolygonBodyRepairLimit kPolygonBodyRepairLimits[] = {
+    {"NearPointDistanceLimit", &CartoKernel::PolygonRepair::setNearPointDistanceLimit},
+    {"SmoothAngleLimit", &CartoKernel::PolygonRepair::setSmoothAngleLimit},
+    {"SmoothLengthLimit", &CartoKernel::PolygonRepair::setSmoothLengthLimit},
+    {"SmoothAreaLimit", &CartoKernel::PolygonRepair::setSmoothAreaLimit},
+    {"PolygonAreaLimit", &CartoKernel::PolygonRepair::setPolygonAreaLimit},
+    {"IslandAreaLimit", &CartoKernel::PolygonRepair::setIslandAreaLimit},
+    {"VSunkunLimitAngle", &CartoKernel::PolygonRepair::setVSunkunLimitAngle},
+    {"VSunkunLimitArea", &CartoKernel::PolygonRepair::setVSunkunLimitArea},
+    {"VSunkunLimitAreaPercent", &CartoKernel::PolygonRepair::setVSunkunLimitAreaPercent},
+    {"USunkunLimitAngle", &CartoKernel::PolygonRepair::setUSunkunLimitAngle},
+    {"USunkunLimitArea", &CartoKernel::PolygonRepair::setUSunkunLimitArea},
+    {"USunkunLimitAreaPercent", &CartoKernel::PolygonRepair::setUSunkunLimitAreaPercent},
+    {"USunkunLimitNarrow", &CartoKernel::PolygonRepair::setUSunkunLimitNarrow},
+    {"USunkunLimitMaxWidth", &CartoKernel::PolygonRepair::setUSunkunLimitMaxWidth},
+    {"VConvaxLimitAngle", &CartoKernel::PolygonRepair::setVConvaxLimitAngle},
+    {"VConvaxLimitArea", &CartoKernel::PolygonRepair::setVConvaxLimitArea},
+    {"VConvaxLimitAreaPercent", &CartoKernel::PolygonRepair::setVConvaxLimitAreaPercent},
+    {"UConvaxLimitAngle", &CartoKernel::PolygonRepair::setUConvaxLimitAngle},
+    {"UConvaxLimitArea", &CartoKernel::PolygonRepair::setUConvaxLimitArea},
+    {"UConvaxLimitAreaPercent", &CartoKernel::PolygonRepair::setUConvaxLimitAreaPercent},
+    {"UConvaxLimitNarrow", &CartoKernel::PolygonRepair::setUConvaxLimitNarrow},
+    {"AcuteAngleLimit", &CartoKernel::PolygonRepair::setAcuteAngleLimit},
+    {"AcuteCutLenLimit", &CartoKernel::PolygonRepair::setAcuteCutLenLimit},
+    {"ArcAngleLimit", &CartoKernel::PolygonRepair::setArcAngleLimit},
+    {"Ratio", &CartoKernel::PolygonRepair::setRatio},
+    {"Difference", &CartoKernel::PolygonRepair::setDifference},
+    {"RatioRightAngle", &CartoKernel::PolygonRepair::setRatioRightAngle},
+    {"RightAngleLimit", &CartoKernel::PolygonRepair::setRightAngleLimit},
+};
+
 } // namespace
+
+bool FunctionsProcessing::normalizeGeometries(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    OperatorPtr<CartoKernel::DataGeometryNormalize> normalize(CartoKernel::DataGeometryNormalize::create());
+    if (polygonBodyGiven(parameter, "GeometryNormalizeType"))
+        normalize->setGeometryNormalizeType(readChildInt(parameter, "GeometryNormalizeType", 0));
+    if (polygonBodyGiven(parameter, "RedundancyVertexTolerance"))
+        normalize->setRedundancyVertexTolerance(readChildNumber(parameter, "RedundancyVertexTolerance", 0.0));
+    if (polygonBodyGiven(parameter, "FilterHoleLenWithRatioTolerance"))
+        normalize->setFilterPolygonHoleLengthWidthRatio(
+            readChildNumber(parameter, "FilterHoleLenWithRatioTolerance", 0.0));
+    if (polygonBodyGiven(parameter, "FilterHoleAreaTolerance"))
+        normalize->setFilterPolygonHoleAreaTolerance(readChildNumber(parameter, "FilterHoleAreaTolerance", 0.0));
+    if (polygonBodyGiven(parameter, "DensityThreshold"))
+        normalize->setDensityLength(readChildNumber(parameter, "DensityThreshold", 0.0));
+    if (polygonBodyGiven(parameter, "DensityScale"))
+        normalize->setDensityScale(readChildNumber(parameter, "DensityScale", 0.0));
+    // Exact radians: 90 degrees is pi/2, not a value cut from a short pi.
+    if (polygonBodyGiven(parameter, "RemoveLineStringSpineAngle"))
+        normalize->setRemoveLineStringSpineAngleEpsilon(
+            degreesToRadians(readChildNumber(parameter, "RemoveLineStringSpineAngle", 0.0)));
+    if (polygonBodyGiven(parameter, "RemoveLineStringSpineArea"))
+        normalize->setRemoveLineStringSpineAreaEpsilon(readChildNumber(parameter, "RemoveLineStringSpineArea", 0.0));
+    normalize->setSourceDataStore(input);
+    normalize->setDstDataStore(output);
+    if (!normalize->process()) {
+        StoreCore::LastError::setIfNone("DataGeometryNormalize::process", "未能写完输出");
+        return false;
+    }
+    return true;
+}
+
+bool FunctionsProcessing::repairPolygonOutlines(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    OperatorPtr<CartoKernel::PolygonRepair> repair(CartoKernel::PolygonRepair::create());
+    if (polygonBodyGiven(parameter, "DealStyle"))
+        repair->setDealStyle(readChildInt(parameter, "DealStyle", repair->getDealStyle()));
+    for (const PolygonBodyRepairLimit& limit : kPolygonBodyRepairLimits) {
+        if (polygonBodyGiven(parameter, limit.element))
+            (repair.get()->*limit.setter)(readChildNumber(parameter, limit.element, 0.0));
+    }
+    repair->setSourcePolygonDataStore(input);
+    // The repair answers only through the error record: a refused insert
+    // leaves its reason there and fails the pair.
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* destination = output;
+    repair->outPutToDstPolygonDataStore(destination);
+    if (StoreCore::LastError::has())
+        return false;
+    if (destination != output)
+        return StoreCore::LastError::fail("PolygonRepair::outPutToDstPolygonDataStore", "结果不是任务的输出图层");
+    return true;
+}
 
 bool FunctionsProcessing::selectFlagPoles(const MissionElement* paraIn, StoreCore::DataStore* input,
     StoreCore::DataStore* output)

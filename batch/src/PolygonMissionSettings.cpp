@@ -17,6 +17,8 @@ constexpr int kPolygonCheckFlagPoleMission = 72;
 constexpr int kPolygonCheckSelfIntersectionMission = 86;
 constexpr int kPolygonCheckBufferMission = 97;
 constexpr int kPolygonCheckInteriorPointMission = 99;
+constexpr int kPolygonCheckNormalizeMission = 85;
+constexpr int kPolygonCheckRepairMission = 93;
 
 } // namespace
 
@@ -27,6 +29,8 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
     case kPolygonCheckSelfIntersectionMission:
     case kPolygonCheckBufferMission:
     case kPolygonCheckInteriorPointMission:
+    case kPolygonCheckNormalizeMission:
+    case kPolygonCheckRepairMission:
         // A mission that cannot run creates nothing.
         if (parameter == nullptr)
             return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
@@ -48,6 +52,10 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
         return checkChildIntRange(parameter, "JoinStyle", where + "JoinStyle", 1, 3);
     case kPolygonCheckInteriorPointMission:
         return checkChildrenNotNegative(parameter, {"AreaRatio", "ConvexRatio"}, where);
+    case kPolygonCheckNormalizeMission:
+        return checkChildrenNotNegative(parameter,
+            {"RedundancyVertexTolerance", "FilterHoleAreaTolerance", "DensityThreshold", "RemoveLineStringSpineArea"},
+            where);
     default:
         return true;
     }

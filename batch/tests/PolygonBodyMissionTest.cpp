@@ -1,6 +1,7 @@
 // The default handler's polygon and point bodies of one operator each: 72
-// (flag poles thinned), 86 (self-intersections repaired), 97 (polygons
-// buffered) and 99 (interior points), from their settings to their outputs.
+// (flag poles thinned), 85 (geometries normalised), 86 (self-intersections
+// repaired), 93 (outlines repaired), 97 (polygons buffered) and 99 (interior
+// points), from their settings to their outputs.
 
 #include "MissionTestSupport.h"
 
@@ -66,7 +67,9 @@ TEST_F(PolygonBodyMissionTest, RefusedSettingsFailBeforeAnOutputIsMade)
         std::string named;
     };
     const std::vector<Case> cases = {
+        {85, "", "ParaIn/Parameter"},
         {86, "", "ParaIn/Parameter"},
+        {93, "", "ParaIn/Parameter"},
         {97, "", "ParaIn/Parameter"},
         {99, "", "ParaIn/Parameter"},
         {97, "<Parameter><JoinStyle>5</JoinStyle></Parameter>", "JoinStyle"},
@@ -131,6 +134,23 @@ TEST_F(PolygonBodyMissionTest, Mission86RepairsIntoTheOutput)
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_NEAR(areas[0], 100.0, 1e-6);
     EXPECT_NEAR(areas[1], 16.0, 1e-6);
+}
+
+// Missions 85 and 93 copy sound squares whole, with their attributes.
+TEST_F(PolygonBodyMissionTest, Missions85And93KeepSoundPolygons)
+{
+    for (const int id : {85, 93}) {
+        ASSERT_TRUE(runPolygonBody(id,
+            "<Parameter><GeometryNormalizeType>4</GeometryNormalizeType><RemoveLineStringSpineAngle>90"
+            "</RemoveLineStringSpineAngle><DealStyle>2</DealStyle><NearPointDistanceLimit>0.5"
+            "</NearPointDistanceLimit></Parameter>"))
+            << id << "\n" << log();
+        const std::vector<double> areas = outputAreas();
+        ASSERT_EQ(areas.size(), 2u) << id;
+        EXPECT_NEAR(areas[0], 100.0, 1e-6) << id;
+        EXPECT_NEAR(areas[1], 16.0, 1e-6) << id;
+        EXPECT_EQ(features(database_ + ";out"), (std::vector<std::string>{"a/big", "b/small"})) << id;
+    }
 }
 
 // Mission 72 keeps poles from the clusters only; without Parameter both

@@ -243,6 +243,13 @@ private:
         StoreCore::DataStore* output);
     static bool placeInteriorPointsWithAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The bodies of missions 85 (geometries normalised, the spine angle in
+    // exact radians) and 93 (polygon outlines repaired by the line-repair
+    // limits given).
+    static bool normalizeGeometries(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool repairPolygonOutlines(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative

@@ -269,6 +269,16 @@ const MissionDescription kReferenceDescriptions[] = {
         "Copies into the output, of each cluster of points joined by steps at most `DisBetweenFlagPole` long, the "
         "share `SelectPercentage` that the flag-pole extraction keeps.",
         kAtParameter},
+    {85, "land use", "geometries normalised",
+        "Copies every feature into the output with its geometry cleaned by the steps of the bit sum "
+        "`GeometryNormalizeType` (redundant vertices, degenerate rings, holes by area or shape, ring orientation, "
+        "spines); without `Parameter` the mission fails.",
+        kAtParameter},
+    {93, "land use", "polygon outlines repaired",
+        "Writes every polygon with its rings cleaned by the line-repair limits given (near points, smooth corners, "
+        "U and V bends, acute corners, arcs, right-angle steps) and the source attributes; without `Parameter` the "
+        "mission fails.",
+        kAtParameter},
     {86, "land use", "self-intersecting polygons repaired",
         "Writes every polygon of the input repaired where its rings cross or touch themselves, with tiny rings "
         "below `SmallRingRate` or `SmallRingArea` dropped; without `Parameter` the mission fails.",

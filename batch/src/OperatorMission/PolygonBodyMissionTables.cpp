@@ -1,5 +1,5 @@
 // The default handler's polygon and point bodies that drive one operator
-// per pair (72, 86, 97, 99), in the shape of the frame's tables: the
+// per pair (72, 85, 86, 93, 97, 99), in the shape of the frame's tables: the
 // reference is written from these rows, which say what the bodies read.
 
 #include "MissionTables.h"
@@ -50,6 +50,56 @@ const MissionTable kPolygonBodySelfIntersection = polygonBodyTable(86,
         {"ModeStyle", kPolygonBodyInteger, kPolygonBodyByte, "setModeStyle", nullptr, kPolygonBodyLater},
     });
 
+const MissionTable kPolygonBodyNormalize = polygonBodyTable(85,
+    {
+        {"GeometryNormalizeType", kPolygonBodyInteger, kPolygonBodyPlain, "setGeometryNormalizeType", nullptr,
+            kPolygonBodyLater, false, "bit sum",
+            "4 redundant vertices, 64 lines closed, 2 degenerate rings, 1 holes on the exterior, 16 holes by area, "
+            "32 holes by shape, 128 and 256 ring orientation, 512 spines; 8 alone: features without geometry "
+            "dropped"},
+        {"RedundancyVertexTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setRedundancyVertexTolerance", nullptr,
+            kPolygonBodyLater, false, kPolygonBodyGround, "0 or more", nullptr, true},
+        {"FilterHoleLenWithRatioTolerance", kPolygonBodyReal, kPolygonBodyPlain,
+            "setFilterPolygonHoleLengthWidthRatio", nullptr, kPolygonBodyLater, false, "ratio"},
+        {"FilterHoleAreaTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setFilterPolygonHoleAreaTolerance",
+            nullptr, kPolygonBodyLater, false, "square ground metres", "0 or more", nullptr, true},
+        {"DensityThreshold", kPolygonBodyReal, kPolygonBodyPlain, "setDensityLength", nullptr, kPolygonBodyLater,
+            false, kPolygonBodyGround, "0 or more", nullptr, true},
+        {"DensityScale", kPolygonBodyReal, kPolygonBodyPlain, "setDensityScale", nullptr, kPolygonBodyLater},
+        {"RemoveLineStringSpineAngle", SettingKind::Angle, kPolygonBodyPlain, "setRemoveLineStringSpineAngleEpsilon",
+            nullptr, kPolygonBodyLater, false, "degrees, passed as exact radians"},
+        {"RemoveLineStringSpineArea", kPolygonBodyReal, kPolygonBodyPlain, "setRemoveLineStringSpineAreaEpsilon",
+            nullptr, kPolygonBodyLater, false, "square ground metres", "0 or more", nullptr, true},
+    });
+
+// The outline repair's limits, each passed to the setter of its name when
+// given, in this order.
+std::vector<SettingRow> polygonBodyRepairRows()
+{
+    std::vector<SettingRow> rows = {{"DealStyle", kPolygonBodyInteger, kPolygonBodyPlain, "setDealStyle", nullptr,
+        kPolygonBodyLater, false, "style", "0 and 2 repair every ring, others none; without it 2"}};
+    static const char* const kLimits[][2] = {{"NearPointDistanceLimit", "setNearPointDistanceLimit"},
+        {"SmoothAngleLimit", "setSmoothAngleLimit"}, {"SmoothLengthLimit", "setSmoothLengthLimit"},
+        {"SmoothAreaLimit", "setSmoothAreaLimit"}, {"PolygonAreaLimit", "setPolygonAreaLimit"},
+        {"IslandAreaLimit", "setIslandAreaLimit"}, {"VSunkunLimitAngle", "setVSunkunLimitAngle"},
+        {"VSunkunLimitArea", "setVSunkunLimitArea"}, {"VSunkunLimitAreaPercent", "setVSunkunLimitAreaPercent"},
+        {"USunkunLimitAngle", "setUSunkunLimitAngle"}, {"USunkunLimitArea", "setUSunkunLimitArea"},
+        {"USunkunLimitAreaPercent", "setUSunkunLimitAreaPercent"}, {"USunkunLimitNarrow", "setUSunkunLimitNarrow"},
+        {"USunkunLimitMaxWidth", "setUSunkunLimitMaxWidth"}, {"VConvaxLimitAngle", "setVConvaxLimitAngle"},
+        {"VConvaxLimitArea", "setVConvaxLimitArea"}, {"VConvaxLimitAreaPercent", "setVConvaxLimitAreaPercent"},
+        {"UConvaxLimitAngle", "setUConvaxLimitAngle"}, {"UConvaxLimitArea", "setUConvaxLimitArea"},
+        {"UConvaxLimitAreaPercent", "setUConvaxLimitAreaPercent"}, {"UConvaxLimitNarrow", "setUConvaxLimitNarrow"},
+        {"AcuteAngleLimit", "setAcuteAngleLimit"}, {"AcuteCutLenLimit", "setAcuteCutLenLimit"},
+        {"ArcAngleLimit", "setArcAngleLimit"}, {"Ratio", "setRatio"}, {"Difference", "setDifference"},
+        {"RatioRightAngle", "setRatioRightAngle"}, {"RightAngleLimit", "setRightAngleLimit"}};
+    for (const auto& limit : kLimits)
+        rows.push_back({limit[0], kPolygonBodyReal, kPolygonBodyPlain, limit[1], nullptr, kPolygonBodyLater, false,
+            "the repair's own unit"});
+    return rows;
+}
+
+const MissionTable kPolygonBodyRepair = polygonBodyTable(93, polygonBodyRepairRows());
+
 const MissionTable kPolygonBodyBuffer = polygonBodyTable(97,
     {
         {"JoinStyle", kPolygonBodyInteger, kPolygonBodyPlain, "setJoinStyle", nullptr, kPolygonBodyLater, false,
@@ -72,7 +122,8 @@ const MissionTable kPolygonBodyInteriorPoints = polygonBodyTable(99,
 
 std::vector<const MissionTable*> polygonBodyMissionTables()
 {
-    return {&kPolygonBodyFlagPoles, &kPolygonBodySelfIntersection, &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints};
+    return {&kPolygonBodyFlagPoles, &kPolygonBodyNormalize, &kPolygonBodySelfIntersection, &kPolygonBodyRepair,
+        &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints};
 }
 
 } // namespace OperatorMission
