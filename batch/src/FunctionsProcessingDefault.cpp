@@ -46,6 +46,7 @@ constexpr int kPolygonBufferMission = 97;
 constexpr int kInteriorPointMission = 99;
 constexpr int kGeometryNormalizeMission = 85;
 constexpr int kPolygonRepairMission = 93;
+constexpr int kPolygonRepairNewMission = 143;
 constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
@@ -55,7 +56,7 @@ constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyM
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission,
     kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission,
-    kGeometryNormalizeMission, kPolygonRepairMission};
+    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
@@ -224,6 +225,7 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
     case kInteriorPointMission:
     case kGeometryNormalizeMission:
     case kPolygonRepairMission:
+    case kPolygonRepairNewMission:
         return checkPolygonBodySettings(id, paraIn);
     case kShortContourMission:
         return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
@@ -384,6 +386,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 break;
             case kPolygonRepairMission:
                 succeeded = repairPolygonOutlines(paraIn, input, output);
+                break;
+            case kPolygonRepairNewMission:
+                succeeded = repairPolygonOutlinesByRightAngles(paraIn, input, output);
                 break;
             default:
                 break;

@@ -1,7 +1,8 @@
 // The polygon and point bodies of the default handler that drive one
 // operator per pair: 72 (flag poles thinned by cluster), 85 (geometries
 // normalised), 86 (self-intersecting polygons repaired), 93 (polygon
-// outlines repaired), 97 (polygons buffered) and 99 (polygons turned into
+// outlines repaired), 143 (outlines repaired by the right-angle rules),
+// 97 (polygons buffered) and 99 (polygons turned into
 // interior points with their direction). Each pair answers with
 // its operator's own outcome, so a run that refused a feature never reads
 // as a written output.
@@ -10,6 +11,7 @@
 
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/PolygonMissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
@@ -17,6 +19,7 @@
 #include <CartoOps/normalize/DataGeometryNormalize.h>
 #include <CartoOps/point/GeoInteriorPointAngle.h>
 #include <CartoOps/polygonrepair/PolygonRepair.h>
+#include <CartoOps/polygonrepair/PolygonRepairNew.h>
 #include <CartoOps/polygonrepair/PolygonBuffer.h>
 #include <CartoOps/symbol/FlagPoleExtract.h>
 #include <RefineOps/PolygonEdit/PolygonSelftwineProcessory.h>
@@ -24,6 +27,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Vel {
@@ -94,7 +98,99 @@ const PolygonBodyRepairLimit kPolygonBodyRepairLimits[] = {
     {"RightAngleLimit", &CartoKernel::PolygonRepair::setRightAngleLimit},
 };
 
+// How a limit of the right-angle repair follows the scale S: map mm² (S²
+// 1e-6), map mm (S 1e-3), or by the deal style (map mm² for an even style,
+// map mm times the length style scale for an odd one); unchanged without a
+// positive S.
+struct PolygonBodyNewLimit {
+    const char* element;
+    void (CartoKernel::PolygonRepairNew::*setter)(double);
+    PolygonBodyScaledKind scaled;
+};
+
+using CartoKernel::PolygonRepairNew;
+const PolygonBodyNewLimit kPolygonBodyNewLimits[] = {
+    {"PolygonAreaLimit", &PolygonRepairNew::setPolygonAreaLimit, PolygonBodyScaledKind::Area},
+    {"IslandAreaLimit", &PolygonRepairNew::setIslandAreaLimit, PolygonBodyScaledKind::Area},
+    {"LimitAngle", &PolygonRepairNew::setLimitAngle, PolygonBodyScaledKind::None},
+    {"LimitAreaPercent", &PolygonRepairNew::setLimitAreaPercent, PolygonBodyScaledKind::None},
+    {"LimitArea", &PolygonRepairNew::setLimitArea, PolygonBodyScaledKind::ByStyle},
+    {"LimitLengthRate", &PolygonRepairNew::setLimitLengthRate, PolygonBodyScaledKind::None},
+    {"ObtuseAngleLimit", &PolygonRepairNew::setObtuseAngleLimit, PolygonBodyScaledKind::None},
+    {"RedundancyVertexTolerance", &PolygonRepairNew::setRedundancyVertexTolerance, PolygonBodyScaledKind::None},
+    {"SameLinePointAngle", &PolygonRepairNew::setSameLinePointAngle, PolygonBodyScaledKind::None},
+    {"LengthWidthRatio", &PolygonRepairNew::setLengthWidthRatio, PolygonBodyScaledKind::None},
+    {"UConcaveArea", &PolygonRepairNew::setUConcaveArea, PolygonBodyScaledKind::ByStyle},
+    {"AcuteAngleLimit", &PolygonRepairNew::setAcuteAngleLimit, PolygonBodyScaledKind::None},
+    {"AcuteArea", &PolygonRepairNew::setAcuteArea, PolygonBodyScaledKind::Area},
+    {"AcuteAreaPercent", &PolygonRepairNew::setAcuteAreaPercent, PolygonBodyScaledKind::None},
+    {"LimitLengthRateAcute", &PolygonRepairNew::setLimitLengthRateAcute, PolygonBodyScaledKind::None},
+    {"FlattenAngleParallelLimit", &PolygonRepairNew::setFlattenAngleParallelLimit, PolygonBodyScaledKind::None},
+    {"FlattenAngleLimit", &PolygonRepairNew::setFlattenAngleLimit, PolygonBodyScaledKind::None},
+    {"FlattenAngleArea", &PolygonRepairNew::setFlattenAngleArea, PolygonBodyScaledKind::Area},
+    {"FlattenAngleLimitMin", &PolygonRepairNew::setFlattenAngleLimitMin, PolygonBodyScaledKind::None},
+    {"FlattenAngleAreaMin", &PolygonRepairNew::setFlattenAngleAreaMin, PolygonBodyScaledKind::Area},
+    {"LimitLengthZ", &PolygonRepairNew::setLimitLengthZ, PolygonBodyScaledKind::Length},
+    {"LimitAreaZ", &PolygonRepairNew::setLimitAreaZ, PolygonBodyScaledKind::ByStyle},
+    {"LimitAreaZPercent", &PolygonRepairNew::setLimitAreaZPercent, PolygonBodyScaledKind::None},
+    {"LimitAngleZ", &PolygonRepairNew::setLimitAngleZ, PolygonBodyScaledKind::None},
+    {"RightAngleLimit", &PolygonRepairNew::setRightAngleLimit, PolygonBodyScaledKind::None},
+    {"RatioRightAngle", &PolygonRepairNew::setRatioRightAngle, PolygonBodyScaledKind::None},
+    {"RightAreaLimit", &PolygonRepairNew::setRightAreaLimit, PolygonBodyScaledKind::ByStyle},
+    {"ArcAngleLimit", &PolygonRepairNew::setArcAngleLimit, PolygonBodyScaledKind::None},
+    {"ArcSegmentRatio", &PolygonRepairNew::setArcSegmentRatio, PolygonBodyScaledKind::None},
+    {"ArcAngleDifference", &PolygonRepairNew::setArcAngleDifference, PolygonBodyScaledKind::None},
+};
+
 } // namespace
+
+double repairNewLimitValue(double value, PolygonBodyScaledKind scaled, double scale, int dealStyle,
+    double lengthStyleScale)
+{
+    if (scale <= 0.0)
+        return value;
+    switch (scaled) {
+    case PolygonBodyScaledKind::Area:
+        return value * scale * scale * 1e-6;
+    case PolygonBodyScaledKind::Length:
+        return value * scale * 0.001;
+    case PolygonBodyScaledKind::ByStyle:
+        return dealStyle % 2 == 0 ? value * scale * scale * 1e-6 : value * scale * 0.001 * lengthStyleScale;
+    case PolygonBodyScaledKind::None:
+        break;
+    }
+    return value;
+}
+
+bool FunctionsProcessing::repairPolygonOutlinesByRightAngles(const MissionElement* paraIn,
+    StoreCore::DataStore* input, StoreCore::DataStore* output)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    const double scale = readChildNumber(parameter, "Scale", 0.0);
+    const int dealStyle = readChildInt(parameter, "DealStyle", 2);
+    const double lengthStyleScale = readChildNumber(parameter, "LengthStyleScale", 1.0);
+    OperatorPtr<PolygonRepairNew> repair(PolygonRepairNew::create());
+    if (polygonBodyGiven(parameter, "RectProcessType"))
+        repair->setRectProcessType(static_cast<std::uint64_t>(readChildInt(parameter, "RectProcessType", 0)));
+    if (polygonBodyGiven(parameter, "DealStyle"))
+        repair->setDealStyle(static_cast<std::uint64_t>(dealStyle));
+    for (const PolygonBodyNewLimit& limit : kPolygonBodyNewLimits) {
+        if (polygonBodyGiven(parameter, limit.element))
+            (repair.get()->*limit.setter)(repairNewLimitValue(readChildNumber(parameter, limit.element, 0.0),
+                limit.scaled, scale, dealStyle, lengthStyleScale));
+    }
+    repair->setSourcePolygonDataStore(input);
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* destination = output;
+    repair->outPutToDstDataStore(destination);
+    if (StoreCore::LastError::has())
+        return false;
+    if (destination != output)
+        return StoreCore::LastError::fail("PolygonRepairNew::outPutToDstDataStore", "结果不是任务的输出图层");
+    return true;
+}
 
 bool FunctionsProcessing::normalizeGeometries(const MissionElement* paraIn, StoreCore::DataStore* input,
     StoreCore::DataStore* output)

@@ -19,6 +19,7 @@ constexpr int kPolygonCheckBufferMission = 97;
 constexpr int kPolygonCheckInteriorPointMission = 99;
 constexpr int kPolygonCheckNormalizeMission = 85;
 constexpr int kPolygonCheckRepairMission = 93;
+constexpr int kPolygonCheckRepairNewMission = 143;
 
 } // namespace
 
@@ -31,6 +32,7 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
     case kPolygonCheckInteriorPointMission:
     case kPolygonCheckNormalizeMission:
     case kPolygonCheckRepairMission:
+    case kPolygonCheckRepairNewMission:
         // A mission that cannot run creates nothing.
         if (parameter == nullptr)
             return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
@@ -52,6 +54,11 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
         return checkChildIntRange(parameter, "JoinStyle", where + "JoinStyle", 1, 3);
     case kPolygonCheckInteriorPointMission:
         return checkChildrenNotNegative(parameter, {"AreaRatio", "ConvexRatio"}, where);
+    case kPolygonCheckRepairNewMission:
+        // The deal style and rectangle type are bit sums: no negative value.
+        return checkChildrenNotNegative(parameter, {"Scale", "LengthStyleScale"}, where)
+            && checkChildIntRange(parameter, "DealStyle", where + "DealStyle", 0, 0x7fffffff)
+            && checkChildIntRange(parameter, "RectProcessType", where + "RectProcessType", 0, 0x7fffffff);
     case kPolygonCheckNormalizeMission:
         return checkChildrenNotNegative(parameter,
             {"RedundancyVertexTolerance", "FilterHoleAreaTolerance", "DensityThreshold", "RemoveLineStringSpineArea"},

@@ -6,6 +6,7 @@
 #include "MissionTestSupport.h"
 
 #include <TaskRunner/BatchLog.h>
+#include <TaskRunner/PolygonMissionSettings.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 
@@ -70,6 +71,8 @@ TEST_F(PolygonBodyMissionTest, RefusedSettingsFailBeforeAnOutputIsMade)
         {85, "", "ParaIn/Parameter"},
         {86, "", "ParaIn/Parameter"},
         {93, "", "ParaIn/Parameter"},
+        {143, "", "ParaIn/Parameter"},
+        {143, "<Parameter><DealStyle>-1</DealStyle></Parameter>", "DealStyle"},
         {97, "", "ParaIn/Parameter"},
         {99, "", "ParaIn/Parameter"},
         {97, "<Parameter><JoinStyle>5</JoinStyle></Parameter>", "JoinStyle"},
@@ -136,10 +139,10 @@ TEST_F(PolygonBodyMissionTest, Mission86RepairsIntoTheOutput)
     EXPECT_NEAR(areas[1], 16.0, 1e-6);
 }
 
-// Missions 85 and 93 copy sound squares whole, with their attributes.
+// Missions 85, 93 and 143 copy sound squares whole, with their attributes.
 TEST_F(PolygonBodyMissionTest, Missions85And93KeepSoundPolygons)
 {
-    for (const int id : {85, 93}) {
+    for (const int id : {85, 93, 143}) {
         ASSERT_TRUE(runPolygonBody(id,
             "<Parameter><GeometryNormalizeType>4</GeometryNormalizeType><RemoveLineStringSpineAngle>90"
             "</RemoveLineStringSpineAngle><DealStyle>2</DealStyle><NearPointDistanceLimit>0.5"
@@ -151,6 +154,32 @@ TEST_F(PolygonBodyMissionTest, Missions85And93KeepSoundPolygons)
         EXPECT_NEAR(areas[1], 16.0, 1e-6) << id;
         EXPECT_EQ(features(database_ + ";out"), (std::vector<std::string>{"a/big", "b/small"})) << id;
     }
+}
+
+// Mission 143's limits follow Scale by their kind, and an odd deal style
+// turns the style-bound areas into lengths times the length style scale.
+TEST(PolygonBodyRepairNewLimits, FollowTheScaleByKind)
+{
+    using TaskRunner::PolygonBodyScaledKind;
+    using TaskRunner::repairNewLimitValue;
+    struct Case {
+        PolygonBodyScaledKind kind;
+        double scale;
+        int dealStyle;
+        double lengthStyleScale;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {PolygonBodyScaledKind::ByStyle, 10000, 1, 2, 100.0},
+        {PolygonBodyScaledKind::ByStyle, 10000, 2, 2, 500.0},
+        {PolygonBodyScaledKind::ByStyle, 0, 1, 2, 5.0},
+        {PolygonBodyScaledKind::Area, 10000, 1, 2, 500.0},
+        {PolygonBodyScaledKind::Length, 10000, 2, 2, 50.0},
+        {PolygonBodyScaledKind::None, 10000, 2, 2, 5.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(repairNewLimitValue(5.0, c.kind, c.scale, c.dealStyle, c.lengthStyleScale), c.expected)
+            << static_cast<int>(c.kind) << " " << c.scale << " " << c.dealStyle;
 }
 
 // Mission 72 keeps poles from the clusters only; without Parameter both

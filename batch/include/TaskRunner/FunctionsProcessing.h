@@ -250,6 +250,10 @@ private:
         StoreCore::DataStore* output);
     static bool repairPolygonOutlines(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The body of mission 143: polygon outlines repaired by the right-angle
+    // rules, the area and length limits following Scale.
+    static bool repairPolygonOutlinesByRightAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative

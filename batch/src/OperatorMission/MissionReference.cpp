@@ -265,6 +265,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {143, "buildings", "polygon outlines repaired by right-angle rules",
+        "Writes every polygon with its rings repaired by the right-angle shape rules of the building simplifier, "
+        "the area and length limits read at `Scale`, with the source attributes; without `Parameter` the mission "
+        "fails.",
+        kAtParameter},
     {72, "symbols", "flag poles thinned by cluster",
         "Copies into the output, of each cluster of points joined by steps at most `DisBetweenFlagPole` long, the "
         "share `SelectPercentage` that the flag-pole extraction keeps.",

@@ -1,5 +1,5 @@
 // The default handler's polygon and point bodies that drive one operator
-// per pair (72, 85, 86, 93, 97, 99), in the shape of the frame's tables: the
+// per pair (72, 85, 86, 93, 97, 99, 143), in the shape of the frame's tables: the
 // reference is written from these rows, which say what the bodies read.
 
 #include "MissionTables.h"
@@ -100,6 +100,58 @@ std::vector<SettingRow> polygonBodyRepairRows()
 
 const MissionTable kPolygonBodyRepair = polygonBodyTable(93, polygonBodyRepairRows());
 
+// The right-angle repair's rows; A follows Scale as map mm², B as map mm,
+// C by the deal style.
+std::vector<SettingRow> polygonBodyRepairNewRows()
+{
+    constexpr const char* kArea = "square map millimetres at `Scale` (as written without it)";
+    constexpr const char* kLength = "map millimetres at `Scale` (as written without it)";
+    constexpr const char* kByStyle = "at `Scale`: square map millimetres for an even `DealStyle`, map millimetres "
+                                     "times `LengthStyleScale` for an odd one (as written without it)";
+    std::vector<SettingRow> rows = {
+        {"Scale", kPolygonBodyReal, kPolygonBodyPlain, nullptr, "0", kPolygonBodyLater, false, "scale denominator",
+            "0 or more", "0: every limit as written", true},
+        {"RectProcessType", kPolygonBodyInteger, kPolygonBodyPlain, "setRectProcessType", nullptr, kPolygonBodyLater,
+            false, "bit sum", "0 or more"},
+        {"DealStyle", kPolygonBodyInteger, kPolygonBodyPlain, "setDealStyle", nullptr, kPolygonBodyLater, false,
+            "bit sum", "0 or more; without it 2 for the scaling"},
+        {"PolygonAreaLimit", kPolygonBodyReal, kPolygonBodyPlain, "setPolygonAreaLimit", nullptr, kPolygonBodyLater,
+            false, kArea},
+        {"IslandAreaLimit", kPolygonBodyReal, kPolygonBodyPlain, "setIslandAreaLimit", nullptr, kPolygonBodyLater,
+            false, kArea},
+        {"LengthStyleScale", kPolygonBodyReal, kPolygonBodyPlain, nullptr, "1", kPolygonBodyLater, false, "factor",
+            "0 or more", nullptr, true},
+    };
+    static const char* const kLimits[][3] = {{"LimitAngle", "setLimitAngle", nullptr},
+        {"LimitAreaPercent", "setLimitAreaPercent", nullptr}, {"LimitArea", "setLimitArea", "C"},
+        {"LimitLengthRate", "setLimitLengthRate", nullptr}, {"ObtuseAngleLimit", "setObtuseAngleLimit", nullptr},
+        {"RedundancyVertexTolerance", "setRedundancyVertexTolerance", nullptr},
+        {"SameLinePointAngle", "setSameLinePointAngle", nullptr}, {"LengthWidthRatio", "setLengthWidthRatio", nullptr},
+        {"UConcaveArea", "setUConcaveArea", "C"}, {"AcuteAngleLimit", "setAcuteAngleLimit", nullptr},
+        {"AcuteArea", "setAcuteArea", "A"}, {"AcuteAreaPercent", "setAcuteAreaPercent", nullptr},
+        {"LimitLengthRateAcute", "setLimitLengthRateAcute", nullptr},
+        {"FlattenAngleParallelLimit", "setFlattenAngleParallelLimit", nullptr},
+        {"FlattenAngleLimit", "setFlattenAngleLimit", nullptr}, {"FlattenAngleArea", "setFlattenAngleArea", "A"},
+        {"FlattenAngleLimitMin", "setFlattenAngleLimitMin", nullptr},
+        {"FlattenAngleAreaMin", "setFlattenAngleAreaMin", "A"}, {"LimitLengthZ", "setLimitLengthZ", "B"},
+        {"LimitAreaZ", "setLimitAreaZ", "C"}, {"LimitAreaZPercent", "setLimitAreaZPercent", nullptr},
+        {"LimitAngleZ", "setLimitAngleZ", nullptr}, {"RightAngleLimit", "setRightAngleLimit", nullptr},
+        {"RatioRightAngle", "setRatioRightAngle", nullptr}, {"RightAreaLimit", "setRightAreaLimit", "C"},
+        {"ArcAngleLimit", "setArcAngleLimit", nullptr}, {"ArcSegmentRatio", "setArcSegmentRatio", nullptr},
+        {"ArcAngleDifference", "setArcAngleDifference", nullptr}};
+    for (const auto& limit : kLimits) {
+        const char* unit = limit[2] == nullptr ? "the repair's own unit"
+            : limit[2][0] == 'A'               ? kArea
+            : limit[2][0] == 'B'               ? kLength
+                                               : kByStyle;
+        rows.push_back({limit[0], kPolygonBodyReal, kPolygonBodyPlain, limit[1], nullptr, kPolygonBodyLater, false,
+            unit});
+    }
+    return rows;
+}
+
+const MissionTable kPolygonBodyRepairNew = polygonBodyTable(143, polygonBodyRepairNewRows());
+
 const MissionTable kPolygonBodyBuffer = polygonBodyTable(97,
     {
         {"JoinStyle", kPolygonBodyInteger, kPolygonBodyPlain, "setJoinStyle", nullptr, kPolygonBodyLater, false,
@@ -123,7 +175,7 @@ const MissionTable kPolygonBodyInteriorPoints = polygonBodyTable(99,
 std::vector<const MissionTable*> polygonBodyMissionTables()
 {
     return {&kPolygonBodyFlagPoles, &kPolygonBodyNormalize, &kPolygonBodySelfIntersection, &kPolygonBodyRepair,
-        &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints};
+        &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints, &kPolygonBodyRepairNew};
 }
 
 } // namespace OperatorMission
