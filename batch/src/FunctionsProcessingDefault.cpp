@@ -47,6 +47,7 @@ constexpr int kInteriorPointMission = 99;
 constexpr int kGeometryNormalizeMission = 85;
 constexpr int kPolygonRepairMission = 93;
 constexpr int kPolygonRepairNewMission = 143;
+constexpr int kBuildingPreprocessMission = 65;
 constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
@@ -56,7 +57,7 @@ constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyM
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission,
     kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission,
-    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission};
+    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission, kBuildingPreprocessMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
@@ -226,6 +227,7 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
     case kGeometryNormalizeMission:
     case kPolygonRepairMission:
     case kPolygonRepairNewMission:
+    case kBuildingPreprocessMission:
         return checkPolygonBodySettings(id, paraIn);
     case kShortContourMission:
         return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
@@ -389,6 +391,9 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 break;
             case kPolygonRepairNewMission:
                 succeeded = repairPolygonOutlinesByRightAngles(paraIn, input, output);
+                break;
+            case kBuildingPreprocessMission:
+                succeeded = preprocessBuildings(paraIn, input, output);
                 break;
             default:
                 break;

@@ -1,5 +1,6 @@
 // The polygon and point bodies of the default handler that drive one
-// operator per pair: 72 (flag poles thinned by cluster), 85 (geometries
+// operator per pair: 65 (building outlines pre-processed), 72 (flag poles
+// thinned by cluster), 85 (geometries
 // normalised), 86 (self-intersecting polygons repaired), 93 (polygon
 // outlines repaired), 143 (outlines repaired by the right-angle rules),
 // 97 (polygons buffered) and 99 (polygons turned into
@@ -16,6 +17,7 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <CartoOps/building/BuildingPreProcessor.h>
 #include <CartoOps/normalize/DataGeometryNormalize.h>
 #include <CartoOps/point/GeoInteriorPointAngle.h>
 #include <CartoOps/polygonrepair/PolygonRepair.h>
@@ -190,6 +192,32 @@ bool FunctionsProcessing::repairPolygonOutlinesByRightAngles(const MissionElemen
     if (destination != output)
         return StoreCore::LastError::fail("PolygonRepairNew::outPutToDstDataStore", "结果不是任务的输出图层");
     return true;
+}
+
+bool FunctionsProcessing::preprocessBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output)
+{
+    // Without Parameter every value is 0 or false, as the mission reads
+    // them; the angles go over as exact radians.
+    MissionReport::noteAsked(paraIn, "Parameter");
+    const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
+    OperatorPtr<CartoKernel::BuildingPreProcessor> processor(CartoKernel::BuildingPreProcessor::create());
+    processor->setCollinearAngleTolerance(degreesToRadians(readChildNumber(parameter, "CollinearAngleTolerance", 0.0)));
+    processor->setBuildingLayer(input);
+    processor->setLengthTolerance(readChildNumber(parameter, "LengthTolerance", 0.0));
+    processor->setAreaTolerance(readChildNumber(parameter, "AreaTolerance", 0.0));
+    processor->setAngleTolerance(degreesToRadians(readChildNumber(parameter, "AngleTolerance", 0.0)));
+    processor->setLengthFilterFlag(readChildFlagWord(parameter, "LengthFilterFlag", false));
+    processor->setTinyHoleFilterFlag(readChildFlagWord(parameter, "TinyHoleFilterFlag", false));
+    processor->setTinyGapFilterFlag(readChildFlagWord(parameter, "TinyGapFilterFlag", false));
+    processor->setCollinearPointFilterFlag(readChildFlagWord(parameter, "CollinearPointFilterFlag", false));
+    processor->setResultLayer(output);
+    // The processor answers only through the error record: a failed copy,
+    // update or delete fails the pair instead of a written result being
+    // reported as failed.
+    StoreCore::LastError::clear();
+    processor->exportResultPolygon();
+    return !StoreCore::LastError::has();
 }
 
 bool FunctionsProcessing::normalizeGeometries(const MissionElement* paraIn, StoreCore::DataStore* input,

@@ -20,6 +20,7 @@ constexpr int kPolygonCheckInteriorPointMission = 99;
 constexpr int kPolygonCheckNormalizeMission = 85;
 constexpr int kPolygonCheckRepairMission = 93;
 constexpr int kPolygonCheckRepairNewMission = 143;
+constexpr int kPolygonCheckPreprocessMission = 65;
 
 } // namespace
 
@@ -59,6 +60,9 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
         return checkChildrenNotNegative(parameter, {"Scale", "LengthStyleScale"}, where)
             && checkChildIntRange(parameter, "DealStyle", where + "DealStyle", 0, 0x7fffffff)
             && checkChildIntRange(parameter, "RectProcessType", where + "RectProcessType", 0, 0x7fffffff);
+    case kPolygonCheckPreprocessMission:
+        return checkChildrenNotNegative(parameter,
+            {"CollinearAngleTolerance", "LengthTolerance", "AreaTolerance", "AngleTolerance"}, where);
     case kPolygonCheckNormalizeMission:
         return checkChildrenNotNegative(parameter,
             {"RedundancyVertexTolerance", "FilterHoleAreaTolerance", "DensityThreshold", "RemoveLineStringSpineArea"},

@@ -1,7 +1,8 @@
-// The default handler's polygon and point bodies of one operator each: 72
-// (flag poles thinned), 85 (geometries normalised), 86 (self-intersections
-// repaired), 93 (outlines repaired), 97 (polygons buffered) and 99 (interior
-// points), from their settings to their outputs.
+// The default handler's polygon and point bodies of one operator each: 65
+// (buildings pre-processed), 72 (flag poles thinned), 85 (geometries
+// normalised), 86 (self-intersections repaired), 93 and 143 (outlines
+// repaired), 97 (polygons buffered) and 99 (interior points), from their
+// settings to their outputs.
 
 #include "MissionTestSupport.h"
 
@@ -154,6 +155,23 @@ TEST_F(PolygonBodyMissionTest, Missions85And93KeepSoundPolygons)
         EXPECT_NEAR(areas[1], 16.0, 1e-6) << id;
         EXPECT_EQ(features(database_ + ";out"), (std::vector<std::string>{"a/big", "b/small"})) << id;
     }
+}
+
+// Mission 65 answers with its write: the cleaned copies (here the sound
+// squares whole) read as a success, with or without Parameter.
+TEST_F(PolygonBodyMissionTest, Mission65ReportsItsWrittenCopies)
+{
+    for (const std::string& settings : {std::string(),
+             std::string("<Parameter><CollinearAngleTolerance>3</CollinearAngleTolerance><LengthTolerance>0.3"
+                         "</LengthTolerance><AreaTolerance>1</AreaTolerance><CollinearPointFilterFlag>true"
+                         "</CollinearPointFilterFlag><TinyHoleFilterFlag>true</TinyHoleFilterFlag></Parameter>")}) {
+        ASSERT_TRUE(runPolygonBody(65, settings)) << settings << "\n" << log();
+        const std::vector<double> areas = outputAreas();
+        ASSERT_EQ(areas.size(), 2u) << settings;
+        EXPECT_NEAR(areas[0], 100.0, 1e-6);
+        EXPECT_NEAR(areas[1], 16.0, 1e-6);
+    }
+    EXPECT_FALSE(runPolygonBody(65, "<Parameter><LengthTolerance>-1</LengthTolerance></Parameter>"));
 }
 
 // Mission 143's limits follow Scale by their kind, and an odd deal style

@@ -254,6 +254,10 @@ private:
     // rules, the area and length limits following Scale.
     static bool repairPolygonOutlinesByRightAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The body of mission 65: building outlines pre-processed (collinear
+    // and close vertices, tiny holes and gaps) into the output.
+    static bool preprocessBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative

@@ -265,6 +265,10 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {65, "buildings", "building outlines pre-processed",
+        "Copies the buildings into the output and cleans them there by the passes whose flags are set: nearly "
+        "collinear vertices, vertices too close together, tiny holes and narrow gaps.",
+        kAtParameter},
     {143, "buildings", "polygon outlines repaired by right-angle rules",
         "Writes every polygon with its rings repaired by the right-angle shape rules of the building simplifier, "
         "the area and length limits read at `Scale`, with the source attributes; without `Parameter` the mission "

@@ -1,5 +1,5 @@
 // The default handler's polygon and point bodies that drive one operator
-// per pair (72, 85, 86, 93, 97, 99, 143), in the shape of the frame's tables: the
+// per pair (65, 72, 85, 86, 93, 97, 99, 143), in the shape of the frame's tables: the
 // reference is written from these rows, which say what the bodies read.
 
 #include "MissionTables.h"
@@ -25,6 +25,24 @@ MissionTable polygonBodyTable(int id, std::vector<SettingRow> rows)
     return MissionTable{id, "DoDefaultMission", nullptr, RoleWalk::DirectElements, {{"FilePath", "input", true}},
         {{"FilePath", "output", "input"}}, rows};
 }
+
+const MissionTable kPolygonBodyBuildingPreprocess = polygonBodyTable(65,
+    {
+        {"CollinearAngleTolerance", SettingKind::Angle, kPolygonBodyPlain, "setCollinearAngleTolerance", "0",
+            kPolygonBodyLater, false, "degrees, passed as exact radians", "0 or more",
+            "the largest deviation from a straight line a removed vertex makes", true},
+        {"LengthTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setLengthTolerance", "0", kPolygonBodyLater, false,
+            kPolygonBodyGround, "0 or more", nullptr, true},
+        {"AreaTolerance", kPolygonBodyReal, kPolygonBodyPlain, "setAreaTolerance", "0", kPolygonBodyLater, false,
+            "square ground metres", "0 or more", nullptr, true},
+        {"AngleTolerance", SettingKind::Angle, kPolygonBodyPlain, "setAngleTolerance", "0", kPolygonBodyLater, false,
+            "degrees, passed as exact radians", "0 or more", nullptr, true},
+        {"LengthFilterFlag", SettingKind::Boolean, kPolygonBodyPlain, "setLengthFilterFlag", "false"},
+        {"TinyHoleFilterFlag", SettingKind::Boolean, kPolygonBodyPlain, "setTinyHoleFilterFlag", "false"},
+        {"TinyGapFilterFlag", SettingKind::Boolean, kPolygonBodyPlain, "setTinyGapFilterFlag", "false"},
+        {"CollinearPointFilterFlag", SettingKind::Boolean, kPolygonBodyPlain, "setCollinearPointFilterFlag",
+            "false"},
+    });
 
 const MissionTable kPolygonBodyFlagPoles = polygonBodyTable(72,
     {
@@ -174,7 +192,7 @@ const MissionTable kPolygonBodyInteriorPoints = polygonBodyTable(99,
 
 std::vector<const MissionTable*> polygonBodyMissionTables()
 {
-    return {&kPolygonBodyFlagPoles, &kPolygonBodyNormalize, &kPolygonBodySelfIntersection, &kPolygonBodyRepair,
+    return {&kPolygonBodyBuildingPreprocess, &kPolygonBodyFlagPoles, &kPolygonBodyNormalize, &kPolygonBodySelfIntersection, &kPolygonBodyRepair,
         &kPolygonBodyBuffer, &kPolygonBodyInteriorPoints, &kPolygonBodyRepairNew};
 }
 
