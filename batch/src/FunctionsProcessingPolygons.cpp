@@ -30,6 +30,7 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Vel {
@@ -61,6 +62,23 @@ bool polygonBodyGiven(const MissionElement* parent, const char* name)
 {
     std::string text;
     return readChildText(parent, name, text) && !trimString(text).empty();
+}
+
+// Runs a repair that writes into the output it is handed by reference and
+// answers only through the error record: a refused insert leaves its
+// reason there and fails the pair, and so does a swapped output, which the
+// pair could not stage.
+bool polygonBodyWriteByReference(const char* step, StoreCore::DataStore* output,
+    const std::function<void(StoreCore::DataStore*&)>& write)
+{
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* destination = output;
+    write(destination);
+    if (StoreCore::LastError::has())
+        return false;
+    if (destination != output)
+        return StoreCore::LastError::fail(step, "结果不是任务的输出图层");
+    return true;
 }
 
 // The outline repair's limits in the order the mission hands them over.
@@ -184,14 +202,8 @@ bool FunctionsProcessing::repairPolygonOutlinesByRightAngles(const MissionElemen
                 limit.scaled, scale, dealStyle, lengthStyleScale));
     }
     repair->setSourcePolygonDataStore(input);
-    StoreCore::LastError::clear();
-    StoreCore::DataStore* destination = output;
-    repair->outPutToDstDataStore(destination);
-    if (StoreCore::LastError::has())
-        return false;
-    if (destination != output)
-        return StoreCore::LastError::fail("PolygonRepairNew::outPutToDstDataStore", "结果不是任务的输出图层");
-    return true;
+    return polygonBodyWriteByReference("PolygonRepairNew::outPutToDstDataStore", output,
+        [&repair](StoreCore::DataStore*& destination) { repair->outPutToDstDataStore(destination); });
 }
 
 bool FunctionsProcessing::preprocessBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
@@ -269,16 +281,8 @@ bool FunctionsProcessing::repairPolygonOutlines(const MissionElement* paraIn, St
             (repair.get()->*limit.setter)(readChildNumber(parameter, limit.element, 0.0));
     }
     repair->setSourcePolygonDataStore(input);
-    // The repair answers only through the error record: a refused insert
-    // leaves its reason there and fails the pair.
-    StoreCore::LastError::clear();
-    StoreCore::DataStore* destination = output;
-    repair->outPutToDstPolygonDataStore(destination);
-    if (StoreCore::LastError::has())
-        return false;
-    if (destination != output)
-        return StoreCore::LastError::fail("PolygonRepair::outPutToDstPolygonDataStore", "结果不是任务的输出图层");
-    return true;
+    return polygonBodyWriteByReference("PolygonRepair::outPutToDstPolygonDataStore", output,
+        [&repair](StoreCore::DataStore*& destination) { repair->outPutToDstPolygonDataStore(destination); });
 }
 
 bool FunctionsProcessing::selectFlagPoles(const MissionElement* paraIn, StoreCore::DataStore* input,
