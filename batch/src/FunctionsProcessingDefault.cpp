@@ -14,6 +14,7 @@
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/PairReport.h>
+#include <TaskRunner/PolygonMissionSettings.h>
 #include <TaskRunner/SelectMissionSettings.h>
 #include <TaskRunner/SimplifyMissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
@@ -39,6 +40,14 @@ constexpr int kPolygonMergeMission = 56;
 constexpr int kBuildingSimplifyMission = 62;
 constexpr int kFieldClassMission = 88;
 constexpr int kShortContourMission = 96;
+constexpr int kFlagPoleMission = 72;
+constexpr int kSelfIntersectionMission = 86;
+constexpr int kPolygonBufferMission = 97;
+constexpr int kInteriorPointMission = 99;
+constexpr int kGeometryNormalizeMission = 85;
+constexpr int kPolygonRepairMission = 93;
+constexpr int kPolygonRepairNewMission = 143;
+constexpr int kBuildingPreprocessMission = 65;
 constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
@@ -46,7 +55,9 @@ constexpr int kLastSelectMission = 15;
 constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyMission, 11, 12, 13, 14, 15, 17, 19,
     1701, 391, 20, 21, 33, 38, 39, 44, 9, 25, 26, 27, 28, 30, 34, 35, 36, 37, 48, 53, 54,
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
-    kShortContourMission};
+    kShortContourMission,
+    kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission,
+    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission, kBuildingPreprocessMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
@@ -102,6 +113,7 @@ Geometries::GeometryType outputGeometryType(int id, const MissionElement* paraIn
     case 44:
     case 55:
     case 56:
+    case 97:
         return Geometries::GeometryType_Polygon;
     case 99:
         return Geometries::GeometryType_Point;
@@ -208,6 +220,15 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
 {
     const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
     switch (id) {
+    case kFlagPoleMission:
+    case kSelfIntersectionMission:
+    case kPolygonBufferMission:
+    case kInteriorPointMission:
+    case kGeometryNormalizeMission:
+    case kPolygonRepairMission:
+    case kPolygonRepairNewMission:
+    case kBuildingPreprocessMission:
+        return checkPolygonBodySettings(id, paraIn);
     case kShortContourMission:
         return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
     case kLineSimplifyMission:
@@ -349,6 +370,30 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 break;
             case kBuildingSimplifyMission:
                 succeeded = simplifyBuildings(paraIn, input, output);
+                break;
+            case kFlagPoleMission:
+                succeeded = selectFlagPoles(paraIn, input, output);
+                break;
+            case kSelfIntersectionMission:
+                succeeded = repairSelfIntersectingPolygons(paraIn, input, output);
+                break;
+            case kPolygonBufferMission:
+                succeeded = bufferPolygons(paraIn, input, output);
+                break;
+            case kInteriorPointMission:
+                succeeded = placeInteriorPointsWithAngles(paraIn, input, output);
+                break;
+            case kGeometryNormalizeMission:
+                succeeded = normalizeGeometries(paraIn, input, output);
+                break;
+            case kPolygonRepairMission:
+                succeeded = repairPolygonOutlines(paraIn, input, output);
+                break;
+            case kPolygonRepairNewMission:
+                succeeded = repairPolygonOutlinesByRightAngles(paraIn, input, output);
+                break;
+            case kBuildingPreprocessMission:
+                succeeded = preprocessBuildings(paraIn, input, output);
                 break;
             default:
                 break;

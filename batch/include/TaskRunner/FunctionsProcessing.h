@@ -231,6 +231,33 @@ private:
     // SelectionFeatures) squared and simplified for a target scale.
     static bool simplifyBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The bodies of missions 72 (flag poles thinned by cluster), 86
+    // (self-intersecting polygons repaired), 97 (polygons buffered) and 99
+    // (interior points with their polygon's direction); each pair answers
+    // with its operator's outcome.
+    static bool selectFlagPoles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool repairSelfIntersectingPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool bufferPolygons(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool placeInteriorPointsWithAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // The bodies of missions 85 (geometries normalised, the spine angle in
+    // exact radians) and 93 (polygon outlines repaired by the line-repair
+    // limits given).
+    static bool normalizeGeometries(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    static bool repairPolygonOutlines(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // The body of mission 143: polygon outlines repaired by the right-angle
+    // rules, the area and length limits following Scale.
+    static bool repairPolygonOutlinesByRightAngles(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
+    // The body of mission 65: building outlines pre-processed (collinear
+    // and close vertices, tiny holes and gaps) into the output.
+    static bool preprocessBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative

@@ -290,6 +290,41 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
         "of its own with its contour's attributes.",
         kAtParameter},
+    {65, "buildings", "building outlines pre-processed",
+        "Copies the buildings into the output and cleans them there by the passes whose flags are set: nearly "
+        "collinear vertices, vertices too close together, tiny holes and narrow gaps.",
+        kAtParameter},
+    {143, "buildings", "polygon outlines repaired by right-angle rules",
+        "Writes every polygon with its rings repaired by the right-angle shape rules of the building simplifier, "
+        "the area and length limits read at `Scale`, with the source attributes; without `Parameter` the mission "
+        "fails.",
+        kAtParameter},
+    {72, "symbols", "flag poles thinned by cluster",
+        "Copies into the output, of each cluster of points joined by steps at most `DisBetweenFlagPole` long, the "
+        "share `SelectPercentage` that the flag-pole extraction keeps.",
+        kAtParameter},
+    {85, "land use", "geometries normalised",
+        "Copies every feature into the output with its geometry cleaned by the steps of the bit sum "
+        "`GeometryNormalizeType` (redundant vertices, degenerate rings, holes by area or shape, ring orientation, "
+        "spines); without `Parameter` the mission fails.",
+        kAtParameter},
+    {93, "land use", "polygon outlines repaired",
+        "Writes every polygon with its rings cleaned by the line-repair limits given (near points, smooth corners, "
+        "U and V bends, acute corners, arcs, right-angle steps) and the source attributes; without `Parameter` the "
+        "mission fails.",
+        kAtParameter},
+    {86, "land use", "self-intersecting polygons repaired",
+        "Writes every polygon of the input repaired where its rings cross or touch themselves, with tiny rings "
+        "below `SmallRingRate` or `SmallRingArea` dropped; without `Parameter` the mission fails.",
+        kAtParameter},
+    {97, "land use", "polygons buffered",
+        "Writes each polygon (each member of a multipolygon) grown by `LimitWidth` (shrunk when negative) with "
+        "corners of `JoinStyle`, as a feature without attributes; without `Parameter` the mission fails.",
+        kAtParameter},
+    {99, "land use", "interior points with their direction",
+        "Writes one point inside each polygon with the polygon's attributes and its direction there in "
+        "`AngleField`; without `Parameter` the mission fails.",
+        kAtParameter},
     {100, "land use", "field values carried into a destination",
         "Appends the features of `SrcFilePath` to the existing `DstFilePath` layer, each `Field` pair's source "
         "value in its destination field; with `PrimaryField` only features whose key the destination lacks. The "
@@ -1417,6 +1452,11 @@ const MissionTable* referenceTable(int id)
     }
     static const std::vector<const MissionTable*> kDefault = defaultMissionTables();
     for (const MissionTable* table : kDefault) {
+        if (table->id == id)
+            return table;
+    }
+    static const std::vector<const MissionTable*> kPolygonBodies = polygonBodyMissionTables();
+    for (const MissionTable* table : kPolygonBodies) {
         if (table->id == id)
             return table;
     }

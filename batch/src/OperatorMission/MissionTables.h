@@ -334,6 +334,9 @@ std::vector<const MissionTable*> legacyMissionTables();
 // The default handler's selection, conversion, linking and attribute
 // missions: read by the mission reference only.
 std::vector<const MissionTable*> defaultMissionTables();
+// The default handler's polygon and point bodies of one operator each:
+// read by the mission reference only.
+std::vector<const MissionTable*> polygonBodyMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner
