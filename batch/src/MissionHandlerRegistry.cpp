@@ -197,6 +197,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadNetworkProcessorMission", &FunctionsProcessingExt::ParseRoadNetworkProcessorMission},
         {"ParseLayerTopologySplitLineMission", &FunctionsProcessing::ParseLayerTopologySplitLineMission},
         {"ParseLayerExtractLayeredMission", &FunctionsProcessing::ParseLayerExtractLayeredMission},
+        {"ParsePolygonSplitByOffsetXYMission", &FunctionsProcessing::ParsePolygonSplitByOffsetXYMission},
         {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},

@@ -122,6 +122,9 @@ private:
     // Mission 18: the lines of the ParaIn/Layers layers split at their
     // topology nodes into one output.
     static bool ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 23: a grid of cells, a graticule mesh or offset split lines
+    // over the extent of the ParaIn/Layers layers or a box.
+    static bool ParsePolygonSplitByOffsetXYMission(const MissionElement* mission, const std::string& base);
     // Mission 31: each layer element of ParaIn split into one layer per
     // value of its fields, beside it.
     static bool ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base);

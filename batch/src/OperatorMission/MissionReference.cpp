@@ -78,6 +78,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Splits the lines of every layer of the first `ParaIn/Layers` element that opens where they meet and "
         "cross, into one output: the first child of `ParaOut`, made after the first of those layers.",
         "none"},
+    {23, "layers", "grids, graticules and offset split lines",
+        "Over the extent of the layers of the first `ParaIn/Layers` element (or `BoundingBox` grown by "
+        "`BufferDistance`): with `Mode` false a grid of `horize` by `vertical` cells written to the first child "
+        "of `ParaOut`; with `Mode` true and a `GridIncrement`, lines aligned to `OriginPoint` written into a "
+        "new line layer there; with `Mode` true and no increment, a graticule mesh.",
+        kAtParaIn},
     {19, "topology", "linking along a topology",
         "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
         "polygons by interior points, or the lines of one layer) into output i.",

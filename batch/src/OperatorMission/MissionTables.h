@@ -169,6 +169,9 @@ std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
 std::vector<const MissionTable*> storeMissionTables();
+// The table of the grid, graticule and offset split line mission.
+extern const MissionTable kPolygonSplitByOffsetXYMission; // 23
+std::vector<const MissionTable*> gridMissionTables();
 // The tables of the arc cleaning and triangulation missions.
 extern const MissionTable kLineSelectNormalMission;  // 74
 extern const MissionTable kDelaunayTrianglesMission; // 78
