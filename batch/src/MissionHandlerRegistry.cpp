@@ -201,6 +201,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRandomPointsMission", &FunctionsProcessing::ParseRandomPointsMission},
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
+        {"ParseFolderImportMission", &FunctionsProcessing::ParseFolderImportMission},
         {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
         {"ParseDataEntityRelateMission", &FunctionsProcessing::ParseDataEntityRelateMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},

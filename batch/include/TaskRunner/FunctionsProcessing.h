@@ -119,6 +119,9 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 42: the shapefiles of the ParaIn/Folders folders merged by
+    // name into the ParaOut folder.
+    static bool ParseFolderImportMission(const MissionElement* mission, const std::string& base);
     // Mission 18: the lines of the ParaIn/Layers layers split at their
     // topology nodes into one output.
     static bool ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base);

@@ -160,6 +160,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "first child of `ParaOut`, made after the first of them: points are appended layer by layer, lines and "
         "polygons joined across the layers' edges by edge matching.",
         kAtParaIn},
+    {42, "stores", "folders of shapefiles imported",
+        "Gathers the shapefiles of the folders `ParaIn/Folders` names into the folder of the first child of "
+        "`ParaOut`: from one folder every file merged into one named after the first; from several, the files of "
+        "one name (ignoring case) merged into that name, copied when only one folder holds it.",
+        kAtParaIn},
     {43, "stores", "random points inside given polygons",
         "Writes `randomCount` random points inside each polygon a child of `ParaIn` gives (a box from `minx`, "
         "`miny`, `maxx` and `maxy`, else a ring of \"x y\" pairs) into a new point layer, the first child of "

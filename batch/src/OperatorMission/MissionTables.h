@@ -168,6 +168,7 @@ extern const MissionTable kDataEntityRelateMission;            // 66
 std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
+extern const MissionTable kFolderImportMission;     // 42
 std::vector<const MissionTable*> storeMissionTables();
 // The table of the grid, graticule and offset split line mission.
 extern const MissionTable kPolygonSplitByOffsetXYMission; // 23

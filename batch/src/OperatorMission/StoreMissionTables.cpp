@@ -1,6 +1,7 @@
 // The tables of the store missions built on the frame: layers of one
 // geometry type merged into one output (41), with edge matching for lines
-// and polygons.
+// and polygons, and folders of shapefiles merged by name into one folder
+// (42).
 
 #include "MissionTables.h"
 
@@ -36,9 +37,28 @@ const MissionTable kDataStoreExtractMission = [] {
     return table;
 }();
 
+// Defined after 41's table, whose edge matching rows it shares: the two
+// stand in one source so that those rows exist when this table is made.
+const MissionTable kFolderImportMission = [] {
+    MissionTable table{
+        42,
+        "ParseFolderImportMission",
+        "Vel::OverlayOps::DataEdgeMatch",
+        // The folders are the children of ParaIn/Folders and the output
+        // folder the text of the first child of ParaOut: read by the handler.
+        RoleWalk::NamedElements,
+        {},
+        {},
+        kDataStoreExtractMission.settings,
+    };
+    table.settingsAt = SettingsAt::ParaIn;
+    table.readsSettings = [](const CallPlan&) { return false; };
+    return table;
+}();
+
 std::vector<const MissionTable*> storeMissionTables()
 {
-    return {&kDataStoreExtractMission};
+    return {&kDataStoreExtractMission, &kFolderImportMission};
 }
 
 } // namespace OperatorMission
