@@ -3,7 +3,8 @@
 // topology nodes), 31 (layers split by field values), 43 (random points),
 // 45 and 46 (schema trim and
 // feature-id field), 47 (intersection into a new layer), 51 (flags by
-// spatial relation) and 52 (flags within a tolerance). The in-place
+// spatial relation), 52 (flags within a tolerance) and 67 (stair lines
+// chosen by their relation to stair polygons). The in-place
 // missions write into a staged copy of each layer that takes the layer's
 // place only after the operation succeeded, so a failed run leaves the
 // layer as it was.
@@ -28,6 +29,7 @@
 #include <CartoOps/geometry/DataGeometryProcessor.h>
 #include <CartoOps/layer/FeatureSchemaModify.h>
 #include <CartoOps/layer/LayerEdit.h>
+#include <CartoOps/symbol/StairsLineExtract.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
@@ -257,6 +259,81 @@ bool FunctionsProcessing::ParseDataEntityRelateMission(const MissionElement* mis
         MissionReport::warn("实体字段 " + std::to_string(entityFields.size()) + " 个与待关联字段 "
             + std::to_string(needFields.size()) + " 个不一致，未更新字段");
     return finishOperatorRun(stores, written, "实体关联");
+}
+
+namespace {
+
+const SetterBinding<CartoKernel::StairsLineExtract>& stairsLineSetters()
+{
+    using Op = CartoKernel::StairsLineExtract;
+    static const SetterBinding<Op> kSetters = {
+        // Any Method other than 0 relates by intersection.
+        {"setRelateRuleOperation",
+            [](Op& op, const SettingValue& value) {
+                op.setRelateRule(std::get<int>(value) != 0 ? StoreCore::SpatialOperations_Intersects
+                                                           : StoreCore::SpatialOperations_Contains);
+            }},
+        {"setRelateRulePattern",
+            [](Op& op, const SettingValue& value) { op.setRelateRule(std::get<std::string>(value).c_str()); }},
+        {"setIntersectGeometryType", bindSetter<Op, int>(&Op::setIntersectGeometryType)},
+        {"setIntersectGeoLengthRatio", bindSetter<Op, double>(&Op::setIntersectGeoLengthRatio)},
+        {"setEntityBuffer", bindSetter<Op, double>(&Op::setEntityBuffer)},
+        {"setExtractPercent", bindSetter<Op, double>(&Op::setExtractPercent)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseStairsLineExtractMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kStairsLineExtractMission, mission, base, plan))
+        return false;
+    const MissionElement* entityRole = firstChildElement(plan.paraIn, "Entity");
+    const MissionElement* needRole = firstChildElement(plan.paraIn, "NeedEntity");
+    if (entityRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
+    if (needRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
+    if (childElements(plan.paraOut).empty())
+        return noOutputMade("ParaOut");
+    entityPlanRole(plan, "entity", entityRole);
+    entityPlanRole(plan, "needEntity", needRole);
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"entity"}))
+        return noSourceOpened(stores, {"entity"});
+    if (!stores.anyOpened({"needEntity"}))
+        return noSourceOpened(stores, {"needEntity"});
+    StoreCore::DataStore* entity = stores.list("entity").front();
+    StoreCore::DataStore* need = stores.list("needEntity").front();
+    OperatorPtr<CartoKernel::StairsLineExtract> extract(CartoKernel::StairsLineExtract::create());
+    if (extract == nullptr)
+        return StoreCore::LastError::fail("台阶线提取", "无法创建算子");
+    if (!applyCalls(*extract, stairsLineSetters(), plan.deferredCalls))
+        return false;
+    if (const MissionElement* buffer = firstChildElement(entityRole, "Buffer"))
+        extract->setFilterEntityBuffer(stringToDouble(elementText(buffer)));
+    if (const MissionElement* selection = firstChildElement(entityRole, "SelectionFeatures"))
+        extract->setEntityFilter(readFeatureIdFilter(selection, entity));
+    if (const MissionElement* selection = firstChildElement(needRole, "SelectionFeatures"))
+        extract->setNeedEntityFilter(readFeatureIdFilter(selection, need));
+    extract->setDataStore_Entity(entity);
+    extract->setDataStore_NeedEntity(need);
+    extract->dealEntityFilter();
+    extract->dealNeedEntityFilter();
+    extract->dealEntityRelate();
+    // The choice's own answer is not used: the export fails when no line
+    // was chosen.
+    extract->dealExtraction();
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "needEntity", "output");
+    if (output == nullptr)
+        return false;
+    StoreCore::LastError::clear();
+    const bool exported = extract->exportExtractResult(output);
+    extract.reset();
+    return finishOperatorRun(stores, exported, "台阶线提取");
 }
 
 bool FunctionsProcessing::ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base)

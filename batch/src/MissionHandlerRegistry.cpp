@@ -204,6 +204,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseFolderImportMission", &FunctionsProcessing::ParseFolderImportMission},
         {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
         {"ParseDataEntityRelateMission", &FunctionsProcessing::ParseDataEntityRelateMission},
+        {"ParseStairsLineExtractMission", &FunctionsProcessing::ParseStairsLineExtractMission},
         {"ParseLayerIntersectMission", &FunctionsProcessing::ParseLayerIntersectMission},
         {"ParseLayerFusionFlagMission", &FunctionsProcessing::ParseLayerFusionFlagMission},
         {"ParseLayerFusionFlagWithGeometryMission", &FunctionsProcessing::ParseLayerFusionFlagWithGeometryMission},

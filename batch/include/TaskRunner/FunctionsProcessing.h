@@ -119,6 +119,9 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 67: the stair lines of the ParaIn/NeedEntity layer chosen by
+    // their relation to the ParaIn/Entity polygons, into a new layer.
+    static bool ParseStairsLineExtractMission(const MissionElement* mission, const std::string& base);
     // Mission 42: the shapefiles of the ParaIn/Folders folders merged by
     // name into the ParaOut folder.
     static bool ParseFolderImportMission(const MissionElement* mission, const std::string& base);

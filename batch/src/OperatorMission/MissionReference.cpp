@@ -631,6 +631,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
         "the counts of input and output elements must match.",
         kAtParaIn},
+    {67, "buildings", "stair lines chosen",
+        "Relates the lines of the `ParaIn/NeedEntity` layer to the stair polygons of the `ParaIn/Entity` layer and "
+        "writes the share `ExtractPercent` of each polygon's lines into the first child of `ParaOut`, made after "
+        "the line layer.",
+        "children of `ParaIn/Parameter`; `Buffer` and `SelectionFeatures`: children of the role elements"},
     {69, "buildings", "label points selected against polygons",
         "Selects from the `ReduceDataStore` point layer the label points of the `PolygonDataStore` polygons and "
         "a grid of points outside them into the first child of `ParaOut`; the layer elements are the children of "

@@ -165,6 +165,7 @@ extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
 extern const MissionTable kLayerEditEntityMission;             // 63
 extern const MissionTable kDataEntityRelateMission;            // 66
+extern const MissionTable kStairsLineExtractMission;           // 67
 std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
