@@ -122,6 +122,9 @@ private:
     // Mission 67: the stair lines of the ParaIn/NeedEntity layer chosen by
     // their relation to the ParaIn/Entity polygons, into a new layer.
     static bool ParseStairsLineExtractMission(const MissionElement* mission, const std::string& base);
+    // Mission 92: the key values the ParaIn/Layers layers share, reported
+    // to the file ParaOut names and to standard output.
+    static bool ParseDataAttributeCheckInterMission(const MissionElement* mission, const std::string& base);
     // Mission 42: the shapefiles of the ParaIn/Folders folders merged by
     // name into the ParaOut folder.
     static bool ParseFolderImportMission(const MissionElement* mission, const std::string& base);

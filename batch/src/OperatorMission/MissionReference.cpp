@@ -260,6 +260,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "outputs of its note; the overpass and main groups need as many outputs as layers.",
         "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
         "`ParaIn/Parameter`; the others: its children; a setting left out is not set"},
+    {92, "stores", "key values repeated across layers reported",
+        "Lists every value of the key fields (each layer element's `field` attribute) of the layers of the first "
+        "`ParaIn/Layers` element with the layers holding it, one line `value: layer, layer` for each held by two "
+        "or more (by one too with `DealNotSame`), into the text file the first child of `ParaOut` names and on "
+        "standard output; with `DealSame` the values are rewritten in their layers with their flag texts.",
+        kAtParameter},
     {94, "roads", "subsidiary lines cut back beside a main line",
         "Cuts the lines of each `ParaIn/Layers` layer back where they run within `DistanceThreshold` of the main "
         "line layer (the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",

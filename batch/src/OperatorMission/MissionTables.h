@@ -174,6 +174,9 @@ std::vector<const MissionTable*> storeMissionTables();
 // The table of the grid, graticule and offset split line mission.
 extern const MissionTable kPolygonSplitByOffsetXYMission; // 23
 std::vector<const MissionTable*> gridMissionTables();
+// The table of the cross-layer attribute check report.
+extern const MissionTable kAttributeCheckInterMission; // 92
+std::vector<const MissionTable*> reportMissionTables();
 // The tables of the arc cleaning and triangulation missions.
 extern const MissionTable kLineSelectNormalMission;  // 74
 extern const MissionTable kDelaunayTrianglesMission; // 78
