@@ -14,6 +14,9 @@
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataStoreImport.h>
+#include <CartoOps/layer/LayerFusion.h>
+#include <StoreTools/DataStoreSetup.h>
+#include <TaskRunner/CodePages.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
 #include <StoreTools/StagedOutput.h>
@@ -731,6 +734,89 @@ bool FunctionsProcessing::ParseFolderImportMission(const MissionElement* mission
         return StoreCore::LastError::fail("文件夹导入", "没有导入任何图层（" + std::to_string(unreadable)
             + " 个源文件或文件夹无法读取）");
     return true;
+}
+
+bool FunctionsProcessing::ParseDataMergeMission(const MissionElement* mission, const std::string& base)
+{
+    using namespace OperatorMission;
+    CallPlan plan;
+    if (!planMission(kDataMergeMission, mission, base, plan))
+        return false;
+    const MissionElement* outputElement = firstChildElement(plan.paraOut, "FilePath");
+    if (outputElement == nullptr)
+        return noOutputMade("ParaOut/FilePath");
+    plan.outputs = {{outputElement, "output", "inputs", 0, 0}};
+    const MissionElement* first = firstChildElement(plan.paraIn, "FilePath");
+    if (first == nullptr)
+        first = firstChildElement(plan.paraIn, "DataSource");
+    if (first == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 FilePath 或 DataSource 图层");
+    const int count = static_cast<int>(plan.number("MissionWhileNum", 0.0));
+    const bool series = count > 0;
+    std::vector<PlannedLayer>& planned = plan.inputs["inputs"];
+    planned.clear();
+    for (int i = 0; series && i < count; ++i) {
+        PlannedLayer layer;
+        layer.element = first;
+        layer.role = "inputs";
+        layer.index = i;
+        planned.push_back(layer);
+    }
+    for (const MissionElement* element = first; !series && element != nullptr; element = element->next_sibling()) {
+        if (elementName(element) == "MissionWhileNum")
+            continue;
+        PlannedLayer layer;
+        layer.element = element;
+        layer.role = "inputs";
+        planned.push_back(layer);
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"inputs"}))
+        return noSourceOpened(stores, {"inputs"});
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "inputs", "output");
+    if (output == nullptr)
+        return false;
+    // Every layer is merged; the mission succeeds only when each was.
+    bool merged = true;
+    const DataStoreList inputs = stores.list("inputs");
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        if (series) {
+            // Block size 2048: the unit of work of the copy.
+            merged = StoreTools::DataStoreSetup::convertDataStore(inputs[i], output, 2048) && merged;
+            continue;
+        }
+        const MissionElement* element = planned[i].element;
+        CartoKernel::LayerFusion::FidList fids;
+        const std::string sql = getAttributeText(element, "SQL");
+        if (sql != kMissingText && !sql.empty()) {
+            std::string condition;
+            StoreCore::LastError::clear();
+            if (!conditionForStore(sql, inputs[i], condition))
+                return finishOperatorRun(stores,
+                    StoreCore::LastError::fail(layerElementText(element) + " 的 SQL “" + sql + "”",
+                        StoreCore::LastError::take()),
+                    "图层合并");
+            fids = inputs[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+            // A selection of nothing adds nothing; it never means the whole
+            // layer.
+            if (fids.empty()) {
+                MissionReport::warn("图层 " + layerElementText(element) + " 的 SQL “" + sql + "”没有选出要素，未合并");
+                continue;
+            }
+        }
+        const bool duplicates = getAttributeText(element, "deleteDuplicate") == "true";
+        StoreCore::DataStore* target = output;
+        StoreCore::DataStore* source = inputs[i];
+        merged = CartoKernel::LayerFusion::dataMerge(target, source, fids, duplicates) && merged;
+        if (target != output) {
+            stores.replaceOutput(output, target);
+            output = target;
+        }
+    }
+    return finishOperatorRun(stores, merged, "图层合并");
 }
 
 } // namespace TaskRunner

@@ -202,6 +202,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseFeatureSchemaModifyMission", &FunctionsProcessing::ParseFeatureSchemaModifyMission},
         {"ParseDataStoreExtractMission", &FunctionsProcessing::ParseDataStoreExtractMission},
         {"ParseFolderImportMission", &FunctionsProcessing::ParseFolderImportMission},
+        {"ParseDataMergeMission", &FunctionsProcessing::ParseDataMergeMission},
         {"ParseDataAttributeCheckInterMission", &FunctionsProcessing::ParseDataAttributeCheckInterMission},
         {"ParseLayerEditEntityMission", &FunctionsProcessing::ParseLayerEditEntityMission},
         {"ParseDataEntityRelateMission", &FunctionsProcessing::ParseDataEntityRelateMission},

@@ -125,6 +125,9 @@ private:
     // Mission 92: the key values the ParaIn/Layers layers share, reported
     // to the file ParaOut names and to standard output.
     static bool ParseDataAttributeCheckInterMission(const MissionElement* mission, const std::string& base);
+    // Mission 301: the layers of ParaIn, or a numbered series of one, merged
+    // into the first ParaOut/FilePath.
+    static bool ParseDataMergeMission(const MissionElement* mission, const std::string& base);
     // Mission 42: the shapefiles of the ParaIn/Folders folders merged by
     // name into the ParaOut folder.
     static bool ParseFolderImportMission(const MissionElement* mission, const std::string& base);

@@ -160,6 +160,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "first child of `ParaOut`, made after the first of them: points are appended layer by layer, lines and "
         "polygons joined across the layers' edges by edge matching.",
         kAtParaIn},
+    {301, "stores", "layers or a numbered series merged into one",
+        "Merges into the first `ParaOut/FilePath`, made after the first layer that opens: with `MissionWhileNum` "
+        "above 0, the layers of the first `ParaIn/FilePath` (else `DataSource`) with the indexes 0 to the count "
+        "less 1 appended to its name; otherwise that element and every one after it, each restricted by its "
+        "attribute `SQL` and leaving out features another already gave with `deleteDuplicate=\"true\"`.",
+        kAtParaIn},
     {42, "stores", "folders of shapefiles imported",
         "Gathers the shapefiles of the folders `ParaIn/Folders` names into the folder of the first child of "
         "`ParaOut`: from one folder every file merged into one named after the first; from several, the files of "

@@ -170,6 +170,7 @@ std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
 extern const MissionTable kFolderImportMission;     // 42
+extern const MissionTable kDataMergeMission;        // 301
 std::vector<const MissionTable*> storeMissionTables();
 // The table of the grid, graticule and offset split line mission.
 extern const MissionTable kPolygonSplitByOffsetXYMission; // 23

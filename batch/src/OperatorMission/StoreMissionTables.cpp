@@ -1,7 +1,7 @@
 // The tables of the store missions built on the frame: layers of one
 // geometry type merged into one output (41), with edge matching for lines
 // and polygons, and folders of shapefiles merged by name into one folder
-// (42).
+// (42), and layers or a numbered series merged into one (301).
 
 #include "MissionTables.h"
 
@@ -56,9 +56,32 @@ const MissionTable kFolderImportMission = [] {
     return table;
 }();
 
+const MissionTable kDataMergeMission = [] {
+    MissionTable table{
+        301,
+        "ParseDataMergeMission",
+        "Vel::CartoKernel::LayerFusion::dataMerge",
+        // The first FilePath (else DataSource) child of ParaIn and every
+        // element after it: planned by the handler, once or by index.
+        RoleWalk::NamedElements,
+        {},
+        // The first FilePath child of ParaOut, made after the first input
+        // that opened: planned by the handler with the inputs.
+        {{"FilePath", "output", "inputs", 0, false, nullptr, false, true}},
+        {
+            {"MissionWhileNum", SettingKind::Integer, Narrowing::None, nullptr, nullptr, SetterTime::Deferred, false,
+                "count", "missing or 0: the list of layers",
+                "the number of indexed layers of the series (the index appended to the layer's name from 0)", true},
+        },
+    };
+    table.outputWalk = OutputWalk::NamedChildren;
+    table.settingsAt = SettingsAt::ParaIn;
+    return table;
+}();
+
 std::vector<const MissionTable*> storeMissionTables()
 {
-    return {&kDataStoreExtractMission, &kFolderImportMission};
+    return {&kDataStoreExtractMission, &kFolderImportMission, &kDataMergeMission};
 }
 
 } // namespace OperatorMission
