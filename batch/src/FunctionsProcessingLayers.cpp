@@ -41,8 +41,12 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/StagedOutput.h>
+#include <TaskRunner/PathHelpers.h>
+#include <TaskRunner/WorkingFiles.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +143,39 @@ struct RandomPolygon {
     std::unique_ptr<Geometries::Polygon, RandomPolygonDeleter> polygon;
     int count = 0;
 };
+
+// The point layer of mission 43 under a temporary name (a temporary layer
+// of a database), put in place by the staging's commit; a path of another
+// kind is made where it names, as before.
+StoreCore::DataStore* randomPointsStagedStore(const MissionElement* element, const std::string& base,
+    StoreTools::StagedOutput& staging)
+{
+    const std::string path = resolveNodeDataPath(element, base);
+    if (path.empty())
+        return nullptr;
+    std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool shapefile = extension == ".shp";
+    if (shapefile) {
+        const std::string staged = staging.stageShapefile(toNativePath(path));
+        if (staged.empty()) {
+            StoreCore::LastError::set("ParaOut " + layerElementText(element), staging.lastError());
+            return nullptr;
+        }
+        ensureParentDirectory(path);
+        return createUserPointStoreAtPath(staged);
+    }
+    if (isDatabasePath(path)) {
+        const std::string layer = staging.stageSqliteLayer(toNativePath(path), referenceFileTitle(path));
+        if (layer.empty()) {
+            StoreCore::LastError::set("ParaOut " + layerElementText(element), staging.lastError());
+            return nullptr;
+        }
+        return createUserPointStore(path, layer);
+    }
+    return createStoreFromSchemaNode(element, base);
+}
 
 std::string randomPolygonName(const MissionElement* element, size_t position)
 {
@@ -500,7 +537,8 @@ bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission
         return noOutputMade("ParaOut");
     const MissionElement* outputElement = outputs.front();
     StoreCore::LastError::clear();
-    StoreCore::DataStore* output = createStoreFromSchemaNode(outputElement, base);
+    StoreTools::StagedOutput staging;
+    StoreCore::DataStore* output = randomPointsStagedStore(outputElement, base, staging);
     if (output == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement),
             "无法创建点图层" + (StoreCore::LastError::has() ? "：" + StoreCore::LastError::take() : std::string()));
@@ -516,9 +554,17 @@ bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission
             failed.push_back(randomPolygonName(item.element, position) + "：" + why);
         }
     }
-    releaseDataStore(output);
+    // The points take their place only when every polygon got its points
+    // and the layer was closed cleanly.
+    const bool released = releaseDataStore(output);
+    if (failed.empty() && released) {
+        if (staging.empty() || staging.commit())
+            return true;
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement), staging.lastError());
+    }
     if (failed.empty())
-        return true;
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement),
+            "点图层未能写完" + (StoreCore::LastError::has() ? "：" + StoreCore::LastError::take() : std::string()));
     for (const std::string& line : failed)
         MissionReport::warn("随机点未生成：" + line);
     return StoreCore::LastError::fail("随机点生成", std::to_string(failed.size()) + " 个多边形未生成随机点（"
