@@ -203,6 +203,32 @@ void entityPlanRole(CallPlan& plan, const char* list, const MissionElement* role
     }
 }
 
+// The role elements ParaIn/Entity and ParaIn/NeedEntity of missions 66 and
+// 67, each layer planned into its own list; false naming a missing role.
+bool entityPlanRoles(CallPlan& plan, const MissionElement*& entityRole, const MissionElement*& needRole)
+{
+    entityRole = firstChildElement(plan.paraIn, "Entity");
+    needRole = firstChildElement(plan.paraIn, "NeedEntity");
+    if (entityRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
+    if (needRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
+    entityPlanRole(plan, "entity", entityRole);
+    entityPlanRole(plan, "needEntity", needRole);
+    return true;
+}
+
+// Both role layers must open.
+bool entityOpenRoles(OperatorStores& stores)
+{
+    stores.openInputs();
+    if (!stores.anyOpened({"entity"}))
+        return noSourceOpened(stores, {"entity"});
+    if (!stores.anyOpened({"needEntity"}))
+        return noSourceOpened(stores, {"needEntity"});
+    return true;
+}
+
 // The texts of the children of a role's Fields element, in order.
 StoreCore::StoreCoreVectorT<std::string> entityFieldList(const MissionElement* role)
 {
@@ -241,20 +267,13 @@ bool FunctionsProcessing::ParseDataEntityRelateMission(const MissionElement* mis
     CallPlan plan;
     if (!planMission(kDataEntityRelateMission, mission, base, plan))
         return false;
-    const MissionElement* entityRole = firstChildElement(plan.paraIn, "Entity");
-    const MissionElement* needRole = firstChildElement(plan.paraIn, "NeedEntity");
-    if (entityRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
-    if (needRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
-    entityPlanRole(plan, "entity", entityRole);
-    entityPlanRole(plan, "needEntity", needRole);
+    const MissionElement* entityRole = nullptr;
+    const MissionElement* needRole = nullptr;
+    if (!entityPlanRoles(plan, entityRole, needRole))
+        return false;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"entity"}))
-        return noSourceOpened(stores, {"entity"});
-    if (!stores.anyOpened({"needEntity"}))
-        return noSourceOpened(stores, {"needEntity"});
+    if (!entityOpenRoles(stores))
+        return false;
     StoreCore::DataStore* entity = stores.list("entity").front();
     StoreCore::DataStore* need = stores.list("needEntity").front();
     OperatorPtr<OverlayOps::DataEntityRelate> relate(OverlayOps::DataEntityRelate::create());
@@ -327,22 +346,15 @@ bool FunctionsProcessing::ParseStairsLineExtractMission(const MissionElement* mi
     CallPlan plan;
     if (!planMission(kStairsLineExtractMission, mission, base, plan))
         return false;
-    const MissionElement* entityRole = firstChildElement(plan.paraIn, "Entity");
-    const MissionElement* needRole = firstChildElement(plan.paraIn, "NeedEntity");
-    if (entityRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
-    if (needRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
+    const MissionElement* entityRole = nullptr;
+    const MissionElement* needRole = nullptr;
+    if (!entityPlanRoles(plan, entityRole, needRole))
+        return false;
     if (childElements(plan.paraOut).empty())
         return noOutputMade("ParaOut");
-    entityPlanRole(plan, "entity", entityRole);
-    entityPlanRole(plan, "needEntity", needRole);
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"entity"}))
-        return noSourceOpened(stores, {"entity"});
-    if (!stores.anyOpened({"needEntity"}))
-        return noSourceOpened(stores, {"needEntity"});
+    if (!entityOpenRoles(stores))
+        return false;
     StoreCore::DataStore* entity = stores.list("entity").front();
     StoreCore::DataStore* need = stores.list("needEntity").front();
     OperatorPtr<CartoKernel::StairsLineExtract> extract(CartoKernel::StairsLineExtract::create());

@@ -475,6 +475,29 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     return moved && !run.ambiguous && !run.unheld;
 }
 
+namespace {
+
+// The sources appended to the output as missions 41 and 42 merge: points
+// layer by layer, lines and polygons joined across the sources' edges by
+// edge matching (which may hand back a new store for the output).
+bool mergeSourcesInto(const MissionElement* paraIn, const DataStoreList& sources, StoreCore::DataStore*& output,
+    const std::string& base)
+{
+    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
+    if (type != Geometries::GeometryType_Point && type != Geometries::GeometryType_MultiPoint)
+        return runEdgeMatching(paraIn, sources, output, base);
+    bool merged = true;
+    // Block size 2048: the unit of work of the moves.
+    for (StoreCore::DataStore* source : sources) {
+        merged = (haveSameFields(output, source) ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
+                                                 : StoreTools::DataStoreFilter::moveData(source, output, 2048))
+            && merged;
+    }
+    return merged;
+}
+
+} // namespace
+
 bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base)
 {
     using namespace OperatorMission;
@@ -498,21 +521,10 @@ bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mis
         return false;
     if (output->GetFeatureSchema() == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElements.front()), "输出图层没有结构");
-    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
-    bool merged = true;
-    if (type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint) {
-        // Block size 2048: the unit of work of the moves.
-        for (StoreCore::DataStore* source : sources) {
-            merged = (haveSameFields(output, source)
-                             ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
-                             : StoreTools::DataStoreFilter::moveData(source, output, 2048))
-                && merged;
-        }
-    } else {
-        StoreCore::DataStore* matched = output;
-        merged = runEdgeMatching(plan.paraIn, sources, matched, base);
+    StoreCore::DataStore* matched = output;
+    const bool merged = mergeSourcesInto(plan.paraIn, sources, matched, base);
+    if (matched != output)
         stores.replaceOutput(output, matched);
-    }
     return finishOperatorRun(stores, merged, "图层合并");
 }
 
@@ -617,19 +629,7 @@ bool folderImportWrite(const MissionElement* paraIn, const DataStoreList& source
         StoreCore::LastError::setIfNone(target, "无法创建或打开输出图层");
         return false;
     }
-    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
-    bool merged = true;
-    if (type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint) {
-        // Block size 2048: the unit of work of the moves.
-        for (StoreCore::DataStore* source : sources) {
-            merged = (haveSameFields(output, source)
-                             ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
-                             : StoreTools::DataStoreFilter::moveData(source, output, 2048))
-                && merged;
-        }
-    } else {
-        merged = runEdgeMatching(paraIn, sources, output, base);
-    }
+    bool merged = mergeSourcesInto(paraIn, sources, output, base);
     merged = releaseDataStore(output) && merged;
     if (!merged) {
         StoreCore::LastError::setIfNone(target, "合并失败");
