@@ -3,7 +3,8 @@
 // topology nodes), 31 (layers split by field values), 43 (random points),
 // 45 and 46 (schema trim and
 // feature-id field), 47 (intersection into a new layer), 51 (flags by
-// spatial relation) and 52 (flags within a tolerance). The in-place
+// spatial relation), 52 (flags within a tolerance) and 67 (stair lines
+// chosen by their relation to stair polygons). The in-place
 // missions write into a staged copy of each layer that takes the layer's
 // place only after the operation succeeded, so a failed run leaves the
 // layer as it was.
@@ -28,6 +29,7 @@
 #include <CartoOps/geometry/DataGeometryProcessor.h>
 #include <CartoOps/layer/FeatureSchemaModify.h>
 #include <CartoOps/layer/LayerEdit.h>
+#include <CartoOps/symbol/StairsLineExtract.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
@@ -39,8 +41,12 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/StagedOutput.h>
+#include <TaskRunner/PathHelpers.h>
+#include <TaskRunner/WorkingFiles.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +144,39 @@ struct RandomPolygon {
     int count = 0;
 };
 
+// The point layer of mission 43 under a temporary name (a temporary layer
+// of a database), put in place by the staging's commit; a path of another
+// kind is made where it names, as before.
+StoreCore::DataStore* randomPointsStagedStore(const MissionElement* element, const std::string& base,
+    StoreTools::StagedOutput& staging)
+{
+    const std::string path = resolveNodeDataPath(element, base);
+    if (path.empty())
+        return nullptr;
+    std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool shapefile = extension == ".shp";
+    if (shapefile) {
+        const std::string staged = staging.stageShapefile(toNativePath(path));
+        if (staged.empty()) {
+            StoreCore::LastError::set("ParaOut " + layerElementText(element), staging.lastError());
+            return nullptr;
+        }
+        ensureParentDirectory(path);
+        return createUserPointStoreAtPath(staged);
+    }
+    if (isDatabasePath(path)) {
+        const std::string layer = staging.stageSqliteLayer(toNativePath(path), referenceFileTitle(path));
+        if (layer.empty()) {
+            StoreCore::LastError::set("ParaOut " + layerElementText(element), staging.lastError());
+            return nullptr;
+        }
+        return createUserPointStore(path, layer);
+    }
+    return createStoreFromSchemaNode(element, base);
+}
+
 std::string randomPolygonName(const MissionElement* element, size_t position)
 {
     return "ParaIn 第 " + std::to_string(position + 1) + " 个子元素 " + elementName(element);
@@ -162,6 +201,32 @@ void entityPlanRole(CallPlan& plan, const char* list, const MissionElement* role
         planned.role = list;
         plan.inputs[list].push_back(planned);
     }
+}
+
+// The role elements ParaIn/Entity and ParaIn/NeedEntity of missions 66 and
+// 67, each layer planned into its own list; false naming a missing role.
+bool entityPlanRoles(CallPlan& plan, const MissionElement*& entityRole, const MissionElement*& needRole)
+{
+    entityRole = firstChildElement(plan.paraIn, "Entity");
+    needRole = firstChildElement(plan.paraIn, "NeedEntity");
+    if (entityRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
+    if (needRole == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
+    entityPlanRole(plan, "entity", entityRole);
+    entityPlanRole(plan, "needEntity", needRole);
+    return true;
+}
+
+// Both role layers must open.
+bool entityOpenRoles(OperatorStores& stores)
+{
+    stores.openInputs();
+    if (!stores.anyOpened({"entity"}))
+        return noSourceOpened(stores, {"entity"});
+    if (!stores.anyOpened({"needEntity"}))
+        return noSourceOpened(stores, {"needEntity"});
+    return true;
 }
 
 // The texts of the children of a role's Fields element, in order.
@@ -202,20 +267,13 @@ bool FunctionsProcessing::ParseDataEntityRelateMission(const MissionElement* mis
     CallPlan plan;
     if (!planMission(kDataEntityRelateMission, mission, base, plan))
         return false;
-    const MissionElement* entityRole = firstChildElement(plan.paraIn, "Entity");
-    const MissionElement* needRole = firstChildElement(plan.paraIn, "NeedEntity");
-    if (entityRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 Entity");
-    if (needRole == nullptr)
-        return StoreCore::LastError::fail("ParaIn", "缺少 NeedEntity");
-    entityPlanRole(plan, "entity", entityRole);
-    entityPlanRole(plan, "needEntity", needRole);
+    const MissionElement* entityRole = nullptr;
+    const MissionElement* needRole = nullptr;
+    if (!entityPlanRoles(plan, entityRole, needRole))
+        return false;
     OperatorStores stores(plan, base);
-    stores.openInputs();
-    if (!stores.anyOpened({"entity"}))
-        return noSourceOpened(stores, {"entity"});
-    if (!stores.anyOpened({"needEntity"}))
-        return noSourceOpened(stores, {"needEntity"});
+    if (!entityOpenRoles(stores))
+        return false;
     StoreCore::DataStore* entity = stores.list("entity").front();
     StoreCore::DataStore* need = stores.list("needEntity").front();
     OperatorPtr<OverlayOps::DataEntityRelate> relate(OverlayOps::DataEntityRelate::create());
@@ -257,6 +315,74 @@ bool FunctionsProcessing::ParseDataEntityRelateMission(const MissionElement* mis
         MissionReport::warn("实体字段 " + std::to_string(entityFields.size()) + " 个与待关联字段 "
             + std::to_string(needFields.size()) + " 个不一致，未更新字段");
     return finishOperatorRun(stores, written, "实体关联");
+}
+
+namespace {
+
+const SetterBinding<CartoKernel::StairsLineExtract>& stairsLineSetters()
+{
+    using Op = CartoKernel::StairsLineExtract;
+    static const SetterBinding<Op> kSetters = {
+        // Any Method other than 0 relates by intersection.
+        {"setRelateRuleOperation",
+            [](Op& op, const SettingValue& value) {
+                op.setRelateRule(std::get<int>(value) != 0 ? StoreCore::SpatialOperations_Intersects
+                                                           : StoreCore::SpatialOperations_Contains);
+            }},
+        {"setRelateRulePattern",
+            [](Op& op, const SettingValue& value) { op.setRelateRule(std::get<std::string>(value).c_str()); }},
+        {"setIntersectGeometryType", bindSetter<Op, int>(&Op::setIntersectGeometryType)},
+        {"setIntersectGeoLengthRatio", bindSetter<Op, double>(&Op::setIntersectGeoLengthRatio)},
+        {"setEntityBuffer", bindSetter<Op, double>(&Op::setEntityBuffer)},
+        {"setExtractPercent", bindSetter<Op, double>(&Op::setExtractPercent)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseStairsLineExtractMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kStairsLineExtractMission, mission, base, plan))
+        return false;
+    const MissionElement* entityRole = nullptr;
+    const MissionElement* needRole = nullptr;
+    if (!entityPlanRoles(plan, entityRole, needRole))
+        return false;
+    if (childElements(plan.paraOut).empty())
+        return noOutputMade("ParaOut");
+    OperatorStores stores(plan, base);
+    if (!entityOpenRoles(stores))
+        return false;
+    StoreCore::DataStore* entity = stores.list("entity").front();
+    StoreCore::DataStore* need = stores.list("needEntity").front();
+    OperatorPtr<CartoKernel::StairsLineExtract> extract(CartoKernel::StairsLineExtract::create());
+    if (extract == nullptr)
+        return StoreCore::LastError::fail("台阶线提取", "无法创建算子");
+    if (!applyCalls(*extract, stairsLineSetters(), plan.deferredCalls))
+        return false;
+    if (const MissionElement* buffer = firstChildElement(entityRole, "Buffer"))
+        extract->setFilterEntityBuffer(stringToDouble(elementText(buffer)));
+    if (const MissionElement* selection = firstChildElement(entityRole, "SelectionFeatures"))
+        extract->setEntityFilter(readFeatureIdFilter(selection, entity));
+    if (const MissionElement* selection = firstChildElement(needRole, "SelectionFeatures"))
+        extract->setNeedEntityFilter(readFeatureIdFilter(selection, need));
+    extract->setDataStore_Entity(entity);
+    extract->setDataStore_NeedEntity(need);
+    extract->dealEntityFilter();
+    extract->dealNeedEntityFilter();
+    extract->dealEntityRelate();
+    // The choice's own answer is not used: the export fails when no line
+    // was chosen.
+    extract->dealExtraction();
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "needEntity", "output");
+    if (output == nullptr)
+        return false;
+    StoreCore::LastError::clear();
+    const bool exported = extract->exportExtractResult(output);
+    extract.reset();
+    return finishOperatorRun(stores, exported, "台阶线提取");
 }
 
 bool FunctionsProcessing::ParseLayerEditEntityMission(const MissionElement* mission, const std::string& base)
@@ -423,7 +549,8 @@ bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission
         return noOutputMade("ParaOut");
     const MissionElement* outputElement = outputs.front();
     StoreCore::LastError::clear();
-    StoreCore::DataStore* output = createStoreFromSchemaNode(outputElement, base);
+    StoreTools::StagedOutput staging;
+    StoreCore::DataStore* output = randomPointsStagedStore(outputElement, base, staging);
     if (output == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement),
             "无法创建点图层" + (StoreCore::LastError::has() ? "：" + StoreCore::LastError::take() : std::string()));
@@ -439,9 +566,17 @@ bool FunctionsProcessing::ParseRandomPointsMission(const MissionElement* mission
             failed.push_back(randomPolygonName(item.element, position) + "：" + why);
         }
     }
-    releaseDataStore(output);
+    // The points take their place only when every polygon got its points
+    // and the layer was closed cleanly.
+    const bool released = releaseDataStore(output);
+    if (failed.empty() && released) {
+        if (staging.empty() || staging.commit())
+            return true;
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement), staging.lastError());
+    }
     if (failed.empty())
-        return true;
+        return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElement),
+            "点图层未能写完" + (StoreCore::LastError::has() ? "：" + StoreCore::LastError::take() : std::string()));
     for (const std::string& line : failed)
         MissionReport::warn("随机点未生成：" + line);
     return StoreCore::LastError::fail("随机点生成", std::to_string(failed.size()) + " 个多边形未生成随机点（"

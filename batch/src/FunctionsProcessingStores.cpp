@@ -1,5 +1,6 @@
 // Missions that manage stores rather than run an operator: deleting (32)
-// and renaming (40) shapefile sets and SQLite layers.
+// and renaming (40) shapefile sets and SQLite layers, merging layers (41)
+// and importing folders of shapefiles (42).
 
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionReport.h>
@@ -13,6 +14,9 @@
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataStoreImport.h>
+#include <CartoOps/layer/LayerFusion.h>
+#include <StoreTools/DataStoreSetup.h>
+#include <TaskRunner/CodePages.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
 #include <StoreTools/StagedOutput.h>
@@ -26,6 +30,12 @@
 #include <StoreTools/DataStoreFilter.h>
 #include "OperatorMission/MissionTables.h"
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
 
 #include <sys/stat.h>
 
@@ -465,6 +475,29 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     return moved && !run.ambiguous && !run.unheld;
 }
 
+namespace {
+
+// The sources appended to the output as missions 41 and 42 merge: points
+// layer by layer, lines and polygons joined across the sources' edges by
+// edge matching (which may hand back a new store for the output).
+bool mergeSourcesInto(const MissionElement* paraIn, const DataStoreList& sources, StoreCore::DataStore*& output,
+    const std::string& base)
+{
+    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
+    if (type != Geometries::GeometryType_Point && type != Geometries::GeometryType_MultiPoint)
+        return runEdgeMatching(paraIn, sources, output, base);
+    bool merged = true;
+    // Block size 2048: the unit of work of the moves.
+    for (StoreCore::DataStore* source : sources) {
+        merged = (haveSameFields(output, source) ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
+                                                 : StoreTools::DataStoreFilter::moveData(source, output, 2048))
+            && merged;
+    }
+    return merged;
+}
+
+} // namespace
+
 bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mission, const std::string& base)
 {
     using namespace OperatorMission;
@@ -488,20 +521,300 @@ bool FunctionsProcessing::ParseDataStoreExtractMission(const MissionElement* mis
         return false;
     if (output->GetFeatureSchema() == nullptr)
         return StoreCore::LastError::fail("ParaOut " + layerElementText(outputElements.front()), "输出图层没有结构");
-    const Geometries::GeometryType type = output->GetFeatureSchema()->GetGeomType();
-    bool merged = true;
-    if (type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint) {
-        // Block size 2048: the unit of work of the moves.
-        for (StoreCore::DataStore* source : sources) {
-            merged = (haveSameFields(output, source)
-                             ? OverlayOps::DataStoreExtract::moveSpatialData(source, output, 2048)
-                             : StoreTools::DataStoreFilter::moveData(source, output, 2048))
-                && merged;
-        }
-    } else {
-        StoreCore::DataStore* matched = output;
-        merged = runEdgeMatching(plan.paraIn, sources, matched, base);
+    StoreCore::DataStore* matched = output;
+    const bool merged = mergeSourcesInto(plan.paraIn, sources, matched, base);
+    if (matched != output)
         stores.replaceOutput(output, matched);
+    return finishOperatorRun(stores, merged, "图层合并");
+}
+
+namespace {
+
+// One source folder of mission 42 and the ".shp" names it holds, in name
+// order (the order the system lists them in is not stable).
+struct FolderImportSource {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
+std::string folderImportLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A folder named in a mission: joined to the base unless absolute.
+std::string folderImportPath(const std::string& text, const std::string& base)
+{
+    std::string path = text;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!base.empty() && !isAbsoluteMissionPath(path))
+        path = toNativePath(base) + (base.back() == '/' || base.back() == '\\' ? "" : "/") + path;
+    return path;
+}
+
+// The ".shp" files of a folder, the extension matched ignoring case. A
+// folder that is missing or cannot be read is logged with its reason and
+// counted.
+bool folderImportList(const std::string& folder, FolderImportSource& source, size_t& unreadable)
+{
+    if (!isFolder(folder)) {
+        MissionReport::warn("源文件夹 " + folder + " 不存在或不是文件夹，已跳过");
+        ++unreadable;
+        return false;
+    }
+    DIR* probe = ::opendir(toNativePath(folder).c_str());
+    if (probe == nullptr) {
+        MissionReport::warn("源文件夹 " + folder + " 无法读取（" + std::strerror(errno) + "），已跳过");
+        ++unreadable;
+        return false;
+    }
+    ::closedir(probe);
+    source.folder = folder;
+    for (const std::string& name : listDirectoryFiles(folder, "*")) {
+        if (name.size() > 4 && folderImportLower(name.substr(name.size() - 4)) == ".shp")
+            source.names.push_back(name);
+    }
+    std::sort(source.names.begin(), source.names.end());
+    return !source.names.empty();
+}
+
+// Opens one source file; one that does not open is logged and counted.
+StoreCore::DataStore* folderImportOpen(const std::string& path, size_t& unreadable)
+{
+    StoreCore::LastError::clear();
+    StoreCore::DataStore* store = dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, path.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII));
+    if (store == nullptr) {
+        MissionReport::warn("源文件 " + path + " 无法打开"
+            + (StoreCore::LastError::has() ? "（" + StoreCore::LastError::take() + "）" : std::string())
+            + "，已跳过");
+        ++unreadable;
+    }
+    return store;
+}
+
+// Writes the opened sources (with their paths) into the shapefile at
+// target: one is copied, several merged as mission 41 merges, into an
+// existing target when append is set. The target is written under a
+// temporary name and takes its place only when complete.
+bool folderImportWrite(const MissionElement* paraIn, const DataStoreList& sources,
+    const std::vector<std::string>& paths, const std::string& target, bool append, const std::string& base)
+{
+    if (!haveSameGeometryType(sources))
+        return StoreCore::LastError::fail(target, "源文件的几何类型不同，未写出");
+    StoreTools::StagedOutput staging;
+    const std::string staged = staging.stageShapefile(target);
+    if (staged.empty())
+        return StoreCore::LastError::fail(target, staging.lastError());
+    if (sources.size() == 1) {
+        if (!copyShapefileSet(paths.front(), staged)) {
+            StoreCore::LastError::setIfNone(target, "复制失败");
+            return false;
+        }
+        return staging.commit() || StoreCore::LastError::fail(target, staging.lastError());
+    }
+    StoreCore::DataStore* output = nullptr;
+    if (append && fileExists(target)) {
+        if (copyShapefileSet(target, staged))
+            output = dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(nullptr,
+                staged.c_str(), true, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII));
+    } else {
+        const StoreCore::FeatureSchema* schema = sources.front()->GetFeatureSchema();
+        createStoreLikeSource(sources.front(), staged, referenceFileTitle(staged), output,
+            schema != nullptr ? schema->GetGeomType() : Geometries::GeometryType_Unknow, nullptr);
+    }
+    if (output == nullptr || output->GetFeatureSchema() == nullptr) {
+        releaseDataStore(output);
+        StoreCore::LastError::setIfNone(target, "无法创建或打开输出图层");
+        return false;
+    }
+    bool merged = mergeSourcesInto(paraIn, sources, output, base);
+    merged = releaseDataStore(output) && merged;
+    if (!merged) {
+        StoreCore::LastError::setIfNone(target, "合并失败");
+        return false;
+    }
+    return staging.commit() || StoreCore::LastError::fail(target, staging.lastError());
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseFolderImportMission(const MissionElement* mission, const std::string& base)
+{
+    using namespace OperatorMission;
+    CallPlan plan;
+    if (!planMission(kFolderImportMission, mission, base, plan))
+        return false;
+    const std::vector<const MissionElement*> outputElements = childElements(plan.paraOut);
+    const std::string outputText = outputElements.empty() ? std::string() : elementText(outputElements.front());
+    if (outputText.empty())
+        return StoreCore::LastError::fail("ParaOut", "没有给出输出文件夹");
+    if (hasWindowsRoot(outputText))
+        return StoreCore::LastError::fail("ParaOut " + outputText, windowsRootMessage(outputText));
+    const std::string outputFolder = folderImportPath(outputText, base);
+    if (!ensureDirectory(outputFolder) || !isFolder(outputFolder))
+        return StoreCore::LastError::fail("ParaOut " + outputText, "输出文件夹不存在，也无法创建");
+
+    size_t unreadable = 0;
+    std::vector<FolderImportSource> sources;
+    for (const MissionElement* child : childElements(firstChildElement(plan.paraIn, "Folders"))) {
+        const std::string text = elementText(child);
+        if (text.empty())
+            continue;
+        FolderImportSource source;
+        if (folderImportList(folderImportPath(text, base), source, unreadable))
+            sources.push_back(std::move(source));
+    }
+    if (sources.empty())
+        return StoreCore::LastError::fail("ParaIn/Folders", "没有一个源文件夹含有可读的 .shp 文件（"
+            + std::to_string(unreadable) + " 个文件夹无法读取）");
+
+    // Each entry: the file name written and the source files merged into it.
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    if (sources.size() == 1) {
+        std::vector<std::string> paths;
+        for (const std::string& name : sources.front().names)
+            paths.push_back(sources.front().folder + "/" + name);
+        groups.emplace_back(sources.front().names.front(), paths);
+    } else {
+        // The folder with the most files leads, the first of a tie.
+        size_t lead = 0;
+        for (size_t i = 1; i < sources.size(); ++i) {
+            if (sources[i].names.size() > sources[lead].names.size())
+                lead = i;
+        }
+        for (const std::string& name : sources[lead].names) {
+            std::vector<std::string> paths;
+            for (const FolderImportSource& source : sources) {
+                for (const std::string& other : source.names) {
+                    if (folderImportLower(other) != folderImportLower(name))
+                        continue;
+                    if (other != name)
+                        MissionReport::warn("源文件 " + source.folder + "/" + other + " 按名称 " + name + " 合并");
+                    paths.push_back(source.folder + "/" + other);
+                    break;
+                }
+            }
+            groups.emplace_back(name, paths);
+        }
+    }
+
+    size_t written = 0;
+    std::vector<std::string> failed;
+    for (const auto& group : groups) {
+        DataStoreList stores;
+        std::vector<std::string> paths;
+        for (const std::string& path : group.second) {
+            if (StoreCore::DataStore* store = folderImportOpen(path, unreadable)) {
+                stores.push_back(store);
+                paths.push_back(path);
+            }
+        }
+        if (stores.empty())
+            continue;
+        StoreCore::LastError::clear();
+        const bool ok = folderImportWrite(plan.paraIn, stores, paths, outputFolder + "/" + group.first,
+            sources.size() > 1, base);
+        releaseDataStores(stores);
+        if (ok) {
+            ++written;
+        } else {
+            failed.push_back(group.first + "：" + (StoreCore::LastError::has() ? StoreCore::LastError::take()
+                                                                             : std::string("写出失败")));
+            MissionReport::warn("未导入 " + failed.back());
+        }
+    }
+    if (unreadable > 0)
+        MissionReport::warn(std::to_string(unreadable) + " 个源文件或文件夹无法读取，已跳过");
+    if (!failed.empty())
+        return StoreCore::LastError::fail("文件夹导入", std::to_string(failed.size()) + " 个图层未导入（"
+            + failed.front() + (failed.size() > 1 ? " 等）" : "）"));
+    if (written == 0)
+        return StoreCore::LastError::fail("文件夹导入", "没有导入任何图层（" + std::to_string(unreadable)
+            + " 个源文件或文件夹无法读取）");
+    return true;
+}
+
+bool FunctionsProcessing::ParseDataMergeMission(const MissionElement* mission, const std::string& base)
+{
+    using namespace OperatorMission;
+    CallPlan plan;
+    if (!planMission(kDataMergeMission, mission, base, plan))
+        return false;
+    const MissionElement* outputElement = firstChildElement(plan.paraOut, "FilePath");
+    if (outputElement == nullptr)
+        return noOutputMade("ParaOut/FilePath");
+    plan.outputs = {{outputElement, "output", "inputs", 0, 0}};
+    const MissionElement* first = firstChildElement(plan.paraIn, "FilePath");
+    if (first == nullptr)
+        first = firstChildElement(plan.paraIn, "DataSource");
+    if (first == nullptr)
+        return StoreCore::LastError::fail("ParaIn", "缺少 FilePath 或 DataSource 图层");
+    const int count = static_cast<int>(plan.number("MissionWhileNum", 0.0));
+    const bool series = count > 0;
+    std::vector<PlannedLayer>& planned = plan.inputs["inputs"];
+    planned.clear();
+    for (int i = 0; series && i < count; ++i) {
+        PlannedLayer layer;
+        layer.element = first;
+        layer.role = "inputs";
+        layer.index = i;
+        planned.push_back(layer);
+    }
+    for (const MissionElement* element = first; !series && element != nullptr; element = element->next_sibling()) {
+        if (elementName(element) == "MissionWhileNum")
+            continue;
+        PlannedLayer layer;
+        layer.element = element;
+        layer.role = "inputs";
+        planned.push_back(layer);
+    }
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"inputs"}))
+        return noSourceOpened(stores, {"inputs"});
+    StoreCore::DataStore* output = createOutputAfterFirstOpened(stores, plan, "inputs", "output");
+    if (output == nullptr)
+        return false;
+    // Every layer is merged; the mission succeeds only when each was.
+    bool merged = true;
+    const DataStoreList inputs = stores.list("inputs");
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        if (series) {
+            // Block size 2048: the unit of work of the copy.
+            merged = StoreTools::DataStoreSetup::convertDataStore(inputs[i], output, 2048) && merged;
+            continue;
+        }
+        const MissionElement* element = planned[i].element;
+        CartoKernel::LayerFusion::FidList fids;
+        const std::string sql = getAttributeText(element, "SQL");
+        if (sql != kMissingText && !sql.empty()) {
+            std::string condition;
+            StoreCore::LastError::clear();
+            if (!conditionForStore(sql, inputs[i], condition))
+                return finishOperatorRun(stores,
+                    StoreCore::LastError::fail(layerElementText(element) + " 的 SQL “" + sql + "”",
+                        StoreCore::LastError::take()),
+                    "图层合并");
+            fids = inputs[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+            // A selection of nothing adds nothing; it never means the whole
+            // layer.
+            if (fids.empty()) {
+                MissionReport::warn("图层 " + layerElementText(element) + " 的 SQL “" + sql + "”没有选出要素，未合并");
+                continue;
+            }
+        }
+        const bool duplicates = getAttributeText(element, "deleteDuplicate") == "true";
+        StoreCore::DataStore* target = output;
+        StoreCore::DataStore* source = inputs[i];
+        merged = CartoKernel::LayerFusion::dataMerge(target, source, fids, duplicates) && merged;
+        if (target != output) {
+            stores.replaceOutput(output, target);
+            output = target;
+        }
     }
     return finishOperatorRun(stores, merged, "图层合并");
 }

@@ -290,6 +290,23 @@ TEST_F(LayerMissionTest, RandomPointsFollowTheirPolygonsAndCounts)
     }
 }
 
+// Mission 43 writes its points under a temporary name: an earlier layer of
+// the output's name is replaced whole, only once every point is in.
+TEST_F(LayerMissionTest, RandomPointsReplaceAnEarlierLayerWhole)
+{
+    makeLayer("pts.shp", "pts", {{50, 50, "old"}, {60, 60, "old"}});
+    const std::string box = "<Box minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"10\" randomCount=\"3\"/>";
+    ASSERT_TRUE(runMission(mission(43, box, "<FilePath>pts.shp</FilePath>"))) << LastError::text();
+    const std::vector<MissionGeometry> points = layerGeometries(path("pts.shp"));
+    EXPECT_EQ(points.size(), 3u);
+    for (const MissionGeometry& point : points)
+        EXPECT_LE(point->getEnvelope().getMaxX(), 10.0);
+    expectNoStagedFiles();
+    EXPECT_FALSE(runMission(mission(43, "<Box minx=\"0\" miny=\"0\" maxx=\"10\" maxy=\"10\" randomCount=\"0\"/>",
+        "<FilePath>pts.shp</FilePath>")));
+    EXPECT_EQ(layerGeometries(path("pts.shp")).size(), 3u);
+}
+
 // Mission 18 splits the lines of every layer that opens into the first
 // child of ParaOut, made after the first of them; without an output
 // element it fails before anything is made.

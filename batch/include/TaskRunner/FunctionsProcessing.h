@@ -119,9 +119,24 @@ private:
     static bool ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base);
     // Mission 40: renames shapefile sets or SQLite layers.
     static bool ParseRenameDataStoresMission(const MissionElement* mission, const std::string& base);
+    // Mission 67: the stair lines of the ParaIn/NeedEntity layer chosen by
+    // their relation to the ParaIn/Entity polygons, into a new layer.
+    static bool ParseStairsLineExtractMission(const MissionElement* mission, const std::string& base);
+    // Mission 92: the key values the ParaIn/Layers layers share, reported
+    // to the file ParaOut names and to standard output.
+    static bool ParseDataAttributeCheckInterMission(const MissionElement* mission, const std::string& base);
+    // Mission 301: the layers of ParaIn, or a numbered series of one, merged
+    // into the first ParaOut/FilePath.
+    static bool ParseDataMergeMission(const MissionElement* mission, const std::string& base);
+    // Mission 42: the shapefiles of the ParaIn/Folders folders merged by
+    // name into the ParaOut folder.
+    static bool ParseFolderImportMission(const MissionElement* mission, const std::string& base);
     // Mission 18: the lines of the ParaIn/Layers layers split at their
     // topology nodes into one output.
     static bool ParseLayerTopologySplitLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 23: a grid of cells, a graticule mesh or offset split lines
+    // over the extent of the ParaIn/Layers layers or a box.
+    static bool ParsePolygonSplitByOffsetXYMission(const MissionElement* mission, const std::string& base);
     // Mission 31: each layer element of ParaIn split into one layer per
     // value of its fields, beside it.
     static bool ParseLayerExtractLayeredMission(const MissionElement* mission, const std::string& base);

@@ -2,7 +2,8 @@
 // CartoOps layer operators: lines split at topology nodes (18), layers split
 // by field values (31), random points (43), schema trim and feature-id field (45, 46),
 // intersection (47) and flags by relation (51) or within a tolerance (52).
-// and entities built on a target layer (63). The settings of 47, 51 and 52
+// and entities built on a target layer (63), related (66) and stair lines
+// chosen by their relation to stair polygons (67). The settings of 47, 51 and 52
 // are children of ParaIn itself.
 
 #include "MissionTables.h"
@@ -213,6 +214,37 @@ const MissionTable kDataEntityRelateMission = [] {
     return table;
 }();
 
+const MissionTable kStairsLineExtractMission = [] {
+    MissionTable table{
+        67,
+        "ParseStairsLineExtractMission",
+        "Vel::CartoKernel::StairsLineExtract",
+        // The layers and their own settings are children of the role
+        // elements ParaIn/Entity and ParaIn/NeedEntity: read by the handler.
+        RoleWalk::NamedElements,
+        {},
+        // The first child of ParaOut, made after the need-entity layer once
+        // the lines are chosen.
+        {{"*", "output", "needEntity"}},
+        {
+            {"Method", SettingKind::Integer, kLayerPlain, "setRelateRuleOperation", nullptr, kLayerLater, false,
+                "relation number", "0 contains, any other intersects",
+                "the relation a stair line must stand in to its stair polygon"},
+            {"MatchPattern", kLayerText, kLayerPlain, "setRelateRulePattern", nullptr, kLayerLater, true,
+                "relation pattern", nullptr, "a DE-9IM pattern in place of Method"},
+            {"IntersectGeometryType", SettingKind::Integer, kLayerPlain, "setIntersectGeometryType", nullptr},
+            {"IntersectGeoLengthRatio", SettingKind::Real, kLayerPlain, "setIntersectGeoLengthRatio", nullptr},
+            {"EntityBuffer", SettingKind::Real, kLayerPlain, "setEntityBuffer", nullptr, kLayerLater, false,
+                "ground metres (layer units)", nullptr,
+                "how far a polygon shrinks for the lines that do not cross it twice"},
+            {"ExtractPercent", SettingKind::Real, kLayerPlain, "setExtractPercent", nullptr, kLayerLater, false,
+                "share of the lines", nullptr, "the share of each stair polygon's lines kept"},
+        },
+    };
+    table.outputWalk = OutputWalk::Children;
+    return table;
+}();
+
 namespace {
 
 // Missions 45 and 46 share their handler and layout: the layers are the
@@ -242,7 +274,8 @@ const MissionTable kFeatureIdFieldMission =
 std::vector<const MissionTable*> layerMissionTables()
 {
     return {&kTopologySplitLineMission, &kLayeredLayerMission, &kRandomPointsMission, &kSchemaRetrenchMission, &kFeatureIdFieldMission, &kLayerIntersectMission, &kLayerFusionFlagMission,
-        &kLayerFusionFlagWithGeometryMission, &kLayerEditEntityMission, &kDataEntityRelateMission};
+        &kLayerFusionFlagWithGeometryMission, &kLayerEditEntityMission, &kDataEntityRelateMission,
+        &kStairsLineExtractMission};
 }
 
 } // namespace OperatorMission

@@ -78,6 +78,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Splits the lines of every layer of the first `ParaIn/Layers` element that opens where they meet and "
         "cross, into one output: the first child of `ParaOut`, made after the first of those layers.",
         "none"},
+    {23, "layers", "grids, graticules and offset split lines",
+        "Over the extent of the layers of the first `ParaIn/Layers` element (or `BoundingBox` grown by "
+        "`BufferDistance`): with `Mode` false a grid of `horize` by `vertical` cells written to the first child "
+        "of `ParaOut`; with `Mode` true and a `GridIncrement`, lines aligned to `OriginPoint` written into a "
+        "new line layer there; with `Mode` true and no increment, a graticule mesh.",
+        kAtParaIn},
     {19, "topology", "linking along a topology",
         "Links the features of input i along the topology read from the layers of `TopoFilePath` (polygons, "
         "polygons by interior points, or the lines of one layer) into output i.",
@@ -153,6 +159,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Merges every layer of the first `ParaIn/Layers` element that opens, all of one geometry type, into the "
         "first child of `ParaOut`, made after the first of them: points are appended layer by layer, lines and "
         "polygons joined across the layers' edges by edge matching.",
+        kAtParaIn},
+    {301, "stores", "layers or a numbered series merged into one",
+        "Merges into the first `ParaOut/FilePath`, made after the first layer that opens: with `MissionWhileNum` "
+        "above 0, the layers of the first `ParaIn/FilePath` (else `DataSource`) with the indexes 0 to the count "
+        "less 1 appended to its name; otherwise that element and every one after it, each restricted by its "
+        "attribute `SQL` and leaving out features another already gave with `deleteDuplicate=\"true\"`.",
+        kAtParaIn},
+    {42, "stores", "folders of shapefiles imported",
+        "Gathers the shapefiles of the folders `ParaIn/Folders` names into the folder of the first child of "
+        "`ParaOut`: from one folder every file merged into one named after the first; from several, the files of "
+        "one name (ignoring case) merged into that name, copied when only one folder holds it.",
         kAtParaIn},
     {43, "stores", "random points inside given polygons",
         "Writes `randomCount` random points inside each polygon a child of `ParaIn` gives (a box from `minx`, "
@@ -274,6 +291,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "outputs of its note; the overpass and main groups need as many outputs as layers.",
         "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
         "`ParaIn/Parameter`; the others: its children; a setting left out is not set"},
+    {92, "stores", "key values repeated across layers reported",
+        "Lists every value of the key fields (each layer element's `field` attribute) of the layers of the first "
+        "`ParaIn/Layers` element with the layers holding it, one line `value: layer, layer` for each held by two "
+        "or more (by one too with `DealNotSame`), into the text file the first child of `ParaOut` names and on "
+        "standard output; with `DealSame` the values are rewritten in their layers with their flag texts.",
+        kAtParameter},
     {94, "roads", "subsidiary lines cut back beside a main line",
         "Cuts the lines of each `ParaIn/Layers` layer back where they run within `DistanceThreshold` of the main "
         "line layer (the first `ParaIn/FilePath`); output k, made with the main line's fields, takes layer k.",
@@ -707,6 +730,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "with bit 0 of `ProcessMode`, with its polygon outlines reworked where their triangulation has long edges; "
         "the counts of input and output elements must match.",
         kAtParaIn},
+    {67, "buildings", "stair lines chosen",
+        "Relates the lines of the `ParaIn/NeedEntity` layer to the stair polygons of the `ParaIn/Entity` layer and "
+        "writes the share `ExtractPercent` of each polygon's lines into the first child of `ParaOut`, made after "
+        "the line layer.",
+        "children of `ParaIn/Parameter`; `Buffer` and `SelectionFeatures`: children of the role elements"},
     {69, "buildings", "label points selected against polygons",
         "Selects from the `ReduceDataStore` point layer the label points of the `PolygonDataStore` polygons and "
         "a grid of points outside them into the first child of `ParaOut`; the layer elements are the children of "

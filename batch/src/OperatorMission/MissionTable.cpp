@@ -58,6 +58,10 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : storeMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : gridMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : reportMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : arcMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : roadMissionTables())

@@ -172,10 +172,19 @@ extern const MissionTable kLayerFusionFlagMission;             // 51
 extern const MissionTable kLayerFusionFlagWithGeometryMission; // 52
 extern const MissionTable kLayerEditEntityMission;             // 63
 extern const MissionTable kDataEntityRelateMission;            // 66
+extern const MissionTable kStairsLineExtractMission;           // 67
 std::vector<const MissionTable*> layerMissionTables();
 // The tables of the store merge missions.
 extern const MissionTable kDataStoreExtractMission; // 41
+extern const MissionTable kFolderImportMission;     // 42
+extern const MissionTable kDataMergeMission;        // 301
 std::vector<const MissionTable*> storeMissionTables();
+// The table of the grid, graticule and offset split line mission.
+extern const MissionTable kPolygonSplitByOffsetXYMission; // 23
+std::vector<const MissionTable*> gridMissionTables();
+// The table of the cross-layer attribute check report.
+extern const MissionTable kAttributeCheckInterMission; // 92
+std::vector<const MissionTable*> reportMissionTables();
 // The tables of the arc cleaning and triangulation missions.
 extern const MissionTable kLineSelectNormalMission;  // 74
 extern const MissionTable kDelaunayTrianglesMission; // 78
