@@ -167,6 +167,9 @@ void planRepeatedLayer(const InputRoleRow& row, const MissionElement* element, C
 // its name; a role the table does not name is skipped with its children.
 void walkInputs(const MissionTable& table, CallPlan& plan)
 {
+    // A table without input rows reads no layer (its handler plans them).
+    if (table.inputs.empty())
+        return;
     for (const InputRoleRow& row : table.inputs) {
         plan.inputs[row.list];
         if (row.flagList != nullptr)

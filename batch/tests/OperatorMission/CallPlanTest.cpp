@@ -189,6 +189,16 @@ TEST(OperatorMissionPlan, RoleWalkTakesTheLayersOfKnownRoles)
         EXPECT_EQ(layerTexts(plan, "source"), c.sources) << c.label;
         EXPECT_EQ(layerTexts(plan, "aux"), c.aux) << c.label;
     }
+    // A table without input rows plans no layer, whatever the walk.
+    for (RoleWalk walk : {RoleWalk::ListInputs, RoleWalk::DirectElements, RoleWalk::MissionChildren}) {
+        MissionTable table = walkTable(walk);
+        table.inputs.clear();
+        ParsedMission parsed("<Mission id=\"900\"><ParaIn><Layers><FilePath>a</FilePath></Layers><FilePath>b</FilePath>"
+                             "</ParaIn><ParaOut/></Mission>");
+        CallPlan plan;
+        ASSERT_TRUE(planMission(table, parsed.mission(), "/job", plan));
+        EXPECT_TRUE(plan.inputs.empty());
+    }
 }
 
 TEST(OperatorMissionPlan, MissingParaInOrParaOutFails)
