@@ -1,7 +1,8 @@
 // The building and residential point missions built on the operator-mission
 // frame: 207 (buildings kept along skeleton lines), 239 (residential points
 // and lines linked to each other and to residential polygons) and 233
-// (building points carrying the angle of their building).
+// (building points carrying the angle of their building), 267 (road widths
+// from the buildings beside the roads) and 268 (buildings cut along roads).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -15,6 +16,8 @@
 #include <CartoOps/building/PointHouseAngleCalculate.h>
 #include <CartoOps/settlement/RespAndReslMerge.h>
 #include <RefineOps/Building/DataBuildingSelector.h>
+#include <RefineOps/Building/DataBuildingSplitRefRoad.h>
+#include <RefineOps/RoadNetwork/DataRoadWidthRefBuilding.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
@@ -70,6 +73,42 @@ const SetterBinding<CartoKernel::PointHouseAngleCalculate>& pointHouseSetters()
         {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
         {"setInnerPointMode", bindSetter<Op, unsigned char>(&Op::setInnerPointMode)},
         {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataRoadWidthRefBuilding>& roadWidthSetters()
+{
+    using Op = RefineOps::DataRoadWidthRefBuilding;
+    static const SetterBinding<Op> kSetters = {
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addFlagField", bindTextSetter<Op>(&Op::addFlagField)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setMaxBufferWidth", bindSetter<Op, double>(&Op::setMaxBufferWidth)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataBuildingSplitRefRoad>& buildingSplitSetters()
+{
+    using Op = RefineOps::DataBuildingSplitRefRoad;
+    static const SetterBinding<Op> kSetters = {
+        {"setLineWidthFieldName", bindTextSetter<Op>(&Op::setLineWidthFieldName)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLineWidth", bindSetter<Op, double>(&Op::setLineWidth)},
+        {"setCutLengthEpsilon", bindSetter<Op, double>(&Op::setCutLengthEpsilon)},
+        {"setCutLengthRatioEpsilon", bindSetter<Op, double>(&Op::setCutLengthRatioEpsilon)},
     };
     return kSetters;
 }
@@ -190,6 +229,60 @@ bool FunctionsProcessing::ParsePointHouseAngleCalculateMission(const MissionElem
     // A field added to an output may leave a new handle for it.
     stores.adoptOutputs("output", house->getResultDataStores());
     return finishOperatorRun(stores, ran, "房屋点角度");
+}
+
+bool FunctionsProcessing::ParseDataRoadWidthRefBuildingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadWidthRefBuildingMission, mission, base, plan))
+        return false;
+    if (plan.layers("building").empty())
+        return failNoLayers("BuildingDataStores");
+    OperatorStores stores(plan, base);
+    // Road i is written into output i: a road without its output would
+    // shift every later one.
+    if (!openPairedInputsAndOutputs(stores, "road", "SrsDataStores", "DstDataStores"))
+        return false;
+    if (!stores.anyOpened({"building"}))
+        return noSourceOpened(stores, {"building"});
+    OperatorPtr<RefineOps::DataRoadWidthRefBuilding> widths(RefineOps::DataRoadWidthRefBuilding::create());
+    for (StoreCore::DataStore* store : stores.opened("road"))
+        widths->addLineSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        widths->addBuildingLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        widths->addOutputLayer(store);
+    if (!applyCalls(*widths, roadWidthSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = widths->process();
+    // The width field added to an output may leave a new handle for it.
+    stores.adoptOutputs("output", widths->getResultLayers());
+    return finishOperatorRun(stores, ran, "道路宽度");
+}
+
+bool FunctionsProcessing::ParseDataBuildingSplitRefRoadMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBuildingSplitRefRoadMission, mission, base, plan))
+        return false;
+    if (plan.layers("road").empty())
+        return failNoLayers("RoadDataStore");
+    OperatorStores stores(plan, base);
+    // Building layer i is cut into output i.
+    if (!openPairedInputsAndOutputs(stores, "building", "BuildingDataStore", "DstDataStores"))
+        return false;
+    if (!stores.anyOpened({"road"}))
+        return noSourceOpened(stores, {"road"});
+    OperatorPtr<RefineOps::DataBuildingSplitRefRoad> split(RefineOps::DataBuildingSplitRefRoad::create());
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        split->addBuildingDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("road"))
+        split->addRoadDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        split->addResBuildingDataStore(store);
+    if (!applyCalls(*split, buildingSplitSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, split->process(), "建筑物道路切分");
 }
 
 } // namespace TaskRunner

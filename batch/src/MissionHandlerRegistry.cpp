@@ -213,6 +213,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataBuildingSelectorMission", &FunctionsProcessing::ParseDataBuildingSelectorMission},
         {"ParsePointHouseAngleCalculateMission", &FunctionsProcessing::ParsePointHouseAngleCalculateMission},
         {"ParseRespAndReslMergeMission", &FunctionsProcessing::ParseRespAndReslMergeMission},
+        {"ParseDataRoadWidthRefBuildingMission", &FunctionsProcessing::ParseDataRoadWidthRefBuildingMission},
+        {"ParseDataBuildingSplitRefRoadMission", &FunctionsProcessing::ParseDataBuildingSplitRefRoadMission},
         {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
         {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
         {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},

@@ -396,6 +396,10 @@ private:
     static bool ParseDataBuildingSelectorMission(const MissionElement* mission, const std::string& base);
     static bool ParsePointHouseAngleCalculateMission(const MissionElement* mission, const std::string& base);
     static bool ParseRespAndReslMergeMission(const MissionElement* mission, const std::string& base);
+    // 267 fills road widths from the buildings beside the roads, 268 cuts
+    // buildings where roads pass through them.
+    static bool ParseDataRoadWidthRefBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBuildingSplitRefRoadMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

@@ -1028,6 +1028,16 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {267, "roads", "road widths from the buildings beside them",
+        "Builds the `SrsDataStores` roads' topology, weighs the `BuildingDataStores` buildings within "
+        "`MaxBufferWidth` of every arc against `DensityThreshold` and writes every road into the output of its "
+        "position with the width found for its arc in `FlagField`; without a `MaxBufferWidth` the mission fails.",
+        kAtParameter},
+    {268, "buildings", "buildings cut along roads",
+        "Cuts the `BuildingDataStore` buildings where the `RoadDataStore` roads pass through them, each road "
+        "taking the band of `LineWidth` (or of its `LineWidthFieldName` value) in ground units, and writes the "
+        "pieces of building layer k into output k.",
+        kAtParameter},
     {271, "land use", "trimming grid",
         "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
         "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "

@@ -312,6 +312,10 @@ std::vector<const MissionTable*> topologyShapeMissionTables();
 // by the scale (0: as written); false when it is missing, empty or no
 // number (with a warning naming the layer).
 bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value);
+// The tables of the missions weighing buildings against roads.
+extern const MissionTable kRoadWidthRefBuildingMission;  // 267
+extern const MissionTable kBuildingSplitRefRoadMission;  // 268
+std::vector<const MissionTable*> buildingRoadMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
