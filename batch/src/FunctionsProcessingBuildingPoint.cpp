@@ -2,7 +2,9 @@
 // frame: 207 (buildings kept along skeleton lines), 239 (residential points
 // and lines linked to each other and to residential polygons) and 233
 // (building points carrying the angle of their building), 267 (road widths
-// from the buildings beside the roads) and 268 (buildings cut along roads).
+// from the buildings beside the roads), 268 (buildings cut along roads),
+// 285 (points kept where their symbol and label find room) and 286
+// (building patterns recognised).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -16,7 +18,9 @@
 #include <CartoOps/building/PointHouseAngleCalculate.h>
 #include <CartoOps/settlement/RespAndReslMerge.h>
 #include <RefineOps/Building/DataBuildingSelector.h>
+#include <RefineOps/Building/DataBuildingPatternRecognize.h>
 #include <RefineOps/Building/DataBuildingSplitRefRoad.h>
+#include <RefineOps/PointSelect/DataPointLabelSelect.h>
 #include <RefineOps/RoadNetwork/DataRoadWidthRefBuilding.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
@@ -109,6 +113,43 @@ const SetterBinding<RefineOps::DataBuildingSplitRefRoad>& buildingSplitSetters()
         {"setLineWidth", bindSetter<Op, double>(&Op::setLineWidth)},
         {"setCutLengthEpsilon", bindSetter<Op, double>(&Op::setCutLengthEpsilon)},
         {"setCutLengthRatioEpsilon", bindSetter<Op, double>(&Op::setCutLengthRatioEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPointLabelSelect>& pointLabelSetters()
+{
+    using Op = RefineOps::DataPointLabelSelect;
+    static const SetterBinding<Op> kSetters = {
+        {"setFontSize", bindSetter<Op, double>(&Op::setFontSize)},
+        {"setProceeMode", bindSetter<Op, unsigned char>(&Op::setProceeMode)},
+        {"setPriorField", bindTextSetter<Op>(&Op::setPriorField)},
+        {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
+        {"setRestrictEnvelopeModeField", bindTextSetter<Op>(&Op::setRestrictEnvelopeModeField)},
+        {"setResEnvelopeModeField", bindTextSetter<Op>(&Op::setResEnvelopeModeField)},
+        {"setNameField", bindTextSetter<Op>(&Op::setNameField)},
+        {"setLineBreak", bindTextSetter<Op>(&Op::setLineBreak)},
+        {"setRowWordNum", bindSetter<Op, std::uint64_t>(&Op::setRowWordNum)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataBuildingPatternRecognize>& buildingPatternSetters()
+{
+    using Op = RefineOps::DataBuildingPatternRecognize;
+    static const SetterBinding<Op> kSetters = {
+        {"setFacingRatio", bindSetter<Op, double>(&Op::setFacingRatio)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setVisualDistance", bindSetter<Op, double>(&Op::setVisualDistance)},
+        {"setLOrientDiff", bindSetter<Op, double>(&Op::setLOrientDiff)},
+        {"setGOrientDiff", bindSetter<Op, double>(&Op::setGOrientDiff)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setMaxBufferWidth", bindSetter<Op, double>(&Op::setMaxBufferWidth)},
+        {"setClassifyField", bindTextSetter<Op>(&Op::setClassifyField)},
+        {"setIdentifyField", bindTextSetter<Op>(&Op::setIdentifyField)},
     };
     return kSetters;
 }
@@ -283,6 +324,57 @@ bool FunctionsProcessing::ParseDataBuildingSplitRefRoadMission(const MissionElem
     if (!applyCalls(*split, buildingSplitSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, split->process(), "建筑物道路切分");
+}
+
+bool FunctionsProcessing::ParseDataPointLabelSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPointLabelSelectMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Point layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "point", "SrsDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataPointLabelSelect> labels(RefineOps::DataPointLabelSelect::create());
+    for (StoreCore::DataStore* store : stores.opened("point"))
+        labels->addSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        labels->addRestrictLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        labels->addOutputLayer(store);
+    if (!applyCalls(*labels, pointLabelSetters(), plan.deferredCalls))
+        return false;
+    labels->setMinDistance(plan.number("XMinDistance", 0.0), plan.number("YMinDistance", 0.0));
+    labels->setSymbolSize(plan.number("SymWidth", 0.0), plan.number("SymHeight", 0.0));
+    const bool ran = labels->process();
+    stores.adoptOutputs("output", labels->getDstDataStores());
+    return finishOperatorRun(stores, ran, "点注记选取");
+}
+
+bool FunctionsProcessing::ParseDataBuildingPatternRecognizeMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBuildingPatternRecognizeMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Building layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "building", "SrsDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataBuildingPatternRecognize> patterns(RefineOps::DataBuildingPatternRecognize::create());
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        patterns->addSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("district"))
+        patterns->addDistrictLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        patterns->addOutputLayer(store);
+    if (!applyCalls(*patterns, buildingPatternSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = patterns->process();
+    // The classify and identify fields added to an output may leave a new
+    // handle for it.
+    stores.adoptOutputs("output", patterns->getDstDataStores());
+    return finishOperatorRun(stores, ran, "建筑物模式识别");
 }
 
 } // namespace TaskRunner

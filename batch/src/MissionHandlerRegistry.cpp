@@ -215,6 +215,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRespAndReslMergeMission", &FunctionsProcessing::ParseRespAndReslMergeMission},
         {"ParseDataRoadWidthRefBuildingMission", &FunctionsProcessing::ParseDataRoadWidthRefBuildingMission},
         {"ParseDataBuildingSplitRefRoadMission", &FunctionsProcessing::ParseDataBuildingSplitRefRoadMission},
+        {"ParseDataPointLabelSelectMission", &FunctionsProcessing::ParseDataPointLabelSelectMission},
+        {"ParseDataBuildingPatternRecognizeMission", &FunctionsProcessing::ParseDataBuildingPatternRecognizeMission},
         {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
         {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
         {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},

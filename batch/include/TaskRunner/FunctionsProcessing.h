@@ -400,6 +400,10 @@ private:
     // buildings where roads pass through them.
     static bool ParseDataRoadWidthRefBuildingMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataBuildingSplitRefRoadMission(const MissionElement* mission, const std::string& base);
+    // 285 keeps the points whose symbol and label find room, 286 marks the
+    // patterns buildings stand in.
+    static bool ParseDataPointLabelSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBuildingPatternRecognizeMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

@@ -1038,6 +1038,16 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking the band of `LineWidth` (or of its `LineWidthFieldName` value) in ground units, and writes the "
         "pieces of building layer k into output k.",
         kAtParameter},
+    {285, "points", "points kept where their symbol and label find room",
+        "Keeps the `SrsDataStore` points, by `PriorField` and `WeightField`, whose symbol of `SymWidth` by "
+        "`SymHeight` and label of `NameField` in `FontSize` keep `XMinDistance` and `YMinDistance` from each other "
+        "and from the `RestrictDataStore` features; point layer k goes into output k.",
+        kAtParameter},
+    {286, "buildings", "building patterns",
+        "Recognises rows, common orientation and density among the `SrsDataStore` buildings standing within "
+        "`VisualDistance` of each other, inside each `DistrictDataStore` area when one is given, and writes every "
+        "building into the output of its position with its pattern in `ClassifyField` and group in `IdentifyField`.",
+        kAtParameter},
     {271, "land use", "trimming grid",
         "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
         "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "

@@ -316,6 +316,10 @@ bool rectangularityLayerEpsilon(const MissionElement* element, const char* attri
 extern const MissionTable kRoadWidthRefBuildingMission;  // 267
 extern const MissionTable kBuildingSplitRefRoadMission;  // 268
 std::vector<const MissionTable*> buildingRoadMissionTables();
+// The tables of the point label room and building pattern missions.
+extern const MissionTable kPointLabelSelectMission;          // 285
+extern const MissionTable kBuildingPatternRecognizeMission;  // 286
+std::vector<const MissionTable*> buildingPatternMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
