@@ -3,8 +3,9 @@
 // and lines linked to each other and to residential polygons) and 233
 // (building points carrying the angle of their building), 267 (road widths
 // from the buildings beside the roads), 268 (buildings cut along roads),
-// 285 (points kept where their symbol and label find room) and 286
-// (building patterns recognised).
+// 285 (points kept where their symbol and label find room), 286
+// (building patterns recognised), 265 (aggregate outlines of classified
+// features) and 283 (pipe ends linked to buildings and attachments).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -16,10 +17,12 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/building/PointHouseAngleCalculate.h>
+#include <CartoOps/polygonmerge/DataAggregateGeoOutline.h>
 #include <CartoOps/settlement/RespAndReslMerge.h>
 #include <RefineOps/Building/DataBuildingSelector.h>
 #include <RefineOps/Building/DataBuildingPatternRecognize.h>
 #include <RefineOps/Building/DataBuildingSplitRefRoad.h>
+#include <RefineOps/Building/DataPipeLinkBuilding/DataPipeLinkBuilding.h>
 #include <RefineOps/PointSelect/DataPointLabelSelect.h>
 #include <RefineOps/RoadNetwork/DataRoadWidthRefBuilding.h>
 #include <StoreCore/DataStore.h>
@@ -150,6 +153,33 @@ const SetterBinding<RefineOps::DataBuildingPatternRecognize>& buildingPatternSet
         {"setMaxBufferWidth", bindSetter<Op, double>(&Op::setMaxBufferWidth)},
         {"setClassifyField", bindTextSetter<Op>(&Op::setClassifyField)},
         {"setIdentifyField", bindTextSetter<Op>(&Op::setIdentifyField)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataAggregateGeoOutline>& aggregateOutlineSetters()
+{
+    using Op = CartoKernel::DataAggregateGeoOutline;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"addClassifyFieldName", bindTextSetter<Op>(&Op::addClassifyFieldName)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPipeLinkBuilding>& pipeLinkSetters()
+{
+    using Op = RefineOps::DataPipeLinkBuilding;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setLinkLengthEpsilon", bindSetter<Op, double>(&Op::setLinkLengthEpsilon)},
+        {"setLinkAngleEpsilon", bindSetter<Op, double>(&Op::setLinkAngleEpsilon)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
     };
     return kSetters;
 }
@@ -375,6 +405,49 @@ bool FunctionsProcessing::ParseDataBuildingPatternRecognizeMission(const Mission
     // handle for it.
     stores.adoptOutputs("output", patterns->getDstDataStores());
     return finishOperatorRun(stores, ran, "建筑物模式识别");
+}
+
+bool FunctionsProcessing::ParseDataAggregateGeoOutlineMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kAggregateGeoOutlineMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // The outlines of source i go into output i, made as a polygon layer
+    // whatever the source's geometry.
+    if (!openPairedInputsAndOutputs(stores, "source", "SrsDataStore", "DstDataStore"))
+        return false;
+    OperatorPtr<CartoKernel::DataAggregateGeoOutline> outline(CartoKernel::DataAggregateGeoOutline::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        outline->addSrcDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        outline->addResDataStore(store);
+    if (!applyCalls(*outline, aggregateOutlineSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, outline->process(), "聚合轮廓");
+}
+
+bool FunctionsProcessing::ParseDataPipeLinkBuildingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPipeLinkBuildingMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Pipe layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "pipe", "PipeDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataPipeLinkBuilding> link(RefineOps::DataPipeLinkBuilding::create());
+    for (StoreCore::DataStore* store : stores.opened("pipe"))
+        link->addWallLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("attachment"))
+        link->addAttachmentLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        link->addBuildingLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        link->addResultLayer(store);
+    if (!applyCalls(*link, pipeLinkSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, link->process(), "管线连接建筑物");
 }
 
 } // namespace TaskRunner

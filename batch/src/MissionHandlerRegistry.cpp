@@ -217,6 +217,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataBuildingSplitRefRoadMission", &FunctionsProcessing::ParseDataBuildingSplitRefRoadMission},
         {"ParseDataPointLabelSelectMission", &FunctionsProcessing::ParseDataPointLabelSelectMission},
         {"ParseDataBuildingPatternRecognizeMission", &FunctionsProcessing::ParseDataBuildingPatternRecognizeMission},
+        {"ParseDataAggregateGeoOutlineMission", &FunctionsProcessing::ParseDataAggregateGeoOutlineMission},
+        {"ParseDataPipeLinkBuildingMission", &FunctionsProcessing::ParseDataPipeLinkBuildingMission},
         {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
         {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
         {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},

@@ -404,6 +404,10 @@ private:
     // patterns buildings stand in.
     static bool ParseDataPointLabelSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseDataBuildingPatternRecognizeMission(const MissionElement* mission, const std::string& base);
+    // 265 draws aggregate outlines of classified features, 283 links pipe
+    // ends to buildings and attachments.
+    static bool ParseDataAggregateGeoOutlineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPipeLinkBuildingMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

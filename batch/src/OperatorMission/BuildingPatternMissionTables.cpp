@@ -1,6 +1,6 @@
-// The tables of the missions that read the arrangement of points and
-// buildings: points kept where their symbol and label find room (285) and
-// building patterns recognised (286).
+// The tables of the missions that read the arrangement of features:
+// aggregate outlines of classified features (265), points kept where their
+// symbol and label find room (285) and building patterns recognised (286).
 
 #include "MissionTables.h"
 
@@ -18,6 +18,27 @@ constexpr Narrowing kPatternPlain = Narrowing::None;
 constexpr Narrowing kPatternByte = Narrowing::Byte;
 
 } // namespace
+
+const MissionTable kAggregateGeoOutlineMission = refusingNegative(MissionTable{
+    265,
+    "ParseDataAggregateGeoOutlineMission",
+    "Vel::CartoKernel::DataAggregateGeoOutline",
+    RoleWalk::Standard,
+    {
+        {"SrsDataStore", "source", true},
+    },
+    {
+        {"DstDataStore", "output", "source", 4},
+    },
+    {
+        {"Scale", kPatternReal, kPatternPlain, nullptr, "0"},
+        {"BufferDistance", kPatternLength, kPatternPlain, "setBufferDistance", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "how far apart features of one class may lie and still share an outline"},
+        {"ClassifyField", SettingKind::List, kPatternPlain, "addClassifyFieldName", nullptr, SetterTime::Deferred,
+            false, nullptr, nullptr, "fields whose equal values put features in one class"},
+    },
+},
+    {"BufferDistance"});
 
 const MissionTable kPointLabelSelectMission = refusingNegative(MissionTable{
     285,
@@ -90,7 +111,7 @@ const MissionTable kBuildingPatternRecognizeMission = refusingNegative(MissionTa
 
 std::vector<const MissionTable*> buildingPatternMissionTables()
 {
-    return {&kPointLabelSelectMission, &kBuildingPatternRecognizeMission};
+    return {&kAggregateGeoOutlineMission, &kPointLabelSelectMission, &kBuildingPatternRecognizeMission};
 }
 
 } // namespace OperatorMission

@@ -1,6 +1,7 @@
-// The tables of the missions that weigh buildings against roads: road
-// widths estimated from the buildings beside them (267) and buildings cut
-// where roads pass through them (268).
+// The tables of the missions that weigh buildings against lines: road
+// widths estimated from the buildings beside them (267), buildings cut
+// where roads pass through them (268) and pipe ends linked to buildings
+// and attachments (283).
 
 #include "MissionTables.h"
 
@@ -84,9 +85,41 @@ const MissionTable kBuildingSplitRefRoadMission = refusingNegative(MissionTable{
     {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "LineWidth", "CutLengthEpsilon",
         "CutLengthRatioEpsilon"});
 
+const MissionTable kPipeLinkBuildingMission = refusingNegative(MissionTable{
+    283,
+    "ParseDataPipeLinkBuildingMission",
+    "Vel::RefineOps::DataPipeLinkBuilding",
+    RoleWalk::Standard,
+    {
+        {"PipeDataStore", "pipe", true},
+        {"BuildingDataStore", "building"},
+        {"AttachmentDataStore", "attachment"},
+    },
+    {
+        {"DstDataStores", "output", "pipe"},
+    },
+    {
+        {"Scale", kBuildRoadReal, kBuildRoadPlain, nullptr, "0"},
+        {"BufferDistance", kBuildRoadLength, kBuildRoadPlain, "setBufferDistance", "0", SetterTime::Deferred, false,
+            nullptr, nullptr, "how far from a pipe's end a building or attachment is looked for"},
+        {"LinkLengthEpsilon", kBuildRoadLength, kBuildRoadPlain, "setLinkLengthEpsilon", "0"},
+        {"LinkAngleEpsilon", SettingKind::Angle, kBuildRoadPlain, "setLinkAngleEpsilon", "0"},
+        {"LengthRatio", kBuildRoadReal, kBuildRoadPlain, "setLengthRatio", "0.1"},
+        {"LinkMode", kBuildRoadInteger, kBuildRoadByte, "setLinkMode", "1", SetterTime::Deferred, false, "bit sum",
+            nullptr, "0x10 links to the buildings and needs no attachment layer"},
+        {"NameField", SettingKind::List, kBuildRoadPlain, "addNameFields", nullptr},
+        // Only when written: the operator's own tolerances hold otherwise.
+        {"FuzzyTolerance", kBuildRoadReal, kBuildRoadPlain, "setFuzzyTolerance", nullptr},
+        {"IntersectionEpsilon", kBuildRoadReal, kBuildRoadPlain, "setIntersectionEpsilon", nullptr},
+        {"RedundancyVertexTolerance", kBuildRoadReal, kBuildRoadPlain, "setRedundancyVertexTolerance", nullptr},
+    },
+},
+    {"BufferDistance", "LinkLengthEpsilon", "LengthRatio", "FuzzyTolerance", "IntersectionEpsilon",
+        "RedundancyVertexTolerance"});
+
 std::vector<const MissionTable*> buildingRoadMissionTables()
 {
-    return {&kRoadWidthRefBuildingMission, &kBuildingSplitRefRoadMission};
+    return {&kRoadWidthRefBuildingMission, &kBuildingSplitRefRoadMission, &kPipeLinkBuildingMission};
 }
 
 } // namespace OperatorMission

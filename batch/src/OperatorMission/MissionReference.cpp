@@ -1028,6 +1028,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {265, "polygons", "aggregate outlines",
+        "Groups the `SrsDataStore` features by the values of the `ClassifyField` fields and draws the outline "
+        "around the features of a class lying within `BufferDistance` of each other; the outlines of source k go "
+        "into the polygon layer `DstDataStore` k, whatever the source's geometry.",
+        kAtParameter},
     {267, "roads", "road widths from the buildings beside them",
         "Builds the `SrsDataStores` roads' topology, weighs the `BuildingDataStores` buildings within "
         "`MaxBufferWidth` of every arc against `DensityThreshold` and writes every road into the output of its "
@@ -1037,6 +1042,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "Cuts the `BuildingDataStore` buildings where the `RoadDataStore` roads pass through them, each road "
         "taking the band of `LineWidth` (or of its `LineWidthFieldName` value) in ground units, and writes the "
         "pieces of building layer k into output k.",
+        kAtParameter},
+    {283, "buildings", "pipe ends linked to buildings",
+        "Links the ends of the `PipeDataStore` lines within `BufferDistance` to the `AttachmentDataStore` features "
+        "(with `LinkMode` bit 16, to the `BuildingDataStore` buildings) where the link is at most "
+        "`LinkLengthEpsilon` long and turns by at most `LinkAngleEpsilon`; pipe layer k goes into output k.",
         kAtParameter},
     {285, "points", "points kept where their symbol and label find room",
         "Keeps the `SrsDataStore` points, by `PriorField` and `WeightField`, whose symbol of `SymWidth` by "

@@ -315,8 +315,10 @@ bool rectangularityLayerEpsilon(const MissionElement* element, const char* attri
 // The tables of the missions weighing buildings against roads.
 extern const MissionTable kRoadWidthRefBuildingMission;  // 267
 extern const MissionTable kBuildingSplitRefRoadMission;  // 268
+extern const MissionTable kPipeLinkBuildingMission;      // 283
 std::vector<const MissionTable*> buildingRoadMissionTables();
-// The tables of the point label room and building pattern missions.
+// The tables of the outline, point label room and building pattern missions.
+extern const MissionTable kAggregateGeoOutlineMission;       // 265
 extern const MissionTable kPointLabelSelectMission;          // 285
 extern const MissionTable kBuildingPatternRecognizeMission;  // 286
 std::vector<const MissionTable*> buildingPatternMissionTables();

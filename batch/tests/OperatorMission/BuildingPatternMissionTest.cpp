@@ -1,5 +1,6 @@
-// Missions 285 (points kept where their symbol and label find room) and
-// 286 (building patterns) on a few points and buildings: the units each
+// Missions 265 (aggregate outlines), 285 (points kept where their symbol
+// and label find room) and 286 (building patterns) on a few points and
+// buildings: the units each
 // passes, what each writes and what each refuses. Which points and
 // patterns are found is tested with the operators.
 
@@ -26,10 +27,10 @@ protected:
     {
         MissionPlanFixture::SetUp();
         fs::create_directories(path("in"));
-        // Three points 5 m apart in a row and one far off; a row of five
+        // Three points of one class 5 m apart and one far off; a row of five
         // 10 m buildings 5 m apart and one far off, inside one district.
         makeLayer("in/points.shp", "points",
-            {{0, 0, "p1"}, {5, 0, "p2"}, {10, 0, "p3"}, {500, 500, "p4"}});
+            {{0, 0, "row"}, {5, 0, "row"}, {0, 5, "row"}, {500, 500, "far"}});
         makeLayer("in/buildings.shp", "buildings",
             {{0, 0, "b1", "", 10}, {15, 0, "b2", "", 10}, {30, 0, "b3", "", 10}, {45, 0, "b4", "", 10},
                 {60, 0, "b5", "", 10}, {300, 300, "b6", "", 10}});
@@ -37,6 +38,11 @@ protected:
     }
 
     static std::string labelParaIn(const std::string& settings)
+    {
+        return operatorLayers("SrsDataStore", {"in/points"}) + "<Parameter>" + settings + "</Parameter>";
+    }
+
+    static std::string outlineParaIn(const std::string& settings)
     {
         return operatorLayers("SrsDataStore", {"in/points"}) + "<Parameter>" + settings + "</Parameter>";
     }
@@ -65,6 +71,7 @@ TEST_F(BuildingPatternMissionTest, SettingsReachTheOperatorsInTheirUnits)
         {285, labelParaIn("<Scale>10000</Scale><SymWidth>3</SymWidth><SymHeight>2</SymHeight>"), "SymHeight", 20.0},
         {285, labelParaIn("<Scale>10000</Scale><XMinDistance>0.5</XMinDistance>"), "XMinDistance", 5.0},
         {285, labelParaIn("<Scale>10000</Scale><FontSize>2</FontSize>"), "FontSize", 20.0},
+        {265, outlineParaIn("<Scale>10000</Scale><BufferDistance>0.5</BufferDistance>"), "BufferDistance", 5.0},
         {286, patternParaIn("<Scale>10000</Scale><MaxBufferWidth>5</MaxBufferWidth>"), "MaxBufferWidth", 5.0},
         {286, patternParaIn("<Scale>10000</Scale><VisualDistance>5</VisualDistance>"), "VisualDistance", 50.0},
         {286, patternParaIn("<LOrientDiff>90</LOrientDiff>"), "LOrientDiff", M_PI / 2},
@@ -93,6 +100,20 @@ TEST_F(BuildingPatternMissionTest, OutputsHoldNoMoreThanTheirInputs)
     const std::vector<std::string> points = features(path("o/1.shp"));
     EXPECT_FALSE(points.empty());
     EXPECT_LE(points.size(), 4u);
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // The outlines of points are polygons: the row's at least.
+    fs::remove_all(path("o"));
+    ASSERT_TRUE(run(operatorMission(265, outlineParaIn("<Scale>1000</Scale><BufferDistance>10</BufferDistance>"
+                                                   "<ClassifyField>CLASS</ClassifyField>"),
+                        operatorLayers("DstDataStore", {"o/1"})),
+        dir_))
+        << LastError::text() << "\n"
+        << log();
+    EXPECT_EQ(layerGeometryType("o/1.shp"), Geometries::GeometryType_Polygon);
+    const std::vector<std::string> outlines = features(path("o/1.shp"));
+    EXPECT_GE(outlines.size(), 1u);
+    EXPECT_LE(outlines.size(), 4u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     fs::remove_all(path("o"));
@@ -130,6 +151,9 @@ TEST_F(BuildingPatternMissionTest, RefusalsNameTheirCause)
             "DstDataStores"},
         {"285 with ProcessMode 300", 285, labelParaIn("<ProcessMode>300</ProcessMode>"), kPatternOut,
             "ProcessMode"},
+        {"265 without sources", 265, "<Parameter/>", operatorLayers("DstDataStore", {"o/1"}), "SrsDataStore"},
+        {"265 with an unwritable output", 265, outlineParaIn(""), operatorLayers("DstDataStore", {"blocker/1"}),
+            "DstDataStore"},
         {"286 without buildings", 286, operatorLayers("DistrictDataStore", {"in/district"}), kPatternOut,
             "SrsDataStore"},
         {"286 with an unwritable output", 286, patternParaIn(""), operatorLayers("DstDataStores", {"blocker/1"}),

@@ -1,5 +1,6 @@
-// Missions 267 (road widths from the buildings beside the roads) and 268
-// (buildings cut along roads) on two buildings with a road through both:
+// Missions 267 (road widths from the buildings beside the roads), 268
+// (buildings cut along roads) and 283 (pipe ends linked to buildings) on
+// two buildings with a road through both:
 // the units each passes, what each writes and what each refuses. How wide
 // a road is found and where a building is cut is tested with the operators.
 
@@ -36,6 +37,12 @@ protected:
             + "<Parameter>" + settings + "</Parameter>";
     }
 
+    static std::string pipeLinkParaIn(const std::string& settings)
+    {
+        return operatorLayers("PipeDataStore", {"in/roads"}) + operatorLayers("BuildingDataStore", {"in/buildings"})
+            + "<Parameter>" + settings + "</Parameter>";
+    }
+
     static std::string buildingCutParaIn(const std::string& settings)
     {
         return operatorLayers("BuildingDataStore", {"in/buildings"}) + operatorLayers("RoadDataStore", {"in/roads"})
@@ -64,6 +71,11 @@ TEST_F(BuildingRoadMissionTest, LengthsReachTheOperatorsInTheirUnits)
         {267, roadWidthParaIn(""), "setTopoProcessType", 63},
         {267, roadWidthParaIn("<FlagField>width</FlagField>"), "addFlagField", std::string("width")},
         {268, buildingCutParaIn("<Scale>10000</Scale><LineWidth>3</LineWidth>"), "setLineWidth", 3.0},
+        {283, pipeLinkParaIn("<LinkAngleEpsilon>45</LinkAngleEpsilon>"), "setLinkAngleEpsilon", 0.7853981633974483},
+        {283, pipeLinkParaIn("<Scale>5000</Scale><LinkLengthEpsilon>2</LinkLengthEpsilon>"), "setLinkLengthEpsilon",
+            10.0},
+        {283, pipeLinkParaIn(""), "setLengthRatio", 0.1},
+        {283, pipeLinkParaIn(""), "setLinkMode", static_cast<unsigned char>(1)},
         {268, buildingCutParaIn("<Scale>10000</Scale><CutLengthEpsilon>2</CutLengthEpsilon>"),
             "setCutLengthEpsilon", 2.0},
     };
@@ -73,6 +85,8 @@ TEST_F(BuildingRoadMissionTest, LengthsReachTheOperatorsInTheirUnits)
         ASSERT_EQ(values.size(), 1u) << c.id << " " << c.setter;
         EXPECT_EQ(values[0], c.value) << c.id << " " << c.setter << " " << c.paraIn;
     }
+    // 283's tolerances reach the operator only when written.
+    EXPECT_TRUE(plannedValues(283, operatorMission(283, pipeLinkParaIn(""), kBuildRoadOut), "setFuzzyTolerance").empty());
     // NameField's pieces reach the operator one by one, in order.
     const std::vector<SettingValue> names = plannedValues(267,
         operatorMission(267, roadWidthParaIn("<NameField>name,,ref</NameField>"), kBuildRoadOut), "addNameFields");
@@ -93,6 +107,18 @@ TEST_F(BuildingRoadMissionTest, RoadsKeepTheirWidthsAndBuildingsTheirPieces)
     EXPECT_GE(arcs.size(), 2u);
     for (const std::string& arc : arcs)
         EXPECT_TRUE(arc == "main" || arc == "side") << arc;
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    fs::remove_all(path("o"));
+    // Linked to the buildings, every pipe is written once or more as its
+    // pieces.
+    ASSERT_TRUE(run(operatorMission(283, pipeLinkParaIn("<LinkMode>17</LinkMode><BufferDistance>5</BufferDistance>"),
+                        kBuildRoadOut),
+        dir_))
+        << LastError::text() << "\n"
+        << log();
+    const std::vector<std::string> pipes = features(path("o/1.shp"));
+    EXPECT_GE(pipes.size(), 2u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     fs::remove_all(path("o"));
@@ -144,6 +170,10 @@ TEST_F(BuildingRoadMissionTest, RefusalsNameTheirCause)
             kBuildRoadOut, "in/none"},
         {"268 with an unwritable output", 268, buildingCutParaIn("<LineWidth>2</LineWidth>"),
             operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"},
+        {"283 in the attachment mode without attachments", 283, pipeLinkParaIn(""), kBuildRoadOut,
+            "attachment"},
+        {"283 without pipes", 283, operatorLayers("BuildingDataStore", {"in/buildings"}), kBuildRoadOut,
+            "PipeDataStore"},
         {"268 with a negative LineWidth", 268, buildingCutParaIn("<LineWidth>-2</LineWidth>"), kBuildRoadOut,
             "LineWidth"},
     };
