@@ -219,6 +219,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataBuildingPatternRecognizeMission", &FunctionsProcessing::ParseDataBuildingPatternRecognizeMission},
         {"ParseDataAggregateGeoOutlineMission", &FunctionsProcessing::ParseDataAggregateGeoOutlineMission},
         {"ParseDataPipeLinkBuildingMission", &FunctionsProcessing::ParseDataPipeLinkBuildingMission},
+        {"ParseDataRiverLevelUniqueValueMission", &FunctionsProcessing::ParseDataRiverLevelUniqueValueMission},
         {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
         {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
         {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},

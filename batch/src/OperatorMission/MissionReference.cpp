@@ -1058,6 +1058,11 @@ const MissionDescription kReferenceDescriptions[] = {
         "`VisualDistance` of each other, inside each `DistrictDataStore` area when one is given, and writes every "
         "building into the output of its position with its pattern in `ClassifyField` and group in `IdentifyField`.",
         kAtParameter},
+    {270, "rivers", "river levels by width",
+        "Builds the topology of the rivers of the first `ParaIn/Layers` and gives every river the level of its "
+        "width, read from `FromField` and `ToField`, between the `RiverWidthLevel/RiverWidth` breaks (one more "
+        "`RiverLevel` than widths), writing it into `RivLevelField`; source k goes into output k.",
+        kAtParameter},
     {271, "land use", "trimming grid",
         "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
         "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "

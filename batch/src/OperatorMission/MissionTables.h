@@ -322,6 +322,9 @@ extern const MissionTable kAggregateGeoOutlineMission;       // 265
 extern const MissionTable kPointLabelSelectMission;          // 285
 extern const MissionTable kBuildingPatternRecognizeMission;  // 286
 std::vector<const MissionTable*> buildingPatternMissionTables();
+// The table of the river width level mission.
+extern const MissionTable kRiverLevelUniqueValueMission;  // 270
+std::vector<const MissionTable*> riverWidthLevelMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

@@ -11,7 +11,7 @@ namespace MissionTest {
 namespace {
 
 // Under the sanitizers the whole layers take long: there the missions run
-// on the features that meet a 2 km square around Vaduz.
+// on the features that meet a 2 km square of Vaduz and Schaan.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_BUILDING_ROAD_SANITIZED 1
@@ -106,7 +106,7 @@ protected:
     {
         MissionFixture::SetUp();
         std::filesystem::create_directory(path("data"));
-        const std::string window = kBuildingRoadWindowOnly ? " -spat 537500 5219500 539500 5221500" : "";
+        const std::string window = kBuildingRoadWindowOnly ? " -spat 537500 5213000 539500 5215000" : "";
         for (const char* layer : {"roads", "buildings"}) {
             command("ogr2ogr -lco ENCODING=UTF-8" + window + " '" + path("data/") + layer + ".shp' '"
                 + VEL_SHARED_DATA_DIR + "/liechtenstein/" + layer + ".shp'");
