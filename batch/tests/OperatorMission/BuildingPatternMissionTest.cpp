@@ -4,7 +4,7 @@
 // passes, what each writes and what each refuses. Which points and
 // patterns are found is tested with the operators.
 
-#include "../MissionTestSupport.h"
+#include "MissionRefusalFixture.h"
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -21,11 +21,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-class BuildingPatternMissionTest : public MissionPlanFixture {
+class BuildingPatternMissionTest : public MissionRefusalFixture {
 protected:
     void SetUp() override
     {
-        MissionPlanFixture::SetUp();
+        MissionRefusalFixture::SetUp();
         fs::create_directories(path("in"));
         // Three points of one class 5 m apart and one far off; a row of five
         // 10 m buildings 5 m apart and one far off, inside one district.
@@ -137,43 +137,26 @@ TEST_F(BuildingPatternMissionTest, OutputsHoldNoMoreThanTheirInputs)
 
 TEST_F(BuildingPatternMissionTest, RefusalsNameTheirCause)
 {
-    struct Case {
-        const char* label;
-        int id;
-        std::string paraIn;
-        std::string paraOut;
-        const char* named;
-    };
-    const std::vector<Case> cases = {
-        {"285 without points", 285, "<Parameter/>", kPatternOut, "SrsDataStore"},
-        {"285 with no point opening", 285, operatorLayers("SrsDataStore", {"in/none"}), kPatternOut, "in/none"},
-        {"285 with an unwritable output", 285, labelParaIn(""), operatorLayers("DstDataStores", {"blocker/1"}),
-            "DstDataStores"},
-        {"285 with ProcessMode 300", 285, labelParaIn("<ProcessMode>300</ProcessMode>"), kPatternOut,
-            "ProcessMode"},
-        {"265 without sources", 265, "<Parameter/>", operatorLayers("DstDataStore", {"o/1"}), "SrsDataStore"},
-        {"265 with an unwritable output", 265, outlineParaIn(""), operatorLayers("DstDataStore", {"blocker/1"}),
-            "DstDataStore"},
-        {"286 without buildings", 286, operatorLayers("DistrictDataStore", {"in/district"}), kPatternOut,
-            "SrsDataStore"},
-        {"286 with an unwritable output", 286, patternParaIn(""), operatorLayers("DstDataStores", {"blocker/1"}),
-            "DstDataStores"},
-        {"286 with a negative VisualDistance", 286, patternParaIn("<VisualDistance>-1</VisualDistance>"),
-            kPatternOut, "VisualDistance"},
-    };
-    writeFile(path("blocker"), "a file where a folder should be");
-    const std::string points = readFile(path("in/points.shp"));
-    const std::string buildings = readFile(path("in/buildings.shp"));
-    for (const Case& c : cases) {
-        fs::remove_all(path("o"));
-        clearRunLogs();
-        EXPECT_FALSE(run(operatorMission(c.id, c.paraIn, c.paraOut), dir_)) << c.label;
-        EXPECT_NE((log() + LastError::text()).find(c.named), std::string::npos) << c.label << "\n" << log();
-        EXPECT_FALSE(exists(path("o/1.shp"))) << c.label;
-        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
-        EXPECT_EQ(readFile(path("in/points.shp")), points) << c.label;
-        EXPECT_EQ(readFile(path("in/buildings.shp")), buildings) << c.label;
-    }
+    expectRefused({
+        missionRefusal("285 without points", 285, "<Parameter/>", kPatternOut, "SrsDataStore"),
+        missionRefusal("285 with no point opening", 285, operatorLayers("SrsDataStore", {"in/none"}), kPatternOut,
+            "in/none"),
+        missionRefusal("285 with an unwritable output", 285, labelParaIn(""),
+            operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"),
+        missionRefusal("285 with ProcessMode 300", 285, labelParaIn("<ProcessMode>300</ProcessMode>"), kPatternOut,
+            "ProcessMode"),
+        missionRefusal("265 without sources", 265, "<Parameter/>", operatorLayers("DstDataStore", {"o/1"}),
+            "SrsDataStore"),
+        missionRefusal("265 with an unwritable output", 265, outlineParaIn(""),
+            operatorLayers("DstDataStore", {"blocker/1"}), "DstDataStore"),
+        missionRefusal("286 without buildings", 286, operatorLayers("DistrictDataStore", {"in/district"}), kPatternOut,
+            "SrsDataStore"),
+        missionRefusal("286 with an unwritable output", 286, patternParaIn(""),
+            operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"),
+        missionRefusal("286 with a negative VisualDistance", 286, patternParaIn("<VisualDistance>-1</VisualDistance>"),
+            kPatternOut, "VisualDistance"),
+    },
+        {"in/points.shp", "in/buildings.shp"});
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // the units each passes, what each writes and what each refuses. How wide
 // a road is found and where a building is cut is tested with the operators.
 
-#include "../MissionTestSupport.h"
+#include "MissionRefusalFixture.h"
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-class BuildingRoadMissionTest : public MissionPlanFixture {
+class BuildingRoadMissionTest : public MissionRefusalFixture {
 protected:
     void SetUp() override
     {
-        MissionPlanFixture::SetUp();
+        MissionRefusalFixture::SetUp();
         fs::create_directories(path("in"));
         // Two 20 m buildings 80 m apart, one road through the middle of
         // both and one road passing between them.
@@ -143,53 +143,34 @@ TEST_F(BuildingRoadMissionTest, RoadsKeepTheirWidthsAndBuildingsTheirPieces)
 // were.
 TEST_F(BuildingRoadMissionTest, RefusalsNameTheirCause)
 {
-    struct Case {
-        const char* label;
-        int id;
-        std::string paraIn;
-        std::string paraOut;
-        const char* named;
-    };
-    const std::vector<Case> cases = {
-        {"267 without MaxBufferWidth", 267, roadWidthParaIn("<FlagField>width</FlagField>"), kBuildRoadOut,
-            "max buffer width"},
-        {"267 without buildings", 267, operatorLayers("SrsDataStores", {"in/roads"}), kBuildRoadOut,
-            "BuildingDataStores"},
-        {"267 with no road opening", 267,
+    expectRefused({
+        missionRefusal("267 without MaxBufferWidth", 267, roadWidthParaIn("<FlagField>width</FlagField>"), kBuildRoadOut,
+            "max buffer width"),
+        missionRefusal("267 without buildings", 267, operatorLayers("SrsDataStores", {"in/roads"}), kBuildRoadOut,
+            "BuildingDataStores"),
+        missionRefusal("267 with no road opening", 267,
             operatorLayers("SrsDataStores", {"in/none"}) + operatorLayers("BuildingDataStores", {"in/buildings"}),
-            kBuildRoadOut, "in/none"},
-        {"267 with a negative MaxBufferWidth", 267, roadWidthParaIn("<MaxBufferWidth>-1</MaxBufferWidth>"),
-            kBuildRoadOut, "MaxBufferWidth"},
-        {"267 with LinkArcStyle 300", 267,
+            kBuildRoadOut, "in/none"),
+        missionRefusal("267 with a negative MaxBufferWidth", 267, roadWidthParaIn("<MaxBufferWidth>-1</MaxBufferWidth>"),
+            kBuildRoadOut, "MaxBufferWidth"),
+        missionRefusal("267 with LinkArcStyle 300", 267,
             roadWidthParaIn("<MaxBufferWidth>1</MaxBufferWidth><LinkArcStyle>300</LinkArcStyle>"), kBuildRoadOut,
-            "LinkArcStyle"},
-        {"268 without roads", 268, operatorLayers("BuildingDataStore", {"in/buildings"}), kBuildRoadOut,
-            "RoadDataStore"},
-        {"268 with no building opening", 268,
+            "LinkArcStyle"),
+        missionRefusal("268 without roads", 268, operatorLayers("BuildingDataStore", {"in/buildings"}), kBuildRoadOut,
+            "RoadDataStore"),
+        missionRefusal("268 with no building opening", 268,
             operatorLayers("BuildingDataStore", {"in/none"}) + operatorLayers("RoadDataStore", {"in/roads"}),
-            kBuildRoadOut, "in/none"},
-        {"268 with an unwritable output", 268, buildingCutParaIn("<LineWidth>2</LineWidth>"),
-            operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"},
-        {"283 in the attachment mode without attachments", 283, pipeLinkParaIn(""), kBuildRoadOut,
-            "attachment"},
-        {"283 without pipes", 283, operatorLayers("BuildingDataStore", {"in/buildings"}), kBuildRoadOut,
-            "PipeDataStore"},
-        {"268 with a negative LineWidth", 268, buildingCutParaIn("<LineWidth>-2</LineWidth>"), kBuildRoadOut,
-            "LineWidth"},
-    };
-    writeFile(path("blocker"), "a file where a folder should be");
-    const std::string buildings = readFile(path("in/buildings.shp"));
-    const std::string roads = readFile(path("in/roads.shp"));
-    for (const Case& c : cases) {
-        fs::remove_all(path("o"));
-        clearRunLogs();
-        EXPECT_FALSE(run(operatorMission(c.id, c.paraIn, c.paraOut), dir_)) << c.label;
-        EXPECT_NE((log() + LastError::text()).find(c.named), std::string::npos) << c.label << "\n" << log();
-        EXPECT_FALSE(exists(path("o/1.shp"))) << c.label;
-        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
-        EXPECT_EQ(readFile(path("in/buildings.shp")), buildings) << c.label;
-        EXPECT_EQ(readFile(path("in/roads.shp")), roads) << c.label;
-    }
+            kBuildRoadOut, "in/none"),
+        missionRefusal("268 with an unwritable output", 268, buildingCutParaIn("<LineWidth>2</LineWidth>"),
+            operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"),
+        missionRefusal("283 in the attachment mode without attachments", 283, pipeLinkParaIn(""), kBuildRoadOut,
+            "attachment"),
+        missionRefusal("283 without pipes", 283, operatorLayers("BuildingDataStore", {"in/buildings"}), kBuildRoadOut,
+            "PipeDataStore"),
+        missionRefusal("268 with a negative LineWidth", 268, buildingCutParaIn("<LineWidth>-2</LineWidth>"), kBuildRoadOut,
+            "LineWidth"),
+    },
+        {"in/buildings.shp", "in/roads.shp"});
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // small layers: the width breaks and field names it plans, and what it
 // refuses. Which level a river takes is tested with the operator.
 
-#include "../MissionTestSupport.h"
+#include "MissionRefusalFixture.h"
 
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-class RiverWidthLevelMissionTest : public MissionPlanFixture {
+class RiverWidthLevelMissionTest : public MissionRefusalFixture {
 protected:
     void SetUp() override
     {
-        MissionPlanFixture::SetUp();
+        MissionRefusalFixture::SetUp();
         fs::create_directories(path("in"));
         makeLayer("in/rivers.shp", "rivers", {{0, 0, "r1", "", 0, {{100, 0}}}, {100, 0, "r2", "", 0, {{200, 0}}}});
     }
@@ -71,33 +71,22 @@ TEST_F(RiverWidthLevelMissionTest, WidthBreaksAlternateWithTheirLevels)
 // refused, naming both, before any store opens.
 TEST_F(RiverWidthLevelMissionTest, RefusalsNameTheirCause)
 {
-    struct Case {
-        const char* label;
-        std::string settings;
-        std::string paraOut;
-        const char* named;
-    };
-    const std::vector<Case> cases = {
-        {"as many levels as widths", "<RiverWidthLevel><RiverWidth>10,20</RiverWidth><RiverLevel>3,2</RiverLevel>"
-                                     "</RiverWidthLevel>", "", "RiverWidth、RiverLevel"},
-        {"levels without widths", "<RiverWidthLevel><RiverLevel>3,2</RiverLevel></RiverWidthLevel>", "",
+    const std::string breaks = "<RiverWidthLevel><RiverWidth>10,20</RiverWidth><RiverLevel>3,2</RiverLevel>"
+                               "</RiverWidthLevel>";
+    expectRefused({
+        {"as many levels as widths", riverWidthMission(breaks), "RiverWidth、RiverLevel"},
+        {"levels without widths",
+            riverWidthMission("<RiverWidthLevel><RiverLevel>3,2</RiverLevel></RiverWidthLevel>"),
             "RiverWidth、RiverLevel"},
-        {"a level that is no number", "<RiverWidthLevel><RiverWidth>10</RiverWidth><RiverLevel>3,x</RiverLevel>"
-                                      "</RiverWidthLevel>", "", "RiverLevel"},
-        {"a negative MinWidth", "<MinWidth>-1</MinWidth>", "", "MinWidth"},
-        {"an unwritable output", "", operatorLayers("DstDataStores", {"blocker/1"}), "DstDataStores"},
-    };
-    writeFile(path("blocker"), "a file where a folder should be");
-    const std::string rivers = readFile(path("in/rivers.shp"));
-    for (const Case& c : cases) {
-        fs::remove_all(path("o"));
-        clearRunLogs();
-        EXPECT_FALSE(run(riverWidthMission(c.settings, c.paraOut), dir_)) << c.label;
-        EXPECT_NE((log() + LastError::text()).find(c.named), std::string::npos) << c.label << "\n" << log();
-        EXPECT_FALSE(exists(path("o/1.shp"))) << c.label;
-        EXPECT_EQ(OperatorStores::heldCount(), 0) << c.label;
-        EXPECT_EQ(readFile(path("in/rivers.shp")), rivers) << c.label;
-    }
+        {"a level that is no number",
+            riverWidthMission("<RiverWidthLevel><RiverWidth>10</RiverWidth><RiverLevel>3,x</RiverLevel>"
+                              "</RiverWidthLevel>"),
+            "RiverLevel"},
+        {"a negative MinWidth", riverWidthMission("<MinWidth>-1</MinWidth>"), "MinWidth"},
+        {"an unwritable output", riverWidthMission("", operatorLayers("DstDataStores", {"blocker/1"})),
+            "DstDataStores"},
+    },
+        {"in/rivers.shp"});
 }
 
 } // namespace
