@@ -220,6 +220,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataAggregateGeoOutlineMission", &FunctionsProcessing::ParseDataAggregateGeoOutlineMission},
         {"ParseDataPipeLinkBuildingMission", &FunctionsProcessing::ParseDataPipeLinkBuildingMission},
         {"ParseDataRiverLevelUniqueValueMission", &FunctionsProcessing::ParseDataRiverLevelUniqueValueMission},
+        {"ParseDataQualitativeMission", &FunctionsProcessing::ParseDataQualitativeMission},
         {"ParseDataFeatureContourPointMission", &FunctionsProcessing::ParseDataFeatureContourPointMission},
         {"ParseContourLineResiverMission", &FunctionsProcessing::ParseContourLineResiverMission},
         {"ParseDataVIPContourPointMission", &FunctionsProcessing::ParseDataVIPContourPointMission},

@@ -410,6 +410,9 @@ private:
     static bool ParseDataPipeLinkBuildingMission(const MissionElement* mission, const std::string& base);
     // 270 grades rivers into levels by the widths of their ends.
     static bool ParseDataRiverLevelUniqueValueMission(const MissionElement* mission, const std::string& base);
+    // 269 writes beside each source feature the classes of the reference
+    // features related to it.
+    static bool ParseDataQualitativeMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

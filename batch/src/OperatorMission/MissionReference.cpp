@@ -1058,6 +1058,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "`VisualDistance` of each other, inside each `DistrictDataStore` area when one is given, and writes every "
         "building into the output of its position with its pattern in `ClassifyField` and group in `IdentifyField`.",
         kAtParameter},
+    {269, "land use", "classes of related reference features",
+        "Relates every `SrsDataStore` feature to the `RefDataStore` features by `AssociationType` within "
+        "`BufferDistance` (with `AreaRatio` or `LengthRatio`) and writes it into the output made after it with the "
+        "`ClassifyField` values of those features in `OutFlagField`; outputs are counted across every `ParaOut` "
+        "element, and a `sql` on a layer element selects its features.",
+        kAtParameter},
     {270, "rivers", "river levels by width",
         "Builds the topology of the rivers of the first `ParaIn/Layers` and gives every river the level of its "
         "width, read from `FromField` and `ToField`, between the `RiverWidthLevel/RiverWidth` breaks (one more "

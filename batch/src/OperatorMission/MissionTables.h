@@ -325,6 +325,9 @@ std::vector<const MissionTable*> buildingPatternMissionTables();
 // The table of the river width level mission.
 extern const MissionTable kRiverLevelUniqueValueMission;  // 270
 std::vector<const MissionTable*> riverWidthLevelMissionTables();
+// The table of the qualitative relation mission.
+extern const MissionTable kQualitativeMission;  // 269
+std::vector<const MissionTable*> qualitativeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
