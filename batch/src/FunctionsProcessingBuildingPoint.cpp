@@ -1,7 +1,11 @@
 // The building and residential point missions built on the operator-mission
 // frame: 207 (buildings kept along skeleton lines), 239 (residential points
 // and lines linked to each other and to residential polygons) and 233
-// (building points carrying the angle of their building).
+// (building points carrying the angle of their building), 267 (road widths
+// from the buildings beside the roads), 268 (buildings cut along roads),
+// 285 (points kept where their symbol and label find room), 286
+// (building patterns recognised), 265 (aggregate outlines of classified
+// features) and 283 (pipe ends linked to buildings and attachments).
 
 #include <TaskRunner/FunctionsProcessing.h>
 
@@ -13,8 +17,14 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
 #include <CartoOps/building/PointHouseAngleCalculate.h>
+#include <CartoOps/polygonmerge/DataAggregateGeoOutline.h>
 #include <CartoOps/settlement/RespAndReslMerge.h>
 #include <RefineOps/Building/DataBuildingSelector.h>
+#include <RefineOps/Building/DataBuildingPatternRecognize.h>
+#include <RefineOps/Building/DataBuildingSplitRefRoad.h>
+#include <RefineOps/Building/DataPipeLinkBuilding/DataPipeLinkBuilding.h>
+#include <RefineOps/PointSelect/DataPointLabelSelect.h>
+#include <RefineOps/RoadNetwork/DataRoadWidthRefBuilding.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
@@ -70,6 +80,106 @@ const SetterBinding<CartoKernel::PointHouseAngleCalculate>& pointHouseSetters()
         {"setFieldName", bindTextSetter<Op>(&Op::setFieldName)},
         {"setInnerPointMode", bindSetter<Op, unsigned char>(&Op::setInnerPointMode)},
         {"setAngleDirection", bindSetter<Op, bool>(&Op::setAngleDirection)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataRoadWidthRefBuilding>& roadWidthSetters()
+{
+    using Op = RefineOps::DataRoadWidthRefBuilding;
+    static const SetterBinding<Op> kSetters = {
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addFlagField", bindTextSetter<Op>(&Op::addFlagField)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setMaxBufferWidth", bindSetter<Op, double>(&Op::setMaxBufferWidth)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setModeStyle", bindSetter<Op, unsigned char>(&Op::setModeStyle)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataBuildingSplitRefRoad>& buildingSplitSetters()
+{
+    using Op = RefineOps::DataBuildingSplitRefRoad;
+    static const SetterBinding<Op> kSetters = {
+        {"setLineWidthFieldName", bindTextSetter<Op>(&Op::setLineWidthFieldName)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLineWidth", bindSetter<Op, double>(&Op::setLineWidth)},
+        {"setCutLengthEpsilon", bindSetter<Op, double>(&Op::setCutLengthEpsilon)},
+        {"setCutLengthRatioEpsilon", bindSetter<Op, double>(&Op::setCutLengthRatioEpsilon)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPointLabelSelect>& pointLabelSetters()
+{
+    using Op = RefineOps::DataPointLabelSelect;
+    static const SetterBinding<Op> kSetters = {
+        {"setFontSize", bindSetter<Op, double>(&Op::setFontSize)},
+        {"setProceeMode", bindSetter<Op, unsigned char>(&Op::setProceeMode)},
+        {"setPriorField", bindTextSetter<Op>(&Op::setPriorField)},
+        {"setWeightField", bindTextSetter<Op>(&Op::setWeightField)},
+        {"setRestrictEnvelopeModeField", bindTextSetter<Op>(&Op::setRestrictEnvelopeModeField)},
+        {"setResEnvelopeModeField", bindTextSetter<Op>(&Op::setResEnvelopeModeField)},
+        {"setNameField", bindTextSetter<Op>(&Op::setNameField)},
+        {"setLineBreak", bindTextSetter<Op>(&Op::setLineBreak)},
+        {"setRowWordNum", bindSetter<Op, std::uint64_t>(&Op::setRowWordNum)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataBuildingPatternRecognize>& buildingPatternSetters()
+{
+    using Op = RefineOps::DataBuildingPatternRecognize;
+    static const SetterBinding<Op> kSetters = {
+        {"setFacingRatio", bindSetter<Op, double>(&Op::setFacingRatio)},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setVisualDistance", bindSetter<Op, double>(&Op::setVisualDistance)},
+        {"setLOrientDiff", bindSetter<Op, double>(&Op::setLOrientDiff)},
+        {"setGOrientDiff", bindSetter<Op, double>(&Op::setGOrientDiff)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setDensityThreshold", bindSetter<Op, double>(&Op::setDensityThreshold)},
+        {"setCollinearAngleEpsilon", bindSetter<Op, double>(&Op::setCollinearAngleEpsilon)},
+        {"setRedundancyVertexEpsilon", bindSetter<Op, double>(&Op::setRedundancyVertexEpsilon)},
+        {"setMaxBufferWidth", bindSetter<Op, double>(&Op::setMaxBufferWidth)},
+        {"setClassifyField", bindTextSetter<Op>(&Op::setClassifyField)},
+        {"setIdentifyField", bindTextSetter<Op>(&Op::setIdentifyField)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<CartoKernel::DataAggregateGeoOutline>& aggregateOutlineSetters()
+{
+    using Op = CartoKernel::DataAggregateGeoOutline;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"addClassifyFieldName", bindTextSetter<Op>(&Op::addClassifyFieldName)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataPipeLinkBuilding>& pipeLinkSetters()
+{
+    using Op = RefineOps::DataPipeLinkBuilding;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setLinkLengthEpsilon", bindSetter<Op, double>(&Op::setLinkLengthEpsilon)},
+        {"setLinkAngleEpsilon", bindSetter<Op, double>(&Op::setLinkAngleEpsilon)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+        {"setLinkMode", bindSetter<Op, unsigned char>(&Op::setLinkMode)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
     };
     return kSetters;
 }
@@ -190,6 +300,154 @@ bool FunctionsProcessing::ParsePointHouseAngleCalculateMission(const MissionElem
     // A field added to an output may leave a new handle for it.
     stores.adoptOutputs("output", house->getResultDataStores());
     return finishOperatorRun(stores, ran, "房屋点角度");
+}
+
+bool FunctionsProcessing::ParseDataRoadWidthRefBuildingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kRoadWidthRefBuildingMission, mission, base, plan))
+        return false;
+    if (plan.layers("building").empty())
+        return failNoLayers("BuildingDataStores");
+    OperatorStores stores(plan, base);
+    // Road i is written into output i: a road without its output would
+    // shift every later one.
+    if (!openPairedInputsAndOutputs(stores, "road", "SrsDataStores", "DstDataStores"))
+        return false;
+    if (!stores.anyOpened({"building"}))
+        return noSourceOpened(stores, {"building"});
+    OperatorPtr<RefineOps::DataRoadWidthRefBuilding> widths(RefineOps::DataRoadWidthRefBuilding::create());
+    for (StoreCore::DataStore* store : stores.opened("road"))
+        widths->addLineSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        widths->addBuildingLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        widths->addOutputLayer(store);
+    if (!applyCalls(*widths, roadWidthSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = widths->process();
+    // The width field added to an output may leave a new handle for it.
+    stores.adoptOutputs("output", widths->getResultLayers());
+    return finishOperatorRun(stores, ran, "道路宽度");
+}
+
+bool FunctionsProcessing::ParseDataBuildingSplitRefRoadMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBuildingSplitRefRoadMission, mission, base, plan))
+        return false;
+    if (plan.layers("road").empty())
+        return failNoLayers("RoadDataStore");
+    OperatorStores stores(plan, base);
+    // Building layer i is cut into output i.
+    if (!openPairedInputsAndOutputs(stores, "building", "BuildingDataStore", "DstDataStores"))
+        return false;
+    if (!stores.anyOpened({"road"}))
+        return noSourceOpened(stores, {"road"});
+    OperatorPtr<RefineOps::DataBuildingSplitRefRoad> split(RefineOps::DataBuildingSplitRefRoad::create());
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        split->addBuildingDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("road"))
+        split->addRoadDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        split->addResBuildingDataStore(store);
+    if (!applyCalls(*split, buildingSplitSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, split->process(), "建筑物道路切分");
+}
+
+bool FunctionsProcessing::ParseDataPointLabelSelectMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPointLabelSelectMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Point layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "point", "SrsDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataPointLabelSelect> labels(RefineOps::DataPointLabelSelect::create());
+    for (StoreCore::DataStore* store : stores.opened("point"))
+        labels->addSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("restrict"))
+        labels->addRestrictLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        labels->addOutputLayer(store);
+    if (!applyCalls(*labels, pointLabelSetters(), plan.deferredCalls))
+        return false;
+    labels->setMinDistance(plan.number("XMinDistance", 0.0), plan.number("YMinDistance", 0.0));
+    labels->setSymbolSize(plan.number("SymWidth", 0.0), plan.number("SymHeight", 0.0));
+    const bool ran = labels->process();
+    stores.adoptOutputs("output", labels->getDstDataStores());
+    return finishOperatorRun(stores, ran, "点注记选取");
+}
+
+bool FunctionsProcessing::ParseDataBuildingPatternRecognizeMission(const MissionElement* mission,
+    const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kBuildingPatternRecognizeMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Building layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "building", "SrsDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataBuildingPatternRecognize> patterns(RefineOps::DataBuildingPatternRecognize::create());
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        patterns->addSourceLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("district"))
+        patterns->addDistrictLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        patterns->addOutputLayer(store);
+    if (!applyCalls(*patterns, buildingPatternSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = patterns->process();
+    // The classify and identify fields added to an output may leave a new
+    // handle for it.
+    stores.adoptOutputs("output", patterns->getDstDataStores());
+    return finishOperatorRun(stores, ran, "建筑物模式识别");
+}
+
+bool FunctionsProcessing::ParseDataAggregateGeoOutlineMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kAggregateGeoOutlineMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // The outlines of source i go into output i, made as a polygon layer
+    // whatever the source's geometry.
+    if (!openPairedInputsAndOutputs(stores, "source", "SrsDataStore", "DstDataStore"))
+        return false;
+    OperatorPtr<CartoKernel::DataAggregateGeoOutline> outline(CartoKernel::DataAggregateGeoOutline::create());
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        outline->addSrcDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        outline->addResDataStore(store);
+    if (!applyCalls(*outline, aggregateOutlineSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, outline->process(), "聚合轮廓");
+}
+
+bool FunctionsProcessing::ParseDataPipeLinkBuildingMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPipeLinkBuildingMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Pipe layer i is written into output i.
+    if (!openPairedInputsAndOutputs(stores, "pipe", "PipeDataStore", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataPipeLinkBuilding> link(RefineOps::DataPipeLinkBuilding::create());
+    for (StoreCore::DataStore* store : stores.opened("pipe"))
+        link->addWallLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("attachment"))
+        link->addAttachmentLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("building"))
+        link->addBuildingLayer(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        link->addResultLayer(store);
+    if (!applyCalls(*link, pipeLinkSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, link->process(), "管线连接建筑物");
 }
 
 } // namespace TaskRunner

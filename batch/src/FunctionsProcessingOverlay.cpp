@@ -1,8 +1,9 @@
 // The missions of the OverlayOps operators built on the operator-mission
 // frame: 192 (line mosaic, or a copy without mosaic layers), 199 (duplicate
 // features removed), 201 (containment normalized), 209 (duplicated arcs),
-// 213 (arc splitting), 243 (iterative buffer merge) and 244 (spatial
-// readjustment).
+// 213 (arc splitting), 243 (iterative buffer merge), 244 (spatial
+// readjustment) and 269 (classes of related reference features written
+// beside the source features).
 // Each reads its plan from its table, opens what the plan names, applies the
 // planned calls and adds what its mission does beyond the table.
 
@@ -20,6 +21,7 @@
 #include <OverlayOps/cut/DataPolylineMosaic.h>
 #include <OverlayOps/match/DataDuplicateRemove.h>
 #include <OverlayOps/relate/DataContainNormalize.h>
+#include <OverlayOps/relate/DataQualitative.h>
 #include <OverlayOps/topoops/DataDuplicateArc.h>
 #include <OverlayOps/topoops/DataSplitArc.h>
 #include <StoreCore/LastError.h>
@@ -436,6 +438,76 @@ bool FunctionsProcessing::ParseDataDuplicateArcMission(const MissionElement* mis
     duplicates->buildTopology();
     duplicates->process();
     return finishOperatorRun(stores, duplicates->exportResultData(), "重复弧段提取");
+}
+
+namespace {
+
+const SetterBinding<OverlayOps::DataQualitative>& qualitativeSetters()
+{
+    using Op = OverlayOps::DataQualitative;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"addRefClassifyField", bindTextSetter<Op>(&Op::addRefClassifyField)},
+        {"setOutFlagField", bindTextSetter<Op>(&Op::setOutFlagField)},
+        {"setAssociationType",
+            [](Op& op, const SettingValue& value) {
+                op.setAssociationType(static_cast<Op::SpatialAssociationType>(std::get<int>(value)));
+            }},
+        {"setAreaRatio", bindSetter<Op, double>(&Op::setAreaRatio)},
+        {"setLengthRatio", bindSetter<Op, double>(&Op::setLengthRatio)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseDataQualitativeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kQualitativeMission, mission, base, plan))
+        return false;
+    // A type outside the operator's five would relate by none of them.
+    const double type = plan.number("AssociationType", 1);
+    if (type < 0 || type > 4)
+        return StoreCore::LastError::fail("ParaIn/Parameter/AssociationType", "应为 0-4");
+    if (plan.layers("reference").empty())
+        return failNoLayers("RefDataStore");
+    OperatorStores stores(plan, base);
+    TemplatePairs pairs;
+    // The outputs are paired with the sources they were made from, so a
+    // source that did not open shifts no later one.
+    if (!openWithPairedOutputs(stores, "SrsDataStore", "source", "DstDataStores", pairs))
+        return false;
+    if (!stores.anyOpened({"reference"}))
+        return noSourceOpened(stores, {"reference"});
+    OperatorPtr<OverlayOps::DataQualitative> relate(OverlayOps::DataQualitative::create());
+    if (relate == nullptr)
+        return StoreCore::LastError::fail("定性关联", "无法创建算子");
+    for (StoreCore::DataStore* store : pairs.inputs)
+        relate->addDataStore(store);
+    if (!handSelections(stores, "source", *relate))
+        return false;
+    for (StoreCore::DataStore* store : pairs.outputs)
+        relate->addOutputDataStore(store);
+    const DataStoreList& references = stores.list("reference");
+    const std::vector<PlannedLayer>& referenceLayers = plan.layers("reference");
+    for (size_t i = 0; i < references.size(); ++i) {
+        if (references[i] == nullptr)
+            continue;
+        if (!stores.checkSelection("reference", i))
+            return false;
+        relate->addRefDataStore(references[i]);
+        if (!referenceLayers[i].selection.empty())
+            relate->addRefFilterSelections(references[i], referenceLayers[i].selection.c_str());
+    }
+    if (!applyCalls(*relate, qualitativeSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = relate->process();
+    stores.adoptOutputs("output", relate->getResultLayers());
+    return finishOperatorRun(stores, ran, "定性关联");
 }
 
 } // namespace TaskRunner

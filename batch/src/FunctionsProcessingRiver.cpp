@@ -1,6 +1,7 @@
 // The missions of the HydroOps river operators built on the operator-mission
 // frame: 217 (river sources checked), 221 (redundant rivers thinned, widths
-// graded along the rivers) and 235 (isolated rivers found). Each takes the
+// graded along the rivers), 235 (isolated rivers found) and 270 (rivers
+// graded into levels by the widths of their ends). Each takes the
 // children of the first ParaIn/Layers element as its rivers and writes
 // river k into the output made after it; the operators build their own
 // topology in the run.
@@ -16,6 +17,7 @@
 #include <TaskRunner/TextHelpers.h>
 
 #include <HydroOps/Isolate/DataIsolateRiver.h>
+#include <HydroOps/Level/DataRiverLevelUniqueValue.h>
 #include <HydroOps/SourceCheck/DataRiverSourceCheck.h>
 #include <HydroOps/Width/DataRiverRedundancyGradual.h>
 #include <StoreCore/DataStore.h>
@@ -131,6 +133,31 @@ bool runRiverResultMission(const MissionTable& table, const SetterBinding<Op>& s
     return finishOperatorRun(stores, ran, step);
 }
 
+const SetterBinding<HydroOps::DataRiverLevelUniqueValue>& riverWidthLevelSetters()
+{
+    using Op = HydroOps::DataRiverLevelUniqueValue;
+    static const SetterBinding<Op> kSetters = {
+        {"setFromField", bindTextSetter<Op>(&Op::setFromField)},
+        {"setToField", bindTextSetter<Op>(&Op::setToField)},
+        {"setRivelLevelField", bindTextSetter<Op>(&Op::setRivelLevelField)},
+        {"setIsNonLinearofMainRiverGradient", bindSetter<Op, bool>(&Op::setIsNonLinearofMainRiverGradient)},
+        {"addMainRiverLevel", bindSetter<Op, std::uint64_t>(&Op::addMainRiverLevel)},
+        {"addUniqueValue", bindSetter<Op, double>(&Op::addUniqueValue)},
+        {"addUniqueLevel", bindSetter<Op, std::uint64_t>(&Op::addUniqueLevel)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setUniqueValueField", bindTextSetter<Op>(&Op::setUniqueValueField)},
+        {"setIsLinkExport", bindSetter<Op, bool>(&Op::setIsLinkExport)},
+        {"setModeStyle", bindSetter<Op, std::uint64_t>(&Op::setModeStyle)},
+        {"setMinWidth", bindSetter<Op, double>(&Op::setMinWidth)},
+    };
+    return kSetters;
+}
+
 bool riverLayerFlag(const PlannedLayer& layer, const char* attribute)
 {
     return getAttributeText(layer.element, attribute) == "true";
@@ -182,6 +209,12 @@ bool FunctionsProcessing::ParseDataIsolateRiverMission(const MissionElement* mis
     // The isolation field added to an output may have reopened it.
     stores.adoptOutputs("output", isolate->getResultDataStores());
     return finishOperatorRun(stores, ran, "孤立河流识别");
+}
+
+bool FunctionsProcessing::ParseDataRiverLevelUniqueValueMission(const MissionElement* mission, const std::string& base)
+{
+    return runRiverResultMission(kRiverLevelUniqueValueMission, riverWidthLevelSetters(), "河流宽度分级", mission,
+        base);
 }
 
 } // namespace TaskRunner

@@ -452,6 +452,23 @@ private:
     static bool ParseDataBuildingSelectorMission(const MissionElement* mission, const std::string& base);
     static bool ParsePointHouseAngleCalculateMission(const MissionElement* mission, const std::string& base);
     static bool ParseRespAndReslMergeMission(const MissionElement* mission, const std::string& base);
+    // 267 fills road widths from the buildings beside the roads, 268 cuts
+    // buildings where roads pass through them.
+    static bool ParseDataRoadWidthRefBuildingMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBuildingSplitRefRoadMission(const MissionElement* mission, const std::string& base);
+    // 285 keeps the points whose symbol and label find room, 286 marks the
+    // patterns buildings stand in.
+    static bool ParseDataPointLabelSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBuildingPatternRecognizeMission(const MissionElement* mission, const std::string& base);
+    // 265 draws aggregate outlines of classified features, 283 links pipe
+    // ends to buildings and attachments.
+    static bool ParseDataAggregateGeoOutlineMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPipeLinkBuildingMission(const MissionElement* mission, const std::string& base);
+    // 270 grades rivers into levels by the widths of their ends.
+    static bool ParseDataRiverLevelUniqueValueMission(const MissionElement* mission, const std::string& base);
+    // 269 writes beside each source feature the classes of the reference
+    // features related to it.
+    static bool ParseDataQualitativeMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

@@ -1149,6 +1149,47 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {265, "polygons", "aggregate outlines",
+        "Groups the `SrsDataStore` features by the values of the `ClassifyField` fields and draws the outline "
+        "around the features of a class lying within `BufferDistance` of each other; the outlines of source k go "
+        "into the polygon layer `DstDataStore` k, whatever the source's geometry.",
+        kAtParameter},
+    {267, "roads", "road widths from the buildings beside them",
+        "Builds the `SrsDataStores` roads' topology, weighs the `BuildingDataStores` buildings within "
+        "`MaxBufferWidth` of every arc against `DensityThreshold` and writes every road into the output of its "
+        "position with the width found for its arc in `FlagField`; without a `MaxBufferWidth` the mission fails.",
+        kAtParameter},
+    {268, "buildings", "buildings cut along roads",
+        "Cuts the `BuildingDataStore` buildings where the `RoadDataStore` roads pass through them, each road "
+        "taking the band of `LineWidth` (or of its `LineWidthFieldName` value) in ground units, and writes the "
+        "pieces of building layer k into output k.",
+        kAtParameter},
+    {283, "buildings", "pipe ends linked to buildings",
+        "Links the ends of the `PipeDataStore` lines within `BufferDistance` to the `AttachmentDataStore` features "
+        "(with `LinkMode` bit 16, to the `BuildingDataStore` buildings) where the link is at most "
+        "`LinkLengthEpsilon` long and turns by at most `LinkAngleEpsilon`; pipe layer k goes into output k.",
+        kAtParameter},
+    {285, "points", "points kept where their symbol and label find room",
+        "Keeps the `SrsDataStore` points, by `PriorField` and `WeightField`, whose symbol of `SymWidth` by "
+        "`SymHeight` and label of `NameField` in `FontSize` keep `XMinDistance` and `YMinDistance` from each other "
+        "and from the `RestrictDataStore` features; point layer k goes into output k.",
+        kAtParameter},
+    {286, "buildings", "building patterns",
+        "Recognises rows, common orientation and density among the `SrsDataStore` buildings standing within "
+        "`VisualDistance` of each other, inside each `DistrictDataStore` area when one is given, and writes every "
+        "building into the output of its position with its pattern in `ClassifyField` and group in `IdentifyField`.",
+        kAtParameter},
+    {269, "land use", "classes of related reference features",
+        "Relates every `SrsDataStore` feature to the `RefDataStore` features by `AssociationType` within "
+        "`BufferDistance` (with `AreaRatio` or `LengthRatio`) and writes it into the output made after it with the "
+        "`ClassifyField` values of those features in `OutFlagField`; outputs are counted across every `ParaOut` "
+        "element, and a `sql` on a layer element selects its features.",
+        kAtParameter},
+    {270, "rivers", "river levels by width",
+        "Builds the topology of the rivers of the first `ParaIn/Layers` and gives every river the level of its "
+        "width, read from `FromField` and `ToField`, between the `RiverWidthLevel/RiverWidth` breaks (one more "
+        "`RiverLevel` than widths), writing it into `RivLevelField`; source k goes into output k.",
+        kAtParameter},
     {271, "land use", "trimming grid",
         "Lays a grid of trimming cells over the layers marked `source=\"true\"` (from `GridNumber`, `GridSize` and "
         "`GridOrigin`, or from the layer marked `clip=\"clip\"`), moves cell borders within `AmendBuffer` onto the "

@@ -110,6 +110,14 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : buildingRefineMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : buildingRoadMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : buildingPatternMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : riverWidthLevelMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : qualitativeMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

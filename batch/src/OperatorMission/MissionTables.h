@@ -337,6 +337,22 @@ std::vector<const MissionTable*> topologyShapeMissionTables();
 // by the scale (0: as written); false when it is missing, empty or no
 // number (with a warning naming the layer).
 bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value);
+// The tables of the missions weighing buildings against roads.
+extern const MissionTable kRoadWidthRefBuildingMission;  // 267
+extern const MissionTable kBuildingSplitRefRoadMission;  // 268
+extern const MissionTable kPipeLinkBuildingMission;      // 283
+std::vector<const MissionTable*> buildingRoadMissionTables();
+// The tables of the outline, point label room and building pattern missions.
+extern const MissionTable kAggregateGeoOutlineMission;       // 265
+extern const MissionTable kPointLabelSelectMission;          // 285
+extern const MissionTable kBuildingPatternRecognizeMission;  // 286
+std::vector<const MissionTable*> buildingPatternMissionTables();
+// The table of the river width level mission.
+extern const MissionTable kRiverLevelUniqueValueMission;  // 270
+std::vector<const MissionTable*> riverWidthLevelMissionTables();
+// The table of the qualitative relation mission.
+extern const MissionTable kQualitativeMission;  // 269
+std::vector<const MissionTable*> qualitativeMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
