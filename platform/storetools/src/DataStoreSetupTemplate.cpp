@@ -1,5 +1,7 @@
 #include <StoreTools/DataStoreSetup.h>
 
+#include "StorePathTitle.h"
+
 #include <StoreTools/DataStoreImport.h>
 
 #include <StoreCore/Connection.h>
@@ -18,19 +20,6 @@ namespace {
 // Names tried for one new layer before giving up: a folder that already
 // holds this many layers of the name is taken as a fault of the caller.
 constexpr int kNameAttempts = 100000;
-
-// The folder part of a path (both separators); "." for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos)
-        return ".";
-    std::string folder = path.substr(0, separator);
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
-    return folder.empty() ? "/" : folder;
-}
 
 bool fileTaken(const std::string& stem, const char* extension)
 {
@@ -78,7 +67,7 @@ void DataStoreSetup::createConnectionAndDataStores(StoreCore::DataStore* templat
     const bool sameDatabase = connection != nullptr && connection->IsDB() && connection->GetDatastoreType() == type
         && !templatePath.empty();
     const char* extension = type == StoreCore::DatastoreType_Sqlite ? ".sqlite" : ".shp";
-    const std::string folder = folderOf(templatePath);
+    const std::string folder = storeFolderOf(templatePath);
 
     int number = count == 1 ? 0 : 1;
     for (int made = 0; made < count; ++made) {

@@ -7,6 +7,8 @@
 #include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/StagedOutput.h>
 
+#include "StorePathTitle.h"
+
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -147,12 +149,6 @@ std::string finalNameOf(const std::string& name)
     return at == std::string::npos ? name : name.substr(at + 1);
 }
 
-std::string trimFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 // One trim: the regions, the target set of each, the stores made for it.
@@ -273,9 +269,18 @@ struct DataStoreTrim::Run {
                 regions.push_back(fixed ? meet(std::move(clip), TrimGeometryPtr(fixed->clone())) : std::move(clip));
             return true;
         }
+        // One dissolve of all clip polygons: a union taken one polygon at a
+        // time redoes the growing result for every polygon.
         TrimGeometryPtr clipUnion;
-        for (TrimGeometryPtr& clip : clips)
-            clipUnion = clipUnion ? TrimGeometryPtr(GeometryAlgo::Union(clipUnion.get(), clip.get())) : std::move(clip);
+        if (clips.size() == 1) {
+            clipUnion = std::move(clips.front());
+        } else if (!clips.empty()) {
+            Geometries::GeoVectorT<Geometry*> members;
+            for (TrimGeometryPtr& clip : clips)
+                members.push_back(clip.release());
+            TrimGeometryPtr all(Geometries::GeometryFactory::createGeometryCollection(members, true));
+            clipUnion.reset(GeometryAlgo::unaryUnion(all.get()));
+        }
         TrimGeometryPtr region = meet(std::move(clipUnion), std::move(fixed));
         if (!region)
             return fail("no clip region: give a clip layer, a clip envelope or clip-window layers");
@@ -302,14 +307,13 @@ struct DataStoreTrim::Run {
             store = DataStoreSetup::createConnectionAndDataStore(model, place, temporary.c_str(), type, true, false,
                 nullptr);
         } else {
-            const std::string temporary = staged.stageShapefile(trimFolderOf(place) + "/" + name + ".shp");
+            const std::string temporary = staged.stageShapefile(storeFolderOf(place) + "/" + name + ".shp");
             if (temporary.empty()) {
                 fail("target " + name + ": " + staged.lastError());
                 return nullptr;
             }
-            const std::string title = temporary.substr(temporary.find_last_of("/\\") + 1);
             store = DataStoreSetup::createConnectionAndDataStore(model, temporary.c_str(),
-                title.substr(0, title.size() - 4).c_str(), type, true, false, nullptr);
+                storeFileTitle(temporary).c_str(), type, true, false, nullptr);
         }
         if (store == nullptr)
             fail("target " + name + " could not be made: " + StoreCore::LastError::text());

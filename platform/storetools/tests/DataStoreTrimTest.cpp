@@ -127,6 +127,16 @@ TEST_F(DataStoreTrimTest, ASquareClipCutsTheGridInsideAndLeavesTheRestOutside)
     std::multiset<int> sourceIds = fieldValues(written, "SRC_FID");
     EXPECT_EQ(std::set<int>(sourceIds.begin(), sourceIds.end()).size(), 9u);
 
+    // Several clip polygons make one region: overlapping ones count once.
+    DataStore* twoClips = polygons("two", "two", {square(5, 5, 10), square(10, 10, 10)});
+    DataStore* united = polygons("united", "united", {});
+    TrimPtr byTwo(DataStoreTrim::create());
+    byTwo->setSourceDataStore(storesOf({source}));
+    byTwo->setTargertDataStore(storesOf({united}));
+    byTwo->setClipDataStore(twoClips);
+    ASSERT_TRUE(byTwo->beginTrim()) << byTwo->error();
+    EXPECT_NEAR(areaOf(united), 175.0, 1e-9);
+
     // Without cutting, whole squares that meet the clip are copied and the
     // others (none here but the far corner squares meet it too) stay out.
     DataStore* whole = polygons("whole", "whole", {});
