@@ -209,7 +209,8 @@ bool FunctionsProcessingExt::ParsePolylineConflictSolverMission(const MissionEle
         bool copied = true;
         for (size_t i = 0; i < sources.size() && i < results.size(); ++i) {
             if (!StoreTools::DataStoreSetup::convertDataStore(sources[i], results[i], 2048)) {
-                StoreCore::LastError::addContext("线冲突处理：复制图层 " + std::string(sources[i]->GetLayerName()));
+                const char* layer = sources[i]->GetLayerName();
+                StoreCore::LastError::addContext(std::string("线冲突处理：复制图层 ") + (layer != nullptr ? layer : ""));
                 copied = false;
                 break;
             }

@@ -194,10 +194,10 @@ struct DataStoreTrim::Run {
         return region;
     }
 
-    bool clipGeometries(std::vector<TrimGeometryPtr>& out) const
+    void clipGeometries(std::vector<TrimGeometryPtr>& out) const
     {
         if (trim.m_clip == nullptr)
-            return true;
+            return;
         StoreCoreVectorT<Feature*> features;
         DataStoreRead reader;
         reader.setDataStore(trim.m_clip);
@@ -211,7 +211,6 @@ struct DataStoreTrim::Run {
                 if (feature != nullptr && !trimEmpty(feature->GetGeometry())
                     && feature->GetGeometry()->getDimension() == Geometries::DimensionType_Surface)
                     out.emplace_back(feature->GetGeometry()->clone());
-        return true;
     }
 
     bool makeRegions()

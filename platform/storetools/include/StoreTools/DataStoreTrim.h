@@ -84,7 +84,7 @@ public:
     void setMultiClipOutNoClip(bool outside) { m_multiClipOutside = outside; }
     // Kept for callers that set it: every target the trimmer makes lies
     // beside the given one.
-    void setMultiClipInOneFolder(bool oneFolder) { m_oneFolder = oneFolder; }
+    void setMultiClipInOneFolder(bool) {}
     void setMultiGridClip(bool multi) { m_multiGrid = multi; }
     // Rows 0 or less: as many rows as columns.
     void setGridSize(int columns, int rows)
@@ -130,7 +130,6 @@ private:
     std::string m_fidField;
     bool m_multiClip = false;
     bool m_multiClipOutside = false;
-    bool m_oneFolder = false;
     bool m_multiGrid = false;
     int m_columns = 0;
     int m_rows = 0;
