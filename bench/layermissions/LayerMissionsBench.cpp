@@ -1,11 +1,19 @@
-// Mission 31 end to end beside ogr2ogr, each a fresh process per iteration
-// started through LayerMissionsLaunch (bench/common/ChildLaunch.h), which
-// reports a child's wall time, processor time and peak resident memory.
-// Input: the Liechtenstein roads tiled 64 times east by their width.
+// Missions 31, 41 and 301 end to end beside ogr2ogr, each a fresh process
+// per iteration started through LayerMissionsLaunch
+// (bench/common/ChildLaunch.h), which reports a child's wall time,
+// processor time and peak resident memory.
+// Split: the Liechtenstein roads tiled 64 times east by their width, in one
+// layer.
 //  - Mission31: taskrunner with one mission 31 splitting the roads by
 //    `highway` into one layer per class beside them;
 //  - OgrWhere: the same layers written by one ogr2ogr -where run per class,
 //    in one shell: the work an OGR user does for the same split.
+// Merge: the same 64 copies as 64 layers of their own, merged into one.
+//  - Mission41: one mission 41 merging them (its edge matching at its
+//    defaults: ends joined only where they meet exactly);
+//  - Mission301: one mission 301 in list mode appending them;
+//  - OgrAppend: one ogr2ogr run making the output from the first layer and
+//    one ogr2ogr -append run for each further layer, in one shell.
 // The variants run in alternating rounds: take the medians over the rounds.
 //   LayerMissionsBench [--rounds=N] [benchmark options]
 
@@ -40,6 +48,9 @@ std::string g_layerBin;    // where taskrunner and LayerMissionsLaunch are
 std::string g_layerOgr2ogr;
 std::string g_layerRoads;  // the tiled roads, ".shp" included
 std::vector<std::string> g_layerClasses;
+std::vector<std::string> g_layerTiles; // the 64 copies, one shapefile each
+
+enum class LayerBenchJob { Mission31, OgrWhere, Mission41, Mission301, OgrAppend };
 
 [[noreturn]] void layerBenchFail(const std::string& why)
 {
@@ -79,9 +90,84 @@ std::string layerBenchFreshFolder(const char* name)
     return folder;
 }
 
-std::vector<std::string> layerBenchCommand(bool ours)
+// The roads shifted east by `tile` widths into a shapefile of their own.
+std::string layerBenchTile(int tile)
 {
-    if (ours) {
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
+    const std::string path = g_layerFolder + "/tiles/tile" + std::to_string(tile) + ".shp";
+    fs::create_directories(g_layerFolder + "/tiles");
+    const double width = BenchTiles::liechtensteinWidth("roads");
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        layerBenchFail("cannot open " + source);
+    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (out == nullptr)
+        layerBenchFail("cannot write " + path);
+    const char* options[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayerH outLayer = GDALDatasetCreateLayer(out, ("tile" + std::to_string(tile)).c_str(),
+        OGR_L_GetSpatialRef(layer), OGR_L_GetGeomType(layer), const_cast<char**>(options));
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
+        OGR_F_SetFrom(copy, feature, TRUE);
+        if (OGRGeometryH g = OGR_F_GetGeometryRef(copy))
+            BenchTiles::shiftGeometry(g, tile * width);
+        if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
+            layerBenchFail("cannot write " + path);
+        OGR_F_Destroy(copy);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(out);
+    GDALClose(in);
+    return path;
+}
+
+// The output folder of a merge, emptied before each run.
+std::string layerBenchMergeFolder(const char* name)
+{
+    const std::string folder = g_layerFolder + "/" + name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string layerBenchStem(const std::string& shapefile)
+{
+    return shapefile.substr(0, shapefile.size() - 4);
+}
+
+std::vector<std::string> layerBenchMergeCommand(LayerBenchJob job)
+{
+    if (job == LayerBenchJob::Mission41 || job == LayerBenchJob::Mission301) {
+        const bool edgeMatch = job == LayerBenchJob::Mission41;
+        const std::string folder = layerBenchMergeFolder(edgeMatch ? "merge41" : "merge301");
+        const std::string missionPath = g_layerFolder + (edgeMatch ? "/mission41.xml" : "/mission301.xml");
+        std::ofstream mission(missionPath);
+        mission << "<CartoJobFile><WriteToConsole>false</WriteToConsole><Mission id=\""
+                << (edgeMatch ? "41" : "301") << "\" note=\"merge\"><ParaIn>" << (edgeMatch ? "<Layers>" : "");
+        for (const std::string& tile : g_layerTiles)
+            mission << "<FilePath>" << layerBenchStem(tile) << "</FilePath>";
+        mission << (edgeMatch ? "</Layers>" : "") << "</ParaIn><ParaOut><FilePath>" << folder
+                << "/merged.shp</FilePath></ParaOut></Mission></CartoJobFile>\n";
+        return {g_layerBin + "/taskrunner", missionPath};
+    }
+    const std::string folder = layerBenchMergeFolder("mergeogr");
+    std::string script;
+    for (std::size_t i = 0; i < g_layerTiles.size(); ++i) {
+        script += "'" + g_layerOgr2ogr + "' " + (i == 0 ? "-lco ENCODING=UTF-8" : "-append") + " -nln merged '"
+            + folder + "/merged.shp' '" + g_layerTiles[i] + "' || exit 1; ";
+    }
+    return {"/bin/sh", "-c", script};
+}
+
+std::vector<std::string> layerBenchCommand(LayerBenchJob job)
+{
+    if (job != LayerBenchJob::Mission31 && job != LayerBenchJob::OgrWhere)
+        return layerBenchMergeCommand(job);
+    if (job == LayerBenchJob::Mission31) {
         const std::string folder = layerBenchFreshFolder("ours");
         std::ofstream(g_layerFolder + "/mission31.xml")
             << "<CartoJobFile><WriteToConsole>false</WriteToConsole><Mission id=\"31\" note=\"split\"><ParaIn>"
@@ -98,11 +184,11 @@ std::vector<std::string> layerBenchCommand(bool ours)
     return {"/bin/sh", "-c", script};
 }
 
-void layerBenchRun(benchmark::State& state, bool ours)
+void layerBenchRun(benchmark::State& state, LayerBenchJob job)
 {
     BenchChild::Figures figures;
     BenchChild::timeIterations(state, g_layerBin + "/LayerMissionsLaunch", false,
-        [&]() { return layerBenchCommand(ours); }, figures);
+        [&]() { return layerBenchCommand(job); }, figures);
 }
 
 } // namespace
@@ -122,16 +208,29 @@ int main(int argc, char** argv)
     GDALAllRegister();
     g_layerRoads = BenchTiles::tiledShapefile(g_layerFolder, "roads", kLayerTiles);
     g_layerClasses = layerBenchClasses(g_layerRoads);
+    for (int tile = 0; tile < kLayerTiles; ++tile)
+        g_layerTiles.push_back(layerBenchTile(tile));
     // The batch runner writes its log into the working folder.
     if (chdir(g_layerFolder.c_str()) != 0)
         layerBenchFail("cannot enter the scratch folder");
-    for (int round = 1; round <= rounds; ++round) {
-        for (bool ours : {true, false}) {
-            const std::string name = "Round" + std::to_string(round) + "/" + (ours ? "Mission31" : "OgrWhere");
-            benchmark::RegisterBenchmark(name.c_str(), [ours](benchmark::State& state) { layerBenchRun(state, ours); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->Iterations(3);
+    const std::pair<const char*, std::vector<std::pair<LayerBenchJob, const char*>>> groups[] = {
+        {"Split", {{LayerBenchJob::Mission31, "Mission31"}, {LayerBenchJob::OgrWhere, "OgrWhere"}}},
+        {"Merge",
+            {{LayerBenchJob::Mission41, "Mission41"}, {LayerBenchJob::Mission301, "Mission301"},
+                {LayerBenchJob::OgrAppend, "OgrAppend"}}},
+    };
+    for (const auto& group : groups) {
+        for (int round = 1; round <= rounds; ++round) {
+            for (const auto& [job, jobName] : group.second) {
+                const std::string name
+                    = std::string(group.first) + "/Round" + std::to_string(round) + "/" + jobName;
+                const LayerBenchJob runJob = job;
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [runJob](benchmark::State& state) { layerBenchRun(state, runJob); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(3);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);
