@@ -26,6 +26,9 @@
 
 #include "GeometryKind.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Vel {
 namespace TaskRunner {
 
@@ -252,6 +255,13 @@ bool FunctionsProcessing::hasDefaultMissionBody(int id)
             return true;
     }
     return false;
+}
+
+std::vector<int> FunctionsProcessing::defaultMissionBodyIds()
+{
+    std::vector<int> ids(std::begin(kDefaultMissionBodies), std::end(kDefaultMissionBodies));
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id, const std::string& base)

@@ -264,5 +264,10 @@ bool MissionHandlerRegistry::builtInDefaultRuns(int id)
     return FunctionsProcessing::hasDefaultMissionBody(id);
 }
 
+std::vector<int> MissionHandlerRegistry::builtInDefaultIds()
+{
+    return FunctionsProcessing::defaultMissionBodyIds();
+}
+
 } // namespace TaskRunner
 } // namespace Vel

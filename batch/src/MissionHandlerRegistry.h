@@ -2,6 +2,8 @@
 
 #include <TaskRunner/MissionDispatch.h>
 
+#include <vector>
+
 namespace Vel {
 namespace TaskRunner {
 
@@ -13,6 +15,8 @@ struct MissionHandlerRegistry {
     static DefaultMissionHandler builtInDefaultHandler();
     // Whether the built-in default handler runs the id.
     static bool builtInDefaultRuns(int id);
+    // The ids the built-in default handler runs, in ascending order.
+    static std::vector<int> builtInDefaultIds();
 };
 
 } // namespace TaskRunner

@@ -112,6 +112,8 @@ private:
     static bool DoDefaultMission(const MissionElement* mission, int id, const std::string& base);
     // Whether the default handler holds a body for the id.
     static bool hasDefaultMissionBody(int id);
+    // The ids the default handler holds a body for, in ascending order.
+    static std::vector<int> defaultMissionBodyIds();
     // Mission 16: a planar topology built from layers, exported as topology
     // layers.
     static bool ParseDataSpatialCheckMission(const MissionElement* mission, const std::string& base);

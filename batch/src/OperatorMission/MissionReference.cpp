@@ -1507,6 +1507,12 @@ std::vector<int> acceptedMissionIds()
         if (accepted)
             ids.push_back(id);
     }
+    // Bodies of the default handler under ids past the dispatch table
+    // (1701) run too.
+    for (int id : MissionHandlerRegistry::builtInDefaultIds()) {
+        if (id > kLastTableNumber)
+            ids.push_back(id);
+    }
     return ids;
 }
 

@@ -56,7 +56,8 @@ TEST_F(MissionReferenceTest, ListsExactlyTheIdsTheRunnerAccepts)
 {
     const std::set<int> listed = referenceSectionIds(missionReference(VEL_TASKRUNNER_EXAMPLES_DIR));
     std::set<int> accepted;
-    for (int id = 0; id <= Vel::TaskRunner::kLastTableNumber + 1; ++id) {
+    // Past the dispatch table the default handler still holds a body (1701).
+    for (int id = 0; id <= 2000; ++id) {
         ParsedMission parsed("<Mission id=\"" + std::to_string(id) + "\" note=\"m\"/>");
         Vel::TaskRunner::MissionReport report(parsed.mission());
         LastError::clear();
