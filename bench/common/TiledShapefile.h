@@ -42,17 +42,12 @@ inline double liechtensteinWidth(const char* layerName)
     return widths[layerName] = extent.MaxX - extent.MinX;
 }
 
-// The same for a layer of another folder of the data ("cadastre-cz").
-inline std::string tiledDataShapefile(const std::string& folder, const char* dataFolder, const char* layerName,
-                                      int tiles, double shift = 0)
+// Copies tiles first..end-1 of the source shapefile, tile k shifted east by
+// k widths (the source's width, or `shift` when it is above 0), into one new
+// shapefile at `path` of the layer name.
+inline void writeShiftedTiles(const std::string& source, const std::string& path, const std::string& layerName,
+                              int first, int end, double shift = 0)
 {
-    static std::map<std::string, std::string> made;
-    const std::string key = folder + "/" + layerName + std::to_string(tiles);
-    auto found = made.find(key);
-    if (found != made.end())
-        return found->second;
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/" + dataFolder + "/" + layerName + ".shp";
-    const std::string path = key + ".shp";
     GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (in == nullptr)
         std::abort();
@@ -61,12 +56,14 @@ inline std::string tiledDataShapefile(const std::string& folder, const char* dat
     OGR_L_GetExtent(layer, &extent, TRUE);
     const double width = shift > 0 ? shift : extent.MaxX - extent.MinX;
     GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, (std::string(layerName) + std::to_string(tiles)).c_str(),
-                                                OGR_L_GetSpatialRef(layer), OGR_L_GetGeomType(layer), nullptr);
+    if (out == nullptr)
+        std::abort();
+    OGRLayerH outLayer = GDALDatasetCreateLayer(out, layerName.c_str(), OGR_L_GetSpatialRef(layer),
+                                                OGR_L_GetGeomType(layer), nullptr);
     OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
     for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
         OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    for (int tile = 0; tile < tiles; ++tile) {
+    for (int tile = first; tile < end; ++tile) {
         OGR_L_ResetReading(layer);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
             OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
@@ -81,6 +78,20 @@ inline std::string tiledDataShapefile(const std::string& folder, const char* dat
     }
     GDALClose(out);
     GDALClose(in);
+}
+
+// The same for a layer of another folder of the data ("cadastre-cz").
+inline std::string tiledDataShapefile(const std::string& folder, const char* dataFolder, const char* layerName,
+                                      int tiles, double shift = 0)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = folder + "/" + layerName + std::to_string(tiles);
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/" + dataFolder + "/" + layerName + ".shp";
+    const std::string path = key + ".shp";
+    writeShiftedTiles(source, path, std::string(layerName) + std::to_string(tiles), 0, tiles, shift);
     made[key] = path;
     return path;
 }

@@ -93,35 +93,10 @@ std::string layerBenchFreshFolder(const char* name)
 // The roads shifted east by `tile` widths into a shapefile of their own.
 std::string layerBenchTile(int tile)
 {
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
     const std::string path = g_layerFolder + "/tiles/tile" + std::to_string(tile) + ".shp";
     fs::create_directories(g_layerFolder + "/tiles");
-    const double width = BenchTiles::liechtensteinWidth("roads");
-    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (in == nullptr)
-        layerBenchFail("cannot open " + source);
-    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (out == nullptr)
-        layerBenchFail("cannot write " + path);
-    const char* options[] = {"ENCODING=UTF-8", nullptr};
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, ("tile" + std::to_string(tile)).c_str(),
-        OGR_L_GetSpatialRef(layer), OGR_L_GetGeomType(layer), const_cast<char**>(options));
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
-        OGR_F_SetFrom(copy, feature, TRUE);
-        if (OGRGeometryH g = OGR_F_GetGeometryRef(copy))
-            BenchTiles::shiftGeometry(g, tile * width);
-        if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
-            layerBenchFail("cannot write " + path);
-        OGR_F_Destroy(copy);
-        OGR_F_Destroy(feature);
-    }
-    GDALClose(out);
-    GDALClose(in);
+    BenchTiles::writeShiftedTiles(std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp", path,
+        "tile" + std::to_string(tile), tile, tile + 1);
     return path;
 }
 
