@@ -5,7 +5,10 @@
 // place in the network's hierarchy, RoadGraphOps) and 257 (overpasses
 // recognised, CartoOps) and 287 (pipe crossings repaired against their
 // attachments), 251 (lines grouped by direction in blocks) and 276 (lines
-// selected by the side their reference polygons lie on). Each reads its plan from its table, opens what
+// selected by the side their reference polygons lie on), 264 (arc ends
+// adjusted onto polygon boundaries), 266 (lines grouped into parallel
+// strokes) and 284 (auxiliary roads recognised beside main roads).
+// Each reads its plan from its table, opens what
 // the plan names, applies the planned calls and adds what its mission does
 // beyond the table.
 
@@ -29,6 +32,9 @@
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
 #include <RefineOps/RoadShape/DataCrossRoadRepair.h>
+#include <RefineOps/BlockGroup/DataPolylineStrokeGroup.h>
+#include <RefineOps/RoadShape/DataAuxiRoadRecognize.h>
+#include <RefineOps/TopoArc/TopoArcEndAdjuster.h>
 #include <RoadGraphOps/Select/RoadNetworkHierarchicalSelector.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
@@ -669,6 +675,216 @@ bool FunctionsProcessing::ParseDataCrossRoadRepairMission(const MissionElement* 
     if (!applyCalls(*repair, crossRoadSetters(), plan.deferredCalls))
         return false;
     return finishOperatorRun(stores, repair->process(), "管线交叉修复");
+}
+
+namespace {
+
+const SetterBinding<RefineOps::TopoArcEndAdjuster>& arcEndAdjusterSetters()
+{
+    using Op = RefineOps::TopoArcEndAdjuster;
+    static const SetterBinding<Op> kSetters = {
+        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
+        {"setRateEpsilon", bindSetter<Op, double>(&Op::setRateEpsilon)},
+        {"setExtendEpsilon", bindSetter<Op, double>(&Op::setExtendEpsilon)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setTopoProcessType", [](Op& op, const SettingValue& value) { op.setTopoProcessType(std::get<int>(value)); }},
+        {"setLinkArcStyle", [](Op& op, const SettingValue& value) { op.setLinkArcStyle(std::get<unsigned char>(value)); }},
+        {"setFuzzyTolerance", [](Op& op, const SettingValue& value) { op.setFuzzyTolerance(std::get<double>(value)); }},
+        {"setIntersectionEpsilon",
+            [](Op& op, const SettingValue& value) { op.setIntersectionEpsilon(std::get<double>(value)); }},
+        {"setRedundancyVertexTolerance",
+            [](Op& op, const SettingValue& value) { op.setRedundancyVertexTolerance(std::get<double>(value)); }},
+        {"setMemeoryLinkFIDs", [](Op& op, const SettingValue& value) { op.setMemeoryLinkFIDs(std::get<bool>(value)); }},
+        {"setRestructEntity", bindSetter<Op, bool>(&Op::setRestructEntity)},
+        {"setImportTopoConnectionString", [](Op& op, const SettingValue& value) {
+             op.setImportTopoConnectionString(std::get<std::string>(value).c_str());
+         }},
+        {"setExportTopoConnectionString", [](Op& op, const SettingValue& value) {
+             op.setExportTopoConnectionString(std::get<std::string>(value).c_str());
+         }},
+    };
+    return kSetters;
+}
+
+// In the whole mode every input, line, polygon and reference alike, is
+// written back through the output of its place: the first output element
+// must name exactly as many layers as the three roles give, or some layer
+// would land in another's output. The other modes write the lines only.
+bool arcEndOutputsMatchInputs(const CallPlan& plan)
+{
+    auto found = plan.values.find("ProcessMode");
+    const unsigned char mode = found != plan.values.end() ? std::get<unsigned char>(found->second) : 0;
+    if ((mode & RefineOps::TopoArcEndAdjuster::kWholeMode) == 0)
+        return true;
+    const size_t inputs = plan.layers("line").size() + plan.layers("polygon").size() + plan.layers("reference").size();
+    const MissionElement* first = firstChildElement(plan.paraOut, "Layers");
+    const size_t outputs = first != nullptr && getAttributeText(first, "note") == "DstDataStore"
+        ? childElements(first).size()
+        : 0;
+    if (outputs == inputs)
+        return true;
+    return StoreCore::LastError::fail("ParaOut/Layers（DstDataStore）", "ProcessMode " + std::to_string(mode) + " 下有 "
+            + std::to_string(outputs) + " 个输出图层，应与输入图层（LineDataStores、PolygonDataStores、RefDataStores）同为 "
+            + std::to_string(inputs) + " 个");
+}
+
+const SetterBinding<RefineOps::DataPolylineStrokeGroup>& strokeGroupSetters()
+{
+    using Op = RefineOps::DataPolylineStrokeGroup;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRestuctEntity", bindSetter<Op, bool>(&Op::setRestuctEntity)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+        {"setBendRatio", bindSetter<Op, double>(&Op::setBendRatio)},
+        {"setAngleDiffEpsilon", bindSetter<Op, double>(&Op::setAngleDiffEpsilon)},
+        {"setInterValMaxDis", bindSetter<Op, double>(&Op::setInterValMaxDis)},
+        {"setInterValDis", bindSetter<Op, double>(&Op::setInterValDis)},
+        {"setStepNumber", bindSetter<Op, std::uint64_t>(&Op::setStepNumber)},
+        {"setMultiParallelMode", bindSetter<Op, unsigned char>(&Op::setMultiParallelMode)},
+        {"setStrokeLength", bindSetter<Op, double>(&Op::setStrokeLength)},
+        {"setBoundaryArcAreaRatio", bindSetter<Op, double>(&Op::setBoundaryArcAreaRatio)},
+        {"setBoundaryArcLengthRatio", bindSetter<Op, double>(&Op::setBoundaryArcLengthRatio)},
+        {"setBoundaryStrokeLength", bindSetter<Op, double>(&Op::setBoundaryStrokeLength)},
+        {"setBoundaryStepNumber", bindSetter<Op, std::uint64_t>(&Op::setBoundaryStepNumber)},
+        {"setProcessMode", bindSetter<Op, std::uint64_t>(&Op::setProcessMode)},
+        {"setParallelDistrictCount", bindSetter<Op, std::uint64_t>(&Op::setParallelDistrictCount)},
+        {"setIdentifyFieldName", bindTextSetter<Op>(&Op::setIdentifyFieldName)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<RefineOps::DataAuxiRoadRecognize>& auxiRoadSetters()
+{
+    using Op = RefineOps::DataAuxiRoadRecognize;
+    static const SetterBinding<Op> kSetters = {
+        {"setCodeFieldName", bindTextSetter<Op>(&Op::setCodeFieldName)},
+        {"addSemanticsFieldContent", bindTextSetter<Op>(&Op::addSemanticsFieldContent)},
+        {"addCodePair", bindPairSetter<Op>(&Op::addCodePair)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRestuctEntity", bindSetter<Op, bool>(&Op::setRestuctEntity)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setTopoProcessType", bindSetter<Op, std::uint64_t>(&Op::setTopoProcessType)},
+        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
+        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
+        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
+        {"setAngleDiffEpsilon", bindSetter<Op, double>(&Op::setAngleDiffEpsilon)},
+        {"setInterValDis", bindSetter<Op, double>(&Op::setInterValDis)},
+    };
+    return kSetters;
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseTopoArcEndAdjusterMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kArcEndAdjusterMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    if (!arcEndOutputsMatchInputs(plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    // Every mode writes the lines into the outputs of their places: one
+    // missing would shift every later layer into another's output.
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return noOutputMade("DstDataStore");
+    if (!stores.everyOutputMade())
+        return false;
+    OperatorPtr<RefineOps::TopoArcEndAdjuster> adjuster(RefineOps::TopoArcEndAdjuster::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        adjuster->addLineLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        adjuster->addPolygonLayer(store);
+    for (StoreCore::DataStore* store : stores.opened("reference"))
+        adjuster->addRefLayer(store);
+    for (StoreCore::DataStore* store : outputs)
+        adjuster->addResultLayer(store);
+    if (!applyCalls(*adjuster, arcEndAdjusterSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, adjuster->process(), "弧段端点调整");
+}
+
+bool FunctionsProcessing::ParseDataPolylineStrokeGroupMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolylineStrokeGroupMission, mission, base, plan))
+        return false;
+    if (plan.layers("line").empty())
+        return failNoLayers("LineDataStores");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"line"}))
+        return noSourceOpened(stores, {"line"});
+    OperatorPtr<RefineOps::DataPolylineStrokeGroup> strokes(RefineOps::DataPolylineStrokeGroup::create());
+    for (StoreCore::DataStore* store : stores.opened("line"))
+        strokes->addLineSourceLayer(store);
+    // The block loop writes line layer k into the grouped output of its
+    // place: a run that can write nothing would pass for done, and a
+    // missing output would shift the later layers.
+    stores.createOutputs();
+    const DataStoreList selected = stores.outputs("output");
+    const DataStoreList unselected = stores.outputs("noSelect");
+    const DataStoreList identify = stores.outputs("identify");
+    if (selected.empty() && unselected.empty() && identify.empty())
+        return noOutputMade("DstDataStores、NoSelectDstDataStores、IdentifyPolygonDataStores");
+    if (!stores.everyOutputMade())
+        return false;
+    handBlockFrameLayers(*strokes, stores, selected, unselected);
+    // Only the exact lower-case word marks a layer artificial.
+    const DataStoreList& lines = stores.list("line");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != nullptr && getAttributeText(plan.layers("line")[i].element, "select") == "true")
+            strokes->addArtificialDataStore(lines[i]);
+    }
+    for (StoreCore::DataStore* store : identify)
+        strokes->addIdentifyPolygonDataStore(store);
+    if (!applyCalls(*strokes, strokeGroupSetters(), plan.deferredCalls))
+        return false;
+    const bool ran = strokes->process2();
+    // An identify polygon layer may be reopened when its field is added.
+    stores.adoptOutputs("identify", strokes->getIdentifyPolygonDataStores());
+    return finishOperatorRun(stores, ran, "平行线划分组");
+}
+
+bool FunctionsProcessing::ParseDataAuxiRoadRecognizeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kAuxiRoadRecognizeMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    // Road layer k is written into output k; without an output the run
+    // would recognise the roads and write them nowhere.
+    if (!openPairedInputsAndOutputs(stores, "road", "SrsDataStores", "DstDataStores"))
+        return false;
+    OperatorPtr<RefineOps::DataAuxiRoadRecognize> auxiliary(RefineOps::DataAuxiRoadRecognize::create());
+    for (StoreCore::DataStore* store : stores.opened("road"))
+        auxiliary->addLineSourceLayer(store);
+    if (!applyCalls(*auxiliary, auxiRoadSetters(), plan.immediateCalls))
+        return false;
+    for (StoreCore::DataStore* store : stores.opened("polygon"))
+        auxiliary->addPolygonDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("output"))
+        auxiliary->addOutputLayer(store);
+    if (!applyCalls(*auxiliary, auxiRoadSetters(), plan.deferredCalls))
+        return false;
+    return finishOperatorRun(stores, auxiliary->process2(), "辅路识别");
 }
 
 } // namespace TaskRunner

@@ -471,6 +471,14 @@ private:
     // 269 writes beside each source feature the classes of the reference
     // features related to it.
     static bool ParseDataQualitativeMission(const MissionElement* mission, const std::string& base);
+    // 264 adjusts the ends of topology arcs onto polygon boundaries, 266
+    // groups road lines into parallel strokes, 284 recognises auxiliary
+    // roads beside main roads.
+    static bool ParseTopoArcEndAdjusterMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataPolylineStrokeGroupMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataAuxiRoadRecognizeMission(const MissionElement* mission, const std::string& base);
+    // 263 simplifies lines against the polygons and lines around them.
+    static bool ParseDataLineSimplifyRefPolygonMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

@@ -1154,6 +1154,24 @@ const MissionDescription kReferenceDescriptions[] = {
         "around the features of a class lying within `BufferDistance` of each other; the outlines of source k go "
         "into the polygon layer `DstDataStore` k, whatever the source's geometry.",
         kAtParameter},
+    {263, "topology", "lines simplified against their polygons",
+        "Simplifies the `LineDataStores` lines by `SimplifyType` within `SimplifyEpsilon`, as `SimplifyMode` says: "
+        "inside the `PolygonDataStores` polygons that hold them, against the features around them, or over the arcs "
+        "of one topology; a line layer's `simplifyType` and `epsilon` attributes replace both for that layer. Line "
+        "layer k goes into output k.",
+        kAtParameter},
+    {264, "topology", "arc ends adjusted onto polygon boundaries",
+        "Straightens and prolongs (within `DistanceEpsilon` and `ExtendEpsilon`) the ends of the `LineDataStores` "
+        "arcs onto the boundaries of the `PolygonDataStores` polygons, polygon by polygon, or with `ProcessMode` "
+        "bit 1 in one topology of every layer, when the first `DstDataStore` element names one output per input "
+        "(lines, then polygons, then references); line layer k goes into output k.",
+        kAtParameter},
+    {266, "roads", "lines grouped into parallel strokes",
+        "Builds the lines' topology and, block by block of the `PolygonDataStores` layers (or over the whole data), "
+        "groups strokes that run parallel (within `AngleDiffEpsilon`, compared every `InterValDis`) and writes line "
+        "layer k to the grouped output k; a line layer marked `select=\"true\"` is artificial. The identify "
+        "polygons get the field `IdentifyFieldName`.",
+        kAtParameter},
     {267, "roads", "road widths from the buildings beside them",
         "Builds the `SrsDataStores` roads' topology, weighs the `BuildingDataStores` buildings within "
         "`MaxBufferWidth` of every arc against `DensityThreshold` and writes every road into the output of its "
@@ -1168,6 +1186,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "Links the ends of the `PipeDataStore` lines within `BufferDistance` to the `AttachmentDataStore` features "
         "(with `LinkMode` bit 16, to the `BuildingDataStore` buildings) where the link is at most "
         "`LinkLengthEpsilon` long and turns by at most `LinkAngleEpsilon`; pipe layer k goes into output k.",
+        kAtParameter},
+    {284, "roads", "auxiliary roads recognised beside main roads",
+        "Builds the `SrsDataStores` roads' topology and recognises the auxiliary roads running within `InterValDis` "
+        "of a main road and within `AngleDiffEpsilon` of its direction, by the road classes of `Semantics` and the "
+        "code pairs of `CodePair`, block by block of the `PolygonDataStores` layers when given; road layer k goes "
+        "into output k, and a mission without an output fails naming `ParaOut`.",
         kAtParameter},
     {285, "points", "points kept where their symbol and label find room",
         "Keeps the `SrsDataStore` points, by `PriorField` and `WeightField`, whose symbol of `SymWidth` by "

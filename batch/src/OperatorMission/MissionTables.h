@@ -353,6 +353,14 @@ std::vector<const MissionTable*> riverWidthLevelMissionTables();
 // The table of the qualitative relation mission.
 extern const MissionTable kQualitativeMission;  // 269
 std::vector<const MissionTable*> qualitativeMissionTables();
+// The tables of the topology missions beside the road arc missions.
+extern const MissionTable kArcEndAdjusterMission;        // 264
+extern const MissionTable kPolylineStrokeGroupMission;   // 266
+extern const MissionTable kAuxiRoadRecognizeMission;     // 284
+std::vector<const MissionTable*> roadArcSideMissionTables();
+// The table of the line simplification against polygons.
+extern const MissionTable kLineSimplifyRefPolygonMission;  // 263
+std::vector<const MissionTable*> lineSimplifyRefMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
