@@ -11,6 +11,8 @@
 
 #include <GeosBridge/GeometryAlgo.h>
 
+#if defined(VEL_OGRINFO)
+
 namespace MissionTest {
 namespace {
 
@@ -85,8 +87,7 @@ protected:
 
     std::map<std::string, double> sql(const std::string& source, const std::string& query)
     {
-        command("ogrinfo -ro -q -dialect sqlite -sql \"" + query + "\" '" + path(source) + "'");
-        return ogrInfoNumbers(readFile(path("command.out")));
+        return ogrSqlNumbers(path(source), query);
     }
 
     // How many of the polygons GEOS finds invalid.
@@ -149,3 +150,5 @@ TEST_F(BlockMissionRealDataTest, BlocksAndBuildingsAreSoundPolygons)
 
 } // namespace
 } // namespace MissionTest
+
+#endif
