@@ -255,6 +255,18 @@ TEST_F(BlockMissionTest, NecksGoToTheirOwnOutput)
     EXPECT_FALSE(exists(path("o/first.shp")));
     EXPECT_FALSE(exists(path("o/x.shp")));
     EXPECT_EQ(OperatorStores::heldCount(), 0);
+
+    // A result output that names the input takes its place once written,
+    // under the input's own name.
+    ASSERT_TRUE(run(operatorMission(82, "<FilePath>in/necked</FilePath>" + kNeckParameter,
+                        "<FilePath note=\"dstDataStore\">in/necked</FilePath>"),
+        dir_))
+        << LastError::text() << "\n"
+        << log();
+    EXPECT_EQ(outputAreas("in/necked.shp"), (std::vector<double>{400, 1200}));
+    for (const auto& entry : fs::directory_iterator(path("in")))
+        EXPECT_EQ(entry.path().filename().string().find("thesamefilename"), std::string::npos) << entry.path();
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
 // A failure names its cause, writes nothing and leaves the inputs as they
