@@ -369,6 +369,15 @@ private:
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);
+    // Mission 64, read from its table: buildings merged hierarchically into
+    // the output, work area by work area of the tool layer or, without one,
+    // over the whole layer. Missions 68 and 681 (one body): city blocks from
+    // the faces of the road layers, filtered by shape and by the buildings
+    // and grass covering them. Mission 82: building necks cut away into the
+    // neck output, the buildings without them into the result output.
+    static bool ParseBuildingHierarchicalMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseBlockBuilderMission(const MissionElement* mission, const std::string& base);
+    static bool ParseBuildingNeckProcessorMission(const MissionElement* mission, const std::string& base);
     // The polygon splitting missions read from their tables: 180 draws
     // cross lines through polygons, 222 merges split polygons again by a
     // level tree, 224 splits polygons by a grid, 225

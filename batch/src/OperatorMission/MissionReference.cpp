@@ -740,6 +740,30 @@ const MissionDescription kReferenceDescriptions[] = {
         "a grid of points outside them into the first child of `ParaOut`; the layer elements are the children of "
         "`ParaIn` with their own `note`, the last of a role serving.",
         kAtParameter},
+    {64, "buildings", "buildings merged hierarchically",
+        "Merges the buildings of the `srsDataStore` layer across gaps narrower than `MergeThreshold` into the first "
+        "child of `ParaOut`, each merged building carrying the fields of its largest member and, in `DstField`, "
+        "the FIDs it holds; with a `toolDataStore` layer the buildings of each of its areas merge among themselves "
+        "(buildings outside every area are not written), without one the whole layer is one area. The layer "
+        "elements are the children of `ParaIn` with their own `note`, the last of a role serving; `Parameter` is "
+        "required.",
+        kAtParameter},
+    {68, "buildings", "city blocks from roads",
+        "Builds the faces of the road layers of `ParaIn/Layers` and writes those that pass the shape tests and the "
+        "building and grass cover tests into the first child of `ParaOut`: with a `BuildingLayer` child of `ParaIn` "
+        "(its own `note`, the last serving) the output takes that layer's fields, otherwise it is a polygon layer "
+        "after the first road layer that opened. A `GrassLayer` child feeds the grass test. Without `Parameter` "
+        "every default applies.",
+        kAtParameter},
+    {681, "buildings", "city blocks from roads",
+        "Mission 68 under its second id: the same settings and outputs.",
+        kAtParameter},
+    {82, "buildings", "building necks cut away",
+        "Cuts the narrow necks out of the buildings of the first `ParaIn/FilePath`: the buildings without their "
+        "necks go to the `ParaOut` child noted `dstDataStore`, the necks with their building's fields to the one "
+        "noted `neckDataStore` (children from the first `ParaOut/FilePath` on, the later of a note serving); either "
+        "may be left out, not both. `Parameter` is required; a setting left out keeps the operator's value.",
+        kAtParameter},
     {75, "contours", "contour values arranged in place",
         "Codes the contours of the `ParaIn/FilePath` layer as index and intermediate contours by elevation, in "
         "place: the layer is changed through a staged copy that takes its place only after the arrangement "

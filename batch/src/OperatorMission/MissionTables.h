@@ -370,6 +370,12 @@ std::vector<const MissionTable*> defaultMissionTables();
 // The default handler's polygon and point bodies of one operator each:
 // read by the mission reference only.
 std::vector<const MissionTable*> polygonBodyMissionTables();
+// The tables of the building merge, block and neck missions.
+extern const MissionTable kBuildingHierarchicalMergeMission; // 64
+extern const MissionTable kBlockBuilderMission;              // 68
+extern const MissionTable kBlockBuilderAgainMission;         // 681
+extern const MissionTable kBuildingNeckProcessorMission;     // 82
+std::vector<const MissionTable*> blockMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner
