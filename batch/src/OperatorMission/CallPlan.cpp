@@ -91,9 +91,12 @@ const MissionElement* lastNamedChild(const MissionElement* parent, const char* n
 
 const char kParameterPath[] = "ParaIn/Parameter/";
 const char kParaInPath[] = "ParaIn/";
+const char kMissionParameterPath[] = "Mission/Parameter/";
 
 const char* settingsPath(const CallPlan& plan)
 {
+    if (plan.table != nullptr && plan.table->settingsAt == SettingsAt::MissionParameter)
+        return kMissionParameterPath;
     return plan.table != nullptr && plan.table->settingsAt == SettingsAt::ParaIn ? kParaInPath : kParameterPath;
 }
 
@@ -521,6 +524,8 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     if (plan.paraOut == nullptr && table.readsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
     plan.parameter = table.settingsAt == SettingsAt::ParaIn ? plan.paraIn : firstChildElement(plan.paraIn, "Parameter");
+    if (table.settingsAt == SettingsAt::MissionParameter)
+        plan.parameter = firstChildElement(mission, "Parameter");
     // Scale comes first: layer attributes and millimetre settings use it.
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")

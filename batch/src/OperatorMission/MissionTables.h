@@ -353,6 +353,14 @@ std::vector<const MissionTable*> riverWidthLevelMissionTables();
 // The table of the qualitative relation mission.
 extern const MissionTable kQualitativeMission;  // 269
 std::vector<const MissionTable*> qualitativeMissionTables();
+// The tables of the residential line split and style consistency missions.
+extern const MissionTable kResLSplitMission;                  // 260
+extern const MissionTable kResStyleConsistencyProcessMission; // 261
+std::vector<const MissionTable*> residentialMissionTables();
+// The tables of the isolated-feature and buffer-clip fusion missions.
+extern const MissionTable kDataSpatialIsonateMission;   // 262
+extern const MissionTable kDataBufferClipFusionMission; // 282
+std::vector<const MissionTable*> isonateFusionMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
