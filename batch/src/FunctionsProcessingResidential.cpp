@@ -17,7 +17,6 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -49,33 +48,6 @@ const SetterBinding<CartoKernel::ResStyleConsistencyProcess>& resStyleSetters()
         {"setLineCrossAngleEpsilon", bindSetter<Op, double>(&Op::setLineCrossAngleEpsilon)},
     };
     return kSetters;
-}
-
-// The outputs of 261: the first FilePath child of ParaOut and every element
-// after it, its own note naming its role; a later layer of a role takes the
-// earlier one's place.
-void resStylePlanOutputs(CallPlan& plan)
-{
-    plan.outputs.clear();
-    std::map<std::string, size_t> taken;
-    for (const MissionElement* element = firstChildElement(plan.paraOut, "FilePath"); element != nullptr;
-         element = element->next_sibling()) {
-        if (element->type() != rapidxml::node_element)
-            continue;
-        const std::string note = getAttributeText(element, "note");
-        for (const OutputRoleRow& row : plan.table->outputs) {
-            if (note != row.role)
-                continue;
-            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
-            auto found = taken.find(row.list);
-            if (found == taken.end()) {
-                taken[row.list] = plan.outputs.size();
-                plan.outputs.push_back(output);
-            } else {
-                plan.outputs[found->second] = output;
-            }
-        }
-    }
 }
 
 // The one store of a role list, or null.
@@ -126,7 +98,9 @@ bool FunctionsProcessing::ParseResStyleConsistencyProcessMission(const MissionEl
         return false;
     if (plan.layers("polygon").empty())
         return StoreCore::LastError::fail("ParaIn/FilePath（PolygonLayer）", "没有给出图层");
-    resStylePlanOutputs(plan);
+    // The outputs are the ParaOut/FilePath elements by their own notes.
+    plan.outputs.clear();
+    planOutputsByNote(plan, firstChildElement(plan.paraOut, "FilePath"));
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"polygon"}))

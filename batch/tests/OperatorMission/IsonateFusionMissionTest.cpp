@@ -18,18 +18,6 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-// The files under the folder whose name carries the marker of an output
-// written over its input.
-size_t isonateMarkerFiles(const std::string& dir)
-{
-    size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().filename().string().find("thesamefilename") != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
 class IsonateFusionMissionTest : public MissionRefusalFixture {
 protected:
     void SetUp() override
@@ -147,7 +135,7 @@ TEST_F(IsonateFusionMissionTest, FusionIntersectionsEndInPlace)
     // was, and the river pieces outside it beside.
     EXPECT_EQ(features(path("in/roads.shp")), (std::vector<std::string>{"river"}));
     EXPECT_FALSE(features(path("o/outside.shp")).empty());
-    EXPECT_EQ(isonateMarkerFiles(dir_), 0u);
+    EXPECT_EQ(markerFileCount(dir_), 0u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 
     // Two results and one intersection make the cut fail.
@@ -161,7 +149,7 @@ TEST_F(IsonateFusionMissionTest, FusionIntersectionsEndInPlace)
     EXPECT_EQ(readFile(path("in/roads.shp")), roads);
     EXPECT_EQ(readFile(path("in/rivers.shp")), rivers);
     EXPECT_FALSE(exists(path("o/r1.shp")));
-    EXPECT_EQ(isonateMarkerFiles(dir_), 0u);
+    EXPECT_EQ(markerFileCount(dir_), 0u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 

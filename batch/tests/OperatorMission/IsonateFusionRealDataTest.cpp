@@ -160,8 +160,7 @@ TEST_F(IsonateFusionRealDataTest, MissionsWriteWhatTheirOperatorsMake)
         const auto written = sql(std::string("out/") + layer + ".shp", "SELECT count(*) AS n FROM " + std::string(layer));
         EXPECT_GT(written.at("n"), 0) << layer;
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().find("thesamefilename"), std::string::npos) << entry.path();
+    EXPECT_EQ(markerFileCount(dir_), 0u);
 }
 
 } // namespace

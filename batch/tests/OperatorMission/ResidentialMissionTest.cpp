@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 using namespace Vel::TaskRunner::OperatorMission;
 using Vel::StoreCore::LastError;
 
-// Files whose name carries the marker of an output written over its input.
-size_t residentialMarkerFiles(const std::string& dir)
-{
-    size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().filename().string().find("thesamefilename") != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
 class ResidentialMissionTest : public MissionRefusalFixture {
 protected:
     void SetUp() override
@@ -123,7 +112,7 @@ TEST_F(ResidentialMissionTest, SplitWritesIntoTheLastOutputMade)
     EXPECT_EQ(std::count(written.begin(), written.end(), "long"), 2) << written.size();
     EXPECT_EQ(std::count(written.begin(), written.end(), "short"), 1);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
-    EXPECT_EQ(residentialMarkerFiles(dir_), 0u);
+    EXPECT_EQ(markerFileCount(dir_), 0u);
 }
 
 TEST_F(ResidentialMissionTest, StyleSettingsAreReadUnderMissionOnly)
@@ -157,7 +146,7 @@ TEST_F(ResidentialMissionTest, StyleCommitsEveryResult)
     EXPECT_EQ(features(path("o/areas.shp")).size(), 2u);
     EXPECT_EQ(features(path("o/lines.shp")).size(), 2u);
     EXPECT_EQ(features(path("in/points.shp")), points);
-    EXPECT_EQ(residentialMarkerFiles(dir_), 0u);
+    EXPECT_EQ(markerFileCount(dir_), 0u);
     EXPECT_EQ(OperatorStores::heldCount(), 0);
 }
 
