@@ -9,6 +9,19 @@
 namespace MissionTest {
 namespace {
 
+// Under the sanitizers the whole layers take twenty seconds: there the
+// missions run on the features that meet a 3 km square around Vaduz.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_ISONATE_FUSION_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_ISONATE_FUSION_SANITIZED
+const bool kIsonateFusionWindowOnly = true;
+#else
+const bool kIsonateFusionWindowOnly = false;
+#endif
+
 const char kIsonateFusionMissions[] = R"(
   <Mission id="262" note="孤立土地利用提取：">
     <ParaIn>
@@ -83,8 +96,14 @@ protected:
     {
         MissionFixture::SetUp();
         std::filesystem::create_directory(path("data"));
-        for (const char* layer : {"roads", "waterways", "landuse"})
-            copyShapefileSet(std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layer, path("data/") + layer);
+        for (const char* layer : {"roads", "waterways", "landuse"}) {
+            const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layer;
+            if (kIsonateFusionWindowOnly)
+                command("ogr2ogr -lco ENCODING=UTF-8 -spat 538000 5219500 541000 5222500 '" + path("data/") + layer
+                    + ".shp' '" + from + ".shp'");
+            else
+                copyShapefileSet(from, path("data/") + layer);
+        }
         m_ready = exists(path("data/roads.shp")) && exists(path("data/landuse.shp"))
             && command("ogrinfo --version") == 0;
         if (!m_ready)
