@@ -8,6 +8,7 @@
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -67,6 +68,17 @@ bool FunctionsProcessing::ParseResLSplitMission(const MissionElement* mission, c
         return failNoLayers("SrsLine");
     if (plan.layers("polygon").empty())
         return failNoLayers("SrsPolygon");
+    if (!checkDistinctOutputs(plan, base))
+        return false;
+    // Only the last output made takes the lines: an earlier one named like
+    // the line layer would put an empty layer in its place.
+    const OutputStoreReference lines = resolveOutputStoreReference(plan.layers("line").front().element, base, -1);
+    for (size_t i = 0; i + 1 < plan.outputs.size(); ++i) {
+        const OutputStoreReference output = resolveOutputStoreReference(plan.outputs[i].element, base, -1);
+        if (!output.layer.empty() && output.path == lines.path && output.layer == lines.layer)
+            return StoreCore::LastError::fail("ParaOut 输出图层 " + layerElementText(plan.outputs[i].element),
+                "与 SrsLine 是同一图层，只有最后一个输出图层写入结果，它会以空图层替换线图层");
+    }
     OperatorStores stores(plan, base);
     stores.openInputs();
     for (const char* list : {"line", "polygon"}) {

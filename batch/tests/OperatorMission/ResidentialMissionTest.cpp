@@ -167,6 +167,11 @@ TEST_F(ResidentialMissionTest, RefusalsNameTheirCause)
         {"260 with an unwritable output", splitMission(splitLayers(), noSplit, {"blocker/1"}), "ParaOut"},
         // The split refuses a MinLength of 0: its failure is the mission's.
         {"260 whose split fails", splitMission(splitLayers(), noSplit), "min length"},
+        // Only the last output takes the lines: the earlier one would
+        // replace them with an empty layer.
+        {"260 with an earlier output named like its lines",
+            splitMission(splitLayers(), "<MinLength>1</MinLength><MaxLength>100</MaxLength>", {"in/lines", "o/1"}),
+            "SrsLine"},
         {"260 with a negative MaxLength", splitMission(splitLayers(), "<MaxLength>-1</MaxLength>"), "MaxLength"},
         {"261 without residential polygons",
             styleMission("<FilePath note=\"LineLayer\">in/lines</FilePath>", styleOutputs("o/1")), "PolygonLayer"},
