@@ -21,7 +21,6 @@
 #include <StoreCore/LastError.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -107,32 +106,6 @@ const SetterBinding<CartoKernel::DoubleLineRecognizeTool>& recognizeSetters()
     return kSetters;
 }
 
-// The outputs of 183: the first FilePath child of ParaOut and every element
-// after it, its own note naming its role; a later layer of a role takes the
-// earlier one's place.
-void doubleLineProcessorPlanOutputs(CallPlan& plan)
-{
-    std::map<std::string, size_t> taken;
-    for (const MissionElement* element = firstChildElement(plan.paraOut, "FilePath"); element != nullptr;
-         element = element->next_sibling()) {
-        if (element->type() != rapidxml::node_element)
-            continue;
-        const std::string note = getAttributeText(element, "note");
-        for (const OutputRoleRow& row : plan.table->outputs) {
-            if (note != row.role)
-                continue;
-            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
-            auto found = taken.find(row.list);
-            if (found == taken.end()) {
-                taken[row.list] = plan.outputs.size();
-                plan.outputs.push_back(output);
-            } else {
-                plan.outputs[found->second] = output;
-            }
-        }
-    }
-}
-
 StoreCore::DataStore* doubleLineOutput(const OperatorStores& stores, const char* list)
 {
     const DataStoreList made = stores.outputs(list);
@@ -150,7 +123,9 @@ bool FunctionsProcessing::ParseDoubleLineProcessorMission(const MissionElement* 
         return StoreCore::LastError::fail("ParaIn/FilePath", "没有双线图层");
     if (plan.parameter == nullptr)
         return StoreCore::LastError::fail("ParaIn/Parameter", "没有参数");
-    doubleLineProcessorPlanOutputs(plan);
+    // The outputs: the first FilePath child of ParaOut and every element
+    // after it, by their own notes.
+    planOutputsByNote(plan, firstChildElement(plan.paraOut, "FilePath"));
     OperatorStores stores(plan, base);
     stores.openInputs();
     if (!stores.anyOpened({"source"}))

@@ -168,6 +168,18 @@ inline size_t overlappingPolygonPairs(const std::vector<MissionGeometry>& polygo
     return overlaps;
 }
 
+// The files under the folder whose name carries the marker of an output
+// written over its input: none is left once a run is over.
+inline size_t markerFileCount(const std::string& dir)
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().find("thesamefilename") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
 class MissionFixture : public ::testing::Test {
 protected:
     void SetUp() override

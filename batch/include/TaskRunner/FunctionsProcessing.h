@@ -488,6 +488,15 @@ private:
     static bool ParseDataAuxiRoadRecognizeMission(const MissionElement* mission, const std::string& base);
     // 263 simplifies lines against the polygons and lines around them.
     static bool ParseDataLineSimplifyRefPolygonMission(const MissionElement* mission, const std::string& base);
+    // 260 splits residential lines at the polygons they run through; 261
+    // makes residential polygons, lines and points consistent with related
+    // polygons.
+    static bool ParseResLSplitMission(const MissionElement* mission, const std::string& base);
+    static bool ParseResStyleConsistencyProcessMission(const MissionElement* mission, const std::string& base);
+    // 262 writes the features no other feature comes near; 282 cuts the
+    // lines of fusion layers by buffers around the source features.
+    static bool ParseDataSpatialIsonateMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataBufferClipFusionMission(const MissionElement* mission, const std::string& base);
     // The contour and height missions read from their tables: 188 and 208
     // write the contours holding feature or VIP points, 198 revises contours
     // at sheet frames, 210 orients points by contours, 218 turns lines

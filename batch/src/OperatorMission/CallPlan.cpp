@@ -91,9 +91,12 @@ const MissionElement* lastNamedChild(const MissionElement* parent, const char* n
 
 const char kParameterPath[] = "ParaIn/Parameter/";
 const char kParaInPath[] = "ParaIn/";
+const char kMissionParameterPath[] = "Mission/Parameter/";
 
 const char* settingsPath(const CallPlan& plan)
 {
+    if (plan.table != nullptr && plan.table->settingsAt == SettingsAt::MissionParameter)
+        return kMissionParameterPath;
     return plan.table != nullptr && plan.table->settingsAt == SettingsAt::ParaIn ? kParaInPath : kParameterPath;
 }
 
@@ -507,6 +510,28 @@ bool checkDistinctOutputs(const CallPlan& plan, const std::string& base)
     return true;
 }
 
+void planOutputsByNote(CallPlan& plan, const MissionElement* first)
+{
+    std::map<std::string, size_t> taken;
+    for (const MissionElement* element = first; element != nullptr; element = element->next_sibling()) {
+        if (!isElement(element))
+            continue;
+        const std::string note = getAttributeText(element, "note");
+        for (const OutputRoleRow& row : plan.table->outputs) {
+            if (note != row.role)
+                continue;
+            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
+            auto found = taken.find(row.list);
+            if (found == taken.end()) {
+                taken[row.list] = plan.outputs.size();
+                plan.outputs.push_back(output);
+            } else {
+                plan.outputs[found->second] = output;
+            }
+        }
+    }
+}
+
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
 {
     plan = CallPlan();
@@ -521,6 +546,8 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
     if (plan.paraOut == nullptr && table.readsParaOut)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
     plan.parameter = table.settingsAt == SettingsAt::ParaIn ? plan.paraIn : firstChildElement(plan.paraIn, "Parameter");
+    if (table.settingsAt == SettingsAt::MissionParameter)
+        plan.parameter = firstChildElement(mission, "Parameter");
     // Scale comes first: layer attributes and millimetre settings use it.
     for (const SettingRow& row : table.settings) {
         if (std::string(row.element) == "Scale")

@@ -1173,6 +1173,22 @@ const MissionDescription kReferenceDescriptions[] = {
         "`BufferWidth` when given), splits the lines where they are met and writes lines and joins, the joins "
         "marked in `FlagField`, to the output after each reference layer.",
         kAtParameter},
+    {260, "buildings", "residential lines split at polygons",
+        "Splits every `SrsLine` line at least `MaxLength` long that runs through two or more `SrsPolygon` "
+        "polygons into one straight piece a polygon, merging pieces not longer than `MinLength` into their "
+        "neighbour, and writes every line into the last output made (the first child of each `ParaOut` element).",
+        kAtParameter},
+    {261, "buildings", "residential style made consistent",
+        "Merges each `PolygonLayer` polygon whose axis runs through `RelatePolygonLayer` polygons with them and "
+        "writes polygons, lines and points into `ResPolygonLayer`, `ResLineLayer` and `ResPointLayer`; the layers "
+        "are the `ParaIn` and `ParaOut` `FilePath` elements named by their own `note`.",
+        "children of `Mission/Parameter`, each passed only when given"},
+    {262, "overlay", "isolated features",
+        "Writes the `SrsDataStore` features that no other feature comes within `BufferDistance` of and that pass "
+        "the `FilterArea` and `FilterLength` tests (and the reference tests against `RefDataStore`) into the "
+        "output made after their layer; outputs are counted across every `ParaOut` element, and a `sql` on a "
+        "source element selects its features.",
+        kAtParameter},
     {265, "polygons", "aggregate outlines",
         "Groups the `SrsDataStore` features by the values of the `ClassifyField` fields and draws the outline "
         "around the features of a class lying within `BufferDistance` of each other; the outlines of source k go "
@@ -1206,6 +1222,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "taking the band of `LineWidth` (or of its `LineWidthFieldName` value) in ground units, and writes the "
         "pieces of building layer k into output k.",
         kAtParameter},
+    {282, "overlay", "lines cut by buffers around sources",
+        "Cuts the `FusionDataStore` lines by the union of `BufferDistance` buffers around the `SourceDataStore` "
+        "features: the outside pieces, extended to the source lines, go to `DstDataStores` k and the inside "
+        "pieces to `DstIntersectDataStores` k, both made after source k; a `sql` on a layer element selects its "
+        "features.",
+        "children of `ParaIn/Parameter`, each passed only when given"},
     {283, "buildings", "pipe ends linked to buildings",
         "Links the ends of the `PipeDataStore` lines within `BufferDistance` to the `AttachmentDataStore` features "
         "(with `LinkMode` bit 16, to the `BuildingDataStore` buildings) where the link is at most "

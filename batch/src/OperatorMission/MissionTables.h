@@ -361,6 +361,14 @@ std::vector<const MissionTable*> roadArcSideMissionTables();
 // The table of the line simplification against polygons.
 extern const MissionTable kLineSimplifyRefPolygonMission;  // 263
 std::vector<const MissionTable*> lineSimplifyRefMissionTables();
+// The tables of the residential line split and style consistency missions.
+extern const MissionTable kResLSplitMission;                  // 260
+extern const MissionTable kResStyleConsistencyProcessMission; // 261
+std::vector<const MissionTable*> residentialMissionTables();
+// The tables of the isolated-feature and buffer-clip fusion missions.
+extern const MissionTable kDataSpatialIsonateMission;   // 262
+extern const MissionTable kDataBufferClipFusionMission; // 282
+std::vector<const MissionTable*> isonateFusionMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

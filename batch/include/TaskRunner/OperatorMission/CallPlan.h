@@ -82,6 +82,13 @@ struct CallPlan {
 // kind, a selection) go to the mission's report.
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan);
 
+// Plans the outputs of a mission whose output elements name their role by
+// their own note: first and every element after it under the same parent,
+// each whose note is an output row's role planned after store 0 of the
+// row's template list; a later element of a role takes the earlier one's
+// place. Elements of other notes are skipped.
+void planOutputsByNote(CallPlan& plan, const MissionElement* first);
+
 // Refuses, before anything is created, two planned outputs that name one
 // layer: each would replace the other's result. The second is named in
 // LastError.

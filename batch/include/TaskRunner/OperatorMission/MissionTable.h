@@ -132,6 +132,7 @@ enum class OutputWalk {
 enum class SettingsAt {
     Parameter, // children of ParaIn/Parameter
     ParaIn,    // children of ParaIn itself
+    MissionParameter, // children of Mission/Parameter (ParaIn/Parameter is not read)
 };
 
 struct MissionTable {
