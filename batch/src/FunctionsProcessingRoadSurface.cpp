@@ -13,6 +13,7 @@
 #include <TaskRunner/MissionReaders.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 

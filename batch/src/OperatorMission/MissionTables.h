@@ -353,6 +353,11 @@ std::vector<const MissionTable*> riverWidthLevelMissionTables();
 // The table of the qualitative relation mission.
 extern const MissionTable kQualitativeMission;  // 269
 std::vector<const MissionTable*> qualitativeMissionTables();
+// The tables of the polygon selection, cutting and layer split missions.
+extern const MissionTable kPolygonSelectMission;            // 4
+extern const MissionTable kDataSplitMission;                // 84
+extern const MissionTable kPolygonCutWithLineBufferMission; // 87
+std::vector<const MissionTable*> polygonCutMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
@@ -362,6 +367,9 @@ std::vector<const MissionTable*> defaultMissionTables();
 // The default handler's polygon and point bodies of one operator each:
 // read by the mission reference only.
 std::vector<const MissionTable*> polygonBodyMissionTables();
+// The default handler's selection bodies (60, 402): read by the mission
+// reference only.
+std::vector<const MissionTable*> selectionBodyMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner
