@@ -16,6 +16,20 @@
 namespace MissionTest {
 namespace {
 
+// Under the sanitizers mission 87 cuts the buildings and roads that meet a
+// 2 km square around Vaduz: the GEOS check of every piece against every
+// road buffer is what takes long.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_POLYGON_CUT_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_POLYGON_CUT_SANITIZED
+const char kPolygonCutWindow[] = " -spat 539000 5220000 541000 5222000";
+#else
+const char kPolygonCutWindow[] = "";
+#endif
+
 class PolygonCutRealDataTest : public MissionFixture {
 protected:
     void SetUp() override
@@ -84,21 +98,28 @@ TEST_F(PolygonCutRealDataTest, Mission87LeavesNoPieceInsideARoadBuffer)
 {
     if (!m_ready)
         GTEST_SKIP() << "shared data missing";
+    for (const char* layer : {"buildings", "roads"}) {
+        ASSERT_EQ(command("cd '" + path("data") + "' && ogr2ogr -lco ENCODING=UTF-8" + kPolygonCutWindow + " "
+                      + layer + "_cut_input.shp " + layer + ".shp"),
+            0)
+            << readFile(path("command.out"));
+    }
     ASSERT_EQ(runMissions("<Mission id=\"87\" note=\"cut\"><ParaIn>"
-                          "<FilePath note=\"srsDataStore\">data/buildings.shp</FilePath>"
-                          "<FilePath note=\"obstacleDataStore\">data/roads.shp</FilePath>"
+                          "<FilePath note=\"srsDataStore\">data/buildings_cut_input.shp</FilePath>"
+                          "<FilePath note=\"obstacleDataStore\">data/roads_cut_input.shp</FilePath>"
                           "<Parameter><Scale>10000</Scale><BufferWidth>0.2</BufferWidth>"
                           "<OnlyCutWithCrossLine>false</OnlyCutWithCrossLine>"
                           "<BufferPolygonForSearch>true</BufferPolygonForSearch></Parameter></ParaIn>"
                           "<ParaOut><FilePath>data/cut.shp</FilePath></ParaOut></Mission>"),
         0)
         << log();
-    const std::vector<MissionGeometry> roads = layerGeometries(path("data/roads.shp"));
+    const std::vector<MissionGeometry> roads = layerGeometries(path("data/roads_cut_input.shp"));
     std::vector<MissionGeometry> buffers;
     for (const MissionGeometry& road : roads)
         buffers.emplace_back(GeosBridge::GeometryAlgo::buffer(road.get(), 1.0 * 0.97, 8, 2, 1, 5.0));
     const std::vector<MissionGeometry> pieces = layerGeometries(path("data/cut.shp"));
-    EXPECT_GE(pieces.size(), static_cast<size_t>(ogrCount("buildings")) / 2);
+    // A building lying under a road loses its pieces; nearly all stay.
+    EXPECT_GE(10.0 * static_cast<double>(pieces.size()), 9.0 * ogrCount("buildings_cut_input"));
     size_t inside = 0;
     for (const MissionGeometry& piece : pieces) {
         const Geometries::Envelope box = piece->getEnvelope();
