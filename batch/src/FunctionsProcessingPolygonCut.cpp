@@ -14,6 +14,7 @@
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -95,20 +96,6 @@ const SetterBinding<CartoKernel::DataSplit>& dataSplitSetters()
     return kSetters;
 }
 
-// A store opened beside the frame's sets (mission 4's region layer),
-// released on every path out.
-struct PolygonCutHeldStore {
-    StoreCore::DataStore* store = nullptr;
-    PolygonCutHeldStore() = default;
-    PolygonCutHeldStore(const PolygonCutHeldStore&) = delete;
-    PolygonCutHeldStore& operator=(const PolygonCutHeldStore&) = delete;
-    ~PolygonCutHeldStore()
-    {
-        if (store != nullptr)
-            releaseDataStore(store);
-    }
-};
-
 // Whether the layer holds lines or polygons, the kinds mission 4 selects
 // by size; false, naming the layer, for any other kind or no schema.
 bool polygonCutSelectable(StoreCore::DataStore* input, const MissionElement* element, bool& isPolygon)
@@ -162,9 +149,9 @@ bool polygonCutHandSelection(CartoKernel::PolygonSelect& select, const MissionEl
 
 // The region rules of mission 4: the region layer's own limit fields, then
 // the polygons given in the mission with their limits (never scaled). The
-// region layer stays held until the mission ends.
+// region layer stays held (in regionLayer) until the mission ends.
 void polygonCutHandRegions(CartoKernel::PolygonSelect& select, const CallPlan& plan, const std::string& base,
-    PolygonCutHeldStore& regionLayer, CartoKernel::DifrentRegionPair& regions)
+    MissionStoreSet& regionLayer, CartoKernel::DifrentRegionPair& regions)
 {
     MissionReport::noteAsked(plan.paraIn, "DiffrenctRegion");
     const MissionElement* region = firstChildElement(plan.paraIn, "DiffrenctRegion");
@@ -172,9 +159,11 @@ void polygonCutHandRegions(CartoKernel::PolygonSelect& select, const CallPlan& p
         return;
     MissionReport::noteAsked(region, "FilePath");
     if (const MissionElement* file = firstChildElement(region, "FilePath")) {
-        openMissionInputStore(file, regionLayer.store, base);
-        if (regionLayer.store != nullptr) {
-            select.cacDifrentRegionPair(regionLayer.store, plan.text("DiffrenctRegion/FieldArea").c_str(),
+        StoreCore::DataStore* store = nullptr;
+        openMissionInputStore(file, store, base);
+        if (store != nullptr) {
+            regionLayer.inputs().push_back(store);
+            select.cacDifrentRegionPair(store, plan.text("DiffrenctRegion/FieldArea").c_str(),
                 plan.text("DiffrenctRegion/FieldLength").c_str());
         } else {
             MissionReport::warn("区域图层无法打开，已跳过：" + StoreCore::LastError::take());
@@ -241,6 +230,9 @@ bool FunctionsProcessing::ParsePolygonSelectMission(const MissionElement* missio
     const DataStoreList outputs = stores.outputs("output");
     if (outputs.empty())
         return noOutputMade("ParaOut/FilePath");
+    // The region layer and polygons go after the operator.
+    MissionStoreSet regionLayer;
+    CartoKernel::DifrentRegionPair regions;
     OperatorPtr<CartoKernel::PolygonSelect> select(CartoKernel::PolygonSelect::create());
     select->setSourceDataStore(input);
     select->setDstDataStore(outputs[0]);
@@ -249,8 +241,6 @@ bool FunctionsProcessing::ParsePolygonSelectMission(const MissionElement* missio
     StoreCore::StoreCoreVectorT<int> selection;
     if (!polygonCutHandSelection(*select, plan.paraIn, input, outputs[0], selection))
         return finishOperatorRun(stores, false, "PolygonSelect::exportDataStore");
-    PolygonCutHeldStore regionLayer;
-    CartoKernel::DifrentRegionPair regions;
     polygonCutHandRegions(*select, plan, base, regionLayer, regions);
     // Every feature kept whole, or none at all: nothing is left to select
     // among, and the output holds what was kept.

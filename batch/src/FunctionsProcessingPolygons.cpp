@@ -16,6 +16,7 @@
 #include <TaskRunner/PolygonMissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
@@ -214,15 +215,6 @@ const PolygonBodySelectionWidth kPolygonBodySelectionWidths[] = {
     {"RefWidthScale", &PolygonSelection::setRefWidthScale},
     {"ValidEpsilon", &PolygonSelection::setValidEpsilon},
     {"DensityScale", &PolygonSelection::setDensityScale},
-};
-
-// The filter layers of the selection, released after the operator.
-struct PolygonBodyFilterLayers {
-    DataStoreList stores;
-    PolygonBodyFilterLayers() = default;
-    PolygonBodyFilterLayers(const PolygonBodyFilterLayers&) = delete;
-    PolygonBodyFilterLayers& operator=(const PolygonBodyFilterLayers&) = delete;
-    ~PolygonBodyFilterLayers() { releaseDataStores(stores); }
 };
 
 // A flag word in an attribute of the element: false when absent or not
@@ -480,6 +472,8 @@ bool FunctionsProcessing::selectPolygonsAndIslands(const MissionElement* paraIn,
     const MissionElement* polygonLimits = firstChildElement(parameter, "Polygon");
     const MissionElement* islandLimits = firstChildElement(parameter, "Island");
     const double scale = readChildNumber(parameter, "Scale", 0.0);
+    // The filter layers go after the operator, when the set goes.
+    MissionStoreSet filters;
     OperatorPtr<PolygonSelection> select(PolygonSelection::create());
     select->setIsUnionPolygon(polygonBodyAttributeFlag(polygonLimits, "IsUnion"));
     select->setPolygonMethod(polygonBodyAttributeInt(polygonLimits, "Method", -1));
@@ -508,7 +502,6 @@ bool FunctionsProcessing::selectPolygonsAndIslands(const MissionElement* paraIn,
     // with its own sql; one that does not open is skipped.
     MissionReport::noteAsked(paraIn, "RistrictData");
     const MissionElement* restrict = firstChildElement(paraIn, "RistrictData");
-    PolygonBodyFilterLayers filters;
     if (restrict != nullptr) {
         MissionReport::noteAsked(restrict, "GeometryFilter");
         for (const MissionElement* element : childElements(firstChildElement(restrict, "GeometryFilter"))) {
@@ -518,7 +511,7 @@ bool FunctionsProcessing::selectPolygonsAndIslands(const MissionElement* paraIn,
                 MissionReport::warn("过滤图层无法打开，已跳过：" + StoreCore::LastError::take());
                 continue;
             }
-            filters.stores.push_back(store);
+            filters.inputs().push_back(store);
             const std::string sql = getAttributeText(element, "sql");
             select->addFilterSelections(store, sql != kMissingText && !trimString(sql).empty() ? sql.c_str() : nullptr);
         }
