@@ -51,6 +51,8 @@ constexpr int kGeometryNormalizeMission = 85;
 constexpr int kPolygonRepairMission = 93;
 constexpr int kPolygonRepairNewMission = 143;
 constexpr int kBuildingPreprocessMission = 65;
+constexpr int kPolygonSelectionMission = 402;
+constexpr int kBuildingSelectMergeMission = 60;
 constexpr int kFirstSelectMission = 11;
 constexpr int kLastSelectMission = 15;
 
@@ -60,7 +62,8 @@ constexpr int kDefaultMissionBodies[] = {kLineSimplifyMission, kPolygonSimplifyM
     kBuildingOutlineMission, kPolygonMergeMission, kBuildingSimplifyMission, kFieldClassMission,
     kShortContourMission,
     kFlagPoleMission, kSelfIntersectionMission, kPolygonBufferMission, kInteriorPointMission,
-    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission, kBuildingPreprocessMission};
+    kGeometryNormalizeMission, kPolygonRepairMission, kPolygonRepairNewMission, kBuildingPreprocessMission,
+    kPolygonSelectionMission, kBuildingSelectMergeMission};
 
 bool isSelectMission(int id) { return id >= kFirstSelectMission && id <= kLastSelectMission; }
 bool isLinkMission(int id) { return id == 17 || id == 19 || id == 391 || id == 1701; }
@@ -231,6 +234,8 @@ bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
     case kPolygonRepairMission:
     case kPolygonRepairNewMission:
     case kBuildingPreprocessMission:
+    case kPolygonSelectionMission:
+    case kBuildingSelectMergeMission:
         return checkPolygonBodySettings(id, paraIn);
     case kShortContourMission:
         return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
@@ -404,6 +409,12 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 break;
             case kBuildingPreprocessMission:
                 succeeded = preprocessBuildings(paraIn, input, output);
+                break;
+            case kPolygonSelectionMission:
+                succeeded = selectPolygonsAndIslands(paraIn, input, output, base);
+                break;
+            case kBuildingSelectMergeMission:
+                succeeded = selectAndMergeBuildings(paraIn, input, output);
                 break;
             default:
                 break;

@@ -4,7 +4,8 @@
 // normalised), 86 (self-intersecting polygons repaired), 93 (polygon
 // outlines repaired), 143 (outlines repaired by the right-angle rules),
 // 97 (polygons buffered) and 99 (polygons turned into
-// interior points with their direction). Each pair answers with
+// interior points with their direction) and 402 (polygons and islands
+// selected by size and shape). Each pair answers with
 // its operator's own outcome, so a run that refused a feature never reads
 // as a written output.
 
@@ -14,6 +15,8 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/PolygonMissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 #include <TaskRunner/TextHelpers.h>
 
@@ -23,6 +26,7 @@
 #include <CartoOps/polygonrepair/PolygonRepair.h>
 #include <CartoOps/polygonrepair/PolygonRepairNew.h>
 #include <CartoOps/polygonrepair/PolygonBuffer.h>
+#include <CartoOps/polygonselect/PolygonSelection.h>
 #include <CartoOps/symbol/FlagPoleExtract.h>
 #include <RefineOps/PolygonEdit/PolygonSelftwineProcessory.h>
 #include <StoreCore/DataStore.h>
@@ -161,6 +165,78 @@ const PolygonBodyNewLimit kPolygonBodyNewLimits[] = {
     {"ArcSegmentRatio", &PolygonRepairNew::setArcSegmentRatio, PolygonBodyScaledKind::None},
     {"ArcAngleDifference", &PolygonRepairNew::setArcAngleDifference, PolygonBodyScaledKind::None},
 };
+
+using CartoKernel::PolygonSelection;
+
+// The sizes of the polygon and island selection, each passed only when
+// given, in this order: a number in the unit it follows the scale W by, or
+// an integer.
+struct PolygonBodySelectionSize {
+    const char* group;   // the child of Parameter holding it
+    const char* element;
+    PolygonBodyScaledKind scaled;
+    void (PolygonSelection::*realSetter)(double);
+    void (PolygonSelection::*intSetter)(int);
+};
+
+const PolygonBodySelectionSize kPolygonBodySelectionSizes[] = {
+    {"Polygon", "Area", PolygonBodyScaledKind::Area, &PolygonSelection::setPolygonArea, nullptr},
+    {"Polygon", "Length", PolygonBodyScaledKind::Length, &PolygonSelection::setPolygonLength, nullptr},
+    {"Polygon", "AverageWidth", PolygonBodyScaledKind::Length, &PolygonSelection::setPolygonAverageWidth, nullptr},
+    {"Polygon", "LengthRate", PolygonBodyScaledKind::Length, &PolygonSelection::setPolygonLengthRate, nullptr},
+    {"Polygon", "NarrowLength", PolygonBodyScaledKind::None, &PolygonSelection::setPolygonNarrowLength, nullptr},
+    {"Polygon", "PointSize", PolygonBodyScaledKind::None, nullptr, &PolygonSelection::setPolygonPointSize},
+    {"Polygon", "IslandSize", PolygonBodyScaledKind::None, nullptr, &PolygonSelection::setPolygonIslandSize},
+    {"Island", "Area", PolygonBodyScaledKind::Area, &PolygonSelection::setIslandArea, nullptr},
+    {"Island", "Length", PolygonBodyScaledKind::Length, &PolygonSelection::setIslandLength, nullptr},
+    {"Island", "AverageWidth", PolygonBodyScaledKind::Length, &PolygonSelection::setIslandAverageWidth, nullptr},
+    {"Island", "NarrowLength", PolygonBodyScaledKind::None, &PolygonSelection::setIslandNarrowLength, nullptr},
+    {"Island", "PointSize", PolygonBodyScaledKind::None, nullptr, &PolygonSelection::setIslandPointSize},
+};
+
+struct PolygonBodySelectionFlag {
+    const char* element;
+    void (PolygonSelection::*setter)(bool);
+};
+
+const PolygonBodySelectionFlag kPolygonBodySelectionFlags[] = {
+    {"FilterPolygonFilterIsland", &PolygonSelection::setFilterPolygonFilterIsland},
+    {"FilterOnlyIsland", &PolygonSelection::setFilterOnlyIsland},
+    {"NarrowLengthReverse", &PolygonSelection::setNarrowLengthReverse},
+};
+
+// The settings of the selection's width measure, children of ParaIn itself.
+struct PolygonBodySelectionWidth {
+    const char* element;
+    void (PolygonSelection::*setter)(double);
+};
+
+const PolygonBodySelectionWidth kPolygonBodySelectionWidths[] = {
+    {"RefWidthScale", &PolygonSelection::setRefWidthScale},
+    {"ValidEpsilon", &PolygonSelection::setValidEpsilon},
+    {"DensityScale", &PolygonSelection::setDensityScale},
+};
+
+// A flag word in an attribute of the element: false when absent or not
+// "true"/"false" as the mission reads it.
+bool polygonBodyAttributeFlag(const MissionElement* element, const char* name)
+{
+    const std::string text = getAttributeText(element, name);
+    if (element == nullptr || text == kMissingText)
+        return false;
+    bool accepted = false;
+    const bool value = stringToBool(text, &accepted);
+    return accepted && value;
+}
+
+// An integer attribute of the element; fallback when absent or empty.
+int polygonBodyAttributeInt(const MissionElement* element, const char* name, int fallback)
+{
+    const std::string text = getAttributeText(element, name);
+    if (element == nullptr || text == kMissingText || trimString(text).empty())
+        return fallback;
+    return stringToInt(text);
+}
 
 } // namespace
 
@@ -382,6 +458,88 @@ bool FunctionsProcessing::placeInteriorPointsWithAngles(const MissionElement* pa
     // one the pair cannot stage.
     if (points->getDstDataStore() != output)
         return StoreCore::LastError::fail("GeoInteriorPointAngle::getDstDataStore", "结果不是任务的输出图层");
+    return true;
+}
+
+bool FunctionsProcessing::selectPolygonsAndIslands(const MissionElement* paraIn, StoreCore::DataStore* input,
+    StoreCore::DataStore* output, const std::string& base)
+{
+    const MissionElement* parameter = nullptr;
+    if (!polygonBodyParameter(paraIn, parameter))
+        return false;
+    MissionReport::noteAsked(parameter, "Polygon");
+    MissionReport::noteAsked(parameter, "Island");
+    const MissionElement* polygonLimits = firstChildElement(parameter, "Polygon");
+    const MissionElement* islandLimits = firstChildElement(parameter, "Island");
+    const double scale = readChildNumber(parameter, "Scale", 0.0);
+    // The filter layers go after the operator, when the set goes.
+    MissionStoreSet filters;
+    OperatorPtr<PolygonSelection> select(PolygonSelection::create());
+    select->setIsUnionPolygon(polygonBodyAttributeFlag(polygonLimits, "IsUnion"));
+    select->setPolygonMethod(polygonBodyAttributeInt(polygonLimits, "Method", -1));
+    select->setIsUnionIsland(polygonBodyAttributeFlag(islandLimits, "IsUnion"));
+    select->setIslandMethod(polygonBodyAttributeInt(islandLimits, "Method", -1));
+    for (const PolygonBodySelectionSize& size : kPolygonBodySelectionSizes) {
+        const MissionElement* group = size.group[0] == 'P' ? polygonLimits : islandLimits;
+        if (!polygonBodyGiven(group, size.element))
+            continue;
+        if (size.intSetter != nullptr)
+            (select.get()->*size.intSetter)(readChildInt(group, size.element, 0));
+        else
+            (select.get()->*size.realSetter)(
+                repairNewLimitValue(readChildNumber(group, size.element, 0.0), size.scaled, scale, 2, 1.0));
+    }
+    for (const PolygonBodySelectionFlag& flag : kPolygonBodySelectionFlags) {
+        if (polygonBodyGiven(parameter, flag.element))
+            (select.get()->*flag.setter)(readChildFlagWord(parameter, flag.element, false));
+    }
+    std::string text;
+    if (readChildText(parameter, "FieldName", text) && !trimString(text).empty())
+        select->setFieldName(text.c_str());
+    if (readChildText(parameter, "FieldValue", text) && !trimString(text).empty())
+        select->setFieldValue(text.c_str());
+    // The filter layers: every child of RistrictData/GeometryFilter, each
+    // with its own sql; one that does not open is skipped.
+    MissionReport::noteAsked(paraIn, "RistrictData");
+    const MissionElement* restrict = firstChildElement(paraIn, "RistrictData");
+    if (restrict != nullptr) {
+        MissionReport::noteAsked(restrict, "GeometryFilter");
+        for (const MissionElement* element : childElements(firstChildElement(restrict, "GeometryFilter"))) {
+            StoreCore::DataStore* store = nullptr;
+            openMissionInputStore(element, store, base);
+            if (store == nullptr) {
+                MissionReport::warn("过滤图层无法打开，已跳过：" + StoreCore::LastError::take());
+                continue;
+            }
+            filters.inputs().push_back(store);
+            const std::string sql = getAttributeText(element, "sql");
+            select->addFilterSelections(store, sql != kMissingText && !trimString(sql).empty() ? sql.c_str() : nullptr);
+        }
+        select->setFilterMethod(readChildInt(restrict, "Method", 0));
+        select->setFilterComplementary(readChildFlagWord(restrict, "Complementary", false));
+        if (polygonBodyGiven(restrict, "LengthEpsilon"))
+            select->setLengthRatio(readChildNumber(restrict, "LengthEpsilon", 0.0));
+        if (polygonBodyGiven(restrict, "AreaEpsilon"))
+            select->setAreaRatio(readChildNumber(restrict, "AreaEpsilon", 0.0));
+    }
+    for (const PolygonBodySelectionWidth& width : kPolygonBodySelectionWidths) {
+        if (polygonBodyGiven(paraIn, width.element))
+            (select.get()->*width.setter)(readChildNumber(paraIn, width.element, 0.0));
+    }
+    if (polygonBodyGiven(paraIn, "IsAllTriangleStatistics"))
+        select->setAllTriangleStatistics(readChildFlagWord(paraIn, "IsAllTriangleStatistics", false));
+    if (polygonBodyGiven(paraIn, "CollinearAngleEpsilon"))
+        select->setCollinearAngleEpsilon(degreesToRadians(readChildNumber(paraIn, "CollinearAngleEpsilon", 0.0)));
+    select->setSrcDataStore(input);
+    select->setDstDataStore(output);
+    if (!select->select()) {
+        StoreCore::LastError::setIfNone("PolygonSelection::select", "未能写完输出");
+        return false;
+    }
+    // The selection writes into the store it was given: any other would be
+    // one the pair cannot stage.
+    if (select->getDstDataStore() != output)
+        return StoreCore::LastError::fail("PolygonSelection::getDstDataStore", "结果不是任务的输出图层");
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 

@@ -21,6 +21,8 @@ constexpr int kPolygonCheckNormalizeMission = 85;
 constexpr int kPolygonCheckRepairMission = 93;
 constexpr int kPolygonCheckRepairNewMission = 143;
 constexpr int kPolygonCheckPreprocessMission = 65;
+constexpr int kPolygonCheckSelectionMission = 402;
+constexpr int kPolygonCheckBuildingMergeMission = 60;
 
 } // namespace
 
@@ -34,6 +36,7 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
     case kPolygonCheckNormalizeMission:
     case kPolygonCheckRepairMission:
     case kPolygonCheckRepairNewMission:
+    case kPolygonCheckSelectionMission:
         // A mission that cannot run creates nothing.
         if (parameter == nullptr)
             return StoreCore::LastError::fail("ParaIn/Parameter", "缺少此元素");
@@ -63,6 +66,10 @@ bool checkPolygonBodySettings(int id, const MissionElement* paraIn)
     case kPolygonCheckPreprocessMission:
         return checkChildrenNotNegative(parameter,
             {"CollinearAngleTolerance", "LengthTolerance", "AreaTolerance", "AngleTolerance"}, where);
+    case kPolygonCheckBuildingMergeMission:
+        // The relation is one of the store's eleven spatial operations.
+        return checkChildIntRange(parameter, "MergeSpatialRelation", where + "MergeSpatialRelation", 0, 10)
+            && checkChildrenNotNegative(parameter, {"RemoveIslandAreaEpsilon"}, where);
     case kPolygonCheckNormalizeMission:
         return checkChildrenNotNegative(parameter,
             {"RedundancyVertexTolerance", "FilterHoleAreaTolerance", "DensityThreshold", "RemoveLineStringSpineArea"},

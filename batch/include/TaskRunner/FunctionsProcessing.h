@@ -275,6 +275,15 @@ private:
     // and close vertices, tiny holes and gaps) into the output.
     static bool preprocessBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The body of mission 402: polygons and their islands selected by
+    // size and shape, optionally against the filter layers of
+    // RistrictData/GeometryFilter (opened against the base).
+    static bool selectPolygonsAndIslands(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output, const std::string& base);
+    // The body of mission 60: buildings selected by their area and floor
+    // fields, then the close ones merged into the output.
+    static bool selectAndMergeBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
+        StoreCore::DataStore* output);
     // The OverlayOps missions read from their tables (OperatorMission):
     // 192 mosaics source lines against mosaic layers (or copies the sources
     // without any), 213 splits arcs, 243 merges polygons by iterative
@@ -366,6 +375,13 @@ private:
     // against check layers (mode 1), or the check features meeting holes
     // written (mode 2).
     static bool ParsePolygonHoleFillerMission(const MissionElement* mission, const std::string& base);
+    // Missions 4, 87 and 84, read from their tables: polygons or lines of
+    // one layer selected by area and length (listed features kept whole,
+    // regions with limits of their own), buildings cut by buffers around
+    // road lines, one layer spread over several outputs.
+    static bool ParsePolygonSelectMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonCutWithLineBufferMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSplitMission(const MissionElement* mission, const std::string& base);
     // Mission 259, read from its table: points joined by straight lines to
     // the nearest reference line, written with the lines they split.
     static bool ParseDataPointExtendToLineMission(const MissionElement* mission, const std::string& base);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Settings of the default handler's polygon and point bodies (65, 72, 85,
-// 86, 93, 97, 99, 143) checked before any store opens or is held.
+// Settings of the default handler's polygon, building and point bodies (60,
+// 65, 72, 85, 86, 93, 97, 99, 143, 402) checked before any store opens or is held.
 
 #include <TaskRunner/MissionReaders.h>
 

@@ -336,6 +336,31 @@ const MissionDescription kReferenceDescriptions[] = {
         "U and V bends, acute corners, arcs, right-angle steps) and the source attributes; without `Parameter` the "
         "mission fails.",
         kAtParameter},
+    {4, "land use", "polygons or lines selected by size",
+        "Writes the polygons (or lines) of the first `FilePath` that reach `LimitArea` and `LimitLength` into the "
+        "output; the features `NotDeleteFeatures` lists are copied whole first, and each `DiffrenctRegion` polygon "
+        "(or region layer feature) selects inside it by limits of its own. A layer of points fails the mission.",
+        kAtParaIn},
+    {87, "buildings", "buildings cut by road buffers",
+        "Cuts the `srsDataStore` buildings by buffers around the `obstacleDataStore` roads (each road layer's own "
+        "`bufferWidth`, else `BufferWidth`) into the first child of `ParaOut`; mode 2 writes one output per road "
+        "layer instead.",
+        kAtParameter},
+    {84, "stores", "one layer split into several",
+        "Spreads the features of the first `FilePath` over the outputs from the first `ParaOut/FilePath` on: by "
+        "count in reading order (`SplitMethod` 1) or by halves and quadrants of the layer's extent (2, 4, 8 or 16 "
+        "outputs).",
+        kAtParameter},
+    {60, "buildings", "buildings selected by area and floors, close ones merged",
+        "Selects the buildings whose `AreaField` value reaches `AreaTolerance` and (or, without `IsAnd`) whose "
+        "`FloorField` value reaches `FloorTolerance`, every building without either field, and writes them into the "
+        "output with the close ones merged.",
+        kAtParameter},
+    {402, "land use", "polygons and islands selected by size and shape",
+        "Writes the polygons of the input that pass the `Parameter/Polygon` limits, with the holes that pass the "
+        "`Parameter/Island` limits, into the output; the filter layers of `RistrictData/GeometryFilter` restrict "
+        "where the limits apply. Without `Parameter` the mission fails.",
+        kAtParaIn},
     {86, "land use", "self-intersecting polygons repaired",
         "Writes every polygon of the input repaired where its rings cross or touch themselves, with tiny rings "
         "below `SmallRingRate` or `SmallRingArea` dropped; without `Parameter` the mission fails.",
@@ -1602,6 +1627,11 @@ const MissionTable* referenceTable(int id)
     }
     static const std::vector<const MissionTable*> kPolygonBodies = polygonBodyMissionTables();
     for (const MissionTable* table : kPolygonBodies) {
+        if (table->id == id)
+            return table;
+    }
+    static const std::vector<const MissionTable*> kSelectionBodies = selectionBodyMissionTables();
+    for (const MissionTable* table : kSelectionBodies) {
         if (table->id == id)
             return table;
     }

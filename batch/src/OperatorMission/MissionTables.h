@@ -369,6 +369,11 @@ std::vector<const MissionTable*> residentialMissionTables();
 extern const MissionTable kDataSpatialIsonateMission;   // 262
 extern const MissionTable kDataBufferClipFusionMission; // 282
 std::vector<const MissionTable*> isonateFusionMissionTables();
+// The tables of the polygon selection, cutting and layer split missions.
+extern const MissionTable kPolygonSelectMission;            // 4
+extern const MissionTable kDataSplitMission;                // 84
+extern const MissionTable kPolygonCutWithLineBufferMission; // 87
+std::vector<const MissionTable*> polygonCutMissionTables();
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
@@ -384,6 +389,9 @@ extern const MissionTable kBlockBuilderMission;              // 68
 extern const MissionTable kBlockBuilderAgainMission;         // 681
 extern const MissionTable kBuildingNeckProcessorMission;     // 82
 std::vector<const MissionTable*> blockMissionTables();
+// The default handler's selection bodies (60, 402): read by the mission
+// reference only.
+std::vector<const MissionTable*> selectionBodyMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner

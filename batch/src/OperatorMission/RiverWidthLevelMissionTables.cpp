@@ -3,9 +3,13 @@
 
 #include "MissionTables.h"
 
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
 #include <StoreCore/LastError.h>
 
 #include <sstream>
+#include <string>
+#include <variant>
 
 namespace Vel {
 namespace TaskRunner {
