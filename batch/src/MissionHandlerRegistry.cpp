@@ -177,6 +177,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
+        {"ParsePolygonDivisionMission", &FunctionsProcessing::ParsePolygonDivisionMission},
+        {"ParsePolygonSegmentMission", &FunctionsProcessing::ParsePolygonSegmentMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
         {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
         {"ParseContourArrayMission", &FunctionsProcessing::ParseContourArrayMission},

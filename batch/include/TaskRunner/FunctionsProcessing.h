@@ -434,6 +434,11 @@ private:
     // 98 makes road faces at the crossings of centre lines inside the
     // source polygons.
     static bool ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base);
+    // The centre-line division missions read from their tables: 403
+    // divides polygons along their centre lines into wide areas and lines,
+    // 404 cuts polygons into segments where their centre lines branch.
+    static bool ParsePolygonDivisionMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonSegmentMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

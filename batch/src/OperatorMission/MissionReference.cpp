@@ -1293,6 +1293,17 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
         "attributes of each input layer element"},
+    {403, "land use", "division along centre lines into areas and lines",
+        "Measures each centre line of every `ParaIn/CentreLineFilePath` against the polygons of the first "
+        "`ParaIn/FilePath` it runs through: a stretch wider than half the `limitAvgWidth` of its `ParaOut/FilePathLine` "
+        "(the one of its position; without the attribute no width is too wide) is written as an area of that width "
+        "into the first `ParaOut/FilePath`, any other stretch as the centre line into its line output.",
+        kAtParameter},
+    {404, "land use", "segments along centre lines",
+        "Cuts the polygons of the first `ParaIn/FilePath` where the centre lines of the `ParaIn/CentreLineFilePath` "
+        "elements that follow one another branch, into the first `ParaOut/FilePath`; `Scale` is the operator's own "
+        "factor, not the map scale.",
+        kAtParameter},
     {1701, "roads", "line linking with nodes",
         "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
         "node's `LinkNodeField` into `LinkField`, into output i.",

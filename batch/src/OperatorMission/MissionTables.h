@@ -353,6 +353,14 @@ std::vector<const MissionTable*> riverWidthLevelMissionTables();
 // The table of the qualitative relation mission.
 extern const MissionTable kQualitativeMission;  // 269
 std::vector<const MissionTable*> qualitativeMissionTables();
+// The tables of the centre-line division missions.
+extern const MissionTable kPolygonDivisionMission; // 403
+extern const MissionTable kPolygonSegmentMission;  // 404
+std::vector<const MissionTable*> polygonDivisionMissionTables();
+// The centre-line elements after the first as each of the two reads them
+// (403 every later CentreLineFilePath, 404 those that follow the first
+// directly), and the line outputs planned again after them.
+void planDivisionCentreLines(CallPlan& plan);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();
