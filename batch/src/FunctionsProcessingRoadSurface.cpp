@@ -11,6 +11,7 @@
 #include "OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>

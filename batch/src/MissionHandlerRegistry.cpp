@@ -179,6 +179,8 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},
         {"ParsePolygonDivisionMission", &FunctionsProcessing::ParsePolygonDivisionMission},
         {"ParsePolygonSegmentMission", &FunctionsProcessing::ParsePolygonSegmentMission},
+        {"ParsePolygonMergeProcessorMission", &FunctionsProcessing::ParsePolygonMergeProcessorMission},
+        {"ParsePolygonMusterSplitterExtMission", &FunctionsProcessing::ParsePolygonMusterSplitterExtMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
         {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
         {"ParseContourArrayMission", &FunctionsProcessing::ParseContourArrayMission},

@@ -434,6 +434,11 @@ private:
     // 98 makes road faces at the crossings of centre lines inside the
     // source polygons.
     static bool ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base);
+    // The polygon group missions read from their tables: 73 merges polygons
+    // with tool, district-index and obstacle layers, 80 turns small parts of
+    // lakes into the centre lines of their rivers.
+    static bool ParsePolygonMergeProcessorMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonMusterSplitterExtMission(const MissionElement* mission, const std::string& base);
     // The centre-line division missions read from their tables: 403
     // divides polygons along their centre lines into wide areas and lines,
     // 404 cuts polygons into segments where their centre lines branch.

@@ -1293,6 +1293,18 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
         "attributes of each input layer element"},
+    {73, "land use", "polygon merge with tool, district and obstacle layers",
+        "Merges the polygons of the `srsDataStore` element of `ParaIn` across their gaps, within the districts of "
+        "the `districtIndexDataStore` layer and never across an `obstacleDataStore` layer, into the first child of "
+        "`ParaOut`, writing each result's group into `DstField`; with `IsSimpleCluster` the polygons are only "
+        "classified into groups. Layers are children of `ParaIn` by their `note`; `ParaIn/Parameter` is required.",
+        kAtParameter},
+    {80, "rivers", "lake parts turned into river centre lines",
+        "Builds one topology of the river layers of `ParaIn/LayersRiver` and the lake layers of `ParaIn/LayersLake` "
+        "(each from its first `FilePath` child on, a `DataSource` after them included); every face of at most "
+        "`PolygonAreaFilter` inside a lake is taken out of the lake and written as centre lines into the river it "
+        "belongs to. Both are changed in place, through copies that replace them only once the run succeeded.",
+        kAtParameter},
     {403, "land use", "division along centre lines into areas and lines",
         "Measures each centre line of every `ParaIn/CentreLineFilePath` against the polygons of the first "
         "`ParaIn/FilePath` it runs through: a stretch wider than half the `limitAvgWidth` of its `ParaOut/FilePathLine` "

@@ -361,6 +361,13 @@ std::vector<const MissionTable*> polygonDivisionMissionTables();
 // (403 every later CentreLineFilePath, 404 those that follow the first
 // directly), and the line outputs planned again after them.
 void planDivisionCentreLines(CallPlan& plan);
+// The tables of the polygon group missions.
+extern const MissionTable kPolygonMergeProcessorMission;    // 73
+extern const MissionTable kPolygonMusterSplitterExtMission; // 80
+std::vector<const MissionTable*> polygonGroupMissionTables();
+// The river and lake layers of 80: the first FilePath child of each role
+// element and every element after it.
+void planMusterSplitLayers(CallPlan& plan);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

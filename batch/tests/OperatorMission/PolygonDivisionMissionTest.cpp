@@ -8,6 +8,7 @@
 #include "../../src/OperatorMission/MissionTables.h"
 
 #include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 
 namespace MissionTest {
