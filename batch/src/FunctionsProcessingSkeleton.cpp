@@ -576,28 +576,6 @@ const SetterBinding<CartoKernel::SkeletonLineRefPointInRecPolygon>& recPolygonSe
     return kSetters;
 }
 
-// The outputs of 212: every child of ParaOut by its own note, a later one
-// of a role taking the earlier one's place.
-void skeletonSplitPlanOutputs(CallPlan& plan)
-{
-    std::map<std::string, size_t> taken;
-    for (const MissionElement* element : childElements(plan.paraOut)) {
-        const std::string note = getAttributeText(element, "note");
-        for (const OutputRoleRow& row : plan.table->outputs) {
-            if (note != row.role)
-                continue;
-            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
-            auto found = taken.find(row.list);
-            if (found == taken.end()) {
-                taken[row.list] = plan.outputs.size();
-                plan.outputs.push_back(output);
-            } else {
-                plan.outputs[found->second] = output;
-            }
-        }
-    }
-}
-
 // The outputs of 236: the k-th child of each DstDataStore and
 // DstPolygonDataStore element after the k-th layer of the template list.
 void recPolygonPlanOutputs(CallPlan& plan, const std::string& templateList)
@@ -661,7 +639,7 @@ bool FunctionsProcessing::ParseDataSkeletonLineSplitMission(const MissionElement
         return false;
     if (plan.layers("source").empty())
         return StoreCore::LastError::fail("ParaIn/FilePath", "没有骨架线图层");
-    skeletonSplitPlanOutputs(plan);
+    planOutputsByNote(plan);
     // Both parts are written: a run with one would lose the other's lines.
     for (const char* role : {"horizontal", "vertical"}) {
         bool planned = false;

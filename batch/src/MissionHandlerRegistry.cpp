@@ -181,6 +181,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonSegmentMission", &FunctionsProcessing::ParsePolygonSegmentMission},
         {"ParsePolygonMergeProcessorMission", &FunctionsProcessing::ParsePolygonMergeProcessorMission},
         {"ParsePolygonMusterSplitterExtMission", &FunctionsProcessing::ParsePolygonMusterSplitterExtMission},
+        {"ParseGeneralConfigSymbolMission", &FunctionsProcessing::ParseGeneralConfigSymbolMission},
         {"ParseGetContourFromDemMission", &FunctionsProcessing::ParseGetContourFromDemMission},
         {"ParseGeometryDensifyMission", &FunctionsProcessing::ParseGeometryDensifyMission},
         {"ParseContourArrayMission", &FunctionsProcessing::ParseContourArrayMission},

@@ -439,6 +439,10 @@ private:
     // lakes into the centre lines of their rivers.
     static bool ParsePolygonMergeProcessorMission(const MissionElement* mission, const std::string& base);
     static bool ParsePolygonMusterSplitterExtMission(const MissionElement* mission, const std::string& base);
+    // Mission 83 from its table: line and polygon symbols drawn for the
+    // features of its source by their attribute values, from a symbol
+    // library file and its symbol entries.
+    static bool ParseGeneralConfigSymbolMission(const MissionElement* mission, const std::string& base);
     // The centre-line division missions read from their tables: 403
     // divides polygons along their centre lines into wide areas and lines,
     // 404 cuts polygons into segments where their centre lines branch.

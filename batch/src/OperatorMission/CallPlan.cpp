@@ -507,6 +507,27 @@ bool checkDistinctOutputs(const CallPlan& plan, const std::string& base)
     return true;
 }
 
+void planOutputsByNote(CallPlan& plan)
+{
+    plan.outputs.clear();
+    std::map<std::string, size_t> taken;
+    for (const MissionElement* element : childElements(plan.paraOut)) {
+        const std::string note = getAttributeText(element, "note");
+        for (const OutputRoleRow& row : plan.table->outputs) {
+            if (note != row.role)
+                continue;
+            const PlannedOutput output{element, row.list, row.templateList, 0, row.geometryType};
+            auto found = taken.find(row.list);
+            if (found == taken.end()) {
+                taken[row.list] = plan.outputs.size();
+                plan.outputs.push_back(output);
+            } else {
+                plan.outputs[found->second] = output;
+            }
+        }
+    }
+}
+
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
 {
     plan = CallPlan();

@@ -1305,6 +1305,14 @@ const MissionDescription kReferenceDescriptions[] = {
         "`PolygonAreaFilter` inside a lake is taken out of the lake and written as centre lines into the river it "
         "belongs to. Both are changed in place, through copies that replace them only once the run succeeded.",
         kAtParameter},
+    {83, "roads", "line and polygon symbols by attribute value",
+        "Draws, for the lines of the `srsDataStore` element of `ParaIn`, the library symbols (the file of the "
+        "`configFile` element, relative to the mission's folder unless absolute) that its entries choose by "
+        "`UpDownLineField` value: `ParaIn/Parameter` and every element after it with `SymboldValues` is one "
+        "entry, a `FieldValue` or a `DownFieldValue` and `UpFieldValue` pair of one `EntityField` entity, with its "
+        "symbol `Name` and `Scale` (a child left out keeps the previous entry's). Lines go to the output noted "
+        "`dstDataStore_Line`, polygons to `dstDataStore_Polygon`.",
+        kAtParaIn},
     {403, "land use", "division along centre lines into areas and lines",
         "Measures each centre line of every `ParaIn/CentreLineFilePath` against the polygons of the first "
         "`ParaIn/FilePath` it runs through: a stretch wider than half the `limitAvgWidth` of its `ParaOut/FilePathLine` "

@@ -368,6 +368,22 @@ std::vector<const MissionTable*> polygonGroupMissionTables();
 // The river and lake layers of 80: the first FilePath child of each role
 // element and every element after it.
 void planMusterSplitLayers(CallPlan& plan);
+// The table of the symbol configuration mission.
+extern const MissionTable kGeneralConfigSymbolMission; // 83
+std::vector<const MissionTable*> symbolConfigMissionTables();
+// One symbol entry of 83: a single value, or a down and an up value
+// (pair), with its symbol's name and scale factor.
+struct SymbolEntryPlan {
+    bool pair = false;
+    std::string fieldValue;
+    std::string upFieldValue;
+    std::string symbolName;
+    double symbolScale = 0.0;
+};
+// The entries of ParaIn/Parameter and every element after it that has
+// SymboldValues, in order; a child an entry leaves out keeps the previous
+// entry's value.
+std::vector<SymbolEntryPlan> planSymbolEntries(const CallPlan& plan);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

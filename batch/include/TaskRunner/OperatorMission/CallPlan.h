@@ -87,6 +87,12 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
 // LastError.
 bool checkDistinctOutputs(const CallPlan& plan, const std::string& base);
 
+// The outputs planned again from every child of ParaOut by its own note,
+// matched with the table's output roles: each after the first store of its
+// row's template list, a later child of a role taking the earlier one's
+// place.
+void planOutputsByNote(CallPlan& plan);
+
 // The lists a template list names ("a+b": a, then b).
 std::vector<std::string> templateListNames(const std::string& templateList);
 
