@@ -56,25 +56,6 @@ protected:
             "");
     }
 
-    // The texts of the field of every feature, in reading order.
-    std::vector<std::string> fieldTexts(const std::string& location, const char* field) const
-    {
-        std::vector<std::string> texts;
-        DataStore* store = openStore(location);
-        if (store == nullptr)
-            return texts;
-        const int index = store->GetFeatureSchema()->GetFieldIndex(field);
-        store->ResetReading();
-        while (Vel::StoreCore::Feature* feature = store->GetNextFeature()) {
-            const auto& attributes = feature->Attributemap();
-            const char* text = index >= 0 && attributes.find(index) ? attributes.at(index).toString() : nullptr;
-            texts.push_back(text != nullptr ? text : "");
-            Vel::StoreCore::Feature::DestroyFeature(feature);
-        }
-        Vel::TaskRunner::releaseDataStore(store);
-        return texts;
-    }
-
     double layerArea(const std::string& file) const
     {
         double area = 0.0;
