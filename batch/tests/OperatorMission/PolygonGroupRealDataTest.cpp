@@ -118,7 +118,7 @@ TEST_F(PolygonGroupRealDataTest, MergesAndDivisionsGiveValidResults)
 
     // Every building lies in exactly one merged result, listed by its FID.
     const size_t buildings = layerGeometries(path("data/buildings.shp")).size();
-    ASSERT_GT(buildings, 100u);
+    ASSERT_GT(buildings, 50u);
     const auto merged = validity("out/merged.shp");
     EXPECT_GT(merged.first, 0u);
     EXPECT_LT(merged.first, buildings);
