@@ -47,17 +47,7 @@ struct AttributeCheckLayer {
 // base) unless absolute.
 std::string attributeCheckReportPath(const std::string& text, const std::string& base)
 {
-    std::string path = text;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    if (base.empty() || isAbsoluteMissionPath(path))
-        return path;
-    const std::string folder = isDatabasePath(base) ? folderOfPath(base) : base;
-    if (folder.empty())
-        return path;
-    return toNativePath(folder) + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + path;
+    return resolveMissionFilePath(text, base);
 }
 
 const SetterBinding<AttributeCheck>& attributeCheckSetters()

@@ -366,6 +366,17 @@ std::string resolveRelativeDataPath(const std::string& name, const std::string& 
     return join(base, text);
 }
 
+std::string resolveMissionFilePath(const std::string& text, const std::string& base)
+{
+    const std::string path = toNativePath(text);
+    if (base.empty() || isAbsoluteMissionPath(path))
+        return path;
+    const std::string folder = isDatabasePath(base) ? folderOfPath(base) : base;
+    if (folder.empty())
+        return path;
+    return toNativePath(folder) + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + path;
+}
+
 std::string resolveTopologyConnection(const std::string& text, const std::string& base)
 {
     if (text.empty())

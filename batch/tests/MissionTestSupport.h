@@ -300,6 +300,25 @@ protected:
         return result;
     }
 
+    // The texts of the field of every feature, in reading order.
+    std::vector<std::string> fieldTexts(const std::string& location, const char* field) const
+    {
+        std::vector<std::string> texts;
+        DataStore* store = openStore(location);
+        if (store == nullptr)
+            return texts;
+        const int index = store->GetFeatureSchema()->GetFieldIndex(field);
+        store->ResetReading();
+        while (StoreCore::Feature* feature = store->GetNextFeature()) {
+            const auto& attributes = feature->Attributemap();
+            const char* text = index >= 0 && attributes.find(index) ? attributes.at(index).toString() : nullptr;
+            texts.push_back(text != nullptr ? text : "");
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+        TaskRunner::releaseDataStore(store);
+        return texts;
+    }
+
     // The log lines of this fixture's runs (every ".txt" file of its folder).
     std::string log() const
     {

@@ -461,6 +461,20 @@ private:
     // 98 makes road faces at the crossings of centre lines inside the
     // source polygons.
     static bool ParseGenerHindRoadFaceMission(const MissionElement* mission, const std::string& base);
+    // The polygon group missions read from their tables: 73 merges polygons
+    // with tool, district-index and obstacle layers, 80 turns small parts of
+    // lakes into the centre lines of their rivers.
+    static bool ParsePolygonMergeProcessorMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonMusterSplitterExtMission(const MissionElement* mission, const std::string& base);
+    // Mission 83 from its table: line and polygon symbols drawn for the
+    // features of its source by their attribute values, from a symbol
+    // library file and its symbol entries.
+    static bool ParseGeneralConfigSymbolMission(const MissionElement* mission, const std::string& base);
+    // The centre-line division missions read from their tables: 403
+    // divides polygons along their centre lines into wide areas and lines,
+    // 404 cuts polygons into segments where their centre lines branch.
+    static bool ParsePolygonDivisionMission(const MissionElement* mission, const std::string& base);
+    static bool ParsePolygonSegmentMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

@@ -58,6 +58,11 @@ OutputStoreReference resolveIndexedDataPath(const MissionElement* element, const
 // A layer name read from another element, joined to the base.
 std::string resolveRelativeDataPath(const std::string& name, const std::string& base);
 
+// A file a mission names (a report, a configuration file): relative to the
+// base folder (the folder of a database base) unless absolute, either
+// separator read, written with "/".
+std::string resolveMissionFilePath(const std::string& text, const std::string& base);
+
 // A topology connection string of a mission: a relative one joined to the
 // base as layer names are, an absolute shapefile path without an extension
 // given ".shp" (out/topo names out/topo_node_vel.shp, ...); empty stays

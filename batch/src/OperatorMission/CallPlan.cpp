@@ -532,6 +532,13 @@ void planOutputsByNote(CallPlan& plan, const MissionElement* first)
     }
 }
 
+void planOutputsByNote(CallPlan& plan)
+{
+    plan.outputs.clear();
+    const std::vector<const MissionElement*> outputElements = childElements(plan.paraOut);
+    planOutputsByNote(plan, outputElements.empty() ? nullptr : outputElements.front());
+}
+
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
 {
     plan = CallPlan();

@@ -1388,6 +1388,37 @@ const MissionDescription kReferenceDescriptions[] = {
         "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
         "of its own.",
         "attributes of each input layer element"},
+    {73, "land use", "polygon merge with tool, district and obstacle layers",
+        "Merges the polygons of the `srsDataStore` element of `ParaIn` across their gaps, within the districts of "
+        "the `districtIndexDataStore` layer and never across an `obstacleDataStore` layer, into the first child of "
+        "`ParaOut`, writing each result's group into `DstField`; with `IsSimpleCluster` the polygons are only "
+        "classified into groups. Layers are children of `ParaIn` by their `note`; `ParaIn/Parameter` is required.",
+        kAtParameter},
+    {80, "rivers", "lake parts turned into river centre lines",
+        "Builds one topology of the river layers of `ParaIn/LayersRiver` and the lake layers of `ParaIn/LayersLake` "
+        "(each from its first `FilePath` child on, a `DataSource` after them included); every face of at most "
+        "`PolygonAreaFilter` inside a lake is taken out of the lake and written as centre lines into the river it "
+        "belongs to. Both are changed in place, through copies that replace them only once the run succeeded.",
+        kAtParameter},
+    {83, "roads", "line and polygon symbols by attribute value",
+        "Draws, for the lines of the `srsDataStore` element of `ParaIn`, the library symbols (the file of the "
+        "`configFile` element, relative to the mission's folder unless absolute) that its entries choose by "
+        "`UpDownLineField` value: `ParaIn/Parameter` and every element after it with `SymboldValues` is one "
+        "entry, a `FieldValue` or a `DownFieldValue` and `UpFieldValue` pair of one `EntityField` entity, with its "
+        "symbol `Name` and `Scale` (a child left out keeps the previous entry's). Lines go to the output noted "
+        "`dstDataStore_Line`, polygons to `dstDataStore_Polygon`.",
+        kAtParaIn},
+    {403, "land use", "division along centre lines into areas and lines",
+        "Measures each centre line of every `ParaIn/CentreLineFilePath` against the polygons of the first "
+        "`ParaIn/FilePath` it runs through: a stretch wider than half the `limitAvgWidth` of its `ParaOut/FilePathLine` "
+        "(the one of its position; without the attribute no width is too wide) is written as an area of that width "
+        "into the first `ParaOut/FilePath`, any other stretch as the centre line into its line output.",
+        kAtParameter},
+    {404, "land use", "segments along centre lines",
+        "Cuts the polygons of the first `ParaIn/FilePath` where the centre lines of the `ParaIn/CentreLineFilePath` "
+        "elements that follow one another branch, into the first `ParaOut/FilePath`; `Scale` is the operator's own "
+        "factor, not the map scale.",
+        kAtParameter},
     {1701, "roads", "line linking with nodes",
         "Links the lines of input i with the nodes of the `LinkNode` layer within its `Tolerance`, writing the "
         "node's `LinkNodeField` into `LinkField`, into output i.",

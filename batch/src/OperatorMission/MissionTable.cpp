@@ -130,6 +130,12 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : polygonCutMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : polygonDivisionMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : polygonGroupMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : symbolConfigMissionTables())
+            tables.push_back(table);
         std::sort(tables.begin(), tables.end(),
             [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
         return tables;

@@ -374,6 +374,37 @@ extern const MissionTable kPolygonSelectMission;            // 4
 extern const MissionTable kDataSplitMission;                // 84
 extern const MissionTable kPolygonCutWithLineBufferMission; // 87
 std::vector<const MissionTable*> polygonCutMissionTables();
+// The tables of the centre-line division missions.
+extern const MissionTable kPolygonDivisionMission; // 403
+extern const MissionTable kPolygonSegmentMission;  // 404
+std::vector<const MissionTable*> polygonDivisionMissionTables();
+// The centre-line elements after the first as each of the two reads them
+// (403 every later CentreLineFilePath, 404 those that follow the first
+// directly), and the line outputs planned again after them.
+void planDivisionCentreLines(CallPlan& plan);
+// The tables of the polygon group missions.
+extern const MissionTable kPolygonMergeProcessorMission;    // 73
+extern const MissionTable kPolygonMusterSplitterExtMission; // 80
+std::vector<const MissionTable*> polygonGroupMissionTables();
+// The river and lake layers of 80: the first FilePath child of each role
+// element and every element after it.
+void planMusterSplitLayers(CallPlan& plan);
+// The table of the symbol configuration mission.
+extern const MissionTable kGeneralConfigSymbolMission; // 83
+std::vector<const MissionTable*> symbolConfigMissionTables();
+// One symbol entry of 83: a single value, or a down and an up value
+// (pair), with its symbol's name and scale factor.
+struct SymbolEntryPlan {
+    bool pair = false;
+    std::string fieldValue;
+    std::string upFieldValue;
+    std::string symbolName;
+    double symbolScale = 0.0;
+};
+// The entries of ParaIn/Parameter and every element after it that has
+// SymboldValues, in order; a child an entry leaves out keeps the previous
+// entry's value.
+std::vector<SymbolEntryPlan> planSymbolEntries(const CallPlan& plan);
 // The missions whose handlers came before the frame, in the same shape:
 // read by the mission reference only.
 std::vector<const MissionTable*> legacyMissionTables();

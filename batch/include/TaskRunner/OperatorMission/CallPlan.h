@@ -94,6 +94,9 @@ void planOutputsByNote(CallPlan& plan, const MissionElement* first);
 // LastError.
 bool checkDistinctOutputs(const CallPlan& plan, const std::string& base);
 
+// The outputs planned again, from every child of ParaOut, as above.
+void planOutputsByNote(CallPlan& plan);
+
 // The lists a template list names ("a+b": a, then b).
 std::vector<std::string> templateListNames(const std::string& templateList);
 
