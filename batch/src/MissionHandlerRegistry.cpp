@@ -78,6 +78,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseLineSelectNormalMission", &FunctionsProcessing::ParseLineSelectNormalMission},
         {"ParseDelaunayTrianglesMission", &FunctionsProcessing::ParseDelaunayTrianglesMission},
         {"ParseLineExtendArcMission", &FunctionsProcessing::ParseLineExtendArcMission},
+        {"ParseTopologySelfPreProcessorMission", &FunctionsProcessing::ParseTopologySelfPreProcessorMission},
         {"ParseDataRemovePsudoNodeMission", &FunctionsProcessing::ParseDataRemovePsudoNodeMission},
         {"ParseTopoArcHookerMission", &FunctionsProcessing::ParseTopoArcHookerMission},
         {"ParseTopoArcVerticalResiverMission", &FunctionsProcessing::ParseTopoArcVerticalResiverMission},

@@ -273,6 +273,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaOut` element.",
         "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
         "`ParaIn/Parameter`; the others: its children and those of `ParaIn/Parameter/HigherParameter`"},
+    {70, "topology", "topology pre-processed with error layers",
+        "Reads the line layers of `ParaIn/Layers` into one topology, repairs the doubtful positions between arcs "
+        "(small angles and tiny gaps first) or, with `IsSelfProcess`, of each arc against itself, and writes layer "
+        "k into child k of the `ParaOut` group noted `DstDataStores`, the positions left over into child k of the "
+        "group noted `DstErrorDataStores`.",
+        "children of `ParaIn/Parameter`, which may be left out"},
     {78, "topology", "Delaunay triangles",
         "Triangulates the features of the `ParaIn/Layers` layers and writes the triangles, their vertices or their "
         "edges into the first child of the first `ParaOut` element, made after the first layer that opened; every "

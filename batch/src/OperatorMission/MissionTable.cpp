@@ -64,6 +64,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : arcMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : topologyPreMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : roadMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : roadSurfaceMissionTables())
