@@ -66,6 +66,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParseRoadMeshDensitySelectorMission", &FunctionsProcessing::ParseRoadMeshDensitySelectorMission},
         {"ParseRoadSmallShapeProcessoryMission", &FunctionsProcessing::ParseRoadSmallShapeProcessoryMission},
         {"ParseRoadNetSimplifyMission", &FunctionsProcessing::ParseRoadNetSimplifyMission},
+        {"ParsePointGroupSimplifyMission", &FunctionsProcessing::ParsePointGroupSimplifyMission},
         {"ParseRailSelectMission", &FunctionsProcessing::ParseRailSelectMission},
         {"ParseOverpassRoadSelectMission", &FunctionsProcessing::ParseOverpassRoadSelectMission},
         {"ParseLineSelectWithDistanceMission", &FunctionsProcessing::ParseLineSelectWithDistanceMission},

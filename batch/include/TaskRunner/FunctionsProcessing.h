@@ -422,6 +422,9 @@ private:
     // overpass roads, 94 subsidiary lines by their distance to a main line,
     // 95 reverses lines against reference lines.
     static bool ParseRoadNetSimplifyMission(const MissionElement* mission, const std::string& base);
+    // 1 thins point groups, keeping the points the road networks and the
+    // mission's lists protect.
+    static bool ParsePointGroupSimplifyMission(const MissionElement* mission, const std::string& base);
     static bool ParseRailSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);

@@ -26,6 +26,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "keeping the roads of the `ParaIn/POILayers` points and, with `DiffrenctRegion`, one record per region; "
         "with as many `ParaOut` children as layers every layer is written, otherwise only the simplify layers.",
         "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
+    {1, "roads", "point groups thinned, points near roads and listed features kept",
+        "Thins the points of layer k of `ParaIn/Layers` into child k of `ParaOut` by the layer's `deletePercent` "
+        "(with `MaxLength`, the longest distance within one group) or, with `DiffrenctRegion`, region by region; "
+        "with `NotDeleteFeatures/RoadLimit` the points within its buffers of its road layers are left to the "
+        "point-group thinning along the roads, and the features its `FID` and `SQL` children list per `layerID` "
+        "are written back.",
+        kAtParaIn},
     {3, "roads", "road network thinned by road classes",
         "Mission 0 under its second id: the same settings and outputs.",
         "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},

@@ -66,6 +66,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : topologyPreMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : pointGroupMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : roadMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : roadSurfaceMissionTables())
