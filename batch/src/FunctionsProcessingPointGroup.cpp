@@ -76,14 +76,6 @@ bool pointGroupLayerSettings(const MissionElement* element, PointGroupLayerSetti
     return true;
 }
 
-void pointGroupPlanLayer(CallPlan& plan, const std::string& list, const MissionElement* element)
-{
-    PlannedLayer layer;
-    layer.element = element;
-    layer.role = list;
-    plan.inputs[list].push_back(layer);
-}
-
 // The scratch copy of a layer's unprotected points, removed on every path
 // out.
 class PointGroupScratch {
@@ -174,11 +166,11 @@ bool FunctionsProcessing::ParsePointGroupSimplifyMission(const MissionElement* m
     if (regionLayer == nullptr)
         regionLayer = firstChildElement(region, "DataSource");
     if (regionLayer != nullptr)
-        pointGroupPlanLayer(plan, "region", regionLayer);
+        planExtraLayer(plan, "region", regionLayer);
     const MissionElement* keep = firstChildElement(plan.paraIn, "NotDeleteFeatures");
     const MissionElement* roadLimit = firstChildElement(keep, "RoadLimit");
     for (const MissionElement* road : childElements(firstChildElement(roadLimit, "RoadLayers")))
-        pointGroupPlanLayer(plan, "road", road);
+        planExtraLayer(plan, "road", road);
     const double roadBuffer = maxPointGroupBuffer(firstChildElement(roadLimit, "Paras"));
     OperatorStores stores(plan, base);
     stores.openInputs();

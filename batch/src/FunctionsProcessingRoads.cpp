@@ -66,10 +66,7 @@ const SetterBinding<OverpassSelect>& overpassSetters()
 // its own.
 void roadPlanLayer(CallPlan& plan, const std::string& list, const MissionElement* element)
 {
-    PlannedLayer layer;
-    layer.element = element;
-    layer.role = list;
-    plan.inputs[list].push_back(layer);
+    planExtraLayer(plan, list, element);
 }
 
 // How many output children the mission gives a road group: every child of

@@ -51,10 +51,7 @@ void planRoadNetBlockLayer(CallPlan& plan)
     const MissionElement* style = roadNetBlockStyle(plan);
     if (!roadNetBlockNameIs(style, "FilePath"))
         return;
-    PlannedLayer layer;
-    layer.element = style;
-    layer.role = "block";
-    plan.inputs["block"].push_back(layer);
+    planExtraLayer(plan, "block", style);
 }
 
 void applyRoadNetBlockSettings(const CallPlan& plan, OperatorStores& stores, CartoKernel::RoadNetSimplify& roadNet)

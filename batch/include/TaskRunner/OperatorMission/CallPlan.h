@@ -82,6 +82,10 @@ struct CallPlan {
 // kind, a selection) go to the mission's report.
 bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan);
 
+// Plans one more layer element into the list, after those the walk
+// planned: a layer the table's walk does not reach (a region, a district).
+void planExtraLayer(CallPlan& plan, const std::string& list, const MissionElement* element);
+
 // Refuses, before anything is created, two planned outputs that name one
 // layer: each would replace the other's result. The second is named in
 // LastError.
