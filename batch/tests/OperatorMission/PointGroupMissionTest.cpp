@@ -31,6 +31,9 @@ protected:
         makeLayer("in/p.shp", "p",
             {{51, 1, "near1"}, {49, -1, "near2"}, {300, 300, "far1"}, {310, 300, "far2"}, {320, 300, "far3"}});
         makeLayer("in/q.shp", "q", {{400, 0, "q1"}, {410, 0, "q2"}});
+        makeLayer("in/n.shp", "n", {{51, 1, "near1"}, {49, -1, "near2"}});
+        // A region round the three points apart, half of its points to go.
+        makeLayer("in/region.shp", "region", {{290, 290, "region", "50", 40}});
     }
 
     std::vector<std::string> sorted(const std::string& file) const
@@ -157,6 +160,15 @@ TEST_F(PointGroupMissionTest, LayersAreThinnedIntoTheOutputsOfTheirPlace)
         {"points near roads", "<Layers>" + pointGroupLayer("in/p", "deletePercent=\"0\"")
                 + "</Layers><NotDeleteFeatures>" + roadLimit + "</NotDeleteFeatures>",
             out, {{"o/1.shp", {"far1", "far2", "far3", "near?"}}}},
+        // Every point near a road: none is left for the share, not every one.
+        {"only points near roads", "<Layers>" + pointGroupLayer("in/n", "deletePercent=\"0\"")
+                + "</Layers><NotDeleteFeatures>" + roadLimit + "</NotDeleteFeatures>",
+            out, {{"o/1.shp", {"near?"}}}},
+        // Region by region through a scratch copy of the points apart from the roads.
+        {"regions and roads", "<Layers>" + pointGroupLayer("in/p", "deletePercent=\"0\"")
+                + "</Layers><DiffrenctRegion><FilePath>in/region</FilePath><Field>AUX</Field></DiffrenctRegion>"
+                  "<NotDeleteFeatures>" + roadLimit + "</NotDeleteFeatures>",
+            out, {{"o/1.shp", {"far?", "near?"}}}},
         // A layer that does not open keeps its place: the next writes into its own output.
         {"first layer missing", "<Layers>" + pointGroupLayer("in/none", "") + pointGroupLayer("in/q", "deletePercent=\"0\"")
                 + "</Layers>",
@@ -168,6 +180,17 @@ TEST_F(PointGroupMissionTest, LayersAreThinnedIntoTheOutputsOfTheirPlace)
         for (const auto& written : c.written) {
             std::vector<std::string> got = sorted(written.first);
             std::vector<std::string> expected = written.second;
+            // "near?" stands for one of the points by the crossing, "far?"
+            // for those of the points apart the region's thinning kept.
+            if (std::find(expected.begin(), expected.end(), "far?") != expected.end()) {
+                const auto far = std::count_if(got.begin(), got.end(),
+                    [](const std::string& kind) { return kind.rfind("far", 0) == 0; });
+                EXPECT_TRUE(far >= 1 && far <= 3) << c.label << " " << far;
+                got.erase(std::remove_if(got.begin(), got.end(),
+                              [](const std::string& kind) { return kind.rfind("far", 0) == 0; }),
+                    got.end());
+                got.insert(got.begin(), "far?");
+            }
             if (!expected.empty() && expected.back() == "near?") {
                 ASSERT_EQ(got.size(), expected.size()) << c.label;
                 EXPECT_EQ(got.back().substr(0, 4), "near") << c.label;
