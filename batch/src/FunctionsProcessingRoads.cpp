@@ -15,6 +15,7 @@
 #include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
+#include <TaskRunner/OperatorMission/RoadNetBlockSettings.h>
 
 #include <CartoOps/geometry/LineReverse.h>
 #include <CartoOps/roadnet/LineSelectWithDistance.h>
@@ -65,10 +66,7 @@ const SetterBinding<OverpassSelect>& overpassSetters()
 // its own.
 void roadPlanLayer(CallPlan& plan, const std::string& list, const MissionElement* element)
 {
-    PlannedLayer layer;
-    layer.element = element;
-    layer.role = list;
-    plan.inputs[list].push_back(layer);
+    planExtraLayer(plan, list, element);
 }
 
 // How many output children the mission gives a road group: every child of
@@ -213,6 +211,7 @@ bool FunctionsProcessing::ParseRoadNetSimplifyMission(const MissionElement* miss
     const MissionElement* regionField = firstChildElement(region, "Field");
     if (regionField != nullptr && !childElements(region).empty())
         roadPlanLayer(plan, "region", childElements(region).front());
+    planRoadNetBlockLayer(plan);
     // The removed-arc stores are made after the simplify layers; the set
     // holds on to their plans, so they are in place before it.
     std::vector<PlannedOutput> removedPlans;
@@ -263,6 +262,7 @@ bool FunctionsProcessing::ParseRoadNetSimplifyMission(const MissionElement* miss
     }
     OperatorPtr<RoadNet> roadNet(RoadNet::create());
     RoadNetRecord record = roadNetRecord(plan, simplifyIds);
+    applyRoadNetBlockSettings(plan, stores, *roadNet);
     roadNet->setOutputAll(outputAll);
     for (size_t i : added)
         roadNet->addRoadDataStore(roads[i]);

@@ -441,11 +441,17 @@ private:
     static bool ParseLineSelectNormalMission(const MissionElement* mission, const std::string& base);
     static bool ParseDelaunayTrianglesMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineExtendArcMission(const MissionElement* mission, const std::string& base);
+    // 70 repairs the doubtful positions of a set of line layers and writes
+    // cleaned layers with error layers beside them.
+    static bool ParseTopologySelfPreProcessorMission(const MissionElement* mission, const std::string& base);
     // The road and line missions read from their tables: 0 and 3 thin a
     // road network by road classes, 71 thins rail lines, 90 selects
     // overpass roads, 94 subsidiary lines by their distance to a main line,
     // 95 reverses lines against reference lines.
     static bool ParseRoadNetSimplifyMission(const MissionElement* mission, const std::string& base);
+    // 1 thins point groups, keeping the points the road networks and the
+    // mission's lists protect.
+    static bool ParsePointGroupSimplifyMission(const MissionElement* mission, const std::string& base);
     static bool ParseRailSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseOverpassRoadSelectMission(const MissionElement* mission, const std::string& base);
     static bool ParseLineSelectWithDistanceMission(const MissionElement* mission, const std::string& base);

@@ -60,6 +60,14 @@ std::string CallPlan::text(const std::string& element) const
     return std::string();
 }
 
+void planExtraLayer(CallPlan& plan, const std::string& list, const MissionElement* element)
+{
+    PlannedLayer layer;
+    layer.element = element;
+    layer.role = list;
+    plan.inputs[list].push_back(layer);
+}
+
 std::vector<std::string> listPieces(const std::string& text)
 {
     std::vector<std::string> pieces;

@@ -26,6 +26,13 @@ const MissionDescription kReferenceDescriptions[] = {
         "keeping the roads of the `ParaIn/POILayers` points and, with `DiffrenctRegion`, one record per region; "
         "with as many `ParaOut` children as layers every layer is written, otherwise only the simplify layers.",
         "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
+    {1, "roads", "point groups thinned, points near roads and listed features kept",
+        "Thins the points of layer k of `ParaIn/Layers` into child k of `ParaOut` by the layer's `deletePercent` "
+        "(with `MaxLength`, the longest distance within one group) or, with `DiffrenctRegion`, region by region; "
+        "with `NotDeleteFeatures/RoadLimit` the points within its buffers of its road layers are left to the "
+        "point-group thinning along the roads, and the features its `FID` and `SQL` children list per `layerID` "
+        "are written back.",
+        kAtParaIn},
     {3, "roads", "road network thinned by road classes",
         "Mission 0 under its second id: the same settings and outputs.",
         "children of `ParaIn`; the three tolerances: attributes of `ParaIn/Layers`"},
@@ -273,6 +280,12 @@ const MissionDescription kReferenceDescriptions[] = {
         "`ParaOut` element.",
         "`fuzzyTor`, `intersectTor`, `redundancyVertexTor` and `deletePsudoNode`: attributes of "
         "`ParaIn/Parameter`; the others: its children and those of `ParaIn/Parameter/HigherParameter`"},
+    {70, "topology", "topology pre-processed with error layers",
+        "Reads the line layers of `ParaIn/Layers` into one topology, repairs the doubtful positions between arcs "
+        "(small angles and tiny gaps first) or, with `IsSelfProcess`, of each arc against itself, and writes layer "
+        "k into child k of the `ParaOut` group noted `DstDataStores`, the positions left over into child k of the "
+        "group noted `DstErrorDataStores`.",
+        "children of `ParaIn/Parameter`, which may be left out"},
     {78, "topology", "Delaunay triangles",
         "Triangulates the features of the `ParaIn/Layers` layers and writes the triangles, their vertices or their "
         "edges into the first child of the first `ParaOut` element, made after the first layer that opened; every "

@@ -64,6 +64,10 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : arcMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : topologyPreMissionTables())
+            tables.push_back(table);
+        for (const MissionTable* table : pointGroupMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : roadMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : roadSurfaceMissionTables())

@@ -190,6 +190,12 @@ extern const MissionTable kLineSelectNormalMission;  // 74
 extern const MissionTable kDelaunayTrianglesMission; // 78
 extern const MissionTable kLineExtendArcMission;     // 79
 std::vector<const MissionTable*> arcMissionTables();
+// The table of the topology pre-processing mission.
+extern const MissionTable kTopologyPreProcessorMission; // 70
+std::vector<const MissionTable*> topologyPreMissionTables();
+// The table of the point-group thinning mission.
+extern const MissionTable kPointGroupSimplifyMission; // 1
+std::vector<const MissionTable*> pointGroupMissionTables();
 // The tables of the road and line missions.
 extern const MissionTable kRoadNetSimplifyMission;         // 0
 extern const MissionTable kRoadNetSimplifyAgainMission;    // 3

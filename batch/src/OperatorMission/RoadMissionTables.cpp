@@ -76,6 +76,12 @@ const std::vector<SettingRow> kRoadNetSimplifySettings = {
     {"MainLineStyle", kRoadNetInteger, Narrowing::SignWidened, nullptr, "0"},
     VEL_ROAD_CLASS("IslandLineLentgh", "roads closing islands up to this length go"),
     {"IslandArea", kRoadNetArea, kRoadLinePlain, nullptr, "0"},
+    {"BlockExport/BlockLayerIDs", SettingKind::List, kRoadLinePlain, nullptr, nullptr, SetterTime::Deferred, false,
+        nullptr, "layer numbers, counted as the layers are added", "the layers whose roads are never thinned"},
+    {"BlockExport/Buffer", kRoadNetLength, kRoadLinePlain, nullptr, "0", SetterTime::Deferred, false, nullptr, nullptr,
+        "how far around the district of BlockStyle roads are taken"},
+    {"BlockExport/CutLine", SettingKind::Text, kRoadLinePlain, nullptr, nullptr, SetterTime::Deferred, false, nullptr,
+        "on when missing, empty or \"true\"", "roads are cut at the district's edge"},
 };
 
 #undef VEL_ROAD_CLASS

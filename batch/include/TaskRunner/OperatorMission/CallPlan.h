@@ -88,6 +88,9 @@ bool planMission(const MissionTable& table, const MissionElement* mission, const
 // row's template list; a later element of a role takes the earlier one's
 // place. Elements of other notes are skipped.
 void planOutputsByNote(CallPlan& plan, const MissionElement* first);
+// Plans one more layer element into the list, after those the walk
+// planned: a layer the table's walk does not reach (a region, a district).
+void planExtraLayer(CallPlan& plan, const std::string& list, const MissionElement* element);
 
 // Refuses, before anything is created, two planned outputs that name one
 // layer: each would replace the other's result. The second is named in
