@@ -65,17 +65,7 @@ protected:
     void SetUp() override
     {
         MissionFixture::SetUp();
-        const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/cadastre-cz";
-        if (!exists(source + "/parcely.shp"))
-            return;
-        std::filesystem::create_directory(path("data"));
-        if (kLandUseTreeWindowOnly) {
-            command("ogr2ogr -spat -688860 -1083200 -687840 -1081920 '" + path("data/parcely.shp") + "' '" + source
-                + "/parcely.shp'");
-        } else {
-            copyShapefileSet(source + "/parcely", path("data/parcely"));
-        }
-        m_ready = exists(path("data/parcely.shp"));
+        m_ready = copyCzechParcels(kLandUseTreeWindowOnly);
     }
 
     bool m_ready = false;
