@@ -17,15 +17,15 @@
 namespace MissionTest {
 namespace {
 
-// Under the sanitizers the runs keep to a window by the Rhine north-west of
-// Vaduz.
+// Under the sanitizers the runs keep to a 2 km square of Vaduz, with a few
+// waterways, land-use polygons and some ninety buildings.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_CONFLICT_REAL_DATA_SANITIZED 1
 #endif
 #endif
 #ifdef VEL_CONFLICT_REAL_DATA_SANITIZED
-const char kConflictWindow[] = "-spat 537500 5220000 541500 5224000 ";
+const char kConflictWindow[] = "-spat 539000 5220000 541000 5222000 ";
 #else
 const char kConflictWindow[] = "";
 #endif
