@@ -15,6 +15,7 @@
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/PathHelpers.h>
+#include <TaskRunner/TextHelpers.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
@@ -70,12 +71,12 @@ const SetterBinding<LandUseOp>& landUseSetters()
         {"addLevelAreaEpsilons",
             [](LandUseOp& op, const SettingValue& value) {
                 const TextPair& pair = std::get<TextPair>(value);
-                op.addLevelAreaEpsilons(pair.first.c_str(), std::stod(pair.second));
+                op.addLevelAreaEpsilons(pair.first.c_str(), stringToDouble(pair.second));
             }},
         {"addAreaRatioRange",
             [](LandUseOp& op, const SettingValue& value) {
                 const TextPair& pair = std::get<TextPair>(value);
-                op.addAreaRatioRange(pair.first.c_str(), std::stod(pair.second));
+                op.addAreaRatioRange(pair.first.c_str(), stringToDouble(pair.second));
             }},
         // The key class first, then its neighbour classes.
         {"addFirstMergeNeighborAttribute",
