@@ -10,6 +10,7 @@
 
 #include "OperatorMission/MissionTables.h"
 
+#include <TaskRunner/LibraryFolders.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
@@ -66,7 +67,8 @@ bool fieldCopyEmptyOutputsNameNoInput(const CallPlan& plan, const std::string& b
             continue;
         const PlannedLayer& source = sources[output.templateIndex];
         const OutputStoreReference made = resolveOutputStoreReference(output.element, base, output.index);
-        const OutputStoreReference input = resolveOutputStoreReference(source.element, base, source.index);
+        const OutputStoreReference input =
+            resolveOutputStoreReference(source.element, plan.inputBase.empty() ? base : plan.inputBase, source.index);
         std::error_code error;
         if (!made.layer.empty() && made.layer == input.layer
             && std::filesystem::weakly_canonical(made.path, error) == std::filesystem::weakly_canonical(input.path, error))
@@ -270,6 +272,9 @@ bool FunctionsProcessing::ParseFieldValueCopyMission(const MissionElement* missi
     CallPlan plan;
     if (!planMission(kFieldValueCopyMission, mission, base, plan))
         return false;
+    // Any text but "true" reads the inputs in the batch library's folder.
+    if (plan.text("InputLayerOpenDefault") != "true")
+        plan.inputBase = moduleFolder();
     const auto empty = plan.values.find("OnlyCreateEmptyLayer");
     const bool onlyEmpty = empty != plan.values.end() && std::get<bool>(empty->second);
     if (onlyEmpty && !fieldCopyEmptyOutputsNameNoInput(plan, base))

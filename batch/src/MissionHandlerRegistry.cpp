@@ -22,6 +22,7 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
         {"ParsePolygonCutWithLineMission", &FunctionsProcessingExt::ParsePolygonCutWithLineMission},
         {"ParseRoadBuildingAdjusterMission", &FunctionsProcessingExt::ParseRoadBuildingAdjusterMission},
         {"ParsePolygonAdjusterMission", &FunctionsProcessingExt::ParsePolygonAdjusterMission},
+        {"ParseDataLandUseMerge", &FunctionsProcessingExt::ParseDataLandUseMerge},
         {"ParsePointPolygonConflictSolverMission", &FunctionsProcessingExt::ParsePointPolygonConflictSolverMission},
         {"ParsePointPolylineConflictSolverMission", &FunctionsProcessingExt::ParsePointPolylineConflictSolverMission},
         {"ParseRoadConflictSolverMission", &FunctionsProcessingExt::ParseRoadConflictSolverMission},

@@ -31,17 +31,7 @@ protected:
     void SetUp() override
     {
         MissionFixture::SetUp();
-        const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/cadastre-cz";
-        if (!exists(source + "/parcely.shp"))
-            return;
-        std::filesystem::create_directory(path("data"));
-        if (kAttributeWindowOnly) {
-            command("ogr2ogr -spat -688860 -1083200 -687840 -1081920 '" + path("data/parcely.shp") + "' '" + source
-                + "/parcely.shp'");
-        } else {
-            copyShapefileSet(source + "/parcely", path("data/parcely"));
-        }
-        m_ready = true;
+        m_ready = copyCzechParcels(kAttributeWindowOnly);
     }
 
 

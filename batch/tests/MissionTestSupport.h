@@ -360,6 +360,25 @@ protected:
 
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }
 
+    // Copies the shared Czech parcels into data/parcely.shp of this
+    // fixture's folder; with windowOnly (the sanitizer builds) only the
+    // parcels that meet the south-west quarter of the layer. False only when
+    // the shared data is missing: a copy that fails shows in the test.
+    bool copyCzechParcels(bool windowOnly)
+    {
+        const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/cadastre-cz";
+        if (!exists(source + "/parcely.shp"))
+            return false;
+        std::filesystem::create_directory(path("data"));
+        if (windowOnly) {
+            command("ogr2ogr -spat -688860 -1083200 -687840 -1081920 '" + path("data/parcely.shp") + "' '" + source
+                + "/parcely.shp'");
+        } else {
+            copyShapefileSet(source + "/parcely", path("data/parcely"));
+        }
+        return true;
+    }
+
     // Copies the files of a shapefile set (".shp", ".shx", ".dbf" and,
     // when there, ".prj" and ".cpg") from one stem to another.
     static void copyShapefileSet(const std::string& from, const std::string& to)

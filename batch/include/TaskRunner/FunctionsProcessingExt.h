@@ -109,6 +109,9 @@ public:
     // Mission 105: a building layer and its hut layers made free of
     // overlaps into the result building layer and the result hut layers.
     static bool ParsePolygonAdjusterMission(const MissionElement* mission, const std::string& base);
+    // Mission 109: the polygons of a land-use layer merged by the class codes
+    // of a level tree kept beside the batch library, into the result layer.
+    static bool ParseDataLandUseMerge(const MissionElement* mission, const std::string& base);
     // Mission 173: the short roads of small-angle road crossings removed
     // and the network repaired, results and errors after their sources.
     static bool ParseRoadCrossIdenifyDeleterMission(const MissionElement* mission, const std::string& base);

@@ -70,6 +70,10 @@ const MissionTable kFieldValueCopyMission = MissionTable{
         {"DstDataStore", "output", "source"},
     },
     {
+        {"InputLayerOpenDefault", SettingKind::Text, Narrowing::None, nullptr, "true", SetterTime::Deferred, false,
+            nullptr, "any text but true counts as false",
+            "false: the input layers' relative paths are read in the batch library's folder instead of the "
+            "mission's; the outputs stay in the mission's"},
         {"OnlyCreateEmptyLayer", SettingKind::Boolean, Narrowing::None, nullptr, "false", SetterTime::Deferred, false,
             nullptr, nullptr,
             "true: the outputs are made empty with their input's fields and the copy does not run; an output that "

@@ -405,6 +405,19 @@ const MissionDescription kReferenceDescriptions[] = {
         "before anything is made, and the run's result is the mission's.",
         "layers: children of `ParaIn` and `ParaOut` by their `note`; settings: children of `ParaIn/Parameter`, "
         "which must be present"},
+    {109, "land use", "land use merged by its class tree",
+        "Merges the polygons of the `srsDataStore` layer by the class codes of their `PropertyFieldName` field, "
+        "as the level tree of the `TreeFile` child allows, into the last `ParaOut` child noted `dstDataStore`; the "
+        "tree file is the `TreeFile` text read in the `leveltrees/` folder beside the batch library (not the "
+        "mission's folder), and a file that is no level tree fails the mission. With bit 32 of `MergeMode`, a "
+        "written `RefScale` and `Scale` below it the layer is copied unmerged. The `MergeIDInfoFieldName` and "
+        "`SrsIDInfoFieldName` text fields are added to the result when it lacks them; `LevelAreaEpsilon` children "
+        "of `MergeAreaEpsilon` (square map millimetres) and `LevelAreaRatioRange` children of `AreaRatioRange` "
+        "set a value for each class code of their `note` list, and each `FirstMergeMap` child of "
+        "`FirstMergeNeighborAttribute` the neighbour classes of its `note` list for the class of its text.",
+        "layers and the tree file: children of `ParaIn` and `ParaOut` by their `note`, a layer named twice counting "
+        "with its last; settings: children of `ParaIn/Parameter`, the values of `MergeAreaEpsilon` and "
+        "`AreaRatioRange` in their `value` attributes"},
     {103, "land use", "polygon merge by class",
         "Merges the polygons of the `srsDataStore` layers that share their `classField` value and lie within "
         "`BufferDis` of each other, never across an `obstacleDataStore` layer, within the regions of the "

@@ -114,6 +114,8 @@ const std::vector<const MissionTable*>& missionTables()
             tables.push_back(table);
         for (const MissionTable* table : buildingRefineMissionTables())
             tables.push_back(table);
+        for (const MissionTable* table : landUseMergeMissionTables())
+            tables.push_back(table);
         for (const MissionTable* table : buildingRoadMissionTables())
             tables.push_back(table);
         for (const MissionTable* table : buildingPatternMissionTables())

@@ -116,6 +116,9 @@ std::vector<const MissionTable*> polygonRecFilterMissionTables();
 extern const MissionTable kRoadBuildingAdjusterMission; // 104
 extern const MissionTable kPolygonAdjusterMission;      // 105
 std::vector<const MissionTable*> buildingRefineMissionTables();
+// The table of the land-use merge by class tree mission.
+extern const MissionTable kDataLandUseMergeMission; // 109
+std::vector<const MissionTable*> landUseMergeMissionTables();
 
 // The tables of the field value missions.
 extern const MissionTable kFieldValueCopyMission;        // 214

@@ -48,6 +48,7 @@ void OperatorStores::release(StoreCore::DataStore*& store)
 
 void OperatorStores::openInputs()
 {
+    const std::string& inputBase = m_plan.inputBase.empty() ? m_base : m_plan.inputBase;
     for (const auto& entry : m_plan.inputs) {
         DataStoreList& stores = m_inputs[entry.first];
         for (const PlannedLayer& layer : entry.second) {
@@ -60,7 +61,7 @@ void OperatorStores::openInputs()
                 stores.push_back(store);
                 continue;
             }
-            openIndexedMissionInputStore(layer.element, store, m_base, layer.index);
+            openIndexedMissionInputStore(layer.element, store, inputBase, layer.index);
             if (store != nullptr) {
                 ++operatorStoresHeld;
             } else {

@@ -58,6 +58,10 @@ struct CallPlan {
     const MissionElement* paraOut = nullptr;
     const MissionElement* parameter = nullptr;
     std::map<std::string, std::vector<PlannedLayer>> inputs;
+    // The folder the input layers' relative paths are joined to; empty: the
+    // mission's base. A handler whose setting asks for another folder names
+    // it here before any store opens; outputs always join the mission's base.
+    std::string inputBase;
     std::vector<PlannedOutput> outputs;
     // Made while the settings are read, then after the outputs exist.
     std::vector<PlannedCall> immediateCalls;
