@@ -118,10 +118,12 @@ void handBlockFrameLayers(BlockOperator& op, const OperatorStores& stores, const
     }
 }
 
-const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
+// The settings the direction groups and the parallel strokes share: their
+// topology, their strokes and their boundary arcs.
+template <class Op>
+SetterBinding<Op> roadArcGroupSetters()
 {
-    using Op = RefineOps::DataPolylineDirGroup;
-    static const SetterBinding<Op> kSetters = {
+    return {
         {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
         {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
         {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
@@ -147,6 +149,12 @@ const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
         {"setParallelDistrictCount", bindSetter<Op, std::uint64_t>(&Op::setParallelDistrictCount)},
         {"setIdentifyFieldName", bindTextSetter<Op>(&Op::setIdentifyFieldName)},
     };
+}
+
+const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
+{
+    static const SetterBinding<RefineOps::DataPolylineDirGroup> kSetters
+        = roadArcGroupSetters<RefineOps::DataPolylineDirGroup>();
     return kSetters;
 }
 
@@ -731,33 +739,11 @@ bool arcEndOutputsMatchInputs(const CallPlan& plan)
 const SetterBinding<RefineOps::DataPolylineStrokeGroup>& strokeGroupSetters()
 {
     using Op = RefineOps::DataPolylineStrokeGroup;
-    static const SetterBinding<Op> kSetters = {
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setRestuctEntity", bindSetter<Op, bool>(&Op::setRestuctEntity)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setTopoProcessType", bindSetter<Op, int>(&Op::setTopoProcessType)},
-        {"addNameFields", bindTextSetter<Op>(&Op::addNameFields)},
-        {"addSubNameField", bindTextSetter<Op>(&Op::addSubNameField)},
-        {"setImportTopoConnectionString", bindTextSetter<Op>(&Op::setImportTopoConnectionString)},
-        {"setExportTopoConnectionString", bindTextSetter<Op>(&Op::setExportTopoConnectionString)},
-        {"setBendRatio", bindSetter<Op, double>(&Op::setBendRatio)},
-        {"setAngleDiffEpsilon", bindSetter<Op, double>(&Op::setAngleDiffEpsilon)},
-        {"setInterValMaxDis", bindSetter<Op, double>(&Op::setInterValMaxDis)},
-        {"setInterValDis", bindSetter<Op, double>(&Op::setInterValDis)},
-        {"setStepNumber", bindSetter<Op, std::uint64_t>(&Op::setStepNumber)},
-        {"setMultiParallelMode", bindSetter<Op, unsigned char>(&Op::setMultiParallelMode)},
-        {"setStrokeLength", bindSetter<Op, double>(&Op::setStrokeLength)},
-        {"setBoundaryArcAreaRatio", bindSetter<Op, double>(&Op::setBoundaryArcAreaRatio)},
-        {"setBoundaryArcLengthRatio", bindSetter<Op, double>(&Op::setBoundaryArcLengthRatio)},
-        {"setBoundaryStrokeLength", bindSetter<Op, double>(&Op::setBoundaryStrokeLength)},
-        {"setBoundaryStepNumber", bindSetter<Op, std::uint64_t>(&Op::setBoundaryStepNumber)},
-        {"setProcessMode", bindSetter<Op, std::uint64_t>(&Op::setProcessMode)},
-        {"setParallelDistrictCount", bindSetter<Op, std::uint64_t>(&Op::setParallelDistrictCount)},
-        {"setIdentifyFieldName", bindTextSetter<Op>(&Op::setIdentifyFieldName)},
-    };
+    static const SetterBinding<Op> kSetters = [] {
+        SetterBinding<Op> setters = roadArcGroupSetters<Op>();
+        setters.emplace("setMultiParallelMode", bindSetter<Op, unsigned char>(&Op::setMultiParallelMode));
+        return setters;
+    }();
     return kSetters;
 }
 
