@@ -6,6 +6,12 @@
 // scale of 2. Removing the stubs leaves the trunk a chain through pseudo
 // nodes that grows with the field: three times the stubs should cost
 // about three times as much. The topology is laid untimed before each run.
+//
+// Release, a shared machine, 300 / 1,000 / 3,000 / 10,000 junctions:
+//   chains copied on each walk and join   3.7  16.0  74.9  554 ms
+//   chains read in place, joined in place 3.5  13.2  46.2  149 ms
+// What is left spreads over the candidate queue, the kept verdicts' hash
+// tables and the topology's own removals; no member holds more than 7 %.
 
 #include <RefineKernel/Skeleton/SkeletonDangleRoutines.h>
 
