@@ -46,6 +46,15 @@
 // that are already planar) and in its own passes, which the peer's one
 // walk does not have; isolated rivers on the waterways spend theirs in the
 // extension, not in the trees.
+//
+// After a removal batch of a quarter of the arcs or more left the arc index
+// by its marks and one packing (same machine, busier, 3 rounds):
+//   pass       comb 10k   comb 100k  growth  tree d16   waterways 1x 4x 16x
+//   TouchMain  9.8        11.4       17.4    14.2       35   34   28
+// The deletions fell from 22 % to 15 % of the pass; the build of the
+// result topology (the intersection run, node linking and duplicate step
+// over arcs copied from a planar topology) is 45 % of it, and the peer has
+// nothing like it.
 
 #include "../common/IsolatedRivers.h"
 #include "../common/RiverTrees.h"

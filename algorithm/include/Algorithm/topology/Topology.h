@@ -820,6 +820,8 @@ private:
     // when the arc lies in it (see MergedFace); null otherwise, and then the
     // face is searched for.
     NetPolygon* mergedFaceHolding(const TopoArc* arc, const TopoUpdateInfo& info);
+    // Whether every arc is non-null, marked as indexed and in the arc list.
+    bool allInArcList(const AlgorithmVectorT<TopoArc*>& arcs) const;
     // updateInsertArc with the end nodes that a modification's removal left
     // in the topology (see heldEndNodeAt), or none.
     TopoUpdateInfo insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio,
@@ -1105,6 +1107,9 @@ private:
     // Set between beginArcBatch() and endArcBatch(): while the index is
     // pending, arcs entering or leaving it only have their mark changed.
     bool m_arcBatch = false;
+    // Set while a removal batch whose arcs were all found in the arc list
+    // runs in an arc batch: its arcs leave the pending index by their marks.
+    bool m_removalBatchMembers = false;
     // While the index is pending, a step that reorders the arc list keeps
     // the old order here for the packing (every arc in it still alive); the
     // step owns the array, which is emptied once the index no longer waits.

@@ -18,6 +18,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_set>
 
@@ -62,13 +63,14 @@ bool takesPart(const TopoArc* arc, bool loose)
     return isolated || startDegree >= 2 || endDegree >= 2;
 }
 
-// The arcs reached from the arc by a depth-first walk over the spokes of the
-// end nodes of every arc taken; the arc itself when it takes part.
-std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
+// The arcs reached from the starts by a depth-first walk over the spokes of
+// the end nodes of every start and every arc taken; each start when it
+// takes part. What takes part does not change while the walk runs, so one
+// walk from all the starts reaches what walks from each would together.
+template <class Starts>
+std::vector<TopoArc*> connectedArcsFrom(const Starts& starts, bool loose)
 {
     std::vector<TopoArc*> connected;
-    if (start == nullptr)
-        return connected;
     // Tables of their own rather than node-based sets: a walk round an
     // inserted arc meets a few dozen arcs, and each of those asked the heap
     // for a node.
@@ -80,10 +82,13 @@ std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
             if (node != nullptr && seenNodes.insert(node))
                 stack.push_back(node);
     };
-    seenArcs.insert(start);
-    if (takesPart(start, loose))
-        connected.push_back(start);
-    reach(start);
+    for (TopoArc* start : starts) {
+        if (start == nullptr)
+            continue;
+        if (seenArcs.insert(start) && takesPart(start, loose))
+            connected.push_back(start);
+        reach(start);
+    }
     while (!stack.empty()) {
         TopoNode* node = stack.back();
         stack.pop_back();
@@ -95,6 +100,13 @@ std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
         }
     }
     return connected;
+}
+
+// The arcs reached from the arc; the arc itself when it takes part.
+std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
+{
+    const std::array<TopoArc*, 1> starts{{start}};
+    return connectedArcsFrom(starts, loose);
 }
 
 // Search flags saved before a local retrace and put back afterwards.
@@ -433,8 +445,9 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
         if (!tracesItself(arc))
             saveIslandFlags(saved, face, arc);
     } else {
-        for (TopoArc* near : connected)
-            saved.saveAll(connectedArcs(near, true));
+        // One walk from every arc met: a walk from each of them in turn
+        // went over the whole connected network once per arc.
+        saved.saveAll(connectedArcsFrom(connected, true));
     }
     saved.clear();
 

@@ -39,6 +39,11 @@ using TopologyListEdit::assignFrom;
 
 namespace {
 
+// Removed arcs leave the arc index by one packing of the arcs that stay
+// when they are at least this share of the arcs held, as inserted ones
+// enter it.
+const std::size_t kBatchedRemovalShareDivisor = 4;
+
 // Replaces a side that names the old face by the new one, on both sides.
 void replaceSide(TopoArc* arc, const NetPolygon* old, NetPolygon* replacement)
 {
@@ -218,6 +223,21 @@ TopoUpdateInfo Topology::updateDeleteArc(TopoArc* arc, bool psudoNode)
 
 // An arc belongs to this topology when this topology's index holds it;
 // every arc of the arc list is indexed, and only those.
+bool Topology::allInArcList(const AlgorithmVectorT<TopoArc*>& arcs) const
+{
+    std::unordered_set<const TopoArc*> wanted;
+    wanted.reserve(arcs.size());
+    for (const TopoArc* arc : arcs) {
+        if (arc == nullptr || !arc->m_indexRect.indexed)
+            return false;
+        wanted.insert(arc);
+    }
+    std::size_t found = 0;
+    for (const TopoArc* arc : m_arcs)
+        found += arc != nullptr && wanted.count(arc) != 0 ? 1 : 0;
+    return found == wanted.size();
+}
+
 bool Topology::isArcInTopology(const TopoArc* arc)
 {
     if (arc == nullptr || !arc->m_indexRect.indexed)
@@ -232,6 +252,12 @@ bool Topology::takeArcOutOfTopologyIndex(TopoArc* arc)
 {
     if (arc == nullptr || !arc->m_indexRect.indexed)
         return false;
+    if (m_arcBatch && m_arcIndexPending && m_removalBatchMembers) {
+        // A removal batch has found its arcs in the list: the mark is all
+        // the emptied tree holds of them.
+        arc->m_indexRect.indexed = false;
+        return true;
+    }
     ensureArcIndex();
     if (m_arcIndexSuspended) {
         if (!m_arcTree.holdsEntered(arc->m_indexRect.min, arc->m_indexRect.max, arc))
@@ -837,6 +863,26 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     if (unlistedScope.outermost)
         m_unlistedIslands = &ownUnlisted;
     const std::unordered_set<const IslandPolygon*>& unlisted = *m_unlistedIslands;
+    // A batch of at least a quarter of the arcs held leaves the arc index
+    // by one packing of the arcs that stay, when next needed, rather than
+    // one tree removal each; only arcs found in the list are taken so.
+    const bool batch = !m_arcBatch && arcs.size() * kBatchedRemovalShareDivisor >= getTopoArcsSize() &&
+                       allInArcList(arcs);
+    if (batch) {
+        beginArcBatch();
+        m_removalBatchMembers = m_arcBatch;
+    }
+    struct RemovalBatchScope {
+        Topology& topology;
+        const bool began;
+        ~RemovalBatchScope()
+        {
+            if (began && topology.m_removalBatchMembers) {
+                topology.m_removalBatchMembers = false;
+                topology.endArcBatch();
+            }
+        }
+    } removalBatch{*this, batch};
     for (TopoArc* arc : arcs) {
         TopoUpdateInfo one;
         if (!removeArcAndRepair(arc, false, one, &deferred, psudoNode ? &ends : nullptr))
@@ -850,6 +896,10 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     }
     if (unlistedScope.outermost)
         m_unlistedIslands = nullptr;
+    if (removalBatch.began && m_removalBatchMembers) {
+        m_removalBatchMembers = false;
+        endArcBatch();
+    }
     // One pass over each list for the whole batch.
     takeMembersOutOfList(m_arcs, m_arcHoles, deferred.arcs);
     takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, deferred.polygons);

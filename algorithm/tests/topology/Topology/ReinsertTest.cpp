@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -189,5 +190,84 @@ TEST(TopologyReinsert, CopiesOfHeldArcsLeaveTheTopologyAsItWas)
         edited->updateArcPostProcess(info);
         expectConsistent(*edited);
         EXPECT_EQ(reinsertDescription(*edited), expected);
+    }
+}
+
+namespace {
+
+// A river field: a stem along y = 0 with a confluence at every whole x, each
+// tributary two reaches up to y = 2, and every fifth one braided by a
+// channel bent through (x + 0.4, 0.5) beside its lower reach, the one ring
+// (and face) of its own. Faces built.
+std::unique_ptr<Topology> reinsertRiverField(int confluences)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    int id = 0;
+    for (int i = 0; i < confluences; ++i) {
+        const double x = i;
+        addLine(*topology, {{x, 0}, {x + 1, 0}}, id++);
+        addLine(*topology, {{x, 0}, {x, 1}}, id++);
+        addLine(*topology, {{x, 1}, {x, 2}}, id++);
+        if (i % 5 == 0)
+            addLine(*topology, {{x, 0}, {x + 0.4, 0.5}, {x, 1}}, id++);
+    }
+    topology->buildTopoPolygon();
+    return topology;
+}
+
+std::uint64_t reinsertDigest(const std::vector<std::string>& lines)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::string& line : lines) {
+        for (const char c : line + "\n") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+} // namespace
+
+// The put-back of a river source check: the upper reach of every third
+// tributary and every other braid channel taken out, then copies of them
+// inserted again in one batch (below the share that rebuilds every face).
+// Each copy lies in no face, and the ring closing round it reaches the
+// whole network: the topology is the one recorded when every arc the walk
+// met had the network walked again from it, on a small and a medium field.
+TEST(TopologyReinsert, PutBackOutsideEveryFaceAsRecorded)
+{
+    const struct {
+        const char* name;
+        int confluences;
+        std::uint64_t digest;
+    } cases[] = {
+        {"field of 20 confluences", 20, 4651615270430634661ull},
+        {"field of 120 confluences", 120, 3140077169499270112ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Topology> topology = reinsertRiverField(c.confluences);
+        AlgorithmVectorT<TopoArc*> out;
+        std::vector<TopoArc*> copies;
+        for (TopoArc* arc : topology->getTopoArcs()) {
+            const bool upper = arc->getStartPoint().getY() == 1 && arc->getEndPoint().getY() == 2;
+            const bool braid = arc->getPointsCount() == 3;
+            const int at = static_cast<int>(arc->getStartPoint().getX());
+            if ((upper && at % 3 == 0) || (braid && at % 10 == 0)) {
+                out.push_back(arc);
+                copies.push_back(TopoArc::createArc(arc->getLineString()->clone(), true));
+                copies.back()->setID(arc->getID());
+            }
+        }
+        topology->updateDeleteArc(out, false);
+        AlgorithmVectorT<TopoArc*> back;
+        for (TopoArc* copy : copies)
+            back.push_back(copy);
+        TopoUpdateInfo added = topology->updateInsertArc(back, true, 0.2);
+        topology->updateArcPostProcess(added);
+        expectConsistent(*topology);
+        const std::vector<std::string> lines = reinsertDescription(*topology);
+        EXPECT_EQ(reinsertDigest(lines), c.digest);
     }
 }

@@ -520,3 +520,70 @@ TEST(TopologyRemoval, PseudoNodeJoinStaysAtTheRemovedArcsEnds)
         EXPECT_NE(arc->getEndNode(), nullptr);
     }
 }
+
+// A removal batch of at least a quarter of the arcs held takes its arcs out
+// of the arc index by their marks and packs the index once, from the arcs
+// that stay: the lists, the faces, every arc search and a later insertion
+// are those of the same arcs removed one at a time (each a tree removal).
+// An arc of another topology in the batch sends it the tree's way: that
+// arc stays where it is.
+TEST(TopologyRemoval, QuarterBatchLeavesTheIndexAsOneRemovalAtATime)
+{
+    const struct {
+        const char* name;
+        std::vector<int> ids;
+        bool foreign;
+    } cases[] = {
+        {"seven sides, inner and outer, and the dangle", {7, 10, 0, 25, 16, 13, 24}, false},
+        {"every other arc", {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}, false},
+        {"the outer ring's sides", {0, 2, 4, 18, 20, 22, 1, 3, 5, 19, 21, 23}, false},
+        {"seven sides and an arc of another topology", {7, 10, 0, 25, 16, 13, 24}, true},
+    };
+    const Envelope windows[] = {Envelope(0, 0, 5, 5), Envelope(0.5, 0.5, 1.5, 1.5), Envelope(2, 2, 4.5, 4.5),
+                                Envelope(0, 0, 0.2, 3)};
+    auto searched = [](Topology& topology, const Envelope& window) {
+        std::vector<int> ids;
+        for (const TopoArc* arc : topology.searchTopoArcs(window))
+            ids.push_back(arc->getID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // Without pseudo-node joins, which a batch makes once after all its
+    // removals.
+    const bool psudoNode = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology batched;
+        Topology single;
+        Topology other;
+        buildGrid(batched);
+        buildGrid(single);
+        TopoArc* foreign = addLine(other, {{0, 0}, {1, 0}}, 0);
+        AlgorithmVectorT<TopoArc*> batch;
+        for (int id : c.ids)
+            batch.push_back(arcWithId(batched, id));
+        if (c.foreign)
+            batch.push_back(foreign);
+        TopoUpdateInfo all = batched.updateDeleteArc(batch, psudoNode);
+        EXPECT_EQ(all.removedArcs->size(), c.ids.size());
+        for (int id : c.ids) {
+            AlgorithmVectorT<TopoArc*> one;
+            one.push_back(arcWithId(single, id));
+            single.updateDeleteArc(one, psudoNode);
+        }
+        EXPECT_EQ(listsOf(batched), listsOf(single));
+        for (const Envelope& window : windows)
+            EXPECT_EQ(searched(batched, window), searched(single, window));
+        EXPECT_EQ(other.getTopoArcsSize(), 1u);
+        EXPECT_EQ(foreign->getStartNode(), other.getTopoNodes()[0]);
+        EXPECT_EQ(searched(other, windows[0]), std::vector<int>{0});
+        for (Topology* topology : {&batched, &single}) {
+            TopoUpdateInfo added =
+                topology->updateInsertArc(TopoArc::createArc(line({{0.5, 0.5}, {2.5, 2.5}}), true), psudoNode);
+            topology->updateArcPostProcess(added);
+        }
+        EXPECT_EQ(listsOf(batched), listsOf(single));
+        for (const Envelope& window : windows)
+            EXPECT_EQ(searched(batched, window), searched(single, window));
+    }
+}

@@ -214,9 +214,17 @@ double cacWalkedChainLength(const Algorithm::AlgorithmVectorT<TopoArc*>& chain, 
     double sum = 0.0;
     for (const TopoArc* a : chain)
         sum += arcLineLength(a);
+    return cacWalkedChainLength(sum, chain.back(), chainEnd, minus, triangulation, tolerance);
+}
+
+double cacWalkedChainLength(double lineLength, const TopoArc* last, const TopoNode* chainEnd, bool minus,
+                            const Algorithm::DelaunayTopology* triangulation, double tolerance)
+{
+    const double sum = lineLength;
+    if (!chainEnd)
+        return 0.0;
     if (!minus || spokeCount(chainEnd) <= 2)
         return sum;
-    const TopoArc* last = chain.back();
     if (!last || last->getPointsCount() < 2)
         return sum;
     const Point& next = last->getPoint(nextVertexIndex(last, chainEnd));

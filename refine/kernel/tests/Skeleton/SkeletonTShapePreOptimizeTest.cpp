@@ -246,13 +246,13 @@ TEST(SkeletonTShapePreOptimize, ThreeShortDanglesLoseTheOneOppositeTheStraightes
 // junction), at every third a stub of the same length south as well, and
 // every fifth stub forking at its end into two twigs of 5 (three short
 // dangles at one node once the stub is gone).
-std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
+std::vector<SkeletonTest::Corners> tShapeStubFieldAt(int junctions, double spacing)
 {
     std::vector<SkeletonTest::Corners> lines;
     for (int i = 0; i <= junctions; ++i)
-        lines.push_back({{30.0 * i, 0.0}, {30.0 * (i + 1), 0.0}});
+        lines.push_back({{spacing * i, 0.0}, {spacing * (i + 1), 0.0}});
     for (int i = 1; i <= junctions; ++i) {
-        const double x = 30.0 * i;
+        const double x = spacing * i;
         const double north = 6.0 + 2.0 * (i % 4);
         lines.push_back({{x, 0.0}, {x, north}});
         if (i % 3 == 0)
@@ -263,6 +263,19 @@ std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
         }
     }
     return lines;
+}
+
+std::vector<SkeletonTest::Corners> tShapeStubField(int junctions)
+{
+    return tShapeStubFieldAt(junctions, 30.0);
+}
+
+// The field with junctions 30.1 apart: trunk pieces whose lengths differ in
+// their last bits, so that a chain's length depends on the order its
+// pieces are added in.
+std::vector<SkeletonTest::Corners> tShapeSkewedStubField(int junctions)
+{
+    return tShapeStubFieldAt(junctions, 30.1);
 }
 
 // A spine along y = 0 with a junction every 30 and ends 30 beyond the
@@ -327,7 +340,8 @@ SkeletonTest::OwnedGeometry tShapeBulgedBand(int bulges)
 // nodes and triangle boxes they read; the stub fields of 300 in mode 9 and
 // of 1,000 before each candidate's verdict was kept between removals, and
 // that of 3,000 before the chains through pseudo nodes were kept and joined
-// across removals).
+// across removals; the skewed fields before the kept chains were read in
+// place and joined without copying).
 TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
 {
     const struct {
@@ -348,6 +362,11 @@ TEST(SkeletonTShapePreOptimize, RemovalOrderAsBefore)
          "fd5e5c2e3bdb977d"},
         {"stub field of 3,000, mode 12 (left out of the sanitizer build)", tShapeStubField, 3000, 12,
          "d98331fdd0d3868a"},
+        {"skewed stub field of 40, mode 12", tShapeSkewedStubField, 40, 12, "cde1ecd398367dec"},
+        {"skewed stub field of 1,000, mode 12 (left out of the sanitizer build)", tShapeSkewedStubField, 1000, 12,
+         "1c15fb27de05346b"},
+        {"skewed stub field of 1,000, mode 9 (left out of the sanitizer build)", tShapeSkewedStubField, 1000, 9,
+         "e43af0cb17c19d5d"},
         {"fork spine of 12, mode 0", tShapeForkSpine, 12, 0, "44b3fd924147f451"},
         {"fork spine of 12, mode 8: junction stubs", tShapeForkSpine, 12, 8, "6530f25ec4c87aad"},
         {"fork spine of 12, mode 12", tShapeForkSpine, 12, 12, "bd3081c626954724"},

@@ -28,6 +28,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,8 +140,9 @@ protected:
     VoidNamePairs m_voidNames;
     TopoArcVector m_resultArcs;
     std::size_t m_passes;
-    // The arcs finished in the current pass.
-    TopoArcSet m_listed;
+    // The arcs finished in the current pass; only asked whether it holds
+    // an arc, so a hash set serves.
+    std::unordered_set<const Algorithm::TopoArc*> m_listed;
 };
 
 } // namespace HydroKernel

@@ -79,6 +79,10 @@ double cacDangleChainLength(const Algorithm::TopoArc* arc, bool minus,
 double cacWalkedChainLength(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& chain,
                             const Algorithm::TopoNode* chainEnd, bool minus,
                             const Algorithm::DelaunayTopology* triangulation, double tolerance);
+// The same for a chain whose line lengths, summed in walk order, are
+// lineLength and whose last arc is last.
+double cacWalkedChainLength(double lineLength, const Algorithm::TopoArc* last, const Algorithm::TopoNode* chainEnd,
+                            bool minus, const Algorithm::DelaunayTopology* triangulation, double tolerance);
 
 // The candidate that continues the reference arc through the node most
 // nearly straight; of two candidates both roughly square to it, the longer

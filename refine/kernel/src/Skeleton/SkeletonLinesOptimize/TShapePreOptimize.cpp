@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -168,15 +169,170 @@ void regroupArcs(const TShapeArcList& arcs, RestrictDangleGroups& groups)
     collectRestrictDangles(arcs, groups);
 }
 
+// A sum of non-negative terms that knows when its order does not matter:
+// when every term is a multiple of one power of two and the total stays
+// below 2^52 of them, every partial sum in any order is a double, so the
+// sum is exact and equals the one added term by term in any order.
+class TShapeOrderFreeSum {
+public:
+    void add(double term)
+    {
+        m_sum += term;
+        note(term);
+    }
+    void add(const TShapeOrderFreeSum& other)
+    {
+        m_sum += other.m_sum;
+        m_exact = m_exact && other.m_exact;
+        m_grid = std::min(m_grid, other.m_grid);
+    }
+    // Takes out a term that was added; the grid of the rest is no coarser.
+    void remove(double term) { m_sum -= term; }
+    double sum() const { return m_sum; }
+    bool exact() const { return m_exact && (m_sum == 0.0 || m_sum <= std::ldexp(1.0, 52 + m_grid)); }
+
+private:
+    void note(double term)
+    {
+        if (!(term >= 0.0) || !std::isfinite(term)) {
+            m_exact = false;
+            return;
+        }
+        if (term == 0.0)
+            return;
+        int exponent = 0;
+        const double mantissa = std::frexp(term, &exponent);
+        std::uint64_t bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+        int low = exponent - 53;
+        while ((bits & 1u) == 0) {
+            bits >>= 1;
+            ++low;
+        }
+        m_grid = std::min(m_grid, low);
+    }
+
+    double m_sum = 0.0;
+    // The lowest set bit of the terms, as a power of two (none: very high).
+    int m_grid = 1 << 20;
+    bool m_exact = true;
+};
+
+// A chain through pseudo nodes kept by the removal loop: its arcs from one
+// end node to the other with their line lengths, and their length sum.
+struct TShapeKeptChain {
+    std::deque<std::pair<TopoArc*, double>> links;
+    const TopoNode* from = nullptr;
+    const TopoNode* to = nullptr;
+    TShapeOrderFreeSum lengths;
+
+    void pushBack(TopoArc* arc)
+    {
+        const double length = arcLineLength(arc);
+        links.emplace_back(arc, length);
+        lengths.add(length);
+    }
+    void pushFront(TopoArc* arc, double length)
+    {
+        links.emplace_front(arc, length);
+        lengths.add(length);
+    }
+    void pushBack(TopoArc* arc, double length)
+    {
+        links.emplace_back(arc, length);
+        lengths.add(length);
+    }
+};
+
+// A walk's chain as its callers read it: the arcs a fresh walk listed, or a
+// kept chain read in place from one end. The length sums add in walk order
+// unless the order cannot change them, so each equals the fresh walk's.
+class TShapeChainRead {
+public:
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return m_kept ? m_kept->links.size() : m_arcs.size(); }
+    TopoArc* front() const { return at(0); }
+    TopoArc* back() const { return at(size() - 1); }
+    TopoArc* at(std::size_t k) const
+    {
+        if (!m_kept)
+            return m_arcs[k];
+        return (m_forward ? m_kept->links[k] : m_kept->links[m_kept->links.size() - 1 - k]).first;
+    }
+    // The fresh walk's list, to append to.
+    TShapeArcList& arcs() { return m_arcs; }
+    void readKept(const TShapeKeptChain& chain, bool forward)
+    {
+        m_kept = &chain;
+        m_forward = forward;
+    }
+    // The line lengths summed in walk order.
+    double lineLengths() const
+    {
+        if (!m_kept) {
+            double sum = 0.0;
+            for (const TopoArc* arc : m_arcs)
+                sum += arcLineLength(arc);
+            return sum;
+        }
+        if (m_kept->lengths.exact())
+            return m_kept->lengths.sum();
+        double sum = 0.0;
+        const std::size_t n = m_kept->links.size();
+        for (std::size_t k = 0; k < n; ++k)
+            sum += lengthAt(k);
+        return sum;
+    }
+    // cacWalkedChainLength of the chain.
+    double walkedLength(const TopoNode* chainEnd, bool minus, const Algorithm::DelaunayTopology* triangulation,
+                        double tolerance) const
+    {
+        if (!m_kept)
+            return cacWalkedChainLength(m_arcs, chainEnd, minus, triangulation, tolerance);
+        return cacWalkedChainLength(lineLengths(), back(), chainEnd, minus, triangulation, tolerance);
+    }
+    // cacDangleArcsLength of the chain (minus and straight set). The arcs
+    // inside a kept chain have two-spoke nodes at both ends, where the
+    // dangle length is the line length.
+    double dangleLengths(const Algorithm::DelaunayTopology* triangulation, double tolerance) const
+    {
+        if (!m_kept)
+            return cacDangleArcsLength(m_arcs, true, triangulation, tolerance, true);
+        const std::size_t n = m_kept->links.size();
+        const double first = cacDangleArcLength(front(), true, triangulation, tolerance, true);
+        const double last = cacDangleArcLength(back(), true, triangulation, tolerance, true);
+        TShapeOrderFreeSum inside = m_kept->lengths;
+        inside.remove(lengthAt(0));
+        inside.remove(lengthAt(n - 1));
+        inside.add(first);
+        inside.add(last);
+        if (m_kept->lengths.exact() && inside.exact())
+            return inside.sum();
+        double sum = first;
+        for (std::size_t k = 1; k + 1 < n; ++k)
+            sum += lengthAt(k);
+        return sum + last;
+    }
+
+private:
+    double lengthAt(std::size_t k) const
+    {
+        return (m_forward ? m_kept->links[k] : m_kept->links[m_kept->links.size() - 1 - k]).second;
+    }
+
+    TShapeArcList m_arcs;
+    const TShapeKeptChain* m_kept = nullptr;
+    bool m_forward = true;
+};
+
 // The chain from the spoke away from the node; the node where it ends.
 // walk(arc, node, chain) is TopoArcDelete::cacFalseLinkNode or a form of it
 // that keeps its chains.
 template <class Walk>
-TopoNode* tShapeChainAway(TopoArc* spoke, const TopoNode* node, TShapeArcList& chain, Walk walk)
+TopoNode* tShapeChainAway(TopoArc* spoke, const TopoNode* node, TShapeChainRead& chain, Walk walk)
 {
     const TopoNode* far = spokeFarNode(spoke, node);
     if (far == node) {
-        chain.push_back(spoke);
+        chain.arcs().push_back(spoke);
         return const_cast<TopoNode*>(node);
     }
     return walk(spoke, far, chain);
@@ -191,24 +347,16 @@ void tShapeLinkDangleArcs(TopoNode* node, const TopoArc* arc, TShapeArcList& out
     for (TopoArc* spoke : node->getArcSpokes()) {
         if (!spoke || spoke == arc)
             continue;
-        TShapeArcList chain;
+        TShapeChainRead chain;
         walk(spoke, spokeFarNode(spoke, node), chain);
         if (!chain.empty() && isTShapeDangle(chain.back()))
             out.push_back(chain.back());
     }
 }
 
-TopoNode* tShapeWalkAfresh(const TopoArc* arc, const TopoNode* node, TShapeArcList& chain)
+TopoNode* tShapeWalkAfresh(const TopoArc* arc, const TopoNode* node, TShapeChainRead& chain)
 {
-    return TopoArcDelete::cacFalseLinkNode(arc, node, chain);
-}
-
-double tShapeLineLengths(const TShapeArcList& arcs)
-{
-    double sum = 0.0;
-    for (const TopoArc* arc : arcs)
-        sum += arcLineLength(arc);
-    return sum;
+    return TopoArcDelete::cacFalseLinkNode(arc, node, chain.arcs());
 }
 
 void markTShapeRestrictPoints(Algorithm::Topology& topology, const std::vector<Point*>& points)
@@ -697,39 +845,36 @@ private:
 // chain whose ends keep some other count of spokes goes back unchanged.
 // Only chains of two arcs or more between two distinct nodes that are no
 // pseudo nodes, without closed arcs, are kept: any other walk is done
-// afresh, so each answer is the walk's own.
+// afresh, so each answer is the walk's own. A walk reads a kept chain in
+// place, and a join adds the shorter chain's arcs to the longer one's ends,
+// so that a removal costs the arcs it takes and the shorter sides of its
+// joins rather than the length of every chain it touches.
 class TShapeChainMemo {
-    typedef std::vector<TopoArc*> ChainArcs;
-
 public:
     // TopoArcDelete::cacFalseLinkNode(arc, node, out).
-    TopoNode* walk(const TopoArc* arc, const TopoNode* node, TShapeArcList& out)
+    TopoNode* walk(const TopoArc* arc, const TopoNode* node, TShapeChainRead& out)
     {
         if (!arc || !node || arc->getStartNode() == arc->getEndNode() ||
             (arc->getStartNode() != node && arc->getEndNode() != node))
-            return TopoArcDelete::cacFalseLinkNode(arc, node, out);
+            return TopoArcDelete::cacFalseLinkNode(arc, node, out.arcs());
         const TopoNode* from = spokeFarNode(arc, node);
         auto known = m_ends.find(EndKey(arc, from));
         if (known != m_ends.end()) {
-            const Chain& chain = m_chains.at(known->second);
-            if (chain.from == from) {
-                for (TopoArc* link : chain.arcs)
-                    out.push_back(link);
-                return const_cast<TopoNode*>(chain.to);
-            }
-            for (auto link = chain.arcs.rbegin(); link != chain.arcs.rend(); ++link)
-                out.push_back(*link);
-            return const_cast<TopoNode*>(chain.from);
+            const TShapeKeptChain& chain = m_chains.at(known->second);
+            const bool forward = chain.from == from;
+            out.readKept(chain, forward);
+            return const_cast<TopoNode*>(forward ? chain.to : chain.from);
         }
-        const std::size_t before = out.size();
-        TopoNode* end = TopoArcDelete::cacFalseLinkNode(arc, node, out);
-        if (out.size() - before >= 2) {
-            Chain chain;
-            for (std::size_t k = before; k < out.size(); ++k)
-                chain.arcs.push_back(out[k]);
+        TShapeArcList& arcs = out.arcs();
+        const std::size_t before = arcs.size();
+        TopoNode* end = TopoArcDelete::cacFalseLinkNode(arc, node, arcs);
+        if (arcs.size() - before >= 2) {
+            TShapeKeptChain chain;
+            for (std::size_t k = before; k < arcs.size(); ++k)
+                chain.pushBack(arcs[k]);
             chain.from = from;
             chain.to = end;
-            if (isKeepable(chain))
+            if (isWalked(chain))
                 keep(std::move(chain));
         }
         return end;
@@ -761,7 +906,9 @@ public:
             }
         }
     }
-    // After it, with the arcs it removed.
+    // After it, with the arcs it removed. A removal takes whole chains, so
+    // a chain whose end arcs stay keeps every arc and every pseudo node
+    // inside it: only its ends and the nodes it is joined at are checked.
     void afterRemoval(const TShapeArcList& removedArcs)
     {
         if (removedArcs.size() != m_removalSize) {
@@ -774,34 +921,33 @@ public:
             return;
         }
         const std::unordered_set<const TopoArc*> removed(removedArcs.begin(), removedArcs.end());
-        std::vector<Chain> kept;
-        for (Chain& chain : m_taken) {
-            if (removed.count(chain.arcs.front()) == 0 && removed.count(chain.arcs.back()) == 0)
+        std::vector<TShapeKeptChain> kept;
+        for (TShapeKeptChain& chain : m_taken) {
+            if (removed.count(chain.links.front().first) == 0 && removed.count(chain.links.back().first) == 0)
                 kept.push_back(std::move(chain));
         }
         m_taken.clear();
+        std::unordered_map<EndKey, std::size_t, EndKeyHash> keptEnds;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            keptEnds.emplace(EndKey(kept[k].links.front().first, kept[k].from), k);
+            keptEnds.emplace(EndKey(kept[k].links.back().first, kept[k].to), k);
+        }
         std::vector<bool> used(kept.size(), false);
-        // The kept chain, or a single arc, that leaves the node by the spoke.
-        auto away = [&](TopoArc* spoke, const TopoNode* node, Chain& out) {
-            for (std::size_t k = 0; k < kept.size(); ++k) {
-                const Chain& chain = kept[k];
-                if (used[k])
-                    continue;
-                if (chain.from == node && chain.arcs.front() == spoke) {
-                    out = chain;
-                    used[k] = true;
-                    return true;
-                }
-                if (chain.to == node && chain.arcs.back() == spoke) {
-                    out = Chain{ChainArcs(chain.arcs.rbegin(), chain.arcs.rend()), chain.to, chain.from};
-                    used[k] = true;
-                    return true;
-                }
+        // The kept chain, or a single arc held in `single`, that leaves the
+        // node by the spoke.
+        auto away = [&](TopoArc* spoke, const TopoNode* node, TShapeKeptChain& single) -> TShapeKeptChain* {
+            auto known = keptEnds.find(EndKey(spoke, node));
+            if (known != keptEnds.end() && !used[known->second]) {
+                used[known->second] = true;
+                return &kept[known->second];
             }
             if (spoke->getStartNode() == spoke->getEndNode() || spokeCount(spokeFarNode(spoke, node)) == 2)
-                return false;
-            out = Chain{ChainArcs{spoke}, node, spokeFarNode(spoke, node)};
-            return true;
+                return nullptr;
+            single = TShapeKeptChain();
+            single.pushBack(spoke);
+            single.from = node;
+            single.to = spokeFarNode(spoke, node);
+            return &single;
         };
         for (const TopoNode* node : m_left) {
             if (spokeCount(node) != 2)
@@ -810,28 +956,31 @@ public:
             TopoArc* second = node->getArcSpokes()[1];
             if (!first || !second || first == second)
                 continue;
-            Chain a;
-            Chain b;
-            if (!away(first, node, a) || !away(second, node, b))
+            TShapeKeptChain singleA;
+            TShapeKeptChain singleB;
+            TShapeKeptChain* a = away(first, node, singleA);
+            if (!a)
                 continue;
-            Chain joined{ChainArcs(a.arcs.rbegin(), a.arcs.rend()), a.to, b.to};
-            joined.arcs.insert(joined.arcs.end(), b.arcs.begin(), b.arcs.end());
-            if (isKeepable(joined))
-                keep(std::move(joined));
+            TShapeKeptChain* b = away(second, node, singleB);
+            if (!b)
+                continue;
+            const TopoNode* farA = farEnd(*a, node);
+            const TopoNode* farB = farEnd(*b, node);
+            if (!farA || !farB || farA == farB || spokeCount(farA) == 2 || spokeCount(farB) == 2)
+                continue;
+            TShapeKeptChain* big = a->links.size() >= b->links.size() ? a : b;
+            TShapeKeptChain* small = big == a ? b : a;
+            joinAt(*big, *small, node);
+            keep(std::move(*big));
         }
         for (std::size_t k = 0; k < kept.size(); ++k) {
-            if (!used[k] && isKeepable(kept[k]))
+            if (!used[k] && endsKept(kept[k]))
                 keep(std::move(kept[k]));
         }
         m_left.clear();
     }
 
 private:
-    struct Chain {
-        ChainArcs arcs;
-        const TopoNode* from = nullptr;
-        const TopoNode* to = nullptr;
-    };
     typedef std::pair<const TopoArc*, const TopoNode*> EndKey;
     struct EndKeyHash {
         std::size_t operator()(const EndKey& key) const
@@ -840,29 +989,54 @@ private:
         }
     };
 
-    // Ends that are no pseudo nodes and the arcs joined node to node
-    // through pseudo nodes only, as the walk would give them today.
-    static bool isKeepable(const Chain& chain)
+    static const TopoNode* farEnd(const TShapeKeptChain& chain, const TopoNode* node)
     {
-        if (chain.arcs.size() < 2 || !chain.from || !chain.to || chain.from == chain.to ||
-            spokeCount(chain.from) == 2 || spokeCount(chain.to) == 2)
+        return chain.from == node ? chain.to : chain.from;
+    }
+    // Adds the arcs of `small`, from the node out, to the end of `big` at
+    // the node.
+    static void joinAt(TShapeKeptChain& big, const TShapeKeptChain& small, const TopoNode* node)
+    {
+        const bool outward = small.from == node;
+        const std::size_t n = small.links.size();
+        const bool atBack = big.to == node;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::pair<TopoArc*, double>& link = small.links[outward ? k : n - 1 - k];
+            if (atBack)
+                big.pushBack(link.first, link.second);
+            else
+                big.pushFront(link.first, link.second);
+        }
+        (atBack ? big.to : big.from) = farEnd(small, node);
+    }
+    // Two distinct ends that are no pseudo nodes.
+    static bool endsKept(const TShapeKeptChain& chain)
+    {
+        return chain.links.size() >= 2 && chain.from && chain.to && chain.from != chain.to &&
+               spokeCount(chain.from) != 2 && spokeCount(chain.to) != 2;
+    }
+    // Those ends and the arcs joined node to node through pseudo nodes
+    // only, as the walk would give them today.
+    static bool isWalked(const TShapeKeptChain& chain)
+    {
+        if (!endsKept(chain))
             return false;
         const TopoNode* at = chain.from;
-        for (std::size_t k = 0; k < chain.arcs.size(); ++k) {
-            const TopoArc* arc = chain.arcs[k];
+        for (std::size_t k = 0; k < chain.links.size(); ++k) {
+            const TopoArc* arc = chain.links[k].first;
             if (!arc || arc->getStartNode() == arc->getEndNode() ||
                 (arc->getStartNode() != at && arc->getEndNode() != at))
                 return false;
             at = spokeFarNode(arc, at);
-            if (k + 1 < chain.arcs.size() && spokeCount(at) != 2)
+            if (k + 1 < chain.links.size() && spokeCount(at) != 2)
                 return false;
         }
         return at == chain.to;
     }
-    void keep(Chain chain)
+    void keep(TShapeKeptChain chain)
     {
-        const EndKey first(chain.arcs.front(), chain.from);
-        const EndKey last(chain.arcs.back(), chain.to);
+        const EndKey first(chain.links.front().first, chain.from);
+        const EndKey last(chain.links.back().first, chain.to);
         if (m_ends.count(first) != 0 || m_ends.count(last) != 0)
             return;
         const std::uint64_t id = ++m_next;
@@ -872,18 +1046,18 @@ private:
         m_atNode[chain.to].push_back(id);
         m_chains.emplace(id, std::move(chain));
     }
-    void forget(std::uint64_t id, const Chain& chain)
+    void forget(std::uint64_t id, const TShapeKeptChain& chain)
     {
-        m_ends.erase(EndKey(chain.arcs.front(), chain.from));
-        m_ends.erase(EndKey(chain.arcs.back(), chain.to));
+        m_ends.erase(EndKey(chain.links.front().first, chain.from));
+        m_ends.erase(EndKey(chain.links.back().first, chain.to));
         m_chains.erase(id);
     }
 
-    std::unordered_map<std::uint64_t, Chain> m_chains;
+    std::unordered_map<std::uint64_t, TShapeKeptChain> m_chains;
     std::unordered_map<EndKey, std::uint64_t, EndKeyHash> m_ends;
     // The chains by their end nodes; an id whose chain went is passed over.
     std::unordered_map<const TopoNode*, std::vector<std::uint64_t>> m_atNode;
-    std::vector<Chain> m_taken;
+    std::vector<TShapeKeptChain> m_taken;
     std::vector<const TopoNode*> m_left;
     std::size_t m_removalSize = 0;
     std::uint64_t m_next = 0;
@@ -909,7 +1083,7 @@ struct TShapeVerdictReads {
     // The end arcs' nodes of a chain walked through pseudo nodes: a removal
     // that takes an arc of the chain takes the whole chain it lies in, end
     // nodes included, so they stand for the nodes inside it.
-    void addChainNodes(const TShapeArcList& chain)
+    void addChainNodes(const TShapeChainRead& chain)
     {
         if (chain.empty())
             return;
@@ -1186,7 +1360,7 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
         return TShapeVerdict::Pass;
     reads.addArcNodes(c);
     const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
-    TShapeArcList own;
+    TShapeChainRead own;
     TopoNode* j = attached ? walk(c, attached, own) : nullptr;
     if (own.empty() || !j)
         return TShapeVerdict::Pass;
@@ -1198,11 +1372,11 @@ TShapeVerdict tShapeCandidateVerdict(const SkeletonArcLength& entry, const Restr
     for (TopoArc* spoke : j->getArcSpokes()) {
         if (!spoke)
             continue;
-        TShapeArcList chain;
+        TShapeChainRead chain;
         const TopoNode* end = tShapeChainAway(spoke, j, chain, walk);
         reads.addArcNodes(spoke);
         reads.addChainNodes(chain);
-        const double s = tShapeLineLengths(chain);
+        const double s = chain.lineLengths();
         if (!end || chain.empty() || spokeCount(end) != 1) {
             longs.emplace_back(spoke, s);
             continue;
@@ -1308,17 +1482,17 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         return spokeCount(arc->getStartNode()) == 2 || spokeCount(arc->getEndNode()) == 2;
     };
     TShapeChainMemo chains;
-    auto walk = [&chains](const TopoArc* arc, const TopoNode* node, TShapeArcList& chain) {
+    auto walk = [&chains](const TopoArc* arc, const TopoNode* node, TShapeChainRead& chain) {
         return chains.walk(arc, node, chain);
     };
     // cacDangleChainLength through the kept chains.
     auto chainLength = [&](TopoArc* arc) {
         if (!arc || !arc->getLineString() || !touchesPseudo(arc))
             return cacDangleChainLength(arc, true, triangulation, tolerance);
-        TShapeArcList chain;
+        TShapeChainRead chain;
         const TopoNode* through = spokeCount(arc->getStartNode()) == 2 ? arc->getStartNode() : arc->getEndNode();
         const TopoNode* chainEnd = walk(arc, through, chain);
-        return cacWalkedChainLength(chain, chainEnd, true, triangulation, tolerance);
+        return chain.walkedLength(chainEnd, true, triangulation, tolerance);
     };
     TShapeCandidateQueue candidates;
     // Measures that depend only on the arcs and on the spokes at the nodes
@@ -1491,9 +1665,9 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
                 candidates.second(arc) = *known;
                 continue;
             }
-            TShapeArcList chain;
+            TShapeChainRead chain;
             walk(arc, through, chain);
-            const double value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            const double value = chain.dangleLengths(triangulation, tolerance);
             TShapeVerdictReads read;
             read.addChainNodes(chain);
             chainLengths.add(arc, value, read.nodes);
