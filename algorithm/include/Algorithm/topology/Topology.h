@@ -461,6 +461,11 @@ public:
     void setOutlineSpliceCheck(bool check) { m_checkOutlineSplices = check; }
     std::size_t getOutlineSplices() const { return m_outlineSplices; }
     std::size_t getOutlineSpliceMismatches() const { return m_outlineSpliceMismatches; }
+    // An inserted arc with a free end closes no ring, and its placement
+    // reads no other arc's search flag, so the flags of the network round
+    // it are not saved. With the full walk on (for tests), they are saved
+    // and put back as for any other arc.
+    void setFreeEndFullWalk(bool full) { m_freeEndFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1062,6 +1067,7 @@ private:
     // While a modification inserts its new arc: what its removal merged.
     const MergedFace* m_mergedFace = nullptr;
     bool m_checkOutlineSplices = false;
+    bool m_freeEndFullWalk = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

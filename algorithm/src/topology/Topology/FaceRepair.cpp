@@ -209,6 +209,19 @@ bool tracesItself(const TopoArc* arc)
            arc->getSearchFlag() != SearchFlag_Pending;
 }
 
+// Whether the walk from the arc finds no ring whatever the flags of the
+// arcs round it: an open arc with an end no other arc meets (or with an end
+// on no node). The walk gives up at such an end before it reads any flag
+// but the arc's own.
+bool tracesNothing(const TopoArc* arc)
+{
+    const TopoNode* start = arc->getStartNode();
+    const TopoNode* end = arc->getEndNode();
+    if (start == nullptr || end == nullptr)
+        return true;
+    return start != end && (start->getArcSpokeSize() == 1 || end->getArcSpokeSize() == 1);
+}
+
 } // namespace
 
 // The sides an arc had before a face was made over it.
@@ -293,6 +306,12 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
         const std::vector<TopoArc*> self(1, arc);
         if (!TopologyUtil::hasCommonArc(face, self))
             return false;
+    }
+    // A dangle inside the face, placed without the walk.
+    if (!m_freeEndFullWalk && tracesNothing(arc)) {
+        arc->setSearchFlag(SearchFlag_BothDone);
+        TopologyUtil::setLeftRightPolygon(arc, face);
+        return true;
     }
     SavedFlags saved;
     saved.saveAll(face->getTopoArcs());
@@ -438,6 +457,13 @@ void Topology::eraseFromNetPolygonList(const NetPolygon* polygon)
 
 void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info)
 {
+    // A dangle closes nothing: saving and putting back the flags of the
+    // whole network it hangs from (a walk over a river tree for each
+    // reach put back) would leave every flag as it was.
+    if (!m_freeEndFullWalk && tracesNothing(arc)) {
+        arc->setSearchFlag(SearchFlag_BothDone);
+        return;
+    }
     SavedFlags saved;
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);

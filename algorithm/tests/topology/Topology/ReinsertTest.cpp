@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,5 +270,123 @@ TEST(TopologyReinsert, PutBackOutsideEveryFaceAsRecorded)
         expectConsistent(*topology);
         const std::vector<std::string> lines = reinsertDescription(*topology);
         EXPECT_EQ(reinsertDigest(lines), c.digest);
+    }
+}
+
+namespace {
+
+// A random spanning tree of a lattice of width x height points one apart,
+// grown by a depth-first walk from the corner; extra lattice links close
+// that many rings in it, and a frame round it (two apart) puts the whole
+// tree in a face as its island.
+std::unique_ptr<Topology> reinsertRandomTree(unsigned seed, int width, int height, int rings, bool framed)
+{
+    std::mt19937 random(seed);
+    std::unique_ptr<Topology> topology(new Topology());
+    std::vector<char> seen(static_cast<std::size_t>(width * height), 0);
+    std::set<std::pair<int, int> > links;
+    std::vector<int> stack(1, 0);
+    seen[0] = 1;
+    auto neighbours = [&](int at) {
+        std::vector<int> next;
+        const int x = at % width;
+        const int y = at / width;
+        if (x > 0)
+            next.push_back(at - 1);
+        if (x + 1 < width)
+            next.push_back(at + 1);
+        if (y > 0)
+            next.push_back(at - width);
+        if (y + 1 < height)
+            next.push_back(at + width);
+        return next;
+    };
+    while (!stack.empty()) {
+        std::vector<int> open;
+        for (int next : neighbours(stack.back()))
+            if (seen[static_cast<std::size_t>(next)] == 0)
+                open.push_back(next);
+        if (open.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        const int next = open[random() % open.size()];
+        seen[static_cast<std::size_t>(next)] = 1;
+        links.insert(std::minmax(stack.back(), next));
+        stack.push_back(next);
+    }
+    for (int made = 0; made < rings;) {
+        const int at = static_cast<int>(random() % seen.size());
+        const std::vector<int> next = neighbours(at);
+        if (links.insert(std::minmax(at, next[random() % next.size()])).second)
+            ++made;
+    }
+    int id = 0;
+    for (const std::pair<int, int>& link : links)
+        addLine(*topology,
+                {{double(link.first % width), double(link.first / width)},
+                 {double(link.second % width), double(link.second / width)}},
+                id++);
+    if (framed) {
+        const double x0 = -2;
+        const double y0 = -2;
+        const double x1 = width + 1;
+        const double y1 = height + 1;
+        addLine(*topology, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, id++);
+    }
+    topology->buildTopoPolygon();
+    return topology;
+}
+
+// Every arc of the tree taken out with the given chance, then copies of
+// them put back in one batch; the full walk for free ends on or off.
+std::vector<std::string> reinsertRandomPutBack(unsigned seed, int width, int height, int rings, bool framed,
+                                               bool fullWalk)
+{
+    std::unique_ptr<Topology> topology = reinsertRandomTree(seed, width, height, rings, framed);
+    topology->setFreeEndFullWalk(fullWalk);
+    std::mt19937 random(seed + 1);
+    AlgorithmVectorT<TopoArc*> out;
+    AlgorithmVectorT<TopoArc*> back;
+    for (TopoArc* arc : topology->getTopoArcs()) {
+        if (arc->getStartNode() == arc->getEndNode() || random() % 100 >= 12)
+            continue;
+        out.push_back(arc);
+        back.push_back(TopoArc::createArc(arc->getLineString()->clone(), true));
+        back.back()->setID(arc->getID());
+    }
+    topology->updateDeleteArc(out, false);
+    TopoUpdateInfo added = topology->updateInsertArc(back, true, 0.2);
+    topology->updateArcPostProcess(added);
+    expectConsistent(*topology);
+    return reinsertDescription(*topology);
+}
+
+} // namespace
+
+// Dangles put back skip the walk round their network: on random trees in no
+// face, in a frame's face, and with rings closed in them (faces made and
+// islands joined in the same batch), the topology is the one the full walk
+// makes.
+TEST(TopologyReinsert, FreeEndsPutBackAsTheFullWalkHasThem)
+{
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        int rings;
+        bool framed;
+    } cases[] = {
+        {"tree in no face", 12, 9, 0, false},
+        {"tree in a frame's face", 12, 9, 0, true},
+        {"tree with rings in no face", 14, 10, 6, false},
+        {"tree with rings in a frame's face", 14, 10, 6, true},
+    };
+    for (const auto& c : cases) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            const std::vector<std::string> full = reinsertRandomPutBack(seed, c.width, c.height, c.rings, c.framed, true);
+            EXPECT_EQ(reinsertRandomPutBack(seed, c.width, c.height, c.rings, c.framed, false), full);
+        }
     }
 }
