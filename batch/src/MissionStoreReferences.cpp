@@ -3,6 +3,8 @@
 #include <StoreCore/LastError.h>
 #include <StoreCore/DatabasePath.h>
 
+#include <TaskRunner/MissionReaders.h>
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/PathHelpers.h>
 #include <TaskRunner/TextHelpers.h>
 
@@ -133,6 +135,21 @@ std::string layerElementText(const MissionElement* element)
     if (nameIs(element, "DataSource"))
         return childText(element, "ConnectionString") + ";" + childText(element, "LayerName");
     return elementText(element);
+}
+
+bool layerAttributeNumber(const MissionElement* element, const char* attribute, double& value)
+{
+    const std::string text = getAttributeText(element, attribute);
+    if (text.empty() || text == kMissingText)
+        return false;
+    bool accepted = false;
+    const double number = stringToDouble(text, &accepted);
+    if (!accepted) {
+        MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text + "”不是数字，未用");
+        return false;
+    }
+    value = number;
+    return true;
 }
 
 std::string referenceFileTitle(const std::string& text)

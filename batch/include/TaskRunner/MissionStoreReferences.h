@@ -81,6 +81,11 @@ std::string firstWindowsRootPath(const MissionElement* mission);
 // layer of a data source, as the mission file writes them; "（无）" for none.
 std::string layerElementText(const MissionElement* element);
 
+// The number a layer element's attribute holds. False when the attribute is
+// absent or empty, and, with a warning naming the layer, when it is no
+// number.
+bool layerAttributeNumber(const MissionElement* element, const char* attribute, double& value);
+
 // The text after the last separator, without its extension.
 std::string referenceFileTitle(const std::string& text);
 

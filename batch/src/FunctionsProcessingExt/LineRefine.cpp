@@ -200,15 +200,9 @@ bool topologySmoothLayers(RefineOps::DataTopologySmooth& op, const CallPlan& pla
         if (store == nullptr)
             continue;
         const MissionElement* element = layers[i].element;
-        const std::string epsilon = getAttributeText(element, "epsilon");
-        if (!epsilon.empty() && epsilon != kMissingText) {
-            bool accepted = false;
-            const double value = stringToDouble(epsilon, &accepted);
-            if (accepted)
-                op.addSimplifyEpsilonOfDataStore(store, value);
-            else
-                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 epsilon “" + epsilon + "”不是数字，未用");
-        }
+        double epsilon = 0.0;
+        if (layerAttributeNumber(element, "epsilon", epsilon))
+            op.addSimplifyEpsilonOfDataStore(store, epsilon);
         const std::string note = getAttributeText(element, "note");
         if (note == "commonNoSimplify")
             noSmooth.push_back(store);

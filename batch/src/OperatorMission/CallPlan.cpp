@@ -143,17 +143,10 @@ PlannedLayer planLayer(const InputRoleRow& row, const MissionElement* element, d
             layer.selection = sql;
     }
     if (row.areaAttribute != nullptr) {
-        const std::string text = getAttributeText(element, row.areaAttribute);
-        if (!text.empty() && text != kMissingText) {
-            bool accepted = false;
-            const double value = stringToDouble(text, &accepted);
-            if (accepted) {
-                layer.hasArea = true;
-                layer.area = mapAreaToGround(value, scale);
-            } else {
-                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + row.areaAttribute + " “" + text
-                    + "”不是数字，未用");
-            }
+        double value = 0.0;
+        if (layerAttributeNumber(element, row.areaAttribute, value)) {
+            layer.hasArea = true;
+            layer.area = mapAreaToGround(value, scale);
         }
     }
     return layer;

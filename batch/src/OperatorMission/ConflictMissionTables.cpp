@@ -75,16 +75,10 @@ bool pointConflictLayerSizes(const MissionElement*, CallPlan& plan)
     const std::vector<PlannedLayer>& layers = plan.layers("source");
     for (size_t k = 0; k < layers.size(); ++k) {
         auto own = [&](const char* attribute, double otherwise) {
-            const std::string text = getAttributeText(layers[k].element, attribute);
-            if (text.empty() || text == kMissingText)
+            double value = 0.0;
+            if (!layerAttributeNumber(layers[k].element, attribute, value))
                 return otherwise;
-            bool accepted = false;
-            const double value = ground(stringToDouble(text, &accepted));
-            if (!accepted) {
-                MissionReport::warn("图层 " + layerElementText(layers[k].element) + " 的属性 " + attribute + " “"
-                    + text + "”不是数字，未用");
-                return otherwise;
-            }
+            value = ground(value);
             return value != 0.0 ? value : otherwise;
         };
         const std::string layer = "layer " + std::to_string(k);

@@ -72,15 +72,9 @@ bool linkLineEmptyValues(const MissionElement* parameter, CallPlan& plan)
 
 bool rectangularityLayerEpsilon(const MissionElement* element, const char* attribute, double scale, double& value)
 {
-    const std::string text = getAttributeText(element, attribute);
-    if (text.empty() || text == kMissingText)
+    double number = 0.0;
+    if (!layerAttributeNumber(element, attribute, number))
         return false;
-    bool accepted = false;
-    const double number = stringToDouble(text, &accepted);
-    if (!accepted) {
-        MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text + "”不是数字，未用");
-        return false;
-    }
     value = mapLengthToGround(number, scale);
     return true;
 }
