@@ -49,11 +49,12 @@ const SetterBinding<RefineOps::PointPolygonConflictSolver>& pointPolygonSetters(
     return kSetters;
 }
 
-const SetterBinding<RefineOps::PolylineConflictSolver>& polylineConflictSetters()
+// The settings the line and road conflict solvers share: their topology
+// and their distances.
+template <class Op>
+SetterBinding<Op> lineConflictSetters()
 {
-    using Op = RefineOps::PolylineConflictSolver;
-    static const SetterBinding<Op> kSetters = {
-        {"setSimplifyAcuteAngleEpsilon", bindSetter<Op, double>(&Op::setSimplifyAcuteAngleEpsilon)},
+    return {
         {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
         {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
         {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
@@ -63,35 +64,38 @@ const SetterBinding<RefineOps::PolylineConflictSolver>& polylineConflictSetters(
         {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
         {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
         {"setScale", bindSetter<Op, double>(&Op::setScale)},
-        {"setMode", bindSetter<Op, bool>(&Op::setMode)},
-        {"setEntityField", bindPairSetter<Op>(&Op::setEntityField)},
         {"setNodeFiting", bindSetter<Op, bool>(&Op::setNodeFiting)},
         {"setNodeFitingVal", bindSetter<Op, double>(&Op::setNodeFitingVal)},
-        {"setResFromField", bindTextSetter<Op>(&Op::setResFromField)},
-        {"setResToField", bindTextSetter<Op>(&Op::setResToField)},
-        {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
-        {"setProcessCrossNode", bindSetter<Op, bool>(&Op::setProcessCrossNode)},
     };
+}
+
+const SetterBinding<RefineOps::PolylineConflictSolver>& polylineConflictSetters()
+{
+    using Op = RefineOps::PolylineConflictSolver;
+    static const SetterBinding<Op> kSetters = [] {
+        SetterBinding<Op> setters = lineConflictSetters<Op>();
+        setters.insert({
+            {"setSimplifyAcuteAngleEpsilon", bindSetter<Op, double>(&Op::setSimplifyAcuteAngleEpsilon)},
+            {"setMode", bindSetter<Op, bool>(&Op::setMode)},
+            {"setEntityField", bindPairSetter<Op>(&Op::setEntityField)},
+            {"setResFromField", bindTextSetter<Op>(&Op::setResFromField)},
+            {"setResToField", bindTextSetter<Op>(&Op::setResToField)},
+            {"setAngleEpsilon", bindSetter<Op, double>(&Op::setAngleEpsilon)},
+            {"setProcessCrossNode", bindSetter<Op, bool>(&Op::setProcessCrossNode)},
+        });
+        return setters;
+    }();
     return kSetters;
 }
 
 const SetterBinding<RefineOps::RoadConflictSolver>& roadConflictSetters()
 {
     using Op = RefineOps::RoadConflictSolver;
-    static const SetterBinding<Op> kSetters = {
-        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
-        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
-        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
-        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
-        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
-        {"setSrsDistanceEpsilon", bindSetter<Op, double>(&Op::setSrsDistanceEpsilon)},
-        {"setResDistanceEpsilon", bindSetter<Op, double>(&Op::setResDistanceEpsilon)},
-        {"setDistanceEpsilon", bindSetter<Op, double>(&Op::setDistanceEpsilon)},
-        {"setScale", bindSetter<Op, double>(&Op::setScale)},
-        {"setNodeFiting", bindSetter<Op, bool>(&Op::setNodeFiting)},
-        {"setNodeFitingVal", bindSetter<Op, double>(&Op::setNodeFitingVal)},
-        {"setRestrictLayerCount", bindSetter<Op, int>(&Op::setRestrictLayerCount)},
-    };
+    static const SetterBinding<Op> kSetters = [] {
+        SetterBinding<Op> setters = lineConflictSetters<Op>();
+        setters.emplace("setRestrictLayerCount", bindSetter<Op, int>(&Op::setRestrictLayerCount));
+        return setters;
+    }();
     return kSetters;
 }
 
@@ -140,15 +144,9 @@ double pointPolygonHalfSize(const CallPlan& plan, const MissionElement* element,
         if (call.setter == setter)
             unified = std::get<double>(call.value);
     }
-    const std::string text = getAttributeText(element, attribute);
-    if (plan.scale <= 0.0 || text.empty() || text == kMissingText)
+    double value = 0.0;
+    if (plan.scale <= 0.0 || !layerAttributeNumber(element, attribute, value))
         return unified;
-    bool accepted = false;
-    const double value = stringToDouble(text, &accepted);
-    if (!accepted) {
-        MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + attribute + " “" + text + "”不是数字，未用");
-        return unified;
-    }
     return value * plan.scale * 0.001 * 0.5;
 }
 
@@ -276,15 +274,8 @@ bool FunctionsProcessingExt::ParsePointConflictSolverMission(const MissionElemen
         // No priority of its own (or a negative one): the layer's place
         // among the opened ones.
         double prior = -1.0;
-        const std::string text = getAttributeText(element, "prior");
-        if (!text.empty() && text != kMissingText) {
-            bool accepted = false;
-            prior = stringToDouble(text, &accepted);
-            if (!accepted) {
-                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 prior “" + text + "”不是数字，未用");
-                prior = -1.0;
-            }
-        }
+        if (!layerAttributeNumber(element, "prior", prior))
+            prior = -1.0;
         op->setPrior(entries[i], prior < 0.0 ? static_cast<double>(ordinal)
                                              : static_cast<double>(static_cast<std::uint64_t>(prior)));
         ++ordinal;
@@ -342,16 +333,9 @@ bool FunctionsProcessingExt::ParseRoadConflictSolverMission(const MissionElement
         if (entries[i] == nullptr)
             continue;
         const MissionElement* element = plan.layers("source")[i].element;
-        const std::string text = getAttributeText(element, "layerDistanceEpsilon");
-        if (!text.empty() && text != kMissingText) {
-            bool accepted = false;
-            const double value = stringToDouble(text, &accepted);
-            if (accepted)
-                op->addLayerIDAndDistanceEpsilon(layerId, value);
-            else
-                MissionReport::warn(
-                    "图层 " + layerElementText(element) + " 的属性 layerDistanceEpsilon “" + text + "”不是数字，未用");
-        }
+        double epsilon = 0.0;
+        if (layerAttributeNumber(element, "layerDistanceEpsilon", epsilon))
+            op->addLayerIDAndDistanceEpsilon(layerId, epsilon);
         ++layerId;
     }
     op->setResultLayers(results);
