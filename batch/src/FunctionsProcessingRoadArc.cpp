@@ -158,6 +158,23 @@ const SetterBinding<RefineOps::DataPolylineDirGroup>& dirGroupSetters()
     return kSetters;
 }
 
+// The end of a direction-group or parallel-stroke run: the identify
+// polygon layers handed over, the settings applied, the block loop run, and
+// the identify layers taken back (one may be reopened when its group field
+// is added).
+template <class Op>
+bool runRoadArcGroups(Op& op, OperatorStores& stores, const CallPlan& plan, const DataStoreList& identify,
+    const SetterBinding<Op>& setters, const char* step)
+{
+    for (StoreCore::DataStore* store : identify)
+        op.addIdentifyPolygonDataStore(store);
+    if (!applyCalls(op, setters, plan.deferredCalls))
+        return false;
+    const bool ran = op.process2();
+    stores.adoptOutputs("identify", op.getIdentifyPolygonDataStores());
+    return finishOperatorRun(stores, ran, step);
+}
+
 const SetterBinding<RefineOps::DataDirPolylineSelect>& dirPolylineSetters()
 {
     using Op = RefineOps::DataDirPolylineSelect;
@@ -406,14 +423,7 @@ bool FunctionsProcessing::ParseDataPolylineDirGroupMission(const MissionElement*
     }
     for (const auto& filter : filters)
         groups->addFilterArtificial(filter.first, filter.second.c_str());
-    for (StoreCore::DataStore* store : identify)
-        groups->addIdentifyPolygonDataStore(store);
-    if (!applyCalls(*groups, dirGroupSetters(), plan.deferredCalls))
-        return false;
-    const bool ran = groups->process2();
-    // The block copies may be reopened when their group field is added.
-    stores.adoptOutputs("identify", groups->getIdentifyPolygonDataStores());
-    return finishOperatorRun(stores, ran, "线方向分组");
+    return runRoadArcGroups(*groups, stores, plan, identify, dirGroupSetters(), "线方向分组");
 }
 
 bool FunctionsProcessing::ParseDataDirPolylineSelectMission(const MissionElement* mission, const std::string& base)
@@ -839,14 +849,7 @@ bool FunctionsProcessing::ParseDataPolylineStrokeGroupMission(const MissionEleme
         if (lines[i] != nullptr && getAttributeText(plan.layers("line")[i].element, "select") == "true")
             strokes->addArtificialDataStore(lines[i]);
     }
-    for (StoreCore::DataStore* store : identify)
-        strokes->addIdentifyPolygonDataStore(store);
-    if (!applyCalls(*strokes, strokeGroupSetters(), plan.deferredCalls))
-        return false;
-    const bool ran = strokes->process2();
-    // An identify polygon layer may be reopened when its field is added.
-    stores.adoptOutputs("identify", strokes->getIdentifyPolygonDataStores());
-    return finishOperatorRun(stores, ran, "平行线划分组");
+    return runRoadArcGroups(*strokes, stores, plan, identify, strokeGroupSetters(), "平行线划分组");
 }
 
 bool FunctionsProcessing::ParseDataAuxiRoadRecognizeMission(const MissionElement* mission, const std::string& base)
