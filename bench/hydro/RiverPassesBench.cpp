@@ -59,6 +59,7 @@
 #include "../common/IsolatedRivers.h"
 #include "../common/RiverTrees.h"
 #include "../common/RoundTiming.h"
+#include "PassRounds.h"
 
 #include <HydroKernel/Isolate/IsolateRiver.h>
 #include <HydroKernel/Level/RiverLevel.h>
@@ -90,7 +91,7 @@ using Vel::Algorithm::TopoNode;
 using Vel::Algorithm::Topology;
 using Vel::Geometries::Point;
 
-int g_passRounds = 3;
+int& g_passRounds = BenchPassRounds::rounds();
 
 struct PassesTopologyRelease {
     void operator()(Topology* t) const { Topology::destroyTopology(t); }

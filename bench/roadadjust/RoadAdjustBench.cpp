@@ -30,6 +30,7 @@
 #include <RefineKernel/RoadAdjust/ColliearArcRemove.h>
 
 #include "../arcsnap/ArcSnapGeosSteps.h"
+#include "../common/GeosAuxiRoads.h"
 #include "../common/NamedRoadGrid.h"
 #include "ArcSnap/ShiftedLines.h"
 #include "RoadAdjust/RoadAdjustDetail.h"
@@ -413,12 +414,10 @@ void BM_GeosCollinear(benchmark::State& state)
 // ---- Auxiliary roads ----------------------------------------------------------------------
 
 const std::vector<std::string> kRanked = {"primary", "secondary", "tertiary", "residential", "service"};
-const std::uint64_t kService = 4;
 
 struct AuxiData {
     TopologyPtr topology;
-    // (layer, feature) -> class rank.
-    std::map<std::pair<int, int>, std::uint64_t> codes;
+    BenchAuxiRoads::FeatureCodes codes;
 };
 
 AuxiData& auxiData()
@@ -448,33 +447,6 @@ AuxiData& auxiData()
     return data;
 }
 
-// The candidate pairs of the junction test (a main road running on, a
-// branch of a paired class, names told apart).
-std::set<std::pair<int, int> > candidatePairs(const AuxiData& data)
-{
-    std::set<std::pair<int, int> > pairs;
-    for (const TopoNode* node : data.topology->getTopoNodes()) {
-        if (node->getArcSpokeSize() < 3)
-            continue;
-        std::map<int, int> mains;
-        std::set<int> branches;
-        for (const TopoArc* spoke : node->getArcSpokes()) {
-            const auto code = data.codes.find({spoke->getLayerID(), spoke->getID()});
-            if (code == data.codes.end() || spoke->getNameID() == -1)
-                continue;
-            if (code->second <= 2)
-                ++mains[spoke->getNameID()];
-            if (code->second == kService)
-                branches.insert(spoke->getNameID());
-        }
-        for (const auto& main : mains)
-            for (int branch : branches)
-                if (main.second > 1 && main.first != branch)
-                    pairs.insert({main.first, branch});
-    }
-    return pairs;
-}
-
 void BM_Auxi(benchmark::State& state)
 {
     AuxiData& data = auxiData();
@@ -486,7 +458,7 @@ void BM_Auxi(benchmark::State& state)
     for (const auto& code : data.codes)
         object.addFeatureCode(code.first.first, code.first.second, code.second);
     for (std::uint64_t main : {0, 1, 2})
-        object.addCodePair(main, kService);
+        object.addCodePair(main, BenchAuxiRoads::kService);
     object.setInterValDis(kAuxiInterval);
     std::size_t pairs = 0;
     for (auto _ : state) {
@@ -496,7 +468,7 @@ void BM_Auxi(benchmark::State& state)
         pairs = object.getAuxiPairs().size();
         object.clear();
     }
-    state.counters["candidates"] = static_cast<double>(candidatePairs(data).size());
+    state.counters["candidates"] = static_cast<double>(BenchAuxiRoads::candidatePairs(*data.topology, data.codes).size());
     state.counters["pairs"] = static_cast<double>(pairs);
 }
 
@@ -507,49 +479,11 @@ void BM_GeosAuxi(benchmark::State& state)
         state.SkipWithError("no data");
         return;
     }
-    const std::set<std::pair<int, int> > pairs = candidatePairs(data);
-    // The joined lines of the names, as the recognition joins them.
-    std::map<int, Vel::Algorithm::AlgorithmVectorT<TopoArc*> > arcsOfName;
-    for (TopoArc* arc : data.topology->getTopoArcs())
-        arcsOfName[arc->getNameID()].push_back(arc);
-    std::map<int, Path> joined;
-    for (const auto& pair : pairs)
-        for (int name : {pair.first, pair.second}) {
-            Vel::Algorithm::OwnedGeometry<Vel::Geometries::LineString> line(
-                Vel::Geometries::GeometryFactory::createLineString());
-            Vel::RefineKernel::RoadAdjustDetail::linkArcsToLine(line.get(), arcsOfName[name]);
-            joined[name] = Path(line->getPoints().begin(), line->getPoints().end());
-        }
-    GEOSContextHandle_t h = quietContext();
-    std::map<int, GEOSGeometry*> lines;
-    for (const auto& line : joined)
-        lines[line.first] = ArcSnapBenchGeos::line(h, line.second);
+    BenchAuxiRoads::AuxiPeer peer(*data.topology, data.codes, kAuxiInterval);
     std::size_t kept = 0;
-    for (auto _ : state) {
-        kept = 0;
-        int bufferedName = -1;
-        GEOSGeometry* buffer = nullptr;
-        for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
-            if (buffer == nullptr || bufferedName != pair->first) {
-                GEOSGeom_destroy_r(h, buffer);
-                buffer = GEOSBufferWithStyle_r(h, lines[pair->first], kAuxiInterval, 16, GEOSBUF_CAP_SQUARE,
-                                               GEOSBUF_JOIN_ROUND, 5.0);
-                bufferedName = pair->first;
-            }
-            GEOSGeometry* inside = buffer == nullptr ? nullptr : GEOSIntersection_r(h, lines[pair->second], buffer);
-            double longest = 0.0;
-            const int count = inside == nullptr ? 0 : GEOSGetNumGeometries_r(h, inside);
-            for (int k = 0; k < count; ++k)
-                longest = std::max(longest, geosLength(h, GEOSGetGeometryN_r(h, inside, k)));
-            GEOSGeom_destroy_r(h, inside);
-            kept += longest >= 3.0 * kAuxiInterval;
-        }
-        GEOSGeom_destroy_r(h, buffer);
-    }
-    for (auto& line : lines)
-        GEOSGeom_destroy_r(h, line.second);
-    GEOS_finish_r(h);
-    state.counters["candidates"] = static_cast<double>(pairs.size());
+    for (auto _ : state)
+        kept = peer.run();
+    state.counters["candidates"] = static_cast<double>(peer.candidates());
     state.counters["kept"] = static_cast<double>(kept);
 }
 
