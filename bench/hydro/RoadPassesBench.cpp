@@ -17,7 +17,8 @@
 // its own (so that a copy adds roads, not arcs to the roads of the first),
 // an unnamed road a name of its own. Counters: ours_ms, peer_ms, ratio,
 // and on the grid of 100k growth and peer_growth, the time over that on
-// the grid of 10k when it ran first.
+// the grid of 10k when it ran first. RoadJoin (below): the join of one long
+// road's arcs into its line, ours alone.
 
 #include <RefineKernel/ParallelGroup/PolylineStrokeGroup.h>
 #include <RefineKernel/RoadAdjust/AuxiRoadRecognize.h>
@@ -29,6 +30,7 @@
 #include "../common/TiledRoads.h"
 #include "PassRounds.h"
 
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
@@ -265,6 +267,48 @@ void roadPassArgs(benchmark::internal::Benchmark* bench)
     }
 }
 
+// One road of `legs` arcs along the x axis (a bent vertex in each), made
+// from its middle out so that its first node lies in the middle of it: the
+// join of its arcs into the road line starts there and puts half of them
+// before the line's start. Counter: join_ms, and at the larger size growth
+// over the smaller.
+void RoadJoin(benchmark::State& state)
+{
+    const int legs = static_cast<int>(state.range(0));
+    TopologyPtr topology(Topology::createTopology());
+    for (int k = 0; k < legs; ++k) {
+        const int i = legs / 2 + (k % 2 == 0 ? k / 2 : -(k + 1) / 2);
+        Vel::Geometries::GeoVectorT<Point> points;
+        points.push_back(Point(10.0 * i, 0.0));
+        points.push_back(Point(10.0 * i + 5.0, (i % 2 == 0) ? 1.0 : -1.0));
+        points.push_back(Point(10.0 * (i + 1), 0.0));
+        topology->addLineString(Vel::Geometries::GeometryFactory::createLineString(points), true, k, kRoadLayer, 0, 1);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsPlanarArcs);
+    const Vel::Algorithm::AlgorithmVectorT<TopoArc*> arcs = roadArcs(*topology);
+    std::vector<double> ms;
+    std::size_t points = 0;
+    for (auto _ : state)
+        for (int round = 0; round < BenchPassRounds::rounds(); ++round) {
+            Vel::Algorithm::OwnedGeometry<Vel::Geometries::LineString> line(
+                Vel::Geometries::GeometryFactory::createLineString());
+            const BenchRoundTiming::Clock::time_point start = BenchRoundTiming::Clock::now();
+            Vel::RefineKernel::RoadAdjustDetail::linkArcsToLine(line.get(), arcs);
+            ms.push_back(BenchRoundTiming::millisecondsSince(start));
+            points = line->getPointsCount();
+        }
+    const double join = BenchRoundTiming::median(ms);
+    static double smaller = 0.0;
+    if (legs < 10000)
+        smaller = join;
+    else if (smaller > 0.0)
+        state.counters["growth"] = join / smaller;
+    state.counters["arcs"] = static_cast<double>(arcs.size());
+    state.counters["join_ms"] = join;
+    state.counters["points"] = static_cast<double>(points);
+}
+
 } // namespace
 
 BENCHMARK(RoadPass)->Apply(roadPassArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoadJoin)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -288,6 +288,53 @@ TEST(AuxiRoadRecognizeTest, ArcsJoinIntoOneLineInPathOrder)
     EXPECT_FALSE(RoadAdjustDetail::linkArcsToLine(nullptr, Algorithm::AlgorithmVectorT<TopoArc*>()));
 }
 
+// The joined line as "x y" texts, vertex by vertex. The cases are recorded
+// from the join that reversed the whole line to put an arc before its
+// start: a join that reaches the same line another way must keep every
+// vertex where it was.
+std::string joinedText(Geometries::LineString* line, const std::vector<TopoArc*>& arcs)
+{
+    Algorithm::AlgorithmVectorT<TopoArc*> list;
+    for (TopoArc* arc : arcs)
+        list.push_back(arc);
+    EXPECT_TRUE(RoadAdjustDetail::linkArcsToLine(line, list));
+    std::string text;
+    for (const Geometries::Point& p : line->getPoints())
+        text += (text.empty() ? "" : ",") + std::to_string(static_cast<int>(p.getX())) + " " +
+                std::to_string(static_cast<int>(p.getY()));
+    return text;
+}
+
+TEST(AuxiRoadRecognizeTest, JoinedLinesKeepTheirVertexOrderWhereverTheWalkStarts)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<XY> > legs; // made in this order
+        const char* joined;
+    };
+    const std::vector<Case> cases = {
+        {"a chain made from its middle out, every other leg drawn backwards",
+         {{{30, 0}, {40, 0}}, {{30, 0}, {20, 0}}, {{40, 0}, {50, 1}}, {{10, 0}, {20, 0}}, {{50, 1}, {60, 1}},
+          {{10, 0}, {0, 0}}},
+         "0 0,10 0,10 0,20 0,20 0,30 0,30 0,40 0,40 0,50 1,50 1,60 1"},
+        {"a fork: three legs at one node and a tail on one of them",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 5}}, {{10, 0}, {20, -5}}, {{20, 5}, {30, 5}}},
+         "20 -5,10 0,0 0,10 0,10 0,20 5,20 5,30 5"},
+        {"a ring of four legs and a stem",
+         {{{10, 0}, {10, 10}}, {{0, 0}, {10, 0}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0}}, {{10, 10}, {20, 20}}},
+         "10 10,0 10,0 10,0 0,0 0,10 0,10 0,10 10,10 10,20 20"},
+    };
+    for (const Case& c : cases) {
+        LineFixture roads;
+        std::vector<TopoArc*> arcs;
+        for (const std::vector<XY>& leg : c.legs)
+            arcs.push_back(roads.line(leg, 0));
+        roads.build();
+        Algorithm::OwnedGeometry<Geometries::LineString> line(Geometries::GeometryFactory::createLineString());
+        EXPECT_EQ(c.joined, joinedText(line.get(), arcs)) << c.what;
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel

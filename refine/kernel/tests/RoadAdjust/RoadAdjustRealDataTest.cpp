@@ -12,6 +12,8 @@
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 #include "../ArcSnap/ArcSnapGeos.h"
 #include "../ArcSnap/ShiftedLines.h"
+#include "../Skeleton/SkeletonTestSupport.h"
+#include "RoadAdjust/RoadAdjustDetail.h"
 #include "support/ShapeLayerReader.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,8 +68,9 @@ struct RoadRecord {
     std::string name;
 };
 
-// Every line part of every road (the southern half in a sanitizer build).
-std::vector<RoadRecord> readRoads()
+// Every line part of every road (the southern half in a sanitizer build,
+// unless whole).
+std::vector<RoadRecord> readRoads(bool whole = false)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     std::vector<RoadRecord> roads;
@@ -78,7 +82,7 @@ std::vector<RoadRecord> readRoads()
             roads.push_back({std::vector<Geometries::Point>(line->getPoints().begin(), line->getPoints().end()), i,
                              layer.text(i, "highway"), layer.text(i, "name")});
         }
-    if (kRoadAdjustHalfData && !roads.empty()) {
+    if (kRoadAdjustHalfData && !whole && !roads.empty()) {
         std::vector<double> starts;
         for (const RoadRecord& road : roads)
             starts.push_back(road.points.front().getY());
@@ -385,6 +389,77 @@ TEST(RoadAdjustRealDataTest, CopiesAsideOnTheUpperLayerGo)
     RecordProperty("copies", static_cast<int>(copies));
     RecordProperty("originalsGone", static_cast<int>(originalsGone));
     RecordProperty("copiesLeft", static_cast<int>(copiesLeft.size()));
+}
+
+// The road lines joined from every name's arcs, and the auxiliary pairs at
+// 15 and 30 m, over the whole of the roads in every build: a digest of
+// each vertex's coordinates in line order and of the pairs, recorded from
+// the join that reversed its whole line for every arc it put before the
+// line's start. A join that costs what its arcs hold must give them all
+// vertex for vertex.
+TEST(RoadAdjustRealDataTest, RoadLinesAndAuxiliaryPairsAreTheRecordedOnes)
+{
+    const std::vector<RoadRecord> roads = readRoads(true);
+    if (roads.empty())
+        GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
+    const std::vector<std::string> ranked = {"primary", "secondary", "tertiary", "residential", "service"};
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    topology->setFuzzyTolerance(0.5);
+    std::map<std::string, int> nameIds;
+    std::unique_ptr<AuxiRoadRecognize, void (*)(AuxiRoadRecognize*)> object(
+        AuxiRoadRecognize::create(), [](AuxiRoadRecognize* o) { AuxiRoadRecognize::destroy(o); });
+    for (const RoadRecord& road : roads) {
+        const std::string key = road.name.empty() ? "#" + std::to_string(road.featureId) : road.name;
+        const int nameId = nameIds.emplace(key, static_cast<int>(nameIds.size())).first->second;
+        addLine(topology.get(), road.points, road.featureId, kOriginalLayer, nameId);
+        const auto rank = std::find(ranked.begin(), ranked.end(), road.highway);
+        if (rank != ranked.end())
+            object->addFeatureCode(kOriginalLayer, road.featureId, static_cast<std::uint64_t>(rank - ranked.begin()));
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    for (std::uint64_t main : {0, 1, 2})
+        object->addCodePair(main, 4);
+
+    std::uint64_t lines = 1469598103934665603ull;
+    std::map<int, Algorithm::AlgorithmVectorT<TopoArc*> > arcsOfName;
+    for (TopoArc* arc : topology->getTopoArcs())
+        arcsOfName[arc->getNameID()].push_back(arc);
+    std::size_t longest = 0;
+    for (const auto& name : arcsOfName) {
+        Algorithm::OwnedGeometry<Geometries::LineString> line(Geometries::GeometryFactory::createLineString());
+        ASSERT_TRUE(RoadAdjustDetail::linkArcsToLine(line.get(), name.second));
+        SkeletonTest::digestAdd(lines, static_cast<std::uint64_t>(name.first));
+        SkeletonTest::digestAdd(lines, line->getPointsCount());
+        for (const Geometries::Point& p : line->getPoints()) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            const double px = p.getX();
+            const double py = p.getY();
+            std::memcpy(&x, &px, sizeof x);
+            std::memcpy(&y, &py, sizeof y);
+            SkeletonTest::digestAdd(lines, x);
+            SkeletonTest::digestAdd(lines, y);
+        }
+        longest = std::max(longest, name.second.size());
+    }
+    RecordProperty("names", static_cast<int>(arcsOfName.size()));
+    RecordProperty("mostArcsOfOneName", static_cast<int>(longest));
+    EXPECT_EQ("ce134ca3905973e3", SkeletonTest::digestText(lines));
+
+    std::uint64_t pairs = 1469598103934665603ull;
+    for (double interval : {15.0, 30.0}) {
+        object->setInterValDis(interval);
+        object->setTopology(topology.get());
+        object->setSrsTopoArcs(topology->getTopoArcs());
+        object->process();
+        SkeletonTest::digestAdd(pairs, object->getAuxiPairs().size());
+        for (const AuxiRoadRecognize::NamePair& pair : object->getAuxiPairs()) {
+            SkeletonTest::digestAdd(pairs, static_cast<std::uint64_t>(pair.first));
+            SkeletonTest::digestAdd(pairs, static_cast<std::uint64_t>(pair.second));
+        }
+        object->clear();
+    }
+    EXPECT_EQ("2e6993bdb3762535", SkeletonTest::digestText(pairs));
 }
 
 } // namespace
