@@ -26,21 +26,18 @@ using Algorithm::TopoNode;
 
 namespace {
 
-// Appends the arc's vertices from the node's end: stored order from its
-// start node, reversed from its end node.
-void appendFrom(Geometries::LineString* line, const TopoArc* arc, const TopoNode* node)
+// Appends the arc's vertices from the node's end to the list: stored order
+// from its start node, reversed from its end node.
+void appendFrom(std::vector<Geometries::Point>& to, const TopoArc* arc, const TopoNode* node)
 {
     const Geometries::LineString* own = arc->getLineString();
     if (own == nullptr)
         return;
     const auto& points = own->getPoints();
-    if (arc->getStartNode() == node) {
-        for (const Geometries::Point& p : points)
-            line->appendPoint(p);
-    } else {
-        for (auto p = points.rbegin(); p != points.rend(); ++p)
-            line->appendPoint(*p);
-    }
+    if (arc->getStartNode() == node)
+        to.insert(to.end(), points.begin(), points.end());
+    else
+        to.insert(to.end(), points.rbegin(), points.rend());
 }
 
 } // namespace
@@ -75,6 +72,13 @@ bool linkArcsToLine(Geometries::LineString* line, const Algorithm::AlgorithmVect
     if (nodeArcs.empty())
         return true;
 
+    // An arc that does not continue the line's end goes before its start,
+    // walked from the node: the line reversed, the arc appended and the
+    // line reversed back. The vertices before the start are kept in
+    // reverse order on their own, so that each arc costs its own vertices
+    // rather than the whole line's twice.
+    std::vector<Geometries::Point> before;
+    std::vector<Geometries::Point> after(line->getPoints().begin(), line->getPoints().end());
     Algorithm::TopoSerialSet<TopoNode> visited;
     Algorithm::TopoSerialSet<TopoArc> used;
     std::vector<TopoNode*> stack(1, nodeArcs.begin()->first);
@@ -86,17 +90,24 @@ bool linkArcsToLine(Geometries::LineString* line, const Algorithm::AlgorithmVect
         for (TopoArc* arc : nodeArcs[node]) {
             if (!used.insert(arc).second)
                 continue;
-            const bool turn = line->getPointsCount() != 0 && !(line->getEnd() == node->getPoint());
-            if (turn)
-                line->reverse();
-            appendFrom(line, arc, node);
-            if (turn)
-                line->reverse();
+            // The line ends at the back of after, or with after empty at
+            // the front of before.
+            const bool turn = !after.empty()    ? !(after.back() == node->getPoint())
+                              : !before.empty() ? !(before.front() == node->getPoint())
+                                                : false;
+            appendFrom(turn ? before : after, arc, node);
             TopoNode* far = arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
             if (far != nullptr && visited.count(far) == 0)
                 stack.push_back(far);
         }
     }
+    Geometries::LineString::PointVector& points = line->getPoints();
+    points.clear();
+    points.reserve(before.size() + after.size());
+    for (auto p = before.rbegin(); p != before.rend(); ++p)
+        points.push_back(*p);
+    for (const Geometries::Point& p : after)
+        points.push_back(p);
     return true;
 }
 
