@@ -286,20 +286,14 @@ void RiverPass(benchmark::State& state)
     for (GEOSGeometry* line : restrictLines)
         GEOSGeom_destroy_r(handle, line);
     GEOS_finish_r(handle);
-    const double ours = BenchRoundTiming::median(oursMs);
-    const double peer = BenchRoundTiming::median(peerMs);
+    const double ours = BenchPassRounds::passCounters(state, static_cast<double>(arcs.size()), oursMs, peerMs, figure,
+                                                      static_cast<double>(peerFigure))
+                            .first;
     static std::map<int, double> combTenK;
     if (kind == 0 && size == 10000)
         combTenK[pass] = ours;
     if (kind == 0 && size == 100000 && combTenK.count(pass) != 0 && combTenK[pass] > 0)
         state.counters["growth"] = ours / combTenK[pass];
-    state.counters["arcs"] = static_cast<double>(arcs.size());
-    state.counters["ours_ms"] = ours;
-    state.counters["peer_ms"] = peer;
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0.0;
-    state.counters["figure"] = figure;
-    state.counters["peer_figure"] = static_cast<double>(peerFigure);
-    state.counters["rounds"] = g_passRounds;
     const std::string on = kind == 0   ? "comb " + std::to_string(size)
                            : kind == 1 ? "binary tree depth " + std::to_string(size)
                                        : "waterways x" + std::to_string(size * size);

@@ -19,6 +19,22 @@
 // and on the grid of 100k growth and peer_growth, the time over that on
 // the grid of 10k when it ran first. RoadJoin (below): the join of one long
 // road's arcs into its line, ours alone.
+//
+// The first run (3 rounds, Release, a shared 15-core machine), ours / peer:
+//   pass       grid 10k  grid 100k  growth (peer's)  roads 1x  4x   16x
+//   Strokes    3.0       3.0        9.7-9.9 (9.9)    4.5       4.8  5.3
+//   Auxiliary  4.6       6.0        9.0-9.6 (7.1)    3.2       3.0  3.7
+// Strokes spend 70 % of recognize in the buffer maker (GEOS buffers at 30
+// segments a quadrant where the peer uses 8: 44 %; the self-intersection
+// test and repair of buffers GEOS made: 24 %), 11 % in the prepared
+// intersects and 9 % in the parallel test. The auxiliary roads spend 35 %
+// in the neighbour restriction (the line clip of Clipper where the peer
+// intersects with GEOS), 19 % in the junction walk, 17 % in joining the
+// road lines and 18 % in filling the arc filter; the peer's pairs and
+// joined lines are made before its clock starts.
+// The join of one road of 2,000 and 20,000 arcs begun in its middle took
+// 7.0 and 607 ms (86x) while it reversed the whole line twice for every
+// arc put before its start; keeping those vertices apart, 1.2 and 16 ms.
 
 #include <RefineKernel/ParallelGroup/PolylineStrokeGroup.h>
 #include <RefineKernel/RoadAdjust/AuxiRoadRecognize.h>
@@ -233,8 +249,10 @@ void RoadPass(benchmark::State& state)
             });
     }
     GEOS_finish_r(handle);
-    const double ours = BenchRoundTiming::median(oursMs);
-    const double peer = BenchRoundTiming::median(peerMs);
+    const std::pair<double, double> medians = BenchPassRounds::passCounters(
+        state, static_cast<double>(arcs.size()), oursMs, peerMs, figure, static_cast<double>(peerFigure));
+    const double ours = medians.first;
+    const double peer = medians.second;
     static std::map<int, std::pair<double, double> > gridTenK;
     if (kind == 0 && size < 100)
         gridTenK[pass] = std::make_pair(ours, peer);
@@ -242,15 +260,8 @@ void RoadPass(benchmark::State& state)
         state.counters["growth"] = ours / gridTenK[pass].first;
         state.counters["peer_growth"] = peer / gridTenK[pass].second;
     }
-    state.counters["arcs"] = static_cast<double>(arcs.size());
-    state.counters["ours_ms"] = ours;
-    state.counters["peer_ms"] = peer;
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0.0;
-    state.counters["figure"] = figure;
-    state.counters["peer_figure"] = static_cast<double>(peerFigure);
     if (auxiPeer)
         state.counters["candidates"] = static_cast<double>(auxiPeer->candidates());
-    state.counters["rounds"] = rounds;
     const std::string on =
         kind == 0 ? "street grid " + std::to_string(arcs.size()) : "roads x" + std::to_string(size * size);
     state.SetLabel(std::string(kRoadPassNames[pass]) + " " + on);

@@ -17,6 +17,9 @@
 // each side, and the time per arc at 10x10 over that at 1x1 ("linear").
 // BM_ProcessPhases runs the four phases of process on the same sets and
 // times each.
+// At the default 3 rounds BM_Recognize takes about six minutes: a round of
+// the 10x10 tiling alone is 97 s ours and 20 s the peer's (per arc 1.18x
+// and 1.04x the 1x1 figure), so --rounds=1 or --largest=3 for a quick look.
 
 #include <RefineKernel/ParallelGroup/PolylineStrokeGroup.h>
 
