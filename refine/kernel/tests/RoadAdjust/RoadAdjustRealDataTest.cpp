@@ -173,6 +173,29 @@ std::vector<Geometries::Point> asOneChain(const std::vector<const TopoArc*>& arc
     return used.size() == arcs.size() ? path : std::vector<Geometries::Point>();
 }
 
+// The roads in a topology (fuzzy tolerance 0.5, the planar-arc steps): a
+// name is one road, a road without a name a road of its own. The object
+// gets the classes primary, secondary and tertiary paired with service.
+TopologyPtr namedRoadTopology(const std::vector<RoadRecord>& roads, AuxiRoadRecognize& object)
+{
+    const std::vector<std::string> ranked = {"primary", "secondary", "tertiary", "residential", "service"};
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    topology->setFuzzyTolerance(0.5);
+    std::map<std::string, int> nameIds;
+    for (const RoadRecord& road : roads) {
+        const std::string key = road.name.empty() ? "#" + std::to_string(road.featureId) : road.name;
+        const int nameId = nameIds.emplace(key, static_cast<int>(nameIds.size())).first->second;
+        addLine(topology.get(), road.points, road.featureId, kOriginalLayer, nameId);
+        const auto rank = std::find(ranked.begin(), ranked.end(), road.highway);
+        if (rank != ranked.end())
+            object.addFeatureCode(kOriginalLayer, road.featureId, static_cast<std::uint64_t>(rank - ranked.begin()));
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    for (std::uint64_t main : {0, 1, 2})
+        object.addCodePair(main, 4);
+    return topology;
+}
+
 // For every pair whose auxiliary road is one chain, the longest piece of
 // that chain inside the main road's buffer (square ends, round joins) is at
 // least three intervals by GEOS; two runs give the same pairs. Gives the
@@ -180,24 +203,9 @@ std::vector<Geometries::Point> asOneChain(const std::vector<const TopoArc*>& arc
 void judgeAuxiliaryRoads(const std::vector<RoadRecord>& roads, double interval, std::size_t& pairCount,
                          std::size_t& chains)
 {
-    const std::vector<std::string> ranked = {"primary", "secondary", "tertiary", "residential", "service"};
-    TopologyPtr topology(Algorithm::Topology::createTopology());
-    topology->setFuzzyTolerance(0.5);
-    std::map<std::string, int> nameIds;
     std::unique_ptr<AuxiRoadRecognize, void (*)(AuxiRoadRecognize*)> object(
         AuxiRoadRecognize::create(), [](AuxiRoadRecognize* o) { AuxiRoadRecognize::destroy(o); });
-    // A name is one road; a road without a name is a road of its own.
-    for (const RoadRecord& road : roads) {
-        const std::string key = road.name.empty() ? "#" + std::to_string(road.featureId) : road.name;
-        const int nameId = nameIds.emplace(key, static_cast<int>(nameIds.size())).first->second;
-        addLine(topology.get(), road.points, road.featureId, kOriginalLayer, nameId);
-        const auto rank = std::find(ranked.begin(), ranked.end(), road.highway);
-        if (rank != ranked.end())
-            object->addFeatureCode(kOriginalLayer, road.featureId, static_cast<std::uint64_t>(rank - ranked.begin()));
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
-    for (std::uint64_t main : {0, 1, 2})
-        object->addCodePair(main, 4);
+    const TopologyPtr topology = namedRoadTopology(roads, *object);
     object->setInterValDis(interval);
 
     const auto recognize = [&]() {
@@ -402,23 +410,9 @@ TEST(RoadAdjustRealDataTest, RoadLinesAndAuxiliaryPairsAreTheRecordedOnes)
     const std::vector<RoadRecord> roads = readRoads(true);
     if (roads.empty())
         GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
-    const std::vector<std::string> ranked = {"primary", "secondary", "tertiary", "residential", "service"};
-    TopologyPtr topology(Algorithm::Topology::createTopology());
-    topology->setFuzzyTolerance(0.5);
-    std::map<std::string, int> nameIds;
     std::unique_ptr<AuxiRoadRecognize, void (*)(AuxiRoadRecognize*)> object(
         AuxiRoadRecognize::create(), [](AuxiRoadRecognize* o) { AuxiRoadRecognize::destroy(o); });
-    for (const RoadRecord& road : roads) {
-        const std::string key = road.name.empty() ? "#" + std::to_string(road.featureId) : road.name;
-        const int nameId = nameIds.emplace(key, static_cast<int>(nameIds.size())).first->second;
-        addLine(topology.get(), road.points, road.featureId, kOriginalLayer, nameId);
-        const auto rank = std::find(ranked.begin(), ranked.end(), road.highway);
-        if (rank != ranked.end())
-            object->addFeatureCode(kOriginalLayer, road.featureId, static_cast<std::uint64_t>(rank - ranked.begin()));
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
-    for (std::uint64_t main : {0, 1, 2})
-        object->addCodePair(main, 4);
+    const TopologyPtr topology = namedRoadTopology(roads, *object);
 
     std::uint64_t lines = 1469598103934665603ull;
     std::map<int, Algorithm::AlgorithmVectorT<TopoArc*> > arcsOfName;
