@@ -2,13 +2,14 @@
 // parcels leave the topology they left before their speed-ups: every arc
 // with the same vertices, attributes and sides, every face with the same
 // arcs and islands, in the same list order (see TopologyDigest.h), and the
-// arc filter lists its entities, layers and searches in the same order.
-// The digests were recorded from the code before the arc index grouped
-// its many-window searches and the arc hook filled its entity index on
-// first use.
+// arc filter lists its entities and layers in the same order and finds the
+// same arcs. Edge matching runs on the roads and land use cut into two
+// sheets. The digests were recorded from the code before the arc index
+// grouped its many-window searches and the arc hook filled its entity
+// index on first use.
 //
 // Each pass runs on a window of the layer (the features whose envelope's
-// centre lies in its south-western quarter) and, outside the sanitizer
+// centre lies in its south-western corner) and, outside the sanitizer
 // build, on the whole layer as well.
 
 #include "TopologyDigest.h"
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "../ArcMatch/ArcMatchTestSupport.h"
+#include "../ArcMatch/LiechtensteinSheets.h"
 #include "support/ShapeLayerReader.h"
 
 #include <algorithm>
@@ -73,8 +76,10 @@ typedef std::unique_ptr<Topology, PassesAsBeforeRelease> PassesAsBeforeTopology;
 // links to close. Classed roads: primary, secondary and tertiary roads on
 // layer 1, the others on layer 0, named roads with a name id, built to
 // planar arcs and faces at a fuzzy tolerance of 0.5 m, as the road shape
-// tests build them.
-enum class PassesAsBeforeData { Roads, CutRoads, ClassedRoads, Parcels };
+// tests build them. Sheets: the roads and land use cut into two map sheets
+// with a match edge between them, as the edge matching tests make them
+// (the window: the features within 500 m of the cut).
+enum class PassesAsBeforeData { Roads, CutRoads, ClassedRoads, Parcels, Sheets };
 
 const char* passesAsBeforeDataName(PassesAsBeforeData data)
 {
@@ -85,6 +90,8 @@ const char* passesAsBeforeDataName(PassesAsBeforeData data)
         return " on cut roads";
     case PassesAsBeforeData::ClassedRoads:
         return " on classed roads";
+    case PassesAsBeforeData::Sheets:
+        return " on sheets";
     default:
         return " on parcels";
     }
@@ -108,9 +115,15 @@ void passesAsBeforeCutEnds(Geometries::LineString* line, std::mt19937& random)
 
 // The layer's features (feature ids by record) as one topology, built with
 // every clean-up step and the faces; with `window`, only those whose
-// envelope's centre lies in the layer's south-western quarter.
+// envelope's centre lies in the layer's south-western corner.
 PassesAsBeforeTopology passesAsBeforeTopology(PassesAsBeforeData data, bool window)
 {
+    if (data == PassesAsBeforeData::Sheets) {
+        const ArcMatchTest::Sheets sheets = ArcMatchTest::readSheets(1, window ? 500.0 : 1e9);
+        if (sheets.pieces.empty())
+            return nullptr;
+        return PassesAsBeforeTopology(ArcMatchTest::buildSheets(sheets).release());
+    }
     const bool roads = data != PassesAsBeforeData::Parcels;
     KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder(roads ? "liechtenstein" : "cadastre-cz"),
                                         roads ? "roads" : "parcely");
@@ -130,6 +143,10 @@ PassesAsBeforeTopology passesAsBeforeTopology(PassesAsBeforeData data, bool wind
     }
     for (const auto& feature : features)
         extent.expandToInclude(feature.second->getEnvelope());
+    // The roads' window is a sixteenth of their extent, the parcels' a
+    // quarter of theirs: each builds in a tenth of a second under the
+    // sanitizers, where twenty-odd cases build one each.
+    const double share = roads ? 0.25 : 0.5;
     std::mt19937 random(1612);
     const std::set<std::string> main = {"primary", "secondary", "tertiary"};
     std::map<std::string, int> nameIds;
@@ -143,7 +160,8 @@ PassesAsBeforeTopology passesAsBeforeTopology(PassesAsBeforeData data, bool wind
         const Geometries::Envelope e = feature.second->getEnvelope();
         const double x = (e.getMinX() + e.getMaxX()) / 2;
         const double y = (e.getMinY() + e.getMaxY()) / 2;
-        if (window && (x > (extent.getMinX() + extent.getMaxX()) / 2 || y > (extent.getMinY() + extent.getMaxY()) / 2))
+        if (window && (x > extent.getMinX() + share * (extent.getMaxX() - extent.getMinX())
+                       || y > extent.getMinY() + share * (extent.getMaxY() - extent.getMinY())))
             continue;
         if (!classed) {
             topology->addGeometry(feature.second.get(), feature.first, 0, 0, -1);
@@ -282,6 +300,21 @@ std::string passesAsBeforeSmallShapes(Topology& topology)
     return processor.process() ? std::string() : "failed";
 }
 
+// Edge matching with the edge matching tests' buffer and tolerances, by
+// nearest points or by extension.
+PassesAsBeforePass edgeMatchPass(bool directExtend)
+{
+    return [directExtend](Topology& topology) {
+        ArcMatchTest::MatcherPtr matcher =
+            ArcMatchTest::makeMatcher(topology, ArcMatchTest::kEdge, 3.0, directExtend, true);
+        matcher->setFuzzyTolerance(1e-6);
+        matcher->setIntersectionEpsilon(1e-9);
+        matcher->setRedundancyVertexTolerance(1e-6);
+        matcher->dealProcess2();
+        return std::string();
+    };
+}
+
 // The filter of every arc: its entities with their arcs, its layers with
 // their ids and arcs and its shared arcs, each in the order listed; and
 // the arcs crossing, meeting and within a box round the middle of the
@@ -374,47 +407,54 @@ std::vector<PassesAsBeforeCase> passesAsBeforeCases()
     const PassesAsBeforeData cutRoads = PassesAsBeforeData::CutRoads;
     const PassesAsBeforeData classedRoads = PassesAsBeforeData::ClassedRoads;
     const PassesAsBeforeData parcels = PassesAsBeforeData::Parcels;
+    const PassesAsBeforeData sheets = PassesAsBeforeData::Sheets;
     const PassesAsBeforePass asBuilt = [](Topology&) { return std::string(); };
     return {
         {"as built", roads, asBuilt,
-         "024de3dd65834a7c", "afe2d3cf3a516087"},
+         "22107cea871ebe2a", "afe2d3cf3a516087"},
         {"as built", cutRoads, asBuilt,
-         "8fc117cc9f4fb0d5", "99101ddd3646b444"},
+         "18e00a91aabdc76c", "99101ddd3646b444"},
         {"as built", classedRoads, asBuilt,
-         "3b09321c6edf548b", "0982cdf794355ef8"},
+         "69fb102e858d1795", "0982cdf794355ef8"},
         {"as built", parcels, asBuilt,
          "72b1eb60844bc8ad", "bf04fd1555eb36bd"},
         {"node fitting", roads, hookPass(TopoArcHook::kFitNodes),
-         "c01b557604cce73b", "40a2ec686da483b8"},
+         "cda69a1343ee06d2", "40a2ec686da483b8"},
         {"dangle extension", roads, hookPass(TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles),
-         "868a44b98e75f3ff", "4a4b42e5b82909b1"},
+         "22107cea871ebe2a", "4a4b42e5b82909b1"},
         {"node links", cutRoads, hookPass(TopoArcHook::kNodeLinks),
-         "cede76e7d81621b7", "27f155c22cebd57e"},
+         "c61df74607ba91e7", "27f155c22cebd57e"},
         {"dangle extension", cutRoads, hookPass(TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles),
-         "35938c48bc54c483", "483e263f0c3733bd"},
+         "7e861d2fe15d7412", "483e263f0c3733bd"},
         {"crossing links", roads, hookPass(TopoArcHook::kShortTNodeLinks),
-         "19591a3555481ccc", "ccbfd89034652226"},
+         "22107cea871ebe2a", "ccbfd89034652226"},
         {"point split", roads, passesAsBeforePointSplit,
-         "9883254ec30f56ad", "cb3e4dad46a08c48"},
+         "d5a9b1fb2cf49d51", "cb3e4dad46a08c48"},
         {"arc filter", roads, passesAsBeforeFilterListing,
-         "274fc99423135cf4 118012477649b6de f97c7a4876f81dde 2abfa01f537f5ed6 fd258b3b784f30a1",
+         "6e3f7f5025bc7df0 a90e66eec4237cc9 8629ae6c9cda3bb9 4374ca8dd59dc5cc b1ba2276356ac4d9",
          "cb13657cd17d662d a063b947ceb7a4a3 749aa16c4b3cf86e 5f9a48794dea7c4c 351f9544eb4a63dd"},
         {"arc snap", roads, arcSnapPass(false),
-         "d6bbd88c6170cc3b", "68cc956335289561"},
+         "24c64bea772952b9", "68cc956335289561"},
         {"arc snap speed mode", roads, arcSnapPass(true),
-         "80b8920eff609242", "f91cd0b9c2e4e253"},
+         "357866af62bc9764", "f91cd0b9c2e4e253"},
         {"narrow arc snap", roads, passesAsBeforeNarrowSnap,
-         "8bc0f37cb6261dfc", "7f9148872b6e0a90"},
+         "6ca092d1ff7c3faf", "7f9148872b6e0a90"},
         {"micro arcs removed", roads, microArcPass(MicroArcProcess::kStyleRemove),
-         "6a0bedecc0d8e8e9", "544acfcb7f508bf2"},
+         "ffc46605cf48933f", "544acfcb7f508bf2"},
         {"micro arcs fitted", roads, microArcPass(MicroArcProcess::kStyleFitNodes),
-         "db895e7840f9c431", "fe56ee50266d0113"},
+         "ebcf18bf28e1f23a", "fe56ee50266d0113"},
         {"stroke building", roads, passesAsBeforeStrokes,
-         "6e42968767c3d63a 4dc44a24eaa5aeed", "3d906d4094d01d17 18d04782143a6af9"},
+         "ed1602057bf1803b d8d756162f8956cc", "3d906d4094d01d17 18d04782143a6af9"},
         {"small shapes", classedRoads, passesAsBeforeSmallShapes,
-         "2b4476fc05b210ca", "1dde93197aec15dc"},
+         "328a63ea695f5164", "1dde93197aec15dc"},
         {"stroke building", classedRoads, passesAsBeforeStrokes,
-         "25c33fa642ff7a32 3d54c050c45f8c81", "e2ad1270a2b281ca 67035742de868313"},
+         "a618f3132333d6e5 c9ff7138153daf1c", "e2ad1270a2b281ca 67035742de868313"},
+        {"as built", sheets, asBuilt,
+         "fbf62ba8295a2fb2", "1ccb2105774afa2f"},
+        {"edge matching by nearest points", sheets, edgeMatchPass(false),
+         "baf63a68bc9ee113", "7b44e5dda6819d50"},
+        {"edge matching by extension", sheets, edgeMatchPass(true),
+         "e50266c173f120ee", "843bfbf2dea0da65"},
         {"node fitting", parcels, hookPass(TopoArcHook::kFitNodes),
          "107f01939be0d1c9", "41440aa9b8fae377"},
         {"point split", parcels, passesAsBeforePointSplit,
