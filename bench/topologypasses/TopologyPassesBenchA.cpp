@@ -25,7 +25,7 @@
 //    back shapes on faces up to 5,000 m², 150 m and bend ratio 1.5).
 //
 // Counters: "arcs" (before the pass, after the untimed preparation),
-// "arcs_after", "us_per_kilo_arc" (time per 1,000 arcs of the input: flat
+// "arcs_after", "passes" of a snapping loop, "us_per_kilo_arc" (time per 1,000 arcs of the input: flat
 // when the pass grows linearly).
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
@@ -81,6 +81,16 @@ void passesANameRoads(Topology& topology)
     building.process();
 }
 
+// The passes of a snapping loop: each one re-nodes the whole topology, so
+// their count reads with the time.
+template <class Processor>
+void passesACountPasses(const Processor& processor, benchmark::State& s)
+{
+    s.counters["passes"] = processor.getPassCount();
+}
+
+void passesACountPasses(const TopoArcNarrowProcessor&, benchmark::State&) {}
+
 template <class Processor>
 void passesASnap(benchmark::State& state, double epsilon, bool detectFirst)
 {
@@ -92,6 +102,7 @@ void passesASnap(benchmark::State& state, double epsilon, bool detectFirst)
             processor.processDoubtablePos();
         if (!processor.dealProcessUnits())
             s.SkipWithError("the snapping loop stopped at a bound");
+        passesACountPasses(processor, s);
     });
 }
 
@@ -119,6 +130,7 @@ void BM_EndExtension(benchmark::State& state)
         processor.processDoubtablePos();
         if (!processor.dealProcessUnits())
             s.SkipWithError(processor.getErrorMessage().c_str());
+        passesACountPasses(processor, s);
     });
 }
 
