@@ -6,7 +6,8 @@
 //
 // Passes, each on a fresh topology:
 //  - the arc-snap passes as built: doubtful positions (TopoArcProcessor,
-//    detection and the snapping loop, 0.5 m), self positions
+//    detection and the snapping loop, 0.5 m; not on the 1M grid, where it
+//    takes more than four minutes), self positions
 //    (TopoArcSelfProcessor, 0.5 m), narrow arcs (TopoArcNarrowProcessor,
 //    0.3 m) and dangling ends (TopoArcExtendProcessor, 5 m);
 //  - edge matching (TopoArcMatch::dealProcess2) across a vertical match
@@ -235,6 +236,17 @@ void passesASizes(benchmark::internal::Benchmark* bench)
             bench->Args({kind, size});
 }
 
+// Without the 1M grid: the doubtful-position loop re-nodes the whole
+// topology on each of its 9-13 passes and takes more than four minutes
+// there.
+void passesASizesTo100k(benchmark::internal::Benchmark* bench)
+{
+    for (int kind = 0; kind < 2; ++kind)
+        for (int size = 0; size < 3; ++size)
+            if (kind != 0 || size < 2)
+                bench->Args({kind, size});
+}
+
 void passesAMicroSizes(benchmark::internal::Benchmark* bench)
 {
     for (int style = 1; style <= 2; ++style)
@@ -245,7 +257,7 @@ void passesAMicroSizes(benchmark::internal::Benchmark* bench)
 
 } // namespace
 
-BENCHMARK(BM_DoubtfulSnap)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubtfulSnap)->Apply(passesASizesTo100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelfSnap)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NarrowSnap)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndExtension)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
