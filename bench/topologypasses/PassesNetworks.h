@@ -126,4 +126,13 @@ void runPass(benchmark::State& state, Pass pass, Prepare prepare = Prepare())
     state.counters["us_per_kilo_arc"] = arcs == 0 ? 0.0 : 1e9 * seconds / static_cast<double>(arcs);
 }
 
+// Every network at every size: (kind, size) for kinds 0 (grid) and 1
+// (tiled roads), sizes 0 to 2.
+inline void passSizes(benchmark::internal::Benchmark* bench)
+{
+    for (int kind = 0; kind < 2; ++kind)
+        for (int size = 0; size < 3; ++size)
+            bench->Args({kind, size});
+}
+
 } // namespace PassesBench

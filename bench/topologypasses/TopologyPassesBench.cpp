@@ -43,6 +43,7 @@
 namespace {
 
 using BenchRoads::Path;
+using PassesBench::passSizes;
 using PassesBench::runPass;
 using BenchRoads::TopologyPtr;
 using Vel::Algorithm::AlgorithmVectorT;
@@ -151,13 +152,6 @@ void BM_Insert100(benchmark::State& state)
             topology.updateArcPostProcess(info);
         }
     });
-}
-
-void passSizes(benchmark::internal::Benchmark* bench)
-{
-    for (int kind = 0; kind < 2; ++kind)
-        for (int size = 0; size < 3; ++size)
-            bench->Args({kind, size});
 }
 
 void insertSizes(benchmark::internal::Benchmark* bench)

@@ -229,13 +229,6 @@ void BM_SmallShapes(benchmark::State& state)
         passesANameRoads);
 }
 
-void passesASizes(benchmark::internal::Benchmark* bench)
-{
-    for (int kind = 0; kind < 2; ++kind)
-        for (int size = 0; size < 3; ++size)
-            bench->Args({kind, size});
-}
-
 // Without the 1M grid: the doubtful-position loop re-nodes the whole
 // topology on each of its 9-13 passes and takes more than four minutes
 // there.
@@ -258,11 +251,11 @@ void passesAMicroSizes(benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK(BM_DoubtfulSnap)->Apply(passesASizesTo100k)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelfSnap)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NarrowSnap)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EndExtension)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgeMatch)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Strokes)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfSnap)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NarrowSnap)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndExtension)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeMatch)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Strokes)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MicroArcs)->Apply(passesAMicroSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackShapes)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallShapes)->Apply(passesASizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackShapes)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallShapes)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
