@@ -466,6 +466,11 @@ public:
     // it are not saved. With the full walk on (for tests), they are saved
     // and put back as for any other arc.
     void setFreeEndFullWalk(bool full) { m_freeEndFullWalk = full; }
+    // An inserted arc in no face that meets other arcs at both ends has its
+    // walk read the flags of the arcs it meets, each saved as the walk
+    // first meets it. With the full walk on (for tests), the flags of the
+    // whole network it joins are saved and put back beforehand.
+    void setClosingArcFullWalk(bool full) { m_closingArcFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1068,6 +1073,7 @@ private:
     const MergedFace* m_mergedFace = nullptr;
     bool m_checkOutlineSplices = false;
     bool m_freeEndFullWalk = false;
+    bool m_closingArcFullWalk = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
