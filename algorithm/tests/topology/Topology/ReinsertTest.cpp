@@ -452,7 +452,10 @@ std::unique_ptr<Topology> reinsertRiverLikeTree(unsigned seed, int confluences, 
 // Arcs taken out with a chance of one in eight, closed ones kept, then
 // copies put back in one batch: among them arcs that close a ring in their
 // network and arcs that join two networks, with and without free ends.
-std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bool fullWalk)
+// With open sides, every arc between two faces is left open to walks
+// beforehand (no pass here leaves them so; made so that walks leave the
+// network through them).
+std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bool fullWalk, bool openSides = false)
 {
     topology.setFreeEndFullWalk(fullWalk);
     topology.setClosingArcFullWalk(fullWalk);
@@ -467,6 +470,11 @@ std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bo
         back.back()->setID(arc->getID());
     }
     topology.updateDeleteArc(out, false);
+    if (openSides)
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr &&
+                arc->getLeftPolygon() != arc->getRightPolygon())
+                arc->setSearchFlag(SearchFlag_None);
     TopoUpdateInfo added = topology.updateInsertArc(back, true, 0.2);
     topology.updateArcPostProcess(added);
     expectConsistent(topology);
@@ -482,7 +490,9 @@ std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bo
 // network or joining two networks, on random lattice trees and river-like
 // networks in no face and in a frame's face: the topology, with every face's
 // and island's arcs in their order, is the one the full walk makes, and
-// the one recorded before the walk read only what it met.
+// the one recorded before the walk read only what it met; also when the
+// arcs between two faces are left open to walks, so that walks leave the
+// network through them.
 TEST(TopologyReinsert, ClosingArcsPutBackAsTheFullWalkHasThem)
 {
     const struct {
@@ -512,6 +522,10 @@ TEST(TopologyReinsert, ClosingArcsPutBackAsTheFullWalkHasThem)
             const std::unique_ptr<Topology> local = make();
             EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
             EXPECT_EQ(reinsertDigest(full), c.digests[seed - 1]);
+            const std::unique_ptr<Topology> fullOpen = make();
+            const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
+            const std::unique_ptr<Topology> localOpen = make();
+            EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
         }
     }
 }
