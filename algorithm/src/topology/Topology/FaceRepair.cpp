@@ -169,16 +169,21 @@ bool isSeparateIsland(const IslandPolygon* island, const TopoArc* inserted)
 }
 
 // Saves the flags of the arcs of a face's islands and of the arcs joined to
-// them, but for the islands the inserted arc cannot reach.
+// them, but for the islands the inserted arc cannot reach. One walk from
+// every island arc: a walk from each in turn went over the network they
+// share once per arc, and a face holding a river network has an island for
+// each braid.
 void saveIslandFlags(SavedFlags& saved, const NetPolygon* face, const TopoArc* inserted)
 {
+    std::vector<TopoArc*> sides;
     for (IslandPolygon* island : face->getIslandPolygons()) {
         if (island == nullptr || isSeparateIsland(island, inserted))
             continue;
-        saved.saveAll(island->getTopoArcs());
-        for (TopoArc* side : island->getTopoArcs())
-            saved.saveAll(connectedArcs(side, false));
+        const AlgorithmVectorT<TopoArc*>& arcs = island->getTopoArcs();
+        saved.saveAll(arcs);
+        sides.insert(sides.end(), arcs.begin(), arcs.end());
     }
+    saved.saveAll(connectedArcsFrom(sides, false));
 }
 
 void setFlags(const TopoPolygon* polygon, SearchFlag flag)
