@@ -466,6 +466,11 @@ public:
     // it are not saved. With the full walk on (for tests), they are saved
     // and put back as for any other arc.
     void setFreeEndFullWalk(bool full) { m_freeEndFullWalk = full; }
+    // An inserted arc in no face that meets other arcs at both ends has its
+    // walk read the flags of the arcs it meets, each saved as the walk
+    // first meets it. With the full walk on (for tests), the flags of the
+    // whole network it joins are saved and put back beforehand.
+    void setClosingArcFullWalk(bool full) { m_closingArcFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -737,6 +742,16 @@ private:
     // ---- Dangle, driver and update steps -------------------------------------
     struct DeferredErase;
     struct SideRecord;
+    // Told of every node a ring walk comes to before the walk reads the
+    // flags of the node's spokes (see searchPolygon).
+    class WalkNodeOpener {
+    public:
+        virtual void open(TopoNode* node) = 0;
+
+    protected:
+        ~WalkNodeOpener() = default;
+    };
+    class NetworkFlagsOnDemand;
     // Appends (vertex k, point) for every segment k-1..k of the arc that the
     // segment from..to meets.
     void segmentArcIntersection(const Geometries::Point& from, const Geometries::Point& to, const TopoArc* arc,
@@ -809,6 +824,10 @@ private:
                               std::vector<SideRecord>& sides);
     void discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info);
     void closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    bool closeRingOfArcWith(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info, TopoSerialSet<TopoArc>& finished);
+    // The made faces' and islands' arcs, and an arc that closed nothing,
+    // left out of later walks.
+    static void markPlaced(TopoArc* arc, const TopoSerialSet<TopoArc>& finished, bool closed);
     void searchTopoPolygon(const std::vector<TopoArc*>& ring, AlgorithmVectorT<NetPolygon*>& polygons,
                            NetPolygon*& polygon, AlgorithmVectorT<IslandPolygon*>& islands, IslandPolygon*& island,
                            TopoArc*& startArc, TopoNode*& startNode, bool clockwise,
@@ -1068,6 +1087,7 @@ private:
     const MergedFace* m_mergedFace = nullptr;
     bool m_checkOutlineSplices = false;
     bool m_freeEndFullWalk = false;
+    bool m_closingArcFullWalk = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
@@ -1215,6 +1235,10 @@ private:
     // of the heap for each walk cost about as much as a short walk itself.
     // Empty between walks; the room of a long walk is let go after it.
     std::vector<TopoNode*> m_walkNodes;
+    // Set only while an inserted arc's ring is looked for with the flags of
+    // its network saved as the walk meets them; the NetworkFlagsOnDemand
+    // that installs it owns it.
+    WalkNodeOpener* m_walkOpener = nullptr;
     // The arcs in the envelope of the face an inserted arc splits (or of
     // the face a removal merges), with the rectangles they are indexed
     // under, kept from split to split for the same reason; empty between

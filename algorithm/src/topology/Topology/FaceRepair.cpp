@@ -133,6 +133,7 @@ public:
         for (const auto& entry : m_saved)
             entry.first->setSearchFlag(entry.second);
     }
+    bool holds(const TopoArc* arc) const { return m_seen.contains(arc); }
 
 private:
     std::vector<std::pair<TopoArc*, SearchFlag> > m_saved;
@@ -168,16 +169,21 @@ bool isSeparateIsland(const IslandPolygon* island, const TopoArc* inserted)
 }
 
 // Saves the flags of the arcs of a face's islands and of the arcs joined to
-// them, but for the islands the inserted arc cannot reach.
+// them, but for the islands the inserted arc cannot reach. One walk from
+// every island arc: a walk from each in turn went over the network they
+// share once per arc, and a face holding a river network has an island for
+// each braid.
 void saveIslandFlags(SavedFlags& saved, const NetPolygon* face, const TopoArc* inserted)
 {
+    std::vector<TopoArc*> sides;
     for (IslandPolygon* island : face->getIslandPolygons()) {
         if (island == nullptr || isSeparateIsland(island, inserted))
             continue;
-        saved.saveAll(island->getTopoArcs());
-        for (TopoArc* side : island->getTopoArcs())
-            saved.saveAll(connectedArcs(side, false));
+        const AlgorithmVectorT<TopoArc*>& arcs = island->getTopoArcs();
+        saved.saveAll(arcs);
+        sides.insert(sides.end(), arcs.begin(), arcs.end());
     }
+    saved.saveAll(connectedArcsFrom(sides, false));
 }
 
 void setFlags(const TopoPolygon* polygon, SearchFlag flag)
@@ -229,6 +235,100 @@ struct Topology::SideRecord {
     TopoArc* arc;
     NetPolygon* left;
     NetPolygon* right;
+};
+
+// The flags of the network round an arc inserted in no face, saved and
+// cleared as a ring walk from the arc comes to each node, where the full
+// walk saved and cleared them all beforehand: the arcs that take part (in
+// the loose sense) and are joined to the arc through such arcs. At a node
+// an end of such an arc, every spoke that takes part is one of them, so
+// the walk, which reads only the spokes of the nodes it comes to, finds
+// the flags the full walk had. The one way out of the network is an arc
+// that takes no part but is left open to walks: at the first such spoke
+// the whole network is saved and cleared at once, as before, with the
+// arcs already decided kept as decided (a ring made since has changed
+// their sides).
+class Topology::NetworkFlagsOnDemand final : public Topology::WalkNodeOpener {
+public:
+    NetworkFlagsOnDemand(Topology& topology, TopoArc* arc)
+        : m_topology(topology), m_arc(arc), m_previous(topology.m_walkOpener)
+    {
+        m_topology.m_walkOpener = this;
+        decide(arc);
+    }
+    ~NetworkFlagsOnDemand() { m_topology.m_walkOpener = m_previous; }
+    NetworkFlagsOnDemand(const NetworkFlagsOnDemand&) = delete;
+    NetworkFlagsOnDemand& operator=(const NetworkFlagsOnDemand&) = delete;
+
+    // Whether the arc's network may be saved as the walk goes: the arc
+    // takes part itself, so both its nodes belong to the network.
+    static bool fits(const TopoArc* arc) { return takesPart(arc, false); }
+
+    void open(TopoNode* node) override
+    {
+        if (m_whole || node == nullptr || !m_opened.insert(node))
+            return;
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke != nullptr && !decide(spoke) && !blocks(spoke)) {
+                openWhole();
+                return;
+            }
+        }
+    }
+
+    void restore() const { m_saved.restore(); }
+
+private:
+    static bool blocks(const TopoArc* arc)
+    {
+        return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
+    }
+
+    // Whether the arc is one of the network's, saving and clearing its flag
+    // the first time it is found to be.
+    bool decide(TopoArc* arc)
+    {
+        if (m_saved.holds(arc))
+            return true;
+        if (m_outside.contains(arc))
+            return false;
+        if (!takesPart(arc, true)) {
+            m_outside.insert(arc);
+            return false;
+        }
+        m_saved.save(arc);
+        arc->setSearchFlag(SearchFlag_None);
+        return true;
+    }
+
+    void openWhole()
+    {
+        m_whole = true;
+        TopologyPointerSet<TopoNode> seen;
+        std::vector<TopoNode*> stack;
+        auto reach = [&](const TopoArc* arc) {
+            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                if (node != nullptr && seen.insert(node))
+                    stack.push_back(node);
+        };
+        reach(m_arc);
+        TopologyPointerSet<TopoArc> walked;
+        while (!stack.empty()) {
+            TopoNode* node = stack.back();
+            stack.pop_back();
+            for (TopoArc* spoke : node->getArcSpokes())
+                if (spoke != nullptr && walked.insert(spoke) && decide(spoke))
+                    reach(spoke);
+        }
+    }
+
+    Topology& m_topology;
+    TopoArc* m_arc;
+    WalkNodeOpener* m_previous;
+    SavedFlags m_saved;
+    TopologyPointerSet<TopoArc> m_outside;
+    TopologyPointerSet<TopoNode> m_opened;
+    bool m_whole = false;
 };
 
 // ---- Entry points ------------------------------------------------------------------------
@@ -464,6 +564,17 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
         arc->setSearchFlag(SearchFlag_BothDone);
         return;
     }
+    if (face == nullptr && !m_closingArcFullWalk && NetworkFlagsOnDemand::fits(arc)) {
+        TopoSerialSet<TopoArc> finished;
+        bool closed = false;
+        {
+            NetworkFlagsOnDemand onDemand(*this, arc);
+            closed = closeRingOfArcWith(arc, face, info, finished);
+            onDemand.restore();
+        }
+        markPlaced(arc, finished, closed);
+        return;
+    }
     SavedFlags saved;
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);
@@ -476,8 +587,19 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
         saved.saveAll(connectedArcsFrom(connected, true));
     }
     saved.clear();
-
     TopoSerialSet<TopoArc> finished;
+    const bool closed = closeRingOfArcWith(arc, face, info, finished);
+    saved.restore();
+    markPlaced(arc, finished, closed);
+}
+
+// The ring round the arc made, with the flags of the arcs its walk may
+// meet cleared (and put back by the caller afterwards); the arcs of the
+// faces and islands made are added to `finished`. False when the walk
+// closes no ring.
+bool Topology::closeRingOfArcWith(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info,
+                                  TopoSerialSet<TopoArc>& finished)
+{
     TopoNode* node = nullptr;
     const TracedRing ring = searchPolygonFromStartSearchArc(arc, node);
     if (!ring.empty()) {
@@ -500,11 +622,15 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
             maintainArcTopologyAfterInsertArc(face, polygon);
         }
     }
-    saved.restore();
+    return !ring.empty();
+}
+
+void Topology::markPlaced(TopoArc* arc, const TopoSerialSet<TopoArc>& finished, bool closed)
+{
     for (TopoArc* done : finished)
         done->setSearchFlag(SearchFlag_BothDone);
     // An arc that closes nothing is left out of later walks.
-    if (ring.empty())
+    if (!closed)
         arc->setSearchFlag(SearchFlag_BothDone);
 }
 

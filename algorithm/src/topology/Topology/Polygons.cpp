@@ -804,6 +804,8 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     } walkScope{nodeStack};
     nodeStack.reserve(kShortStack + 1);
     nodeStack.push_back(node);
+    if (m_walkOpener != nullptr)
+        m_walkOpener->open(node);
     // The nodes of the stack: looked for in the stack itself while it is
     // short (most faces), through a set kept beside it once it grows long.
     std::unordered_set<const TopoNode*> onStack;
@@ -863,6 +865,8 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
             onStack.insert(nodeStack.begin(), nodeStack.end());
             indexed = true;
         }
+        if (m_walkOpener != nullptr)
+            m_walkOpener->open(far);
         candidate = TopologyUtil::getNextSearchArc(far, candidate);
     }
     writeLog("buildTopoPolygon(): a face walk did not close\n");

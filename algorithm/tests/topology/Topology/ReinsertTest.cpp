@@ -390,3 +390,142 @@ TEST(TopologyReinsert, FreeEndsPutBackAsTheFullWalkHasThem)
         }
     }
 }
+
+namespace {
+
+// The faces and the islands in list order, each with its arcs in its own
+// order from its first arc: a walk spliced in the wrong place, or begun at
+// another arc, tells apart here where the sorted description does not.
+std::vector<std::string> reinsertRingsInOrder(Topology& topology)
+{
+    std::vector<std::string> lines;
+    auto ring = [](const TopoPolygon* polygon) {
+        std::string text;
+        for (const TopoArc* arc : polygon->getTopoArcs())
+            text += (arc != nullptr ? reinsertArcKey(arc) : std::string("null")) + ";";
+        return text;
+    };
+    for (const NetPolygon* face : topology.getNetPolygons())
+        if (face != nullptr)
+            lines.push_back("face " + ring(face));
+    for (const IslandPolygon* island : topology.getIslandPolygons())
+        if (island != nullptr)
+            lines.push_back("island " + ring(island));
+    return lines;
+}
+
+// A river-like network: a stem along y = 0, at every whole x a tributary of
+// a random height with a short side branch off some of its nodes, a braid
+// channel beside some reaches (a ring of two arcs) and a cross link to the
+// next tributary at some heights (a ring of many). A frame round it puts
+// the whole network in a face.
+std::unique_ptr<Topology> reinsertRiverLikeTree(unsigned seed, int confluences, bool framed)
+{
+    std::mt19937 random(seed);
+    std::unique_ptr<Topology> topology(new Topology());
+    std::vector<int> heights;
+    for (int i = 0; i <= confluences; ++i)
+        heights.push_back(1 + static_cast<int>(random() % 5));
+    int id = 0;
+    for (int i = 0; i < confluences; ++i) {
+        const double x = i;
+        addLine(*topology, {{x, 0}, {x + 1, 0}}, id++);
+        for (int k = 0; k < heights[static_cast<std::size_t>(i)]; ++k) {
+            const double y = k;
+            addLine(*topology, {{x, y}, {x, y + 1}}, id++);
+            if (random() % 4 == 0)
+                addLine(*topology, {{x, y + 1}, {x - 0.3, y + 1.4}}, id++);
+            if (random() % 6 == 0)
+                addLine(*topology, {{x, y}, {x + 0.3, y + 0.5}, {x, y + 1}}, id++);
+            if (k > 0 && k < heights[static_cast<std::size_t>(i + 1)] && random() % 7 == 0)
+                addLine(*topology, {{x, y}, {x + 0.5, y + 0.1}, {x + 1, y}}, id++);
+        }
+    }
+    if (framed) {
+        const double x1 = confluences + 2;
+        addLine(*topology, {{-2, -2}, {x1, -2}, {x1, 8}, {-2, 8}, {-2, -2}}, id++);
+    }
+    topology->buildTopoPolygon();
+    return topology;
+}
+
+// Arcs taken out with a chance of one in eight, closed ones kept, then
+// copies put back in one batch: among them arcs that close a ring in their
+// network and arcs that join two networks, with and without free ends.
+// With open sides, every arc between two faces is left open to walks
+// beforehand (no pass here leaves them so; made so that walks leave the
+// network through them).
+std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bool fullWalk, bool openSides = false)
+{
+    topology.setFreeEndFullWalk(fullWalk);
+    topology.setClosingArcFullWalk(fullWalk);
+    std::mt19937 random(seed + 7);
+    AlgorithmVectorT<TopoArc*> out;
+    AlgorithmVectorT<TopoArc*> back;
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc->getStartNode() == arc->getEndNode() || random() % 8 != 0)
+            continue;
+        out.push_back(arc);
+        back.push_back(TopoArc::createArc(arc->getLineString()->clone(), true));
+        back.back()->setID(arc->getID());
+    }
+    topology.updateDeleteArc(out, false);
+    if (openSides)
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc->getLeftPolygon() != nullptr && arc->getRightPolygon() != nullptr &&
+                arc->getLeftPolygon() != arc->getRightPolygon())
+                arc->setSearchFlag(SearchFlag_None);
+    TopoUpdateInfo added = topology.updateInsertArc(back, true, 0.2);
+    topology.updateArcPostProcess(added);
+    expectConsistent(topology);
+    std::vector<std::string> lines = reinsertDescription(topology);
+    for (std::string& line : reinsertRingsInOrder(topology))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+} // namespace
+
+// Arcs put back that meet other arcs at both ends, closing rings in their
+// network or joining two networks, on random lattice trees and river-like
+// networks in no face and in a frame's face: the topology, with every face's
+// and island's arcs in their order, is the one the full walk makes, and
+// the one recorded before the walk read only what it met; also when the
+// arcs between two faces are left open to walks, so that walks leave the
+// network through them.
+TEST(TopologyReinsert, ClosingArcsPutBackAsTheFullWalkHasThem)
+{
+    const struct {
+        const char* name;
+        bool river;
+        bool framed;
+        std::uint64_t digests[3];
+    } cases[] = {
+        {"lattice tree with rings in no face", false, false, {13510231894208684244ull, 9584687648620807858ull,
+          367798152153336791ull}},
+        {"lattice tree with rings in a frame's face", false, true, {384127961826931773ull, 876375322880324749ull,
+          11307855646184122854ull}},
+        {"river-like network in no face", true, false, {250287529264015255ull, 14484075720120432846ull,
+          2997609317172225485ull}},
+        {"river-like network in a frame's face", true, true, {15301179680899075892ull, 1032394406331547852ull,
+          7332891714600406620ull}},
+    };
+    for (const auto& c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            auto make = [&]() {
+                return c.river ? reinsertRiverLikeTree(seed, 30, c.framed)
+                               : reinsertRandomTree(seed, 13, 10, 8, c.framed);
+            };
+            const std::unique_ptr<Topology> fullTopology = make();
+            const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
+            const std::unique_ptr<Topology> local = make();
+            EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
+            EXPECT_EQ(reinsertDigest(full), c.digests[seed - 1]);
+            const std::unique_ptr<Topology> fullOpen = make();
+            const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
+            const std::unique_ptr<Topology> localOpen = make();
+            EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+        }
+    }
+}
