@@ -48,6 +48,46 @@ private:
 // each slot written would wait for its entity to come from memory.
 const std::size_t kSlotsAhead = 16;
 
+// The longest run of entries a close-up moves and renumbers; behind a
+// longer one the entries keep their slots (see closeUpHoles).
+const std::size_t kRenumberedTail = 4096;
+
+// The place of the item among the entries from 0 to `top` (included),
+// whose slots rise along the list, found by a binary search over their
+// slots; a few empty slots are stepped over at each probe. The size of the
+// list when the item is not found so (the slots of a list that a caller
+// reordered do not rise; a long run of empty slots), for the caller's scan.
+template <class T>
+std::size_t Topology::risingSlotPlace(const AlgorithmVectorT<T*>& list, std::size_t top, const T* item)
+{
+    const std::size_t wanted = item->m_listSlot;
+    std::size_t low = 0;
+    std::size_t high = std::min(top + 1, list.size());
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const std::size_t kEmptySteps = 64;
+        std::size_t probe = middle;
+        while (probe < high && list[probe] == nullptr) {
+            if (++probe - middle > kEmptySteps)
+                return list.size();
+        }
+        if (probe == high) {
+            high = middle;
+            continue;
+        }
+        if (list[probe] == item)
+            return probe;
+        const std::size_t slot = list[probe]->m_listSlot;
+        if (slot < wanted)
+            low = probe + 1;
+        else if (slot > wanted)
+            high = middle;
+        else
+            break;
+    }
+    return list.size();
+}
+
 template <class T>
 void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
 {
@@ -86,7 +126,12 @@ void Topology::closeUpInPlace(AlgorithmVectorT<T*>& list)
 template <class T>
 void Topology::appendToList(AlgorithmVectorT<T*>& list, T* item)
 {
-    item->m_listSlot = list.size();
+    // Past the slot of the last entry, which a long close-up may have left
+    // behind its place, so that the slots keep rising along the list.
+    std::size_t slot = list.size();
+    if (!list.empty() && list.back() != nullptr)
+        slot = std::max(slot, static_cast<std::size_t>(list.back()->m_listSlot) + 1);
+    item->m_listSlot = slot;
     list.push_back(item);
 }
 
@@ -111,6 +156,8 @@ bool Topology::takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, con
             }
         }
         if (near != top) {
+            slot = near;
+        } else if ((near = risingSlotPlace(list, top, item)) != list.size()) {
             slot = near;
         } else {
             const auto found = std::find(list.begin(), list.end(), item);

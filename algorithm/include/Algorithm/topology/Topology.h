@@ -1013,6 +1013,10 @@ private:
     void appendToList(AlgorithmVectorT<T*>& list, T* item);
     template <class T>
     static void numberSlots(const AlgorithmVectorT<T*>& list);
+    // The item's place among the first entries by a binary search over
+    // slots that rise along the list, or the list's size.
+    template <class T>
+    static std::size_t risingSlotPlace(const AlgorithmVectorT<T*>& list, std::size_t top, const T* item);
     // Closes up the empty slots in place and renumbers the entries moved;
     // the list keeps its room.
     template <class T>
