@@ -168,6 +168,45 @@ std::uint64_t listSlotsRun(int n, int edits, ListSlotsScope scoping)
     return listSlotsHash(topology, record);
 }
 
+// Arcs of the top rows leave (the build lists the arcs from the top down:
+// slots early in every list), then copies of arcs of the bottom rows come
+// in: each copy meets its twin, whose slot the removals before it left
+// behind.
+std::uint64_t listSlotsTwinRun(int n, ListSlotsScope scoping)
+{
+    Topology topology;
+    listSlotsGrid(topology, n);
+    ListSlotsDigest record;
+    std::unique_ptr<Topology::ListEditScope> scope;
+    if (scoping != kNoScope)
+        scope.reset(new Topology::ListEditScope(&topology));
+    AlgorithmVectorT<TopoArc*> early = topology.searchTopoArcs(Envelope(0.2, n - 2.5, n - 0.2, n - 0.5));
+    std::sort(early.begin(), early.end(),
+              [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    for (TopoArc* arc : early) {
+        TopoUpdateInfo info = topology.updateRemoveArc(arc, false);
+        record.mix(std::uint64_t(info.removedNetPolygons->size()));
+        topology.updateArcPostProcess(info);
+    }
+    if (scoping == kScopeWithReads)
+        record.mix(std::uint64_t(topology.getTopoArcs().size()));
+    AlgorithmVectorT<TopoArc*> late = topology.searchTopoArcs(Envelope(0.2, 0.5, n - 0.2, 2.5));
+    std::sort(late.begin(), late.end(),
+              [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    for (const TopoArc* arc : late) {
+        const Point a = arc->getStartPoint();
+        const Point b = arc->getEndPoint();
+        TopoArc* copy = TopoArc::createArc(line({{a.getX(), a.getY()}, {b.getX(), b.getY()}}), true);
+        copy->setID(arc->getID() + 500000);
+        TopoUpdateInfo info = topology.updateInsertArc(copy, false);
+        record.mix(std::uint64_t(info.removedArcs->size()));
+        record.mix(std::uint64_t(info.addedArcs->size()));
+        topology.updateArcPostProcess(info);
+    }
+    scope.reset();
+    return listSlotsHash(topology, record);
+}
+
 } // namespace
 
 // Grids whose lists are short (every moved tail renumbered) and long (the
@@ -190,6 +229,30 @@ TEST(TopologyListSlots, RandomSingleEditsKeepTheListsRecorded)
     };
     for (const Case& c : cases) {
         const std::uint64_t hash = listSlotsRun(c.n, c.edits, c.scoping);
+        EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
+    }
+}
+
+// Copies of arcs whose slots early removals left behind meet their twins,
+// on a grid short enough for every tail to be renumbered and on one whose
+// long tails keep their old slots.
+TEST(TopologyListSlots, CopiesMeetTheirTwinsBehindEarlyRemovals)
+{
+    struct Case {
+        int n;
+        ListSlotsScope scoping;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {10, kNoScope, 0xdf66215b6e4a3c83ULL},
+        {10, kOneScope, 0xdf66215b6e4a3c83ULL},
+        {10, kScopeWithReads, 0x94dd65a205ec2b64ULL},
+        {70, kNoScope, 0x55a3e46a4ad493ebULL},
+        {70, kOneScope, 0x55a3e46a4ad493ebULL},
+        {70, kScopeWithReads, 0x39155b115646adf4ULL},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t hash = listSlotsTwinRun(c.n, c.scoping);
         EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
     }
 }
