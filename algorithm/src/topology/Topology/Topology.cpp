@@ -647,6 +647,9 @@ void Topology::closeUpHoles() const
         std::size_t kept = std::min(first, size);
         std::size_t dropped = 0;
         if (size - kept <= kRenumberedTail) {
+            // Past the slot of the entry before, should an earlier long
+            // close-up have left that one behind its place.
+            std::size_t floor = kept > 0 && data[kept - 1] != nullptr ? data[kept - 1]->m_listSlot + 1 : 0;
             for (std::size_t i = kept; i < size; ++i) {
                 if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
                     __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
@@ -656,8 +659,9 @@ void Topology::closeUpHoles() const
                 }
                 if (kept != i) {
                     data[kept] = data[i];
-                    data[kept]->m_listSlot = kept;
+                    data[kept]->m_listSlot = std::max(kept, floor);
                 }
+                floor = static_cast<std::size_t>(data[kept]->m_listSlot) + 1;
                 ++kept;
             }
         } else {
