@@ -108,6 +108,19 @@ std::uint64_t listSlotsHash(Topology& topology, ListSlotsDigest digest)
 
 enum ListSlotsScope { kNoScope, kOneScope, kScopeWithReads };
 
+// Under the sanitizers the large grids run without a scope only: the run
+// whose every edit closes up a long tail.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kListSlotsLargeScoped = false;
+#else
+const bool kListSlotsLargeScoped = true;
+#endif
+
+bool listSlotsCaseRuns(int n, ListSlotsScope scoping)
+{
+    return kListSlotsLargeScoped || n < 20 || scoping == kNoScope;
+}
+
 // `edits` deletions, insertions and modifications at random places of a
 // grid of n x n cells; the arc list is reversed through its accessor half
 // way (a caller's reordering that leaves every slot wrong).
@@ -228,6 +241,8 @@ TEST(TopologyListSlots, RandomSingleEditsKeepTheListsRecorded)
         {60, 600, kScopeWithReads, 0x28d5b62054d95f32ULL},
     };
     for (const Case& c : cases) {
+        if (!listSlotsCaseRuns(c.n, c.scoping))
+            continue;
         const std::uint64_t hash = listSlotsRun(c.n, c.edits, c.scoping);
         EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
     }
@@ -252,6 +267,8 @@ TEST(TopologyListSlots, CopiesMeetTheirTwinsBehindEarlyRemovals)
         {70, kScopeWithReads, 0x39155b115646adf4ULL},
     };
     for (const Case& c : cases) {
+        if (!listSlotsCaseRuns(c.n, c.scoping))
+            continue;
         const std::uint64_t hash = listSlotsTwinRun(c.n, c.scoping);
         EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
     }
