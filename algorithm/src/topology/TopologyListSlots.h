@@ -48,6 +48,53 @@ private:
 // each slot written would wait for its entity to come from memory.
 const std::size_t kSlotsAhead = 16;
 
+// The longest run of entries a close-up moves and renumbers; behind a
+// longer one the entries keep their slots (see closeUpHoles).
+const std::size_t kRenumberedTail = 4096;
+
+// The place of the item among the entries from 0 to `top` (included): one
+// of the few at or below `top`, else found by a binary search over the
+// slots, which rise along the list; a few empty slots are stepped over at
+// each probe (a run of them is read straight through, as the pointers lie
+// side by side). The size of the list when the item is not found so (the
+// slots of a list that a caller reordered do not rise; a long run of empty
+// slots), for the caller's scan.
+template <class T>
+std::size_t Topology::risingSlotPlace(const AlgorithmVectorT<T*>& list, std::size_t top, const T* item)
+{
+    const std::size_t kNear = 256;
+    const std::size_t end = std::min(top + 1, list.size());
+    for (std::size_t i = end; i > 0 && end - i < kNear; --i)
+        if (list[i - 1] == item)
+            return i - 1;
+    const std::size_t wanted = item->m_listSlot;
+    std::size_t low = 0;
+    std::size_t high = std::min(top + 1, list.size());
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const std::size_t kEmptySteps = 4096;
+        std::size_t probe = middle;
+        while (probe < high && list[probe] == nullptr) {
+            if (++probe - middle > kEmptySteps)
+                return list.size();
+        }
+        if (probe == high) {
+            high = middle;
+            continue;
+        }
+        if (list[probe] == item)
+            return probe;
+        const std::size_t slot = list[probe]->m_listSlot;
+        if (slot < wanted)
+            low = probe + 1;
+        else if (slot > wanted)
+            high = middle;
+        else
+            break;
+    }
+    return list.size();
+}
+
 template <class T>
 void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
 {
@@ -86,7 +133,17 @@ void Topology::closeUpInPlace(AlgorithmVectorT<T*>& list)
 template <class T>
 void Topology::appendToList(AlgorithmVectorT<T*>& list, T* item)
 {
-    item->m_listSlot = list.size();
+    // Past the slot of the last entry (over a few empty slots at the end),
+    // which a long close-up may have left behind its place, so that the
+    // slots keep rising along the list.
+    std::size_t slot = list.size();
+    for (std::size_t i = list.size(); i > 0 && list.size() - i < 64; --i) {
+        if (list[i - 1] != nullptr) {
+            slot = std::max(slot, static_cast<std::size_t>(list[i - 1]->m_listSlot) + 1);
+            break;
+        }
+    }
+    item->m_listSlot = slot;
     list.push_back(item);
 }
 
@@ -99,24 +156,17 @@ bool Topology::takeOutOfList(AlgorithmVectorT<T*>& list, std::size_t& holes, con
     if (slot >= list.size() || list[slot] != item) {
         // Outside a scope a removal moves the rest of the list up by one
         // slot, so an entity stands at most as many slots before its hint as
-        // entities before it have left since the list was numbered: the few
-        // slots below the hint are looked at first.
-        const std::size_t kNear = 256;
-        const std::size_t top = std::min(slot, list.size());
-        std::size_t near = top;
-        for (std::size_t i = top; i > 0 && top - i < kNear; --i) {
-            if (list[i - 1] == item) {
-                near = i - 1;
-                break;
-            }
-        }
-        if (near != top) {
-            slot = near;
+        // entities before it have left since the list was numbered, and a
+        // long close-up leaves the slots of the entries it moved rising
+        // along the list.
+        const std::size_t found = risingSlotPlace(list, slot, item);
+        if (found != list.size()) {
+            slot = found;
         } else {
-            const auto found = std::find(list.begin(), list.end(), item);
-            if (found == list.end())
+            const auto scanned = std::find(list.begin(), list.end(), item);
+            if (scanned == list.end())
                 return false;
-            slot = static_cast<std::size_t>(found - list.begin());
+            slot = static_cast<std::size_t>(scanned - list.begin());
             // Stale hints: renumber once so that the next removals find
             // their entities directly, or within the few slots below.
             numberSlots(list);

@@ -1032,6 +1032,12 @@ private:
     void appendToList(AlgorithmVectorT<T*>& list, T* item);
     template <class T>
     static void numberSlots(const AlgorithmVectorT<T*>& list);
+    // The item's place at or a little below `top` (its slot: outside a
+    // scope each removal moves the later entries up by one), else by a
+    // binary search over the slots, which rise along the list; the list's
+    // size when neither finds it.
+    template <class T>
+    static std::size_t risingSlotPlace(const AlgorithmVectorT<T*>& list, std::size_t top, const T* item);
     // Closes up the empty slots in place and renumbers the entries moved;
     // the list keeps its room.
     template <class T>

@@ -103,19 +103,6 @@ bool findOriginalVertices(const TopoArc* arc, const PendingShape& shape, std::si
     return false;
 }
 
-// The slot at or just below the hint that holds the arc: outside a list
-// edit each removal moves the later arcs up by one. The list's size when
-// none of the few looked at does.
-std::size_t hintedSlot(const AlgorithmVectorT<TopoArc*>& list, std::size_t hint, const TopoArc* arc)
-{
-    const std::size_t kNear = 256;
-    const std::size_t top = std::min(hint + 1, list.size());
-    for (std::size_t i = top; i > 0 && top - i < kNear; --i)
-        if (list[i - 1] == arc)
-            return i - 1;
-    return list.size();
-}
-
 // Keeps the arcs from the slot on that pass, in their order; the slots
 // before it stay as they are, and so does the list's room.
 template <class Keep>
@@ -452,7 +439,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                 // enters it for other splits.
                 TopoArc* arc = run.arc(slot);
                 const bool heads = removedArcs.empty() || !TopoSerialLess()(*removedArcs.begin(), arc);
-                const std::size_t at = heads ? hintedSlot(m_arcs, arc->m_listSlot, arc) : m_arcs.size();
+                const std::size_t at = heads ? risingSlotPlace(m_arcs, arc->m_listSlot, arc) : m_arcs.size();
                 if (at != m_arcs.size()) {
                     if (!removedArcs.empty() && *removedArcs.begin() == arc)
                         removedArcs.erase(removedArcs.begin());
@@ -1013,7 +1000,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         if (twin != nullptr) {
             // The piece takes the twin over, which leaves its nodes and its
             // slot of the list.
-            const std::size_t at = hintedSlot(m_arcs, twin->m_listSlot, twin);
+            const std::size_t at = risingSlotPlace(m_arcs, twin->m_listSlot, twin);
             if (at != m_arcs.size()) {
                 if (lendsLists)
                     lendFeatureList(piece, twin);
@@ -1060,7 +1047,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // one by one would leave.
     std::size_t first = m_arcs.size();
     for (const TopoArc* piece : doomed) {
-        const std::size_t slot = hintedSlot(m_arcs, piece->m_listSlot, piece);
+        const std::size_t slot = risingSlotPlace(m_arcs, piece->m_listSlot, piece);
         if (slot == m_arcs.size()) {
             first = 0;
             break;
@@ -1089,7 +1076,7 @@ void Topology::eraseArcFromListTail(const TopoArc* arc)
     // once, so it is the one the scan from the back would find.
     std::size_t slot = m_arcs.size();
     if (arc != nullptr)
-        slot = hintedSlot(m_arcs, arc->m_listSlot, arc);
+        slot = risingSlotPlace(m_arcs, arc->m_listSlot, arc);
     if (slot == m_arcs.size()) {
         for (std::size_t i = m_arcs.size(); i-- > 0;) {
             if (data[i] == arc) {

@@ -58,6 +58,7 @@
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
 #include "topology/Topology/SpareLines.h"
+#include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -762,10 +763,15 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
     TopoArc* kept = keyBefore(piece, twin) ? piece : twin;
     TopoArc* leaving = kept == piece ? twin : piece;
     // Its slot in the list: the hint, or a little below it when pieces
-    // after it were dropped.
-    std::size_t slot = std::min<std::size_t>(static_cast<std::size_t>(leaving->m_listSlot) + 1, m_arcs.size());
-    while (slot > 0 && m_arcs[slot - 1] != leaving)
-        --slot;
+    // after it were dropped, or where the rising slots put it.
+    std::size_t slot = risingSlotPlace(m_arcs, leaving->m_listSlot, static_cast<const TopoArc*>(leaving));
+    if (slot < m_arcs.size()) {
+        ++slot;
+    } else {
+        slot = std::min<std::size_t>(static_cast<std::size_t>(leaving->m_listSlot) + 1, m_arcs.size());
+        while (slot > 0 && m_arcs[slot - 1] != leaving)
+            --slot;
+    }
     if (slot == 0)
         return piece;
     if (m_splitMerge->lendsFeatureLists)
@@ -1405,7 +1411,9 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             }
             removeFromArcTree(absorbed);
             removeArcFromNodeSpoke(absorbed);
-            const std::size_t arcSlot = chainListSlot(m_arcs, static_cast<std::size_t>(absorbed->m_listSlot), absorbed);
+            std::size_t arcSlot = risingSlotPlace(m_arcs, absorbed->m_listSlot, static_cast<const TopoArc*>(absorbed));
+            if (arcSlot == m_arcs.size())
+                arcSlot = chainListSlot(m_arcs, static_cast<std::size_t>(absorbed->m_listSlot), absorbed);
             if (arcSlot < m_arcs.size()) {
                 m_arcs[arcSlot] = nullptr;
                 ++arcHoles;
@@ -1413,7 +1421,9 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             ++m_splitJoinedArcs;
             TopoArc::destroyArc(absorbed);
             run.forgetNode(node);
-            const std::size_t nodeSlot = chainListSlot(m_nodes, static_cast<std::size_t>(node->m_listSlot), node);
+            std::size_t nodeSlot = risingSlotPlace(m_nodes, node->m_listSlot, static_cast<const TopoNode*>(node));
+            if (nodeSlot == m_nodes.size())
+                nodeSlot = chainListSlot(m_nodes, static_cast<std::size_t>(node->m_listSlot), node);
             if (nodeSlot < m_nodes.size()) {
                 m_nodes[nodeSlot] = nullptr;
                 ++nodeHoles;

@@ -627,10 +627,15 @@ Topology::ListEditScope::~ListEditScope()
 void Topology::closeUpHoles() const
 {
     // Drops the empty slots, keeping the order: the entries from the lowest
-    // slot a removal emptied move up and take their new slots, those before
-    // it stay where they are. Should the slots behind that one not hold
-    // every hole counted (a step that moved the list itself), the whole
-    // list is closed up and, inside a scope, renumbered.
+    // slot a removal emptied move up, those before it stay where they are.
+    // A short tail of moved entries takes its new slots; a long one keeps
+    // the slots it had, which still rise along the list and lie at or past
+    // each entry's place, so that a removal finds its entity by a binary
+    // search (takeOutOfList): a single edit early in a list of a million
+    // entries then no longer writes to every entity behind it. Should the
+    // slots behind that one not hold every hole counted (a step that moved
+    // the list itself), the whole list is closed up and, inside a scope,
+    // renumbered.
     const bool renumber = m_listEditDepth > 0;
     const auto closeUp = [renumber](auto& list, std::size_t& holes, std::size_t& first) {
         if (holes == 0) {
@@ -641,18 +646,31 @@ void Topology::closeUpHoles() const
         const std::size_t size = list.size();
         std::size_t kept = std::min(first, size);
         std::size_t dropped = 0;
-        for (std::size_t i = kept; i < size; ++i) {
-            if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
-                __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
-            if (data[i] == nullptr) {
-                ++dropped;
-                continue;
+        if (size - kept <= kRenumberedTail) {
+            // Past the slot of the entry before, should an earlier long
+            // close-up have left that one behind its place.
+            std::size_t floor = kept > 0 && data[kept - 1] != nullptr ? data[kept - 1]->m_listSlot + 1 : 0;
+            for (std::size_t i = kept; i < size; ++i) {
+                if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
+                    __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
+                if (data[i] == nullptr) {
+                    ++dropped;
+                    continue;
+                }
+                if (kept != i) {
+                    data[kept] = data[i];
+                    data[kept]->m_listSlot = std::max(kept, floor);
+                }
+                floor = static_cast<std::size_t>(data[kept]->m_listSlot) + 1;
+                ++kept;
             }
-            if (kept != i) {
-                data[kept] = data[i];
-                data[kept]->m_listSlot = kept;
+        } else {
+            for (std::size_t i = kept; i < size; ++i) {
+                if (data[i] == nullptr)
+                    ++dropped;
+                else
+                    data[kept++] = data[i];
             }
-            ++kept;
         }
         list.resize(kept);
         if (dropped != holes) {

@@ -1,0 +1,275 @@
+// Long runs of single edits at random places of a grid, with and without a
+// list edit scope: the lists the topology hands out afterwards (their
+// order, the arcs' geometry, ends and sides, the nodes and the faces) and
+// every edit's record are those recorded from the code before the lists
+// stopped renumbering the entries a close-up moves.
+
+#include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+
+#include "topology/TopologyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <unordered_map>
+
+using namespace Vel::Algorithm;
+using namespace Vel::Algorithm::TestSupport;
+using Vel::Geometries::Envelope;
+using Vel::Geometries::Point;
+
+namespace {
+
+// A grid of n x n unit cells, one arc per cell side, built with faces.
+void listSlotsGrid(Topology& topology, int n)
+{
+    int id = 0;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i < n; ++i) {
+            addLine(topology, {{double(i), double(j)}, {double(i + 1), double(j)}}, id++, 1);
+            addLine(topology, {{double(j), double(i)}, {double(j), double(i + 1)}}, id++, 1);
+        }
+    topology.dealNodeArcTopology(kStepsAll);
+}
+
+struct ListSlotsDigest {
+    std::uint64_t hash = 14695981039346656037ULL;
+    void mix(std::uint64_t value)
+    {
+        hash ^= value;
+        hash *= 1099511628211ULL;
+    }
+    void mix(double value)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix(bits);
+    }
+};
+
+// The lists in their order: each arc by id, vertices, end nodes and side
+// faces (by their places in the lists), each node by point and degree,
+// each face by envelope, arc count and islands.
+std::uint64_t listSlotsHash(Topology& topology, ListSlotsDigest digest)
+{
+    std::unordered_map<const void*, std::uint64_t> place;
+    const auto& nodes = topology.getTopoNodes();
+    const auto& faces = topology.getNetPolygons();
+    const auto& arcs = topology.getTopoArcs();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        place[nodes[i]] = i;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        place[faces[i]] = i;
+    const auto placeOf = [&place](const void* entity) -> std::uint64_t {
+        const auto found = place.find(entity);
+        return found == place.end() ? ~std::uint64_t(0) : found->second;
+    };
+    digest.mix(std::uint64_t(arcs.size()));
+    for (const TopoArc* arc : arcs) {
+        digest.mix(std::uint64_t(static_cast<std::int64_t>(arc->getID())));
+        for (const Point& p : arc->getLineString()->getPoints()) {
+            digest.mix(p.getX());
+            digest.mix(p.getY());
+        }
+        digest.mix(placeOf(arc->getStartNode()));
+        digest.mix(placeOf(arc->getEndNode()));
+        digest.mix(placeOf(arc->getLeftPolygon()));
+        digest.mix(placeOf(arc->getRightPolygon()));
+    }
+    digest.mix(std::uint64_t(nodes.size()));
+    for (const TopoNode* node : nodes) {
+        digest.mix(node->getPoint().getX());
+        digest.mix(node->getPoint().getY());
+        digest.mix(std::uint64_t(node->getArcSpokeSize()));
+    }
+    digest.mix(std::uint64_t(faces.size()));
+    for (const NetPolygon* face : faces) {
+        digest.mix(face->getEnvelope().getMinX());
+        digest.mix(face->getEnvelope().getMinY());
+        digest.mix(face->getEnvelope().getMaxX());
+        digest.mix(face->getEnvelope().getMaxY());
+        digest.mix(std::uint64_t(face->getArcsSize()));
+        digest.mix(std::uint64_t(face->getIslandPolygonSize()));
+    }
+    digest.mix(std::uint64_t(topology.getIslandPolygonsSize()));
+    return digest.hash;
+}
+
+enum ListSlotsScope { kNoScope, kOneScope, kScopeWithReads };
+
+// Under the sanitizers the large grids run without a scope only: the run
+// whose every edit closes up a long tail.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kListSlotsLargeScoped = false;
+#else
+const bool kListSlotsLargeScoped = true;
+#endif
+
+bool listSlotsCaseRuns(int n, ListSlotsScope scoping)
+{
+    return kListSlotsLargeScoped || n < 20 || scoping == kNoScope;
+}
+
+// `edits` deletions, insertions and modifications at random places of a
+// grid of n x n cells; the arc list is reversed through its accessor half
+// way (a caller's reordering that leaves every slot wrong).
+std::uint64_t listSlotsRun(int n, int edits, ListSlotsScope scoping)
+{
+    Topology topology;
+    listSlotsGrid(topology, n);
+    ListSlotsDigest record;
+    std::mt19937 random(7);
+    std::unique_ptr<Topology::ListEditScope> scope;
+    if (scoping != kNoScope)
+        scope.reset(new Topology::ListEditScope(&topology));
+    for (int k = 0; k < edits; ++k) {
+        if (k == edits / 2) {
+            AlgorithmVectorT<TopoArc*>& list = topology.getTopoArcs();
+            std::reverse(list.begin(), list.end());
+        }
+        if (scoping == kScopeWithReads && k % 37 == 0)
+            record.mix(std::uint64_t(topology.getTopoArcs().size()));
+        const double x = 0.5 + static_cast<double>(random() % static_cast<unsigned>(n - 1));
+        const double y = 0.5 + static_cast<double>(random() % static_cast<unsigned>(n - 1));
+        const int kind = static_cast<int>(random() % 3);
+        // The cell's sides and whatever earlier edits put inside it.
+        AlgorithmVectorT<TopoArc*> near = topology.searchTopoArcs(Envelope(x - 0.5, y - 0.5, x + 0.5, y + 0.5));
+        near.erase(std::remove(near.begin(), near.end(), nullptr), near.end());
+        std::sort(near.begin(), near.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        TopoUpdateInfo info;
+        if (kind == 1 || near.empty()) {
+            // A dead end from the cell's corner, or its whole diagonal.
+            TopoArc* made = TopoArc::createArc(k % 2 ? line({{x - 0.5, y - 0.5}, {x - 0.1, y - 0.2}})
+                                                     : line({{x - 0.5, y - 0.5}, {x + 0.5, y + 0.5}}),
+                                               true);
+            made->setID(100000 + k);
+            info = topology.updateInsertArc(made, k % 3 == 0);
+        } else {
+            TopoArc* arc = near[random() % near.size()];
+            if (kind == 0) {
+                info = topology.updateRemoveArc(arc, k % 4 == 0);
+            } else {
+                const Point a = arc->getStartPoint();
+                const Point b = arc->getEndPoint();
+                const double bend = k % 2 ? 0.05 : -0.05;
+                info = topology.updateModifyArc(
+                    arc, line({{a.getX(), a.getY()}, {(a.getX() + b.getX()) / 2 + bend, (a.getY() + b.getY()) / 2 + bend},
+                               {b.getX(), b.getY()}}),
+                    true, k % 5 == 0);
+            }
+        }
+        record.mix(std::uint64_t(info.removedArcs->size()));
+        record.mix(std::uint64_t(info.addedArcs->size()));
+        record.mix(std::uint64_t(info.changedArcs->size()));
+        record.mix(std::uint64_t(info.removedNetPolygons->size()));
+        record.mix(std::uint64_t(info.addedNetPolygons->size()));
+        topology.updateArcPostProcess(info);
+    }
+    scope.reset();
+    return listSlotsHash(topology, record);
+}
+
+// Arcs of the top rows leave (the build lists the arcs from the top down:
+// slots early in every list), then copies of arcs of the bottom rows come
+// in: each copy meets its twin, whose slot the removals before it left
+// behind.
+std::uint64_t listSlotsTwinRun(int n, ListSlotsScope scoping)
+{
+    Topology topology;
+    listSlotsGrid(topology, n);
+    ListSlotsDigest record;
+    std::unique_ptr<Topology::ListEditScope> scope;
+    if (scoping != kNoScope)
+        scope.reset(new Topology::ListEditScope(&topology));
+    AlgorithmVectorT<TopoArc*> early = topology.searchTopoArcs(Envelope(0.2, n - 2.5, n - 0.2, n - 0.5));
+    std::sort(early.begin(), early.end(),
+              [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    for (TopoArc* arc : early) {
+        TopoUpdateInfo info = topology.updateRemoveArc(arc, false);
+        record.mix(std::uint64_t(info.removedNetPolygons->size()));
+        topology.updateArcPostProcess(info);
+    }
+    if (scoping == kScopeWithReads)
+        record.mix(std::uint64_t(topology.getTopoArcs().size()));
+    AlgorithmVectorT<TopoArc*> late = topology.searchTopoArcs(Envelope(0.2, 0.5, n - 0.2, 2.5));
+    std::sort(late.begin(), late.end(),
+              [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    for (const TopoArc* arc : late) {
+        const Point a = arc->getStartPoint();
+        const Point b = arc->getEndPoint();
+        TopoArc* copy = TopoArc::createArc(line({{a.getX(), a.getY()}, {b.getX(), b.getY()}}), true);
+        copy->setID(arc->getID() + 500000);
+        TopoUpdateInfo info = topology.updateInsertArc(copy, false);
+        record.mix(std::uint64_t(info.removedArcs->size()));
+        record.mix(std::uint64_t(info.addedArcs->size()));
+        topology.updateArcPostProcess(info);
+    }
+    scope.reset();
+    return listSlotsHash(topology, record);
+}
+
+} // namespace
+
+// Grids whose lists are short (every moved tail renumbered) and long (the
+// tails behind early slots left with their old slots), one table.
+TEST(TopologyListSlots, RandomSingleEditsKeepTheListsRecorded)
+{
+    struct Case {
+        int n;
+        int edits;
+        ListSlotsScope scoping;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {8, 120, kNoScope, 0x70cb6ab8ff665e31ULL},
+        {8, 120, kOneScope, 0x70cb6ab8ff665e31ULL},
+        {8, 120, kScopeWithReads, 0xcfdf25b4654ab62cULL},
+        {60, 600, kNoScope, 0xa7c76f473cc075beULL},
+        {60, 600, kOneScope, 0xa7c76f473cc075beULL},
+        {60, 600, kScopeWithReads, 0x28d5b62054d95f32ULL},
+    };
+    for (const Case& c : cases) {
+        if (!listSlotsCaseRuns(c.n, c.scoping))
+            continue;
+        const std::uint64_t hash = listSlotsRun(c.n, c.edits, c.scoping);
+        EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
+    }
+}
+
+// Copies of arcs whose slots early removals left behind meet their twins,
+// on a grid short enough for every tail to be renumbered and on one whose
+// long tails keep their old slots.
+TEST(TopologyListSlots, CopiesMeetTheirTwinsBehindEarlyRemovals)
+{
+    struct Case {
+        int n;
+        ListSlotsScope scoping;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {10, kNoScope, 0xdf66215b6e4a3c83ULL},
+        {10, kOneScope, 0xdf66215b6e4a3c83ULL},
+        {10, kScopeWithReads, 0x94dd65a205ec2b64ULL},
+        {70, kNoScope, 0x55a3e46a4ad493ebULL},
+        {70, kOneScope, 0x55a3e46a4ad493ebULL},
+        {70, kScopeWithReads, 0x39155b115646adf4ULL},
+    };
+    for (const Case& c : cases) {
+        if (!listSlotsCaseRuns(c.n, c.scoping))
+            continue;
+        const std::uint64_t hash = listSlotsTwinRun(c.n, c.scoping);
+        EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
+    }
+}
