@@ -14,10 +14,10 @@
 // EndJoin: the plain peer of the repairs on the same lines (a GEOS STRtree
 // of the dangling ends, each joined to its nearest free one within 5 m).
 //
-// BufferedRoads: the Liechtenstein roads united and buffered by 6 m as one
-// network (about 147k skeleton arcs), each polygon triangulated, its
-// skeleton extracted and `dealIntersection` run (crossLength and
-// tShapeLength 12 m). The whole must be done in at most 60 s; the counters
+// BufferedRoads: the Liechtenstein roads united and buffered by 6 m (30
+// segments a quadrant, as the system's GEOS bridge buffers) as one network,
+// each polygon triangulated, its skeleton extracted and `dealIntersection`
+// run (crossLength and tShapeLength 12 m). The whole must be done in at most 60 s; the counters
 // give the extraction and the junction pass apart ("extract_s",
 // "junction_s").
 
@@ -31,15 +31,12 @@
 
 #include "../common/NearestEndJoin.h"
 #include "PassesNetworks.h"
-#include "support/OwnedGeometry.h"
+#include "Skeleton/SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <CartoKernel/triangle/TriangleGenerate.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +50,7 @@
 
 namespace {
 
+namespace SkeletonTest = Vel::RefineKernel::SkeletonTest;
 using BenchPasses::Path;
 using BenchPasses::passSizes;
 using BenchPasses::runPass;
@@ -97,14 +95,10 @@ void BM_CanalGrouping(benchmark::State& state)
                 box.expandToInclude(arc->getLineString()->getEnvelope());
             }
         box.expandBy(100.0);
-        Vel::Geometries::GeoVectorT<Point> corners;
-        corners.push_back(Point(box.getMinX(), box.getMinY()));
-        corners.push_back(Point(box.getMaxX(), box.getMinY()));
-        corners.push_back(Point(box.getMaxX(), box.getMaxY()));
-        corners.push_back(Point(box.getMinX(), box.getMaxY()));
-        corners.push_back(corners.front());
-        Vel::KernelTest::OwnedGeometry block(Vel::Geometries::GeometryFactory::createPolygon(
-            Vel::Geometries::GeometryFactory::createLinearRing(corners), {}, true));
+        const SkeletonTest::OwnedGeometry block = SkeletonTest::makePolygon({{box.getMinX(), box.getMinY()},
+                                                                             {box.getMaxX(), box.getMinY()},
+                                                                             {box.getMaxX(), box.getMaxY()},
+                                                                             {box.getMinX(), box.getMaxY()}});
         Vel::RefineKernel::ParallelCanalSelect select;
         select.addArtificialLayerID(0);
         select.setTopology(&topology);
@@ -179,24 +173,25 @@ void BM_Normalize(benchmark::State& state)
 
 void passesBQuiet(const char*, ...) {}
 
-Vel::Geometries::LinearRing* passesBRing(GEOSContextHandle_t h, const GEOSGeometry* ring)
+// A GEOS ring's corners, without the closing repeat.
+SkeletonTest::Corners passesBRing(GEOSContextHandle_t h, const GEOSGeometry* ring)
 {
     const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, ring);
     unsigned size = 0;
     GEOSCoordSeq_getSize_r(h, sequence, &size);
-    Vel::Geometries::GeoVectorT<Point> points;
-    for (unsigned i = 0; i < size; ++i) {
+    SkeletonTest::Corners corners;
+    for (unsigned i = 0; i + 1 < size; ++i) {
         double x = 0, y = 0;
         GEOSCoordSeq_getXY_r(h, sequence, i, &x, &y);
-        points.push_back(Point(x, y));
+        corners.emplace_back(x, y);
     }
-    return Vel::Geometries::GeometryFactory::createLinearRing(points);
+    return corners;
 }
 
 // The roads united and buffered by 6 m, one polygon per part.
-const std::vector<Vel::KernelTest::OwnedGeometry>& bufferedRoads()
+const std::vector<SkeletonTest::OwnedGeometry>& bufferedRoads()
 {
-    static std::vector<Vel::KernelTest::OwnedGeometry> polygons;
+    static std::vector<SkeletonTest::OwnedGeometry> polygons;
     if (!polygons.empty())
         return polygons;
     const std::vector<Path>& roads = BenchPasses::network(1, 0);
@@ -215,17 +210,16 @@ const std::vector<Vel::KernelTest::OwnedGeometry>& bufferedRoads()
     GEOSGeometry* all =
         GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
     GEOSGeometry* united = GEOSUnaryUnion_r(h, all);
-    GEOSGeometry* buffered = united == nullptr ? nullptr : GEOSBuffer_r(h, united, 6.0, 8);
+    GEOSGeometry* buffered = united == nullptr ? nullptr : GEOSBuffer_r(h, united, 6.0, 30);
     const int parts = buffered == nullptr ? 0 : GEOSGetNumGeometries_r(h, buffered);
     for (int p = 0; p < parts; ++p) {
         const GEOSGeometry* part = GEOSGetGeometryN_r(h, buffered, p);
         if (GEOSGeomTypeId_r(h, part) != GEOS_POLYGON)
             continue;
-        Vel::Geometries::GeoVectorT<Vel::Geometries::LinearRing*> holes;
+        std::vector<SkeletonTest::Corners> holes;
         for (int r = 0; r < GEOSGetNumInteriorRings_r(h, part); ++r)
             holes.push_back(passesBRing(h, GEOSGetInteriorRingN_r(h, part, r)));
-        polygons.emplace_back(Vel::Geometries::GeometryFactory::createPolygon(
-            passesBRing(h, GEOSGetExteriorRing_r(h, part)), holes, true));
+        polygons.push_back(SkeletonTest::makePolygon(passesBRing(h, GEOSGetExteriorRing_r(h, part)), holes));
     }
     GEOSGeom_destroy_r(h, buffered);
     GEOSGeom_destroy_r(h, united);
@@ -233,13 +227,6 @@ const std::vector<Vel::KernelTest::OwnedGeometry>& bufferedRoads()
     GEOS_finish_r(h);
     return polygons;
 }
-
-struct PassesBGenerateRelease {
-    void operator()(Vel::CartoKernel::TriangleGenerate* generate) const
-    {
-        Vel::CartoKernel::TriangleGenerate::destroy(generate);
-    }
-};
 
 void BM_BufferedRoads(benchmark::State& state)
 {
@@ -257,11 +244,7 @@ void BM_BufferedRoads(benchmark::State& state)
         extract = junction = 0;
         for (const auto& polygon : polygons) {
             const auto start = std::chrono::steady_clock::now();
-            std::unique_ptr<Vel::CartoKernel::TriangleGenerate, PassesBGenerateRelease> generate(
-                Vel::CartoKernel::TriangleGenerate::create());
-            generate->setFlagInGeosSeedMethod(true);
-            generate->addSourceGeometry(polygon.get(), -1);
-            generate->buildDelaunayTopo(false, true, false, 2, false, true);
+            const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(polygon.get());
             Vel::RefineKernel::SkeletonLinesOptimize optimize;
             optimize.setIsOptimizeDelaunay(false);
             optimize.setCrossLength(12);
