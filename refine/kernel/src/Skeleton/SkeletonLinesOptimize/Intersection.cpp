@@ -19,12 +19,15 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -198,6 +201,108 @@ void intersectionErase(LineString* line, std::size_t index)
     line->erase(line->getPoints().begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+// Whether the node fitting asked after a tiny arc could change anything: a
+// whole fitting reads every node and arc of the topology, and on a large
+// network nearly all of those asked find no two nodes in reach. A fitting
+// at tolerance t merges nodes only where two lie within t plus the
+// intersection epsilon of each other in both axes, and removes only arcs
+// that are invalid (TopologyUtil::isSimpleInvalid); with neither it leaves
+// the topology as it was.
+//
+// The spacing is a lower bound of the axis distance between any two nodes
+// (capped at the largest reach a fitting of a tiny arc can have), measured
+// over every node once and lowered at the nodes of the arcs each change
+// adds: fittings and removals only take nodes away, which never brings two
+// nearer. Arcs are known valid after a scan of the whole list, which a
+// fitting that ran calls for again, and the arcs a change adds (and those
+// at their nodes) are checked as they come.
+class IntersectionFittingWatch {
+public:
+    IntersectionFittingWatch(Algorithm::Topology* topology, double smallCrossLength)
+        : m_topology(topology), m_reach(smallCrossLength + topology->getIntersectionEpsilon())
+    {
+    }
+
+    // True when a fitting at the tolerance would merge and remove nothing.
+    bool sparesFitting(double tolerance)
+    {
+        if (m_invalidSeen)
+            return false;
+        if (!m_arcsChecked) {
+            for (const TopoArc* arc : m_topology->getTopoArcs())
+                if (Algorithm::TopologyUtil::isSimpleInvalid(arc)) {
+                    m_invalidSeen = true;
+                    return false;
+                }
+            m_arcsChecked = true;
+        }
+        const double distance = tolerance + m_topology->getIntersectionEpsilon();
+        if (!(distance < m_reach))
+            return false;
+        if (m_spacing < 0.0) {
+            m_spacing = m_reach;
+            for (const TopoNode* node : m_topology->getTopoNodes())
+                lowerAt(node);
+        }
+        // A margin over the rounding of the square's corners.
+        return m_spacing > distance + 1e-9;
+    }
+
+    // A fitting ran: what it removed is read again before the next is
+    // spared.
+    void fitted(bool changed)
+    {
+        m_arcsChecked = false;
+        m_invalidSeen = false;
+        if (changed)
+            m_spacing = -1.0;
+    }
+
+    // A change added or reshaped the arc.
+    void touched(const TopoArc* arc)
+    {
+        if (!arc)
+            return;
+        if (Algorithm::TopologyUtil::isSimpleInvalid(arc))
+            m_invalidSeen = true;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (!node)
+                continue;
+            for (const TopoArc* spoke : node->getArcSpokes())
+                if (Algorithm::TopologyUtil::isSimpleInvalid(spoke))
+                    m_invalidSeen = true;
+            if (m_spacing >= 0.0)
+                lowerAt(node);
+        }
+    }
+
+private:
+    // The spacing lowered to the axis distance from the node to each node
+    // within reach, less the rounding of coordinates of their size.
+    void lowerAt(const TopoNode* node)
+    {
+        if (!node)
+            return;
+        const Point& p = node->getPoint();
+        for (const TopoNode* other : m_topology->findTopoNode(p, m_reach)) {
+            if (!other || other == node)
+                continue;
+            const Point& q = other->getPoint();
+            const double apart = std::max(std::fabs(q.getX() - p.getX()), std::fabs(q.getY() - p.getY()));
+            const double size = std::max({std::fabs(p.getX()), std::fabs(p.getY()), std::fabs(q.getX()),
+                                          std::fabs(q.getY())});
+            m_spacing = std::min(m_spacing, apart - 4 * std::numeric_limits<double>::epsilon() * size);
+        }
+    }
+
+    Algorithm::Topology* m_topology;
+    double m_reach;
+    // Below 0: not measured.
+    double m_spacing = -1.0;
+    bool m_arcsChecked = false;
+    bool m_invalidSeen = false;
+};
+
 } // namespace
 
 void SkeletonLinesOptimize::dealIntersection()
@@ -214,6 +319,7 @@ void SkeletonLinesOptimize::dealIntersection()
         // One collapse at a time: no pass over the whole lists per update.
         Algorithm::Topology::ListEditScope edits(m_topology);
         IntersectionCandidates candidates(m_topology);
+        IntersectionFittingWatch watch(m_topology, m_smallCrossLength);
         std::size_t iteration = 1;
         // No two nodes lie within this of each other (a fitting at it merged
         // nothing and no node has come near another since); a fitting at a
@@ -246,6 +352,7 @@ void SkeletonLinesOptimize::dealIntersection()
                         candidates.removed(gone->getSerial());
                 m_topology->updateArcPostProcess(info);
                 for (const TopoArc* kept : *info.changedArcs) {
+                    watch.touched(kept);
                     if (kept) {
                         candidates.wakeAround(kept->getStartNode());
                         candidates.wakeAround(kept->getEndNode());
@@ -290,6 +397,7 @@ void SkeletonLinesOptimize::dealIntersection()
                 for (TopoArc* copy : added)
                     candidates.added(copy);
                 for (TopoArc* copy : added) {
+                    watch.touched(copy);
                     for (const TopoNode* node : {copy->getStartNode(), copy->getEndNode()}) {
                         candidates.wakeAround(node);
                         // The merged node is the only new point: a node within
@@ -307,13 +415,19 @@ void SkeletonLinesOptimize::dealIntersection()
             const bool tiny = length < m_smallCrossLength && length > 0.0;
             bool refitted = false;
             if (iteration >= 2 && tiny && length > fittedApart) {
-                const std::size_t nodesBefore = m_topology->getTopoNodesSize();
-                m_topology->setFuzzyTolerance(length);
-                m_topology->dealNodeFitting();
-                m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-                // Every merge takes a node away.
-                refitted = m_topology->getTopoNodesSize() != nodesBefore;
-                fittedApart = refitted ? -1.0 : length;
+                if (watch.sparesFitting(length)) {
+                    fittedApart = length;
+                } else {
+                    const std::size_t nodesBefore = m_topology->getTopoNodesSize();
+                    const std::size_t arcsBefore = m_topology->getTopoArcsSize();
+                    m_topology->setFuzzyTolerance(length);
+                    m_topology->dealNodeFitting();
+                    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
+                    // Every merge takes a node away.
+                    refitted = m_topology->getTopoNodesSize() != nodesBefore;
+                    fittedApart = refitted ? -1.0 : length;
+                    watch.fitted(refitted || m_topology->getTopoArcsSize() != arcsBefore);
+                }
             }
             if (refitted)
                 candidates.rebuild();
