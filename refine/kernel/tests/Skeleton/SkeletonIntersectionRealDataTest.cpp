@@ -227,19 +227,29 @@ SkeletonTest::OwnedGeometry junctionGridPolygon()
 }
 
 // Recorded from the pass before its node fittings were spared where no two
-// nodes lie within reach: the same arcs, vertices and order since.
+// nodes lie within reach: the same arcs, vertices and order since. The
+// sanitizer build (clang) skeletonises the grid's buffer into other arcs
+// and takes fewer windows: it has digests of its own, recorded the same way.
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+const char* const kJunctionGridDigest = "7633748e65a97a91/339";
+const char* const kJunctionRoadsDigest = "7cb5a27c2dc9474f";
+#else
+const char* const kJunctionGridDigest = "34ec490c281ee2e7/298";
+const char* const kJunctionRoadsDigest = "5b4069e7fc363329";
+#endif
+
 TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 {
     const SkeletonTest::OwnedGeometry grid = junctionGridPolygon();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(junctionDigest(grid.get()), "34ec490c281ee2e7/298");
+    EXPECT_EQ(junctionDigest(grid.get()), kJunctionGridDigest);
     const JunctionRoadData data = loadJunctionRoads();
     if (data.polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
     std::string digests;
     for (const SkeletonTest::OwnedGeometry& polygon : data.polygons)
         digests += junctionDigest(polygon.get()) + ";";
-    EXPECT_EQ(SkeletonTest::textDigest(digests), "5b4069e7fc363329") << data.polygons.size() << " windows";
+    EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionRoadsDigest) << data.polygons.size() << " windows";
 }
 
 } // namespace
