@@ -57,6 +57,12 @@ using namespace SkeletonNodeSpokes;
 // walks only the candidates whose answer may differ from the last one.
 // Arcs are named by creation serial; a serial no longer live is an arc that
 // left the topology.
+//
+// A tiny arc is walked in every iteration for the node fitting it asks for,
+// but once its collapse failed it fails again until a change wakes it: it
+// is spared, kept under its key beside the order, and the walk, passing its
+// key, asks only for its fitting (a cursor marks the spared keys an
+// iteration has passed).
 class IntersectionCandidates {
 public:
     typedef std::pair<double, std::uint64_t> Key;
@@ -64,17 +70,57 @@ public:
 
     explicit IntersectionCandidates(Algorithm::Topology* topology) : m_topology(topology) { rebuild(); }
 
-    // Every arc of the topology again, none parked.
+    // Every arc of the topology again, none parked or spared.
     void rebuild()
     {
         m_order.clear();
+        m_spared.clear();
+        m_sparedCursor = m_spared.end();
         m_live.clear();
         for (TopoArc* arc : m_topology->getTopoArcs())
             insert(arc);
     }
 
-    Position begin() const { return m_order.begin(); }
+    // The start of an iteration: the first candidate, no spared key passed.
+    Position restart()
+    {
+        m_sparedCursor = m_spared.begin();
+        return m_order.begin();
+    }
     Position end() const { return m_order.end(); }
+
+    // The next spared key the walk passes before the position, if any; the
+    // cursor moves past it.
+    bool nextSpared(Position at, Key& key)
+    {
+        if (m_sparedCursor == m_spared.end() || (at != m_order.end() && !(*m_sparedCursor < *at)))
+            return false;
+        key = *m_sparedCursor++;
+        return true;
+    }
+    // Takes the tiny candidate at the position out of the order as spared;
+    // the position after it.
+    Position spare(Position at)
+    {
+        auto found = m_live.find(at->second);
+        if (found != m_live.end()) {
+            found->second.state = kSpared;
+            m_spared.insert(*at);
+        }
+        return m_order.erase(at);
+    }
+    // Every spared key back into the order as it stood (a change may have
+    // reached them unseen); the first position after the key.
+    Position unspare(const Key& after)
+    {
+        for (const Key& key : m_spared) {
+            m_live[key.second].state = kInOrder;
+            m_order.insert(key);
+        }
+        m_spared.clear();
+        m_sparedCursor = m_spared.end();
+        return m_order.upper_bound(after);
+    }
 
     TopoArc* live(std::uint64_t serial) const
     {
@@ -88,7 +134,7 @@ public:
     {
         auto found = m_live.find(at->second);
         if (found != m_live.end())
-            found->second.parked = true;
+            found->second.state = kParked;
         return m_order.erase(at);
     }
 
@@ -98,8 +144,7 @@ public:
         auto found = m_live.find(serial);
         if (found == m_live.end())
             return;
-        if (!found->second.parked)
-            m_order.erase(Key(found->second.length, serial));
+        leave(found->second, serial);
         m_live.erase(found);
     }
     // A new arc of the topology.
@@ -112,10 +157,9 @@ public:
         auto found = m_live.find(arc->getSerial());
         if (found == m_live.end())
             return;
-        if (!found->second.parked)
-            m_order.erase(Key(found->second.length, arc->getSerial()));
+        leave(found->second, arc->getSerial());
         found->second.length = CrossNodeRoutines::cacArcTrimmedLength(found->second.arc);
-        found->second.parked = false;
+        found->second.state = kInOrder;
         m_order.insert(Key(found->second.length, arc->getSerial()));
     }
     // Wakes the spokes of the node and of the spokes' far nodes.
@@ -135,11 +179,27 @@ public:
     }
 
 private:
+    enum State { kInOrder, kParked, kSpared };
     struct Entry {
         TopoArc* arc;
         double length;
-        bool parked;
+        State state;
     };
+
+    // The entry out of the order or the spared keys, whichever holds it.
+    void leave(const Entry& entry, std::uint64_t serial)
+    {
+        const Key key(entry.length, serial);
+        if (entry.state == kInOrder) {
+            m_order.erase(key);
+        } else if (entry.state == kSpared) {
+            auto spared = m_spared.find(key);
+            if (spared == m_sparedCursor)
+                ++m_sparedCursor;
+            if (spared != m_spared.end())
+                m_spared.erase(spared);
+        }
+    }
 
     void insert(TopoArc* arc)
     {
@@ -150,12 +210,14 @@ private:
             return;
         }
         const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
-        m_live.emplace(arc->getSerial(), Entry{arc, length, false});
+        m_live.emplace(arc->getSerial(), Entry{arc, length, kInOrder});
         m_order.insert(Key(length, arc->getSerial()));
     }
 
     Algorithm::Topology* m_topology;
     std::set<Key> m_order;
+    std::set<Key> m_spared;
+    std::set<Key>::const_iterator m_sparedCursor = m_spared.end();
     std::unordered_map<std::uint64_t, Entry> m_live;
 };
 
@@ -326,8 +388,50 @@ void SkeletonLinesOptimize::dealIntersection()
         // tolerance up to it would merge nothing and is not run. Below 0:
         // nothing known.
         double fittedApart = -1.0;
-        IntersectionCandidates::Position at = candidates.begin();
-        while (at != candidates.end()) {
+        // The node fitting a tiny arc of the length asks for, where it may
+        // change something; true when it merged nodes. `changed` tells that
+        // it ran and changed the lists, so that what was spared is walked
+        // again.
+        auto fitAfterTiny = [&](double length, bool& changed) {
+            changed = false;
+            if (iteration < 2 || !(length > fittedApart))
+                return false;
+            if (watch.sparesFitting(length)) {
+                fittedApart = length;
+                return false;
+            }
+            const std::size_t nodesBefore = m_topology->getTopoNodesSize();
+            const std::size_t arcsBefore = m_topology->getTopoArcsSize();
+            m_topology->setFuzzyTolerance(length);
+            m_topology->dealNodeFitting();
+            m_topology->setFuzzyTolerance(m_fuzzyTolerance);
+            // Every merge takes a node away.
+            const bool refitted = m_topology->getTopoNodesSize() != nodesBefore;
+            fittedApart = refitted ? -1.0 : length;
+            changed = refitted || m_topology->getTopoArcsSize() != arcsBefore;
+            watch.fitted(changed);
+            return refitted;
+        };
+        IntersectionCandidates::Position at = candidates.restart();
+        for (;;) {
+            // The spared tiny arcs the walk passes before this position.
+            IntersectionCandidates::Key key;
+            bool restarted = false;
+            while (candidates.nextSpared(at, key)) {
+                bool changed = false;
+                if (fitAfterTiny(key.first, changed)) {
+                    candidates.rebuild();
+                    at = candidates.restart();
+                    restarted = true;
+                    break;
+                }
+                if (changed)
+                    at = candidates.unspare(key);
+            }
+            if (restarted)
+                continue;
+            if (at == candidates.end())
+                break;
             TopoArc* arc = candidates.live(at->second);
             TopoNode* s = arc ? arc->getStartNode() : nullptr;
             TopoNode* e = arc ? arc->getEndNode() : nullptr;
@@ -364,7 +468,7 @@ void SkeletonLinesOptimize::dealIntersection()
                         candidates.wakeAround(other->getEndNode());
                     }
                 }
-                at = candidates.begin();
+                at = candidates.restart();
                 continue;
             }
             if (spokeCount(s) <= 2 || spokeCount(e) <= 2) {
@@ -409,35 +513,25 @@ void SkeletonLinesOptimize::dealIntersection()
                 }
             }
             // A tiny arc is followed by node fitting in every iteration from
-            // the second on, so it is never parked. A fitting at tolerance 0
-            // (or less) merges nothing, since no two nodes of the topology
-            // share a point: such an arc is no tiny arc here.
+            // the second on, so it is never parked (only spared once its
+            // collapse failed). A fitting at tolerance 0 (or less) merges
+            // nothing, since no two nodes of the topology share a point: such
+            // an arc is no tiny arc here.
             const bool tiny = length < m_smallCrossLength && length > 0.0;
-            bool refitted = false;
-            if (iteration >= 2 && tiny && length > fittedApart) {
-                if (watch.sparesFitting(length)) {
-                    fittedApart = length;
-                } else {
-                    const std::size_t nodesBefore = m_topology->getTopoNodesSize();
-                    const std::size_t arcsBefore = m_topology->getTopoArcsSize();
-                    m_topology->setFuzzyTolerance(length);
-                    m_topology->dealNodeFitting();
-                    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-                    // Every merge takes a node away.
-                    refitted = m_topology->getTopoNodesSize() != nodesBefore;
-                    fittedApart = refitted ? -1.0 : length;
-                    watch.fitted(refitted || m_topology->getTopoArcsSize() != arcsBefore);
-                }
-            }
+            bool changed = false;
+            const bool refitted = tiny && fitAfterTiny(length, changed);
             if (refitted)
                 candidates.rebuild();
             if (done) {
                 ++iteration;
-                at = candidates.begin();
+                at = candidates.restart();
             } else if (refitted) {
-                at = candidates.begin();
+                at = candidates.restart();
+            } else if (tiny && changed) {
+                const IntersectionCandidates::Key passed = *at;
+                at = candidates.unspare(passed);
             } else if (tiny) {
-                ++at;
+                at = candidates.spare(at);
             } else {
                 at = candidates.park(at);
             }
