@@ -1,10 +1,13 @@
 #pragma once
 
-// The networks of the topology-pass benchmarks and the timing of one pass
-// on a fresh topology of them, shared by the program's sources.
+// The networks of the topology-passes benchmark and its timed run of one
+// pass, shared by the program's sources: the jittered street grid of about
+// 10k, 100k and 1M arcs and the Liechtenstein roads tiled 1x, 4x and 16x
+// (see TopologyPassesBench.cpp).
 
 #include "../common/RoadTopology.h"
 
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
 
 #include <benchmark/benchmark.h>
@@ -16,10 +19,11 @@
 #include <random>
 #include <vector>
 
-namespace BenchPasses {
+namespace PassesBench {
 
 using BenchRoads::Path;
 using BenchRoads::TopologyPtr;
+using Vel::Algorithm::Topology;
 using Vel::Geometries::Point;
 
 constexpr double kPassesStep = 50.0;
@@ -86,8 +90,16 @@ inline const std::vector<Path>& network(int kind, int size)
     return lines;
 }
 
-template <class Pass>
-void runPass(benchmark::State& state, Pass pass)
+// No preparation: the pass runs on the network as built.
+struct NoPreparation {
+    void operator()(Topology&) const {}
+};
+
+// One timed run of the pass on a fresh topology of the network (range 0
+// kind, range 1 size); `prepare` readies the topology untimed first (node
+// fitting, road names, what the pass reads besides the arcs).
+template <class Pass, class Prepare = NoPreparation>
+void runPass(benchmark::State& state, Pass pass, Prepare prepare = Prepare())
 {
     const std::vector<Path>& lines = network(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (lines.empty()) {
@@ -99,6 +111,7 @@ void runPass(benchmark::State& state, Pass pass)
     for (auto _ : state) {
         state.PauseTiming();
         TopologyPtr topology = BenchRoads::buildTopology(lines);
+        prepare(*topology);
         arcs = topology->getTopoArcsSize();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -113,7 +126,8 @@ void runPass(benchmark::State& state, Pass pass)
     state.counters["us_per_kilo_arc"] = arcs == 0 ? 0.0 : 1e9 * seconds / static_cast<double>(arcs);
 }
 
-// Both kinds of network at the three sizes.
+// Every network at every size: (kind, size) for kinds 0 (grid) and 1
+// (tiled roads), sizes 0 to 2.
 inline void passSizes(benchmark::internal::Benchmark* bench)
 {
     for (int kind = 0; kind < 2; ++kind)
@@ -121,4 +135,4 @@ inline void passSizes(benchmark::internal::Benchmark* bench)
             bench->Args({kind, size});
 }
 
-} // namespace BenchPasses
+} // namespace PassesBench

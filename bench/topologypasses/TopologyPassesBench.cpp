@@ -42,8 +42,10 @@
 
 namespace {
 
-using BenchPasses::passSizes;
-using BenchPasses::runPass;
+using BenchRoads::Path;
+using PassesBench::passSizes;
+using PassesBench::runPass;
+using BenchRoads::TopologyPtr;
 using Vel::Algorithm::AlgorithmVectorT;
 using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::Topology;

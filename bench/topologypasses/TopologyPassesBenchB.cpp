@@ -51,9 +51,9 @@
 namespace {
 
 namespace SkeletonTest = Vel::RefineKernel::SkeletonTest;
-using BenchPasses::Path;
-using BenchPasses::passSizes;
-using BenchPasses::runPass;
+using PassesBench::Path;
+using PassesBench::passSizes;
+using PassesBench::runPass;
 using Vel::Algorithm::Topology;
 using Vel::Geometries::Point;
 
@@ -70,18 +70,22 @@ void passesBSetRepair(Repair& repair, Topology& topology)
 
 void BM_MeshDensity(benchmark::State& state)
 {
-    runPass(state, [](Topology& topology, benchmark::State& s) {
-        // An unnamed road never goes: each source line is a road of its
-        // own name (a pass over the arcs, small beside the thinning).
-        for (Vel::Algorithm::TopoArc* arc : topology.getTopoArcs())
-            if (arc != nullptr)
-                arc->setNameID(arc->getID());
-        Vel::RefineKernel::RoadMeshDensitySelect select;
-        select.setLineTopology(&topology);
-        select.setMeshDensity(0.05);
-        if (!select.process())
-            s.SkipWithError("mesh density failed");
-    });
+    runPass(
+        state,
+        [](Topology& topology, benchmark::State& s) {
+            Vel::RefineKernel::RoadMeshDensitySelect select;
+            select.setLineTopology(&topology);
+            select.setMeshDensity(0.05);
+            if (!select.process())
+                s.SkipWithError("mesh density failed");
+        },
+        [](Topology& topology) {
+            // An unnamed road never goes: each source line is a road of its
+            // own name.
+            for (Vel::Algorithm::TopoArc* arc : topology.getTopoArcs())
+                if (arc != nullptr)
+                    arc->setNameID(arc->getID());
+        });
 }
 
 void BM_CanalGrouping(benchmark::State& state)
@@ -125,7 +129,7 @@ void BM_ContourRepair(benchmark::State& state)
     runPass(state, [](Topology& topology, benchmark::State& s) {
         // buildTopology numbers the lines 0, 1, ...
         Vel::RefineKernel::ContourGeoRepair::ElevationMap elevations;
-        const int lines = static_cast<int>(BenchPasses::network(static_cast<int>(s.range(0)),
+        const int lines = static_cast<int>(PassesBench::network(static_cast<int>(s.range(0)),
                                                                 static_cast<int>(s.range(1))).size());
         for (int id = 0; id < lines; ++id)
             elevations.emplace_hint(elevations.end(), id, 500.0);
@@ -152,7 +156,7 @@ void BM_PowerLineRepair(benchmark::State& state)
 void BM_EndJoin(benchmark::State& state)
 {
     const std::vector<Path>& lines =
-        BenchPasses::network(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+        PassesBench::network(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     BenchEndJoin::runGeosNearestEndJoin(state, lines, kPassesBRepairEpsilon);
     state.counters["lines"] = static_cast<double>(lines.size());
 }
@@ -194,7 +198,7 @@ const std::vector<SkeletonTest::OwnedGeometry>& bufferedRoads()
     static std::vector<SkeletonTest::OwnedGeometry> polygons;
     if (!polygons.empty())
         return polygons;
-    const std::vector<Path>& roads = BenchPasses::network(1, 0);
+    const std::vector<Path>& roads = PassesBench::network(1, 0);
     if (roads.empty())
         return polygons;
     GEOSContextHandle_t h = GEOS_init_r();
