@@ -25,6 +25,7 @@
 #include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
 #include <RefineKernel/EntityRepair/RoadGeoRepair.h>
 
+#include "../common/NearestEndJoin.h"
 #include "../common/RoadTopology.h"
 #include "EntityRepair/MiddleCut.h"
 
@@ -47,6 +48,7 @@
 
 namespace {
 
+using BenchEndJoin::runGeosNearestEndJoin;
 using BenchRoads::Path;
 using Vel::Algorithm::TopoArc;
 using Vel::Geometries::Point;
@@ -123,91 +125,9 @@ void BM_PowerLineRepair(benchmark::State& state)
         [](PowerLineGeoRepair& repair) { repair.process(); });
 }
 
-struct End {
-    double x, y;
-};
-
-struct NearestQuery {
-    const std::vector<End>* ends;
-    const std::vector<bool>* used;
-    std::size_t self;
-    std::size_t best;
-    double bestDistance;
-};
-
-void visitCandidate(void* item, void* data)
-{
-    NearestQuery& query = *static_cast<NearestQuery*>(data);
-    const std::size_t j = *static_cast<const std::size_t*>(item);
-    if (j == query.self || (*query.used)[j])
-        return;
-    const End& p = (*query.ends)[query.self];
-    const End& q = (*query.ends)[j];
-    const double d = std::hypot(q.x - p.x, q.y - p.y);
-    if (d < query.bestDistance || (d == query.bestDistance && j < query.best)) {
-        query.best = j;
-        query.bestDistance = d;
-    }
-}
-
-void quiet(const char*, ...) {}
-
-void runGeosNearestEndJoin(benchmark::State& state, const std::vector<Path>& lines)
-{
-    if (lines.empty()) {
-        state.SkipWithError("no data");
-        return;
-    }
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, quiet);
-    GEOSContext_setErrorHandler_r(h, quiet);
-    std::size_t links = 0;
-    for (auto _ : state) {
-        std::map<std::pair<double, double>, int> counts;
-        for (const Path& path : lines) {
-            ++counts[{path.front().getX(), path.front().getY()}];
-            ++counts[{path.back().getX(), path.back().getY()}];
-        }
-        std::vector<End> ends;
-        for (const auto& entry : counts)
-            if (entry.second == 1)
-                ends.push_back(End{entry.first.first, entry.first.second});
-        std::vector<std::size_t> ids(ends.size());
-        std::vector<GEOSGeometry*> points;
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-        for (std::size_t i = 0; i < ends.size(); ++i) {
-            ids[i] = i;
-            points.push_back(GEOSGeom_createPointFromXY_r(h, ends[i].x, ends[i].y));
-            GEOSSTRtree_insert_r(h, tree, points.back(), &ids[i]);
-        }
-        std::vector<bool> used(ends.size(), false);
-        std::vector<std::pair<std::size_t, std::size_t>> joined;
-        for (std::size_t i = 0; i < ends.size(); ++i) {
-            if (used[i])
-                continue;
-            GEOSGeometry* window = GEOSGeom_createRectangle_r(h, ends[i].x - kEpsilon, ends[i].y - kEpsilon,
-                                                              ends[i].x + kEpsilon, ends[i].y + kEpsilon);
-            NearestQuery query{&ends, &used, i, 0, kEpsilon};
-            query.best = ends.size();
-            GEOSSTRtree_query_r(h, tree, window, visitCandidate, &query);
-            GEOSGeom_destroy_r(h, window);
-            if (query.best == ends.size())
-                continue;
-            used[i] = used[query.best] = true;
-            joined.emplace_back(i, query.best);
-        }
-        links = joined.size();
-        GEOSSTRtree_destroy_r(h, tree);
-        for (GEOSGeometry* p : points)
-            GEOSGeom_destroy_r(h, p);
-    }
-    GEOS_finish_r(h);
-    state.counters["links"] = static_cast<double>(links);
-}
-
 void BM_GeosNearestEndJoin(benchmark::State& state)
 {
-    runGeosNearestEndJoin(state, cutRoads(static_cast<int>(state.range(0))));
+    runGeosNearestEndJoin(state, cutRoads(static_cast<int>(state.range(0))), kEpsilon);
 }
 
 void BM_RoadRepair(benchmark::State& state)
@@ -277,7 +197,7 @@ void BM_ContourRepair(benchmark::State& state)
 
 void BM_GeosNearestEndJoinContours(benchmark::State& state)
 {
-    runGeosNearestEndJoin(state, cutContourLines().lines);
+    runGeosNearestEndJoin(state, cutContourLines().lines, kEpsilon);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,81 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
         EXPECT_EQ(junctionRun(data.polygons[i].get(), data.fourWays, nullptr, i, ignored, ignored), forward[i])
             << "polygon " << i << " in the reversed order";
     }
+}
+
+// The junction pass's topology (arcs in list order with their vertices,
+// and the node count) on the polygon's skeleton.
+std::string junctionDigest(const Geometries::Geometry* polygon)
+{
+    auto generate = SkeletonTest::triangulate(polygon);
+    SkeletonLinesOptimize optimize;
+    optimize.setIsOptimizeDelaunay(false);
+    optimize.setCrossLength(kJunctionCrossLength);
+    optimize.setTShapeLength(kJunctionCrossLength);
+    optimize.setTriangleGenerate(generate.get());
+    optimize.setDelaunayTopology(generate->getDelaunayTopology());
+    optimize.extractSkeletonLines();
+    optimize.buildSkeletonLinesTopology();
+    optimize.dealIntersection();
+    Algorithm::Topology& topology = *optimize.getTopology();
+    return SkeletonTest::flagsAndArcsDigest(nullptr, &topology) + "/" + std::to_string(topology.getTopoNodesSize());
+}
+
+// A street grid of 6 x 6 blocks 40 m wide, its crossings jittered by up to
+// 3 m, one street in four left out, buffered by 6 m: junctions close
+// enough that the cross arcs between them are short and some tiny.
+SkeletonTest::OwnedGeometry junctionGridPolygon()
+{
+    std::mt19937 random(263);
+    std::uniform_real_distribution<double> jitter(-3.0, 3.0);
+    std::uniform_int_distribution<int> quarter(0, 3);
+    const int n = 7;
+    std::vector<Point> crossings;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            crossings.emplace_back(40.0 * i + jitter(random), 40.0 * j + jitter(random));
+    Geometries::GeoVectorT<Geometries::Geometry*> streets;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i + 1 < n; ++i)
+            for (bool row : {true, false}) {
+                if (quarter(random) == 0 && j != 0 && j != n - 1)
+                    continue;
+                const Point& a = row ? crossings[j * n + i] : crossings[i * n + j];
+                const Point& b = row ? crossings[j * n + i + 1] : crossings[(i + 1) * n + j];
+                streets.push_back(SkeletonTest::makeLine({{a.getX(), a.getY()}, {b.getX(), b.getY()}}));
+            }
+    SkeletonTest::OwnedGeometry collection(Geometries::GeometryFactory::createGeometryCollection(streets, true));
+    SkeletonTest::OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(collection.get()));
+    SkeletonTest::OwnedGeometry buffered(GeosBridge::GeometryAlgo::buffer(united.get(), kJunctionRoadBuffer));
+    Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+    Algorithm::GeometryUtil::getPureGeometry(buffered.get(), Geometries::GeometryType_Polygon, parts);
+    return SkeletonTest::OwnedGeometry(parts.empty() ? nullptr : parts.front()->clone());
+}
+
+// Recorded from the pass before its node fittings were spared where no two
+// nodes lie within reach: the same arcs, vertices and order since. The
+// sanitizer build (clang) skeletonises the grid's buffer into other arcs
+// and takes fewer windows: it has digests of its own, recorded the same way.
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+const char* const kJunctionGridDigest = "7633748e65a97a91/339";
+const char* const kJunctionRoadsDigest = "7cb5a27c2dc9474f";
+#else
+const char* const kJunctionGridDigest = "34ec490c281ee2e7/298";
+const char* const kJunctionRoadsDigest = "5b4069e7fc363329";
+#endif
+
+TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
+{
+    const SkeletonTest::OwnedGeometry grid = junctionGridPolygon();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(junctionDigest(grid.get()), kJunctionGridDigest);
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::string digests;
+    for (const SkeletonTest::OwnedGeometry& polygon : data.polygons)
+        digests += junctionDigest(polygon.get()) + ";";
+    EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionRoadsDigest) << data.polygons.size() << " windows";
 }
 
 } // namespace

@@ -19,12 +19,15 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +57,12 @@ using namespace SkeletonNodeSpokes;
 // walks only the candidates whose answer may differ from the last one.
 // Arcs are named by creation serial; a serial no longer live is an arc that
 // left the topology.
+//
+// A tiny arc is walked in every iteration for the node fitting it asks for,
+// but once its collapse failed it fails again until a change wakes it: it
+// is spared, kept under its key beside the order, and the walk, passing its
+// key, asks only for its fitting (a cursor marks the spared keys an
+// iteration has passed).
 class IntersectionCandidates {
 public:
     typedef std::pair<double, std::uint64_t> Key;
@@ -61,17 +70,57 @@ public:
 
     explicit IntersectionCandidates(Algorithm::Topology* topology) : m_topology(topology) { rebuild(); }
 
-    // Every arc of the topology again, none parked.
+    // Every arc of the topology again, none parked or spared.
     void rebuild()
     {
         m_order.clear();
+        m_spared.clear();
+        m_sparedCursor = m_spared.end();
         m_live.clear();
         for (TopoArc* arc : m_topology->getTopoArcs())
             insert(arc);
     }
 
-    Position begin() const { return m_order.begin(); }
+    // The start of an iteration: the first candidate, no spared key passed.
+    Position restart()
+    {
+        m_sparedCursor = m_spared.begin();
+        return m_order.begin();
+    }
     Position end() const { return m_order.end(); }
+
+    // The next spared key the walk passes before the position, if any; the
+    // cursor moves past it.
+    bool nextSpared(Position at, Key& key)
+    {
+        if (m_sparedCursor == m_spared.end() || (at != m_order.end() && !(*m_sparedCursor < *at)))
+            return false;
+        key = *m_sparedCursor++;
+        return true;
+    }
+    // Takes the tiny candidate at the position out of the order as spared;
+    // the position after it.
+    Position spare(Position at)
+    {
+        auto found = m_live.find(at->second);
+        if (found != m_live.end()) {
+            found->second.state = kSpared;
+            m_spared.insert(*at);
+        }
+        return m_order.erase(at);
+    }
+    // Every spared key back into the order as it stood (a change may have
+    // reached them unseen); the first position after the key.
+    Position unspare(const Key& after)
+    {
+        for (const Key& key : m_spared) {
+            m_live[key.second].state = kInOrder;
+            m_order.insert(key);
+        }
+        m_spared.clear();
+        m_sparedCursor = m_spared.end();
+        return m_order.upper_bound(after);
+    }
 
     TopoArc* live(std::uint64_t serial) const
     {
@@ -85,7 +134,7 @@ public:
     {
         auto found = m_live.find(at->second);
         if (found != m_live.end())
-            found->second.parked = true;
+            found->second.state = kParked;
         return m_order.erase(at);
     }
 
@@ -95,8 +144,7 @@ public:
         auto found = m_live.find(serial);
         if (found == m_live.end())
             return;
-        if (!found->second.parked)
-            m_order.erase(Key(found->second.length, serial));
+        leave(found->second, serial);
         m_live.erase(found);
     }
     // A new arc of the topology.
@@ -109,10 +157,9 @@ public:
         auto found = m_live.find(arc->getSerial());
         if (found == m_live.end())
             return;
-        if (!found->second.parked)
-            m_order.erase(Key(found->second.length, arc->getSerial()));
+        leave(found->second, arc->getSerial());
         found->second.length = CrossNodeRoutines::cacArcTrimmedLength(found->second.arc);
-        found->second.parked = false;
+        found->second.state = kInOrder;
         m_order.insert(Key(found->second.length, arc->getSerial()));
     }
     // Wakes the spokes of the node and of the spokes' far nodes.
@@ -132,11 +179,27 @@ public:
     }
 
 private:
+    enum State { kInOrder, kParked, kSpared };
     struct Entry {
         TopoArc* arc;
         double length;
-        bool parked;
+        State state;
     };
+
+    // The entry out of the order or the spared keys, whichever holds it.
+    void leave(const Entry& entry, std::uint64_t serial)
+    {
+        const Key key(entry.length, serial);
+        if (entry.state == kInOrder) {
+            m_order.erase(key);
+        } else if (entry.state == kSpared) {
+            auto spared = m_spared.find(key);
+            if (spared == m_sparedCursor)
+                ++m_sparedCursor;
+            if (spared != m_spared.end())
+                m_spared.erase(spared);
+        }
+    }
 
     void insert(TopoArc* arc)
     {
@@ -147,12 +210,14 @@ private:
             return;
         }
         const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
-        m_live.emplace(arc->getSerial(), Entry{arc, length, false});
+        m_live.emplace(arc->getSerial(), Entry{arc, length, kInOrder});
         m_order.insert(Key(length, arc->getSerial()));
     }
 
     Algorithm::Topology* m_topology;
     std::set<Key> m_order;
+    std::set<Key> m_spared;
+    std::set<Key>::const_iterator m_sparedCursor = m_spared.end();
     std::unordered_map<std::uint64_t, Entry> m_live;
 };
 
@@ -198,6 +263,108 @@ void intersectionErase(LineString* line, std::size_t index)
     line->erase(line->getPoints().begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+// Whether the node fitting asked after a tiny arc could change anything: a
+// whole fitting reads every node and arc of the topology, and on a large
+// network nearly all of those asked find no two nodes in reach. A fitting
+// at tolerance t merges nodes only where two lie within t plus the
+// intersection epsilon of each other in both axes, and removes only arcs
+// that are invalid (TopologyUtil::isSimpleInvalid); with neither it leaves
+// the topology as it was.
+//
+// The spacing is a lower bound of the axis distance between any two nodes
+// (capped at the largest reach a fitting of a tiny arc can have), measured
+// over every node once and lowered at the nodes of the arcs each change
+// adds: fittings and removals only take nodes away, which never brings two
+// nearer. Arcs are known valid after a scan of the whole list, which a
+// fitting that ran calls for again, and the arcs a change adds (and those
+// at their nodes) are checked as they come.
+class IntersectionFittingWatch {
+public:
+    IntersectionFittingWatch(Algorithm::Topology* topology, double smallCrossLength)
+        : m_topology(topology), m_reach(smallCrossLength + topology->getIntersectionEpsilon())
+    {
+    }
+
+    // True when a fitting at the tolerance would merge and remove nothing.
+    bool sparesFitting(double tolerance)
+    {
+        if (m_invalidSeen)
+            return false;
+        if (!m_arcsChecked) {
+            for (const TopoArc* arc : m_topology->getTopoArcs())
+                if (Algorithm::TopologyUtil::isSimpleInvalid(arc)) {
+                    m_invalidSeen = true;
+                    return false;
+                }
+            m_arcsChecked = true;
+        }
+        const double distance = tolerance + m_topology->getIntersectionEpsilon();
+        if (!(distance < m_reach))
+            return false;
+        if (m_spacing < 0.0) {
+            m_spacing = m_reach;
+            for (const TopoNode* node : m_topology->getTopoNodes())
+                lowerAt(node);
+        }
+        // A margin over the rounding of the square's corners.
+        return m_spacing > distance + 1e-9;
+    }
+
+    // A fitting ran: what it removed is read again before the next is
+    // spared.
+    void fitted(bool changed)
+    {
+        m_arcsChecked = false;
+        m_invalidSeen = false;
+        if (changed)
+            m_spacing = -1.0;
+    }
+
+    // A change added or reshaped the arc.
+    void touched(const TopoArc* arc)
+    {
+        if (!arc)
+            return;
+        if (Algorithm::TopologyUtil::isSimpleInvalid(arc))
+            m_invalidSeen = true;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (!node)
+                continue;
+            for (const TopoArc* spoke : node->getArcSpokes())
+                if (Algorithm::TopologyUtil::isSimpleInvalid(spoke))
+                    m_invalidSeen = true;
+            if (m_spacing >= 0.0)
+                lowerAt(node);
+        }
+    }
+
+private:
+    // The spacing lowered to the axis distance from the node to each node
+    // within reach, less the rounding of coordinates of their size.
+    void lowerAt(const TopoNode* node)
+    {
+        if (!node)
+            return;
+        const Point& p = node->getPoint();
+        for (const TopoNode* other : m_topology->findTopoNode(p, m_reach)) {
+            if (!other || other == node)
+                continue;
+            const Point& q = other->getPoint();
+            const double apart = std::max(std::fabs(q.getX() - p.getX()), std::fabs(q.getY() - p.getY()));
+            const double size = std::max({std::fabs(p.getX()), std::fabs(p.getY()), std::fabs(q.getX()),
+                                          std::fabs(q.getY())});
+            m_spacing = std::min(m_spacing, apart - 4 * std::numeric_limits<double>::epsilon() * size);
+        }
+    }
+
+    Algorithm::Topology* m_topology;
+    double m_reach;
+    // Below 0: not measured.
+    double m_spacing = -1.0;
+    bool m_arcsChecked = false;
+    bool m_invalidSeen = false;
+};
+
 } // namespace
 
 void SkeletonLinesOptimize::dealIntersection()
@@ -214,14 +381,57 @@ void SkeletonLinesOptimize::dealIntersection()
         // One collapse at a time: no pass over the whole lists per update.
         Algorithm::Topology::ListEditScope edits(m_topology);
         IntersectionCandidates candidates(m_topology);
+        IntersectionFittingWatch watch(m_topology, m_smallCrossLength);
         std::size_t iteration = 1;
         // No two nodes lie within this of each other (a fitting at it merged
         // nothing and no node has come near another since); a fitting at a
         // tolerance up to it would merge nothing and is not run. Below 0:
         // nothing known.
         double fittedApart = -1.0;
-        IntersectionCandidates::Position at = candidates.begin();
-        while (at != candidates.end()) {
+        // The node fitting a tiny arc of the length asks for, where it may
+        // change something; true when it merged nodes. `changed` tells that
+        // it ran and changed the lists, so that what was spared is walked
+        // again.
+        auto fitAfterTiny = [&](double length, bool& changed) {
+            changed = false;
+            if (iteration < 2 || !(length > fittedApart))
+                return false;
+            if (watch.sparesFitting(length)) {
+                fittedApart = length;
+                return false;
+            }
+            const std::size_t nodesBefore = m_topology->getTopoNodesSize();
+            const std::size_t arcsBefore = m_topology->getTopoArcsSize();
+            m_topology->setFuzzyTolerance(length);
+            m_topology->dealNodeFitting();
+            m_topology->setFuzzyTolerance(m_fuzzyTolerance);
+            // Every merge takes a node away.
+            const bool refitted = m_topology->getTopoNodesSize() != nodesBefore;
+            fittedApart = refitted ? -1.0 : length;
+            changed = refitted || m_topology->getTopoArcsSize() != arcsBefore;
+            watch.fitted(changed);
+            return refitted;
+        };
+        IntersectionCandidates::Position at = candidates.restart();
+        for (;;) {
+            // The spared tiny arcs the walk passes before this position.
+            IntersectionCandidates::Key key;
+            bool restarted = false;
+            while (candidates.nextSpared(at, key)) {
+                bool changed = false;
+                if (fitAfterTiny(key.first, changed)) {
+                    candidates.rebuild();
+                    at = candidates.restart();
+                    restarted = true;
+                    break;
+                }
+                if (changed)
+                    at = candidates.unspare(key);
+            }
+            if (restarted)
+                continue;
+            if (at == candidates.end())
+                break;
             TopoArc* arc = candidates.live(at->second);
             TopoNode* s = arc ? arc->getStartNode() : nullptr;
             TopoNode* e = arc ? arc->getEndNode() : nullptr;
@@ -246,6 +456,7 @@ void SkeletonLinesOptimize::dealIntersection()
                         candidates.removed(gone->getSerial());
                 m_topology->updateArcPostProcess(info);
                 for (const TopoArc* kept : *info.changedArcs) {
+                    watch.touched(kept);
                     if (kept) {
                         candidates.wakeAround(kept->getStartNode());
                         candidates.wakeAround(kept->getEndNode());
@@ -257,7 +468,7 @@ void SkeletonLinesOptimize::dealIntersection()
                         candidates.wakeAround(other->getEndNode());
                     }
                 }
-                at = candidates.begin();
+                at = candidates.restart();
                 continue;
             }
             if (spokeCount(s) <= 2 || spokeCount(e) <= 2) {
@@ -290,6 +501,7 @@ void SkeletonLinesOptimize::dealIntersection()
                 for (TopoArc* copy : added)
                     candidates.added(copy);
                 for (TopoArc* copy : added) {
+                    watch.touched(copy);
                     for (const TopoNode* node : {copy->getStartNode(), copy->getEndNode()}) {
                         candidates.wakeAround(node);
                         // The merged node is the only new point: a node within
@@ -301,29 +513,25 @@ void SkeletonLinesOptimize::dealIntersection()
                 }
             }
             // A tiny arc is followed by node fitting in every iteration from
-            // the second on, so it is never parked. A fitting at tolerance 0
-            // (or less) merges nothing, since no two nodes of the topology
-            // share a point: such an arc is no tiny arc here.
+            // the second on, so it is never parked (only spared once its
+            // collapse failed). A fitting at tolerance 0 (or less) merges
+            // nothing, since no two nodes of the topology share a point: such
+            // an arc is no tiny arc here.
             const bool tiny = length < m_smallCrossLength && length > 0.0;
-            bool refitted = false;
-            if (iteration >= 2 && tiny && length > fittedApart) {
-                const std::size_t nodesBefore = m_topology->getTopoNodesSize();
-                m_topology->setFuzzyTolerance(length);
-                m_topology->dealNodeFitting();
-                m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-                // Every merge takes a node away.
-                refitted = m_topology->getTopoNodesSize() != nodesBefore;
-                fittedApart = refitted ? -1.0 : length;
-            }
+            bool changed = false;
+            const bool refitted = tiny && fitAfterTiny(length, changed);
             if (refitted)
                 candidates.rebuild();
             if (done) {
                 ++iteration;
-                at = candidates.begin();
+                at = candidates.restart();
             } else if (refitted) {
-                at = candidates.begin();
+                at = candidates.restart();
+            } else if (tiny && changed) {
+                const IntersectionCandidates::Key passed = *at;
+                at = candidates.unspare(passed);
             } else if (tiny) {
-                ++at;
+                at = candidates.spare(at);
             } else {
                 at = candidates.park(at);
             }
