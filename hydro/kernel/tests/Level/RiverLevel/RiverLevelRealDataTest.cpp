@@ -436,6 +436,38 @@ TEST(RiverLevelRealDataTest, SearchTypeOneLevelsAsBefore)
     }
 }
 
+// Levels of search types 0, 2 and 3 give the output recorded before the
+// run kept its widths, levels and walked arcs in hash tables and decided
+// its upstream lengths from per-stem bounds, with and without the
+// selection; with it, an arc that absorbs a main river's piece has the
+// lower level of its pieces, as it has had since before those changes.
+TEST(RiverLevelRealDataTest, OtherSearchTypesAsBefore)
+{
+    struct RealTypeCase {
+        std::uint64_t searchType;
+        bool select;
+        std::string digest;
+    };
+    const std::vector<RealTypeCase> cases = {
+        {0, false, "c770d2ac26e8c738"}, {0, true, "81a8741c1deec2d2"}, {2, false, "3679682d0bcbedda"},
+        {2, true, "5e73b36ff8291e59"},  {3, false, "151bb9f36c057499"}, {3, true, "7f728e45996b5fbf"},
+    };
+    for (const RealTypeCase& tc : cases) {
+        RealWaterways waterways = realWaterwaysRead();
+        if (!waterways.topology)
+            GTEST_SKIP() << "no Liechtenstein waterways";
+        RiverLevelProbe level;
+        realLevelConfigure(level, *waterways.topology);
+        level.setSearchType(tc.searchType);
+        level.setSearchInPolygonByAngle(false);
+        level.setIsSelect(tc.select);
+        level.setSelectRate(0.5);
+        level.processLevel();
+        EXPECT_EQ(RiverLevelTest::levelRunDigest(level, *waterways.topology), tc.digest)
+            << "search type " << tc.searchType << ", select " << tc.select;
+    }
+}
+
 } // namespace
 } // namespace HydroKernel
 } // namespace Vel
