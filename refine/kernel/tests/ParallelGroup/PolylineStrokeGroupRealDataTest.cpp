@@ -585,13 +585,15 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsProcessed)
     }
 }
 
-// The parallel pairs and strokes of the roads at four interval distances,
-// each pair's arcs by feature id and end vertices and each stroke's arcs in
-// order, as recorded from the buffer maker that repairs every buffer at 30
-// segments a quadrant: a faster buffer must leave every one of them as it
-// was. The whole roads run where no sanitizer slows them down.
+// The parallel pairs and strokes of the roads (the window and the whole) at
+// four interval distances, each pair's arcs by feature id and end vertices and
+// each stroke's arcs in order, as recorded with buffers of 30 segments a
+// quadrant: a faster buffer must leave every one of them as it was. A
+// sanitizer build runs the window at 25 m only.
 struct StrokeDigestCase {
     bool whole;
+    // Run under the sanitizers too.
+    bool everyBuild;
     double interval;
     const char* digest;
 };
@@ -615,12 +617,13 @@ void strokeDigestArc(std::uint64_t& hash, const TopoArc* arc)
 TEST(PolylineStrokeGroupRealDataTest, ParallelPairsAndStrokesAreTheRecordedOnes)
 {
     const StrokeDigestCase cases[] = {
-        {false, 1, "a31e272015f12c43"}, {false, 5, "f9ca6c684a56ed69"}, {false, 20, "260dee3d9c032d3f"},
-        {false, 25, "9be88ac72ee251cc"}, {true, 5, "53a9cd470e042b7e"},  {true, 20, "aa078516f8cdf5b2"},
-        {true, 25, "1a389f51cc110ff0"},
+        {false, false, 1, "a31e272015f12c43"}, {false, false, 5, "f9ca6c684a56ed69"},
+        {false, false, 20, "260dee3d9c032d3f"}, {false, true, 25, "9be88ac72ee251cc"},
+        {true, false, 5, "53a9cd470e042b7e"},   {true, false, 20, "aa078516f8cdf5b2"},
+        {true, false, 25, "1a389f51cc110ff0"},
     };
     for (const StrokeDigestCase& c : cases) {
-        if (c.whole && kStrokeWindowOnly)
+        if (kStrokeWindowOnly && !c.everyBuild)
             continue;
         SCOPED_TRACE(std::string(c.whole ? "whole roads, " : "window, ") + std::to_string(c.interval) + " m");
         RoadShapeTest::TopologyPtr topology(Algorithm::Topology::createTopology());
