@@ -32,6 +32,17 @@
 // intersects with GEOS), 19 % in the junction walk, 17 % in joining the
 // road lines and 18 % in filling the arc filter; the peer's pairs and
 // joined lines are made before its clock starts.
+// With the parallel arcs found through buffers of 8 segments a quadrant
+// (3 rounds, same machine), Strokes: grid 10k 1.8, grid 100k 1.8 (growth
+// 9.9, the peer's 10.0), roads 1x 3.0, 4x 3.3, 16x 3.9. What is left on
+// the roads 1x: the GEOS buffers 28 % of the run (the peer's whole run 22 %),
+// the repair of buffers GEOS made 11 % (GEOS finds every buffer of the
+// roads' arcs valid, yet at the topology's fuzzy tolerance of 0.5 m the
+// repair moves vertices of 66 % of them at 1 m, 42 % at 5 m and 21-22 % at
+// 20 and 25 m, so it is not skipped), the prepared intersects 5 % and the
+// parallel test 6 %. The auxiliary roads' buffers
+// (16 segments a quadrant and square ends, as their pass asks) are 3 % of
+// their run.
 // The join of one road of 2,000 and 20,000 arcs begun in its middle took
 // 7.0 and 607 ms (86x) while it reversed the whole line twice for every
 // arc put before its start; keeping those vertices apart, 1.2 and 16 ms.

@@ -8,6 +8,7 @@
 
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 #include "../ArcSnap/ArcSnapGeos.h"
+#include "../Skeleton/SkeletonTestSupport.h"
 #include "ParallelGroup/PolylineStrokeGroup/StrokeGeometry.h"
 #include "StrokeGroupTestSupport.h"
 #include "support/ShapeLayerReader.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -66,7 +68,7 @@ const Geometries::Envelope kStrokeProcessWindow(537900, 5227090, 545720, 5232090
 // roundabouts) are listed.
 bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords,
                       int secondaryLayer = kStrokeRoadLayer, std::set<int>* smallRings = nullptr,
-                      const Geometries::Envelope& window = kStrokeWindow)
+                      const Geometries::Envelope& window = kStrokeWindow, bool windowOnly = kStrokeWindowOnly)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
@@ -80,7 +82,7 @@ bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>&
         const int roadLayer = layer.text(i, "highway") == "secondary" ? secondaryLayer : kStrokeRoadLayer;
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
-            if (kStrokeWindowOnly && !window.intersect(line->getEnvelope()))
+            if (windowOnly && !window.intersect(line->getEnvelope()))
                 continue;
             const Geometries::Envelope box = line->getEnvelope();
             if (smallRings != nullptr && line->isClosed() &&
@@ -580,6 +582,76 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsProcessed)
         RecordProperty("linked", static_cast<int>(linked));
         RecordProperty("changedLines", static_cast<int>(changedLines));
         RecordProperty("removed", static_cast<int>(removedArcs));
+    }
+}
+
+// The parallel pairs and strokes of the roads (the window and the whole) at
+// four interval distances, each pair's arcs by feature id and end vertices and
+// each stroke's arcs in order, as recorded with buffers of 30 segments a
+// quadrant: a faster buffer must leave every one of them as it was. A
+// sanitizer build runs the window at 25 m only.
+struct StrokeDigestCase {
+    bool whole;
+    // Run under the sanitizers too.
+    bool everyBuild;
+    double interval;
+    const char* digest;
+};
+
+void strokeDigestArc(std::uint64_t& hash, const TopoArc* arc)
+{
+    auto addDouble = [&hash](double value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        SkeletonTest::digestAdd(hash, word);
+    };
+    SkeletonTest::digestAdd(hash, static_cast<std::uint64_t>(arc->getID()));
+    const Geometries::LineString* line = arc->getLineString();
+    SkeletonTest::digestAdd(hash, line->getPointsCount());
+    for (std::uint64_t k : {std::uint64_t{0}, line->getPointsCount() - 1}) {
+        addDouble(line->getPoint(k).getX());
+        addDouble(line->getPoint(k).getY());
+    }
+}
+
+TEST(PolylineStrokeGroupRealDataTest, ParallelPairsAndStrokesAreTheRecordedOnes)
+{
+    const StrokeDigestCase cases[] = {
+        {false, false, 1, "a31e272015f12c43"}, {false, false, 5, "f9ca6c684a56ed69"},
+        {false, false, 20, "260dee3d9c032d3f"}, {false, true, 25, "9be88ac72ee251cc"},
+        {true, false, 5, "53a9cd470e042b7e"},   {true, false, 20, "aa078516f8cdf5b2"},
+        {true, false, 25, "1a389f51cc110ff0"},
+    };
+    for (const StrokeDigestCase& c : cases) {
+        if (kStrokeWindowOnly && !c.everyBuild)
+            continue;
+        SCOPED_TRACE(std::string(c.whole ? "whole roads, " : "window, ") + std::to_string(c.interval) + " m");
+        RoadShapeTest::TopologyPtr topology(Algorithm::Topology::createTopology());
+        std::map<std::string, int> osmRecords;
+        if (!buildStrokeRoads(topology.get(), osmRecords, kStrokeRoadLayer, nullptr, kStrokeWindow, !c.whole))
+            GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
+
+        PolylineStrokeGroup group;
+        group.setTopology(topology.get());
+        group.setSrsTopoArcs(StrokeGroupTest::allArcs(topology.get()));
+        group.setArcBreakEpsilon(5);
+        group.setInterValDis(c.interval);
+        group.recognize();
+
+        std::uint64_t hash = 1469598103934665603ull;
+        SkeletonTest::digestAdd(hash, group.getParallelArcPairs().size());
+        for (const auto& pair : group.getParallelArcPairs()) {
+            strokeDigestArc(hash, pair.first);
+            strokeDigestArc(hash, pair.second);
+        }
+        SkeletonTest::digestAdd(hash, group.getParallelStrokes().size());
+        for (const auto& stroke : group.getParallelStrokes()) {
+            SkeletonTest::digestAdd(hash, stroke.size());
+            for (const TopoArc* arc : stroke)
+                strokeDigestArc(hash, arc);
+        }
+        EXPECT_EQ(c.digest, SkeletonTest::digestText(hash))
+            << group.getParallelArcPairs().size() << " pairs, " << group.getParallelStrokes().size() << " strokes";
     }
 }
 

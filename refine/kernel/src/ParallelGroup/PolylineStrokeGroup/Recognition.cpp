@@ -37,6 +37,12 @@ const double kStrokePi = Mathematics::MathT<double>::PI;
 // Strokes continue each other through a node within 30 degrees of
 // straight.
 const double kStrokeLinkTolerance = kStrokePi / 6;
+// The buffer only picks the partners the parallel test sees, and only its
+// round ends and joins depend on the segment count: 8 a quadrant instead of
+// the plain buffer's 30 leaves every pair and stroke of the Liechtenstein
+// roads and of the tests as it was, at a quarter of the vertices to build,
+// repair and prepare.
+const int kStrokeBufferSegments = 8;
 
 struct StrokePairLess {
     bool operator()(const PolylineStrokeGroup::ArcPair& a, const PolylineStrokeGroup::ArcPair& b) const
@@ -86,6 +92,7 @@ bool PolylineStrokeGroup::recognizeParallelArc()
     tester.setLineHitRatioThreshold(m_parallelHitRatio);
 
     CartoKernel::GeometryUtilBufferNormalize buffers;
+    buffers.setQuadrantSegments(kStrokeBufferSegments);
     buffers.setFuzzyTolerance(m_topology->getFuzzyTolerance());
     buffers.setIntersectionEpsilon(m_topology->getIntersectionEpsilon());
     buffers.setRedundancyVertexTolerance(m_topology->getRedundancyVertexTolerance());
