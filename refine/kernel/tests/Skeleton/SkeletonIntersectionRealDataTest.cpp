@@ -38,6 +38,7 @@ const double kJunctionCrossLength = 12.0;
 struct JunctionRoadData {
     std::vector<SkeletonTest::OwnedGeometry> polygons;
     std::vector<Point> fourWays;  // the roads' own four-way junctions
+    std::vector<bool> sanitizedRun;  // per polygon: the sanitizer build takes it too
 };
 
 // Windows of 300 m round the start points of every 60th road: in each, the
@@ -54,6 +55,7 @@ JunctionRoadData loadJunctionRoads()
     const auto lines = roads.lines();
     const double half = 150.0;
     std::size_t seen = 0;
+    std::size_t seenBySanitized = 0;
     for (std::size_t w = 0; w < lines.size(); w += 60) {
         const auto* first = static_cast<const Geometries::LineString*>(lines[w].get());
         const Point centre = first->getPoint(0);
@@ -86,8 +88,11 @@ JunctionRoadData loadJunctionRoads()
         Geometries::GeoVectorT<const Geometries::Geometry*> parts;
         Algorithm::GeometryUtil::getPureGeometry(cut.get(), Geometries::GeometryType_Polygon, parts);
         for (const Geometries::Geometry* part : parts) {
-            if (SkeletonTest::takeDataPolygon(part, seen))
+            const bool sanitized = SkeletonTest::takenBySanitizedRun(part, seenBySanitized);
+            if (SkeletonTest::takeDataPolygon(part, seen)) {
                 data.polygons.emplace_back(part->clone());
+                data.sanitizedRun.push_back(sanitized);
+            }
         }
     }
     return data;
@@ -205,9 +210,16 @@ SkeletonTest::OwnedGeometry junctionGridPolygon()
     std::uniform_int_distribution<int> quarter(0, 3);
     const int n = 7;
     std::vector<Point> crossings;
+    // One draw per statement: the order in which a call's arguments are
+    // evaluated differs between compilers (g++ takes the last first), and
+    // the grid must be the same in every build. The y jitter is drawn
+    // first, as the recorded grid had it.
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            crossings.emplace_back(40.0 * i + jitter(random), 40.0 * j + jitter(random));
+        for (int i = 0; i < n; ++i) {
+            const double dy = jitter(random);
+            const double dx = jitter(random);
+            crossings.emplace_back(40.0 * i + dx, 40.0 * j + dy);
+        }
     Geometries::GeoVectorT<Geometries::Geometry*> streets;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i + 1 < n; ++i)
@@ -227,16 +239,13 @@ SkeletonTest::OwnedGeometry junctionGridPolygon()
 }
 
 // Recorded from the pass before its node fittings were spared where no two
-// nodes lie within reach: the same arcs, vertices and order since. The
-// sanitizer build (clang) skeletonises the grid's buffer into other arcs
-// and takes fewer windows: it has digests of its own, recorded the same way.
-#if defined(VEL_SKELETON_DATA_SANITIZED)
-const char* const kJunctionGridDigest = "7633748e65a97a91/339";
-const char* const kJunctionRoadsDigest = "7cb5a27c2dc9474f";
-#else
+// nodes lie within reach: the same arcs, vertices and order since, in the
+// g++ and the clang sanitizer build alike. The sanitizer build takes fewer
+// windows: the digest of those it takes is checked in every build, that of
+// all windows where all are taken.
 const char* const kJunctionGridDigest = "34ec490c281ee2e7/298";
+const char* const kJunctionSanitizedRoadsDigest = "7cb5a27c2dc9474f";
 const char* const kJunctionRoadsDigest = "5b4069e7fc363329";
-#endif
 
 TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 {
@@ -247,9 +256,21 @@ TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
     if (data.polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
     std::string digests;
-    for (const SkeletonTest::OwnedGeometry& polygon : data.polygons)
-        digests += junctionDigest(polygon.get()) + ";";
+    std::string sanitizedDigests;
+    std::size_t sanitizedCount = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        const std::string digest = junctionDigest(data.polygons[i].get()) + ";";
+        digests += digest;
+        if (data.sanitizedRun[i]) {
+            sanitizedDigests += digest;
+            ++sanitizedCount;
+        }
+    }
+    EXPECT_EQ(SkeletonTest::textDigest(sanitizedDigests), kJunctionSanitizedRoadsDigest)
+        << sanitizedCount << " windows";
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
     EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionRoadsDigest) << data.polygons.size() << " windows";
+#endif
 }
 
 } // namespace

@@ -35,23 +35,40 @@ namespace Vel {
 namespace RefineKernel {
 namespace SkeletonTest {
 
-#if defined(VEL_SKELETON_DATA_SANITIZED)
 // The sanitizer build runs every third polygon of up to 1000 vertices.
-inline constexpr std::size_t kDataPolygonEvery = 3;
-inline constexpr std::size_t kDataPolygonVertices = 1000;
+inline constexpr std::size_t kSanitizedDataPolygonEvery = 3;
+inline constexpr std::size_t kSanitizedDataPolygonVertices = 1000;
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+inline constexpr std::size_t kDataPolygonEvery = kSanitizedDataPolygonEvery;
+inline constexpr std::size_t kDataPolygonVertices = kSanitizedDataPolygonVertices;
 #else
 inline constexpr std::size_t kDataPolygonEvery = 1;
 inline constexpr std::size_t kDataPolygonVertices = ~std::size_t(0);
 #endif
 
+// Whether the polygon is every `every`-th of those of at most `vertices`
+// shell vertices; counts it in `seen` when its size qualifies.
+inline bool takeEveryPolygon(const Geometries::Geometry* polygon, std::size_t& seen, std::size_t every,
+                             std::size_t vertices)
+{
+    const auto* shell = static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing();
+    if (!shell || shell->getPointsCount() > vertices)
+        return false;
+    return seen++ % every == 0;
+}
+
 // Whether the polygon is one the run takes; counts it in `seen` when its
 // size qualifies.
 inline bool takeDataPolygon(const Geometries::Geometry* polygon, std::size_t& seen)
 {
-    const auto* shell = static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing();
-    if (!shell || shell->getPointsCount() > kDataPolygonVertices)
-        return false;
-    return seen++ % kDataPolygonEvery == 0;
+    return takeEveryPolygon(polygon, seen, kDataPolygonEvery, kDataPolygonVertices);
+}
+
+// Whether the sanitizer build takes the polygon, told in every build (a
+// result recorded on those polygons is then checked alike in both).
+inline bool takenBySanitizedRun(const Geometries::Geometry* polygon, std::size_t& seen)
+{
+    return takeEveryPolygon(polygon, seen, kSanitizedDataPolygonEvery, kSanitizedDataPolygonVertices);
 }
 
 // The land-use polygons the run takes, then (with `withWaterways`) the
