@@ -7,6 +7,8 @@
 
 #include "SkeletonRealDataSupport.h"
 
+#include "../TopologyEdit/TopologyDigest.h"
+
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -271,6 +273,62 @@ TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 #if !defined(VEL_SKELETON_DATA_SANITIZED)
     EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionRoadsDigest) << data.polygons.size() << " windows";
 #endif
+}
+
+// A node fitting over only the nodes with another within its reach, in list
+// order, against the fitting over every node, round after round at random
+// tolerances on the same skeleton: the same merges, arcs and order. Returns
+// the nodes the rounds merged away.
+std::size_t junctionNearFittingsAgree(const Geometries::Geometry* polygon, std::mt19937& random,
+                                      const std::string& where)
+{
+    auto generate = SkeletonTest::triangulate(polygon);
+    SkeletonLinesOptimize optimize;
+    optimize.setIsOptimizeDelaunay(false);
+    optimize.setTriangleGenerate(generate.get());
+    optimize.setDelaunayTopology(generate->getDelaunayTopology());
+    optimize.extractSkeletonLines();
+    optimize.buildSkeletonLinesTopology();
+    Algorithm::Topology whole;
+    Algorithm::Topology near;
+    optimize.getTopology()->clone(&whole);
+    optimize.getTopology()->clone(&near);
+    std::uniform_real_distribution<double> tolerances(0.05, 4.0);
+    const std::size_t nodesAtFirst = whole.getTopoNodesSize();
+    for (int round = 0; round < 6; ++round) {
+        const double tolerance = tolerances(random);
+        const double reach = tolerance + near.getIntersectionEpsilon() + 1e-9;
+        Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> inReach;
+        for (Algorithm::TopoNode* node : near.getTopoNodes())
+            for (const Algorithm::TopoNode* other : near.findTopoNode(node->getPoint(), reach))
+                if (other != node) {
+                    inReach.push_back(node);
+                    break;
+                }
+        whole.setFuzzyTolerance(tolerance);
+        whole.dealNodeFitting();
+        near.setFuzzyTolerance(tolerance);
+        Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> removed;
+        near.dealNodeFitting(inReach, removed, tolerance, true);
+        EXPECT_EQ(TestSupport::topologyDigest(near), TestSupport::topologyDigest(whole))
+            << where << " round " << round << " at " << tolerance;
+        EXPECT_EQ(near.getTopoNodesSize(), whole.getTopoNodesSize()) << where << " round " << round;
+    }
+    return nodesAtFirst - whole.getTopoNodesSize();
+}
+
+TEST(SkeletonIntersectionRealData, FittingOverNodesInReachIsTheWholeFitting)
+{
+    std::mt19937 random(2631);
+    const SkeletonTest::OwnedGeometry grid = junctionGridPolygon();
+    ASSERT_NE(grid, nullptr);
+    std::size_t merged = junctionNearFittingsAgree(grid.get(), random, "grid");
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    for (std::size_t i = 0; i < data.polygons.size(); i += 7)
+        merged += junctionNearFittingsAgree(data.polygons[i].get(), random, "window " + std::to_string(i));
+    EXPECT_GT(merged, 0u) << "the rounds merged nodes";
 }
 
 } // namespace

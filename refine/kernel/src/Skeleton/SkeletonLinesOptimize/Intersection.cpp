@@ -263,13 +263,13 @@ void intersectionErase(LineString* line, std::size_t index)
     line->erase(line->getPoints().begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-// Whether the node fitting asked after a tiny arc could change anything: a
-// whole fitting reads every node and arc of the topology, and on a large
-// network nearly all of those asked find no two nodes in reach. A fitting
-// at tolerance t merges nodes only where two lie within t plus the
-// intersection epsilon of each other in both axes, and removes only arcs
-// that are invalid (TopologyUtil::isSimpleInvalid); with neither it leaves
-// the topology as it was.
+// Whether the node fitting asked after a tiny arc could change anything,
+// and over which nodes: a whole fitting reads every node and arc of the
+// topology, and on a large network nearly all of those asked find no two
+// nodes in reach. A fitting at tolerance t merges nodes only where two lie
+// within t plus the intersection epsilon of each other in both axes, and
+// removes only arcs that are invalid (TopologyUtil::isSimpleInvalid); with
+// neither it leaves the topology as it was.
 //
 // The spacing is a lower bound of the axis distance between any two nodes
 // (capped at the largest reach a fitting of a tiny arc can have), measured
@@ -278,36 +278,63 @@ void intersectionErase(LineString* line, std::size_t index)
 // nearer. Arcs are known valid after a scan of the whole list, which a
 // fitting that ran calls for again, and the arcs a change adds (and those
 // at their nodes) are checked as they come.
+//
+// The nodes met on the way, those with another within that largest reach,
+// are kept with the same bound of the axis distance to their nearest. Only
+// a node with another within a fitting's distance keeps its place and takes
+// the arcs of the others: with every arc valid, the fitting over the nodes
+// whose bound is within that distance (in the order of the node list, which
+// the fitting's ties follow) is the whole fitting. After it the spacing is
+// measured again over the kept nodes alone.
+// A margin over the rounding of a search square's corners.
+const double kIntersectionSquareMargin = 1e-9;
+
 class IntersectionFittingWatch {
 public:
+    enum class Fitting { Spared, Near, Whole };
+
     IntersectionFittingWatch(Algorithm::Topology* topology, double smallCrossLength)
         : m_topology(topology), m_reach(smallCrossLength + topology->getIntersectionEpsilon())
     {
     }
 
-    // True when a fitting at the tolerance would merge and remove nothing.
-    bool sparesFitting(double tolerance)
+    // Spared when a fitting at the tolerance would merge and remove
+    // nothing; Near when one over nearNodes(tolerance) gives the whole
+    // one's result.
+    Fitting askFitting(double tolerance)
     {
         if (m_invalidSeen)
-            return false;
+            return Fitting::Whole;
         if (!m_arcsChecked) {
             for (const TopoArc* arc : m_topology->getTopoArcs())
                 if (Algorithm::TopologyUtil::isSimpleInvalid(arc)) {
                     m_invalidSeen = true;
-                    return false;
+                    return Fitting::Whole;
                 }
             m_arcsChecked = true;
         }
         const double distance = tolerance + m_topology->getIntersectionEpsilon();
         if (!(distance < m_reach))
-            return false;
-        if (m_spacing < 0.0) {
-            m_spacing = m_reach;
-            for (const TopoNode* node : m_topology->getTopoNodes())
-                lowerAt(node);
+            return Fitting::Whole;
+        if (!m_measured)
+            measure();
+        return m_spacing > distance + kIntersectionSquareMargin ? Fitting::Spared : Fitting::Near;
+    }
+
+    // The nodes that may have another within the fitting's distance, in list
+    // order.
+    Algorithm::AlgorithmVectorT<TopoNode*> nearNodes(double tolerance)
+    {
+        const double distance = tolerance + m_topology->getIntersectionEpsilon() + kIntersectionSquareMargin;
+        Algorithm::AlgorithmVectorT<TopoNode*> nodes;
+        for (TopoNode* node : m_topology->getTopoNodes()) {
+            if (!node)
+                continue;
+            const auto near = m_near.find(node);
+            if (near != m_near.end() && !(near->second > distance))
+                nodes.push_back(node);
         }
-        // A margin over the rounding of the square's corners.
-        return m_spacing > distance + 1e-9;
+        return nodes;
     }
 
     // A fitting ran: what it removed is read again before the next is
@@ -317,7 +344,7 @@ public:
         m_arcsChecked = false;
         m_invalidSeen = false;
         if (changed)
-            m_spacing = -1.0;
+            m_measured = false;
     }
 
     // A change added or reshaped the arc.
@@ -333,12 +360,33 @@ public:
             for (const TopoArc* spoke : node->getArcSpokes())
                 if (Algorithm::TopologyUtil::isSimpleInvalid(spoke))
                     m_invalidSeen = true;
-            if (m_spacing >= 0.0)
+            // The near nodes stay complete while the spacing waits.
+            if (m_nearKnown)
                 lowerAt(node);
         }
     }
 
 private:
+    // Over every node the first time, then over the near nodes still
+    // listed: no others have a node within reach.
+    void measure()
+    {
+        m_spacing = m_reach;
+        if (!m_nearKnown) {
+            for (const TopoNode* node : m_topology->getTopoNodes())
+                lowerAt(node);
+            m_nearKnown = true;
+        } else {
+            // Entries of nodes deleted since are passed over with the list.
+            std::unordered_map<const TopoNode*, double> before;
+            before.swap(m_near);
+            for (const TopoNode* node : m_topology->getTopoNodes())
+                if (node && before.count(node) != 0)
+                    lowerAt(node);
+        }
+        m_measured = true;
+    }
+
     // The spacing lowered to the axis distance from the node to each node
     // within reach, less the rounding of coordinates of their size.
     void lowerAt(const TopoNode* node)
@@ -353,14 +401,24 @@ private:
             const double apart = std::max(std::fabs(q.getX() - p.getX()), std::fabs(q.getY() - p.getY()));
             const double size = std::max({std::fabs(p.getX()), std::fabs(p.getY()), std::fabs(q.getX()),
                                           std::fabs(q.getY())});
-            m_spacing = std::min(m_spacing, apart - 4 * std::numeric_limits<double>::epsilon() * size);
+            const double bound = apart - 4 * std::numeric_limits<double>::epsilon() * size;
+            m_spacing = std::min(m_spacing, bound);
+            for (const TopoNode* end : {node, other}) {
+                const auto kept = m_near.emplace(end, bound);
+                if (!kept.second)
+                    kept.first->second = std::min(kept.first->second, bound);
+            }
         }
     }
 
     Algorithm::Topology* m_topology;
     double m_reach;
-    // Below 0: not measured.
-    double m_spacing = -1.0;
+    double m_spacing = 0.0;
+    bool m_measured = false;
+    // Every node with another within reach is in m_near, with a bound at
+    // most the axis distance to its nearest (nodes only go away).
+    bool m_nearKnown = false;
+    std::unordered_map<const TopoNode*, double> m_near;
     bool m_arcsChecked = false;
     bool m_invalidSeen = false;
 };
@@ -396,14 +454,20 @@ void SkeletonLinesOptimize::dealIntersection()
             changed = false;
             if (iteration < 2 || !(length > fittedApart))
                 return false;
-            if (watch.sparesFitting(length)) {
+            const IntersectionFittingWatch::Fitting fitting = watch.askFitting(length);
+            if (fitting == IntersectionFittingWatch::Fitting::Spared) {
                 fittedApart = length;
                 return false;
             }
             const std::size_t nodesBefore = m_topology->getTopoNodesSize();
             const std::size_t arcsBefore = m_topology->getTopoArcsSize();
             m_topology->setFuzzyTolerance(length);
-            m_topology->dealNodeFitting();
+            if (fitting == IntersectionFittingWatch::Fitting::Near) {
+                Algorithm::AlgorithmVectorT<TopoArc*> removed;
+                m_topology->dealNodeFitting(watch.nearNodes(length), removed, length, true);
+            } else {
+                m_topology->dealNodeFitting();
+            }
             m_topology->setFuzzyTolerance(m_fuzzyTolerance);
             // Every merge takes a node away.
             const bool refitted = m_topology->getTopoNodesSize() != nodesBefore;
