@@ -230,6 +230,30 @@ bool tracesNothing(const TopoArc* arc)
     return start != end && (start->getArcSpokeSize() == 1 || end->getArcSpokeSize() == 1);
 }
 
+// The nodes of a walk over a network still to be looked at: each node
+// once, the last reached first.
+class NodeWalk {
+public:
+    void reach(const TopoArc* arc)
+    {
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr && m_seen.insert(node))
+                m_stack.push_back(node);
+    }
+    TopoNode* next()
+    {
+        if (m_stack.empty())
+            return nullptr;
+        TopoNode* node = m_stack.back();
+        m_stack.pop_back();
+        return node;
+    }
+
+private:
+    TopologyPointerSet<TopoNode> m_seen;
+    std::vector<TopoNode*> m_stack;
+};
+
 } // namespace
 
 // The sides an arc had before a face was made over it.
@@ -306,22 +330,13 @@ private:
     void openWhole()
     {
         m_whole = true;
-        TopologyPointerSet<TopoNode> seen;
-        std::vector<TopoNode*> stack;
-        auto reach = [&](const TopoArc* arc) {
-            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-                if (node != nullptr && seen.insert(node))
-                    stack.push_back(node);
-        };
-        reach(m_arc);
+        NodeWalk walk;
+        walk.reach(m_arc);
         TopologyPointerSet<TopoArc> walked;
-        while (!stack.empty()) {
-            TopoNode* node = stack.back();
-            stack.pop_back();
+        while (TopoNode* node = walk.next())
             for (TopoArc* spoke : node->getArcSpokes())
                 if (spoke != nullptr && walked.insert(spoke) && decide(spoke))
-                    reach(spoke);
-        }
+                    walk.reach(spoke);
     }
 
     Topology& m_topology;
@@ -473,14 +488,8 @@ private:
     void openWhole()
     {
         m_whole = true;
-        TopologyPointerSet<TopoNode> seen;
-        std::vector<TopoNode*> stack;
-        auto reach = [&](const TopoArc* arc) {
-            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-                if (node != nullptr && seen.insert(node))
-                    stack.push_back(node);
-        };
-        reach(m_arc);
+        NodeWalk walk;
+        walk.reach(m_arc);
         for (IslandPolygon* island : m_islands) {
             if (island == nullptr || isSeparateIsland(island, m_arc))
                 continue;
@@ -489,13 +498,11 @@ private:
                     continue;
                 if (!m_saved.holds(side))
                     keep(side, false);
-                reach(side);
+                walk.reach(side);
             }
         }
         TopologyPointerSet<TopoArc> walked;
-        while (!stack.empty()) {
-            TopoNode* node = stack.back();
-            stack.pop_back();
+        while (TopoNode* node = walk.next()) {
             for (TopoArc* spoke : node->getArcSpokes()) {
                 if (spoke == nullptr || !walked.insert(spoke))
                     continue;
@@ -507,7 +514,7 @@ private:
                     strict = true;
                 }
                 if (strict)
-                    reach(spoke);
+                    walk.reach(spoke);
             }
         }
     }

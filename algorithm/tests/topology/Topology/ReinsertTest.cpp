@@ -484,6 +484,24 @@ std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bo
     return lines;
 }
 
+// The put-back of a network made by `make`: the walks that read only what
+// they meet leave the topology the full walk leaves, also with the arcs
+// between two faces left open to walks, and the full walk's is the one
+// recorded.
+template <class Make>
+void expectPutBackAsTheFullWalk(const Make& make, unsigned seed, std::uint64_t digest)
+{
+    const std::unique_ptr<Topology> fullTopology = make();
+    const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
+    const std::unique_ptr<Topology> local = make();
+    EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
+    EXPECT_EQ(reinsertDigest(full), digest);
+    const std::unique_ptr<Topology> fullOpen = make();
+    const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
+    const std::unique_ptr<Topology> localOpen = make();
+    EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+}
+
 } // namespace
 
 // Arcs put back that meet other arcs at both ends, closing rings in their
@@ -513,19 +531,12 @@ TEST(TopologyReinsert, ClosingArcsPutBackAsTheFullWalkHasThem)
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            auto make = [&]() {
-                return c.river ? reinsertRiverLikeTree(seed, 30, c.framed)
-                               : reinsertRandomTree(seed, 13, 10, 8, c.framed);
-            };
-            const std::unique_ptr<Topology> fullTopology = make();
-            const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
-            const std::unique_ptr<Topology> local = make();
-            EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
-            EXPECT_EQ(reinsertDigest(full), c.digests[seed - 1]);
-            const std::unique_ptr<Topology> fullOpen = make();
-            const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
-            const std::unique_ptr<Topology> localOpen = make();
-            EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+            expectPutBackAsTheFullWalk(
+                [&]() {
+                    return c.river ? reinsertRiverLikeTree(seed, 30, c.framed)
+                                   : reinsertRandomTree(seed, 13, 10, 8, c.framed);
+                },
+                seed, c.digests[seed - 1]);
         }
     }
 }
@@ -586,15 +597,8 @@ TEST(TopologyReinsert, PutBackInAFrameFaceWithIslandsAsTheFullWalkHasThem)
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            const std::unique_ptr<Topology> fullTopology = reinsertFramedRiverField(c.confluences, c.tied);
-            const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
-            const std::unique_ptr<Topology> local = reinsertFramedRiverField(c.confluences, c.tied);
-            EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
-            EXPECT_EQ(reinsertDigest(full), c.digests[seed - 1]);
-            const std::unique_ptr<Topology> fullOpen = reinsertFramedRiverField(c.confluences, c.tied);
-            const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
-            const std::unique_ptr<Topology> localOpen = reinsertFramedRiverField(c.confluences, c.tied);
-            EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+            expectPutBackAsTheFullWalk([&]() { return reinsertFramedRiverField(c.confluences, c.tied); }, seed,
+                                       c.digests[seed - 1]);
         }
     }
 }
