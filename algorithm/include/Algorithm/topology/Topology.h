@@ -466,10 +466,11 @@ public:
     // it are not saved. With the full walk on (for tests), they are saved
     // and put back as for any other arc.
     void setFreeEndFullWalk(bool full) { m_freeEndFullWalk = full; }
-    // An inserted arc in no face that meets other arcs at both ends has its
-    // walk read the flags of the arcs it meets, each saved as the walk
-    // first meets it. With the full walk on (for tests), the flags of the
-    // whole network it joins are saved and put back beforehand.
+    // An inserted arc that meets other arcs at both ends, in no face or in
+    // a face (with its islands and its own ring), has its walks read the
+    // flags of the arcs they meet, each saved as a walk first meets it.
+    // With the full walk on (for tests), the flags of the whole network it
+    // joins are saved and put back beforehand.
     void setClosingArcFullWalk(bool full) { m_closingArcFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
@@ -752,6 +753,7 @@ private:
         ~WalkNodeOpener() = default;
     };
     class NetworkFlagsOnDemand;
+    class FaceFlagsOnDemand;
     // Appends (vertex k, point) for every segment k-1..k of the arc that the
     // segment from..to meets.
     void segmentArcIntersection(const Geometries::Point& from, const Geometries::Point& to, const TopoArc* arc,
@@ -1243,7 +1245,7 @@ private:
     std::vector<TopoNode*> m_walkNodes;
     // Set only while an inserted arc's ring is looked for with the flags of
     // its network saved as the walk meets them; the NetworkFlagsOnDemand
-    // that installs it owns it.
+    // or FaceFlagsOnDemand that installs it owns it.
     WalkNodeOpener* m_walkOpener = nullptr;
     // The arcs in the envelope of the face an inserted arc splits (or of
     // the face a removal merges), with the rectangles they are indexed

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Vel {
@@ -228,6 +230,30 @@ bool tracesNothing(const TopoArc* arc)
     return start != end && (start->getArcSpokeSize() == 1 || end->getArcSpokeSize() == 1);
 }
 
+// The nodes of a walk over a network still to be looked at: each node
+// once, the last reached first.
+class NodeWalk {
+public:
+    void reach(const TopoArc* arc)
+    {
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr && m_seen.insert(node))
+                m_stack.push_back(node);
+    }
+    TopoNode* next()
+    {
+        if (m_stack.empty())
+            return nullptr;
+        TopoNode* node = m_stack.back();
+        m_stack.pop_back();
+        return node;
+    }
+
+private:
+    TopologyPointerSet<TopoNode> m_seen;
+    std::vector<TopoNode*> m_stack;
+};
+
 } // namespace
 
 // The sides an arc had before a face was made over it.
@@ -304,22 +330,13 @@ private:
     void openWhole()
     {
         m_whole = true;
-        TopologyPointerSet<TopoNode> seen;
-        std::vector<TopoNode*> stack;
-        auto reach = [&](const TopoArc* arc) {
-            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-                if (node != nullptr && seen.insert(node))
-                    stack.push_back(node);
-        };
-        reach(m_arc);
+        NodeWalk walk;
+        walk.reach(m_arc);
         TopologyPointerSet<TopoArc> walked;
-        while (!stack.empty()) {
-            TopoNode* node = stack.back();
-            stack.pop_back();
+        while (TopoNode* node = walk.next())
             for (TopoArc* spoke : node->getArcSpokes())
                 if (spoke != nullptr && walked.insert(spoke) && decide(spoke))
-                    reach(spoke);
-        }
+                    walk.reach(spoke);
     }
 
     Topology& m_topology;
@@ -328,6 +345,193 @@ private:
     SavedFlags m_saved;
     TopologyPointerSet<TopoArc> m_outside;
     TopologyPointerSet<TopoNode> m_opened;
+    bool m_whole = false;
+};
+
+// The flags of the arcs round an arc placed in a face, saved and cleared
+// as its ring walks come to each node where the full walk saved and
+// cleared them all beforehand: the face's own ring (when asked, saved at
+// once), the arcs of the face's islands, and the arcs that take part (in
+// the strict sense) joined through such arcs to the placed arc or to an
+// island. A node is known to belong to that network when it is an end of
+// the placed arc, of an island arc or of an arc of the network found at
+// such a node; there every spoke is decided as the full walk decided it.
+// A walk coming to a node not known to belong (along the face's ring), or
+// a spoke left open to walks that is none of the network's, has the whole
+// network saved at once, as before, with the arcs already decided kept as
+// decided and read as they were when decided (a face made since has
+// changed the sides of its ring). With `full`, everything is saved at once
+// and the walks are not followed.
+class Topology::FaceFlagsOnDemand final : public Topology::WalkNodeOpener {
+public:
+    FaceFlagsOnDemand(Topology& topology, TopoArc* arc, NetPolygon* face, bool withRing, bool withIslands,
+                      bool full)
+        : m_topology(topology), m_arc(arc), m_face(face), m_withIslands(withIslands), m_previous(topology.m_walkOpener)
+    {
+        if (full) {
+            if (withRing)
+                m_saved.saveAll(face->getTopoArcs());
+            m_saved.saveAll(connectedArcs(arc, false));
+            if (withIslands)
+                saveIslandFlags(m_saved, face, arc);
+            m_saved.clear();
+            m_whole = true;
+            return;
+        }
+        m_topology.m_walkOpener = this;
+        m_installed = true;
+        if (withIslands)
+            m_islands.assign(face->getIslandPolygons().begin(), face->getIslandPolygons().end());
+        if (withRing)
+            for (TopoArc* side : face->getTopoArcs())
+                if (side != nullptr)
+                    keep(side, takesPart(side, false));
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                m_network.insert(node);
+        decide(arc);
+    }
+    ~FaceFlagsOnDemand()
+    {
+        if (m_installed)
+            m_topology.m_walkOpener = m_previous;
+    }
+    FaceFlagsOnDemand(const FaceFlagsOnDemand&) = delete;
+    FaceFlagsOnDemand& operator=(const FaceFlagsOnDemand&) = delete;
+
+    void open(TopoNode* node) override
+    {
+        if (m_whole || node == nullptr || !m_opened.insert(node))
+            return;
+        if (!m_network.contains(node)) {
+            openWhole();
+            return;
+        }
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke == nullptr || spoke == m_arc)
+                continue;
+            if (!decide(spoke) && !blocks(spoke)) {
+                openWhole();
+                return;
+            }
+        }
+    }
+
+    void restore() const { m_saved.restore(); }
+
+private:
+    static bool blocks(const TopoArc* arc)
+    {
+        return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
+    }
+
+    void reachEnds(const TopoArc* arc)
+    {
+        for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
+            if (end != nullptr)
+                m_network.insert(end);
+    }
+
+    void keep(TopoArc* arc, bool strict)
+    {
+        if (strict)
+            m_strict.insert(arc);
+        m_saved.save(arc);
+        arc->setSearchFlag(SearchFlag_None);
+    }
+
+    // Whether the arc, a spoke of a node of the network, is one of the
+    // arcs saved; saved and cleared the first time it is found to be.
+    bool decide(TopoArc* arc)
+    {
+        if (m_strict.contains(arc)) {
+            reachEnds(arc);
+            return true;
+        }
+        if (m_saved.holds(arc))
+            return true;
+        if (m_outside.contains(arc))
+            return false;
+        if (takesPart(arc, false)) {
+            keep(arc, true);
+            reachEnds(arc);
+            return true;
+        }
+        if (isIslandArc(arc)) {
+            keep(arc, false);
+            reachEnds(arc);
+            return true;
+        }
+        m_outside.insert(arc);
+        return false;
+    }
+
+    // Whether the arc is on the outline of one of the face's islands. An
+    // island met at a node the walk came to is never one of those left out
+    // as a piece of its own: no spoke leads into such a piece.
+    bool isIslandArc(const TopoArc* arc)
+    {
+        if (!m_withIslands)
+            return false;
+        for (IslandPolygon* island : m_topology.searchIslandPolygons(arc->getEnvelope())) {
+            if (island == nullptr || island->getOuterPolygon() != m_face)
+                continue;
+            std::unique_ptr<FewMembers<TopoArc> >& members = m_islandArcs[island];
+            if (members == nullptr)
+                members.reset(new FewMembers<TopoArc>(island->getTopoArcs()));
+            if (members->contains(arc))
+                return true;
+        }
+        return false;
+    }
+
+    void openWhole()
+    {
+        m_whole = true;
+        NodeWalk walk;
+        walk.reach(m_arc);
+        for (IslandPolygon* island : m_islands) {
+            if (island == nullptr || isSeparateIsland(island, m_arc))
+                continue;
+            for (TopoArc* side : island->getTopoArcs()) {
+                if (side == nullptr)
+                    continue;
+                if (!m_saved.holds(side))
+                    keep(side, false);
+                walk.reach(side);
+            }
+        }
+        TopologyPointerSet<TopoArc> walked;
+        while (TopoNode* node = walk.next()) {
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke == nullptr || !walked.insert(spoke))
+                    continue;
+                bool strict = false;
+                if (m_strict.contains(spoke)) {
+                    strict = true;
+                } else if (!m_saved.holds(spoke) && !m_outside.contains(spoke) && takesPart(spoke, false)) {
+                    keep(spoke, true);
+                    strict = true;
+                }
+                if (strict)
+                    walk.reach(spoke);
+            }
+        }
+    }
+
+    Topology& m_topology;
+    TopoArc* m_arc;
+    const NetPolygon* m_face;
+    bool m_withIslands;
+    WalkNodeOpener* m_previous;
+    bool m_installed = false;
+    SavedFlags m_saved;
+    std::vector<IslandPolygon*> m_islands;
+    TopologyPointerSet<TopoArc> m_strict;
+    TopologyPointerSet<TopoArc> m_outside;
+    TopologyPointerSet<TopoNode> m_network;
+    TopologyPointerSet<TopoNode> m_opened;
+    std::unordered_map<const IslandPolygon*, std::unique_ptr<FewMembers<TopoArc> > > m_islandArcs;
     bool m_whole = false;
 };
 
@@ -413,11 +617,7 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
         TopologyUtil::setLeftRightPolygon(arc, face);
         return true;
     }
-    SavedFlags saved;
-    saved.saveAll(face->getTopoArcs());
-    saved.saveAll(connectedArcs(arc, false));
-    saveIslandFlags(saved, face, arc);
-    saved.clear();
+    FaceFlagsOnDemand saved(*this, arc, face, true, true, m_closingArcFullWalk);
 
     TopoNode* node = nullptr;
     const TracedRing ring = searchPolygonPNFromStartSearchArc(arc, node);
@@ -575,13 +775,21 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
         markPlaced(arc, finished, closed);
         return;
     }
+    if (face != nullptr) {
+        TopoSerialSet<TopoArc> finished;
+        bool closed = false;
+        {
+            FaceFlagsOnDemand saved(*this, arc, face, false, !tracesItself(arc), m_closingArcFullWalk);
+            closed = closeRingOfArcWith(arc, face, info, finished);
+            saved.restore();
+        }
+        markPlaced(arc, finished, closed);
+        return;
+    }
     SavedFlags saved;
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);
-    if (face != nullptr) {
-        if (!tracesItself(arc))
-            saveIslandFlags(saved, face, arc);
-    } else {
+    {
         // One walk from every arc met: a walk from each of them in turn
         // went over the whole connected network once per arc.
         saved.saveAll(connectedArcsFrom(connected, true));

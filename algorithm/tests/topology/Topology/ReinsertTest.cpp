@@ -484,6 +484,24 @@ std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bo
     return lines;
 }
 
+// The put-back of a network made by `make`: the walks that read only what
+// they meet leave the topology the full walk leaves, also with the arcs
+// between two faces left open to walks, and the full walk's is the one
+// recorded.
+template <class Make>
+void expectPutBackAsTheFullWalk(const Make& make, unsigned seed, std::uint64_t digest)
+{
+    const std::unique_ptr<Topology> fullTopology = make();
+    const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
+    const std::unique_ptr<Topology> local = make();
+    EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
+    EXPECT_EQ(reinsertDigest(full), digest);
+    const std::unique_ptr<Topology> fullOpen = make();
+    const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
+    const std::unique_ptr<Topology> localOpen = make();
+    EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+}
+
 } // namespace
 
 // Arcs put back that meet other arcs at both ends, closing rings in their
@@ -513,19 +531,74 @@ TEST(TopologyReinsert, ClosingArcsPutBackAsTheFullWalkHasThem)
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            auto make = [&]() {
-                return c.river ? reinsertRiverLikeTree(seed, 30, c.framed)
-                               : reinsertRandomTree(seed, 13, 10, 8, c.framed);
-            };
-            const std::unique_ptr<Topology> fullTopology = make();
-            const std::vector<std::string> full = reinsertPutBackOf(*fullTopology, seed, true);
-            const std::unique_ptr<Topology> local = make();
-            EXPECT_EQ(reinsertPutBackOf(*local, seed, false), full);
-            EXPECT_EQ(reinsertDigest(full), c.digests[seed - 1]);
-            const std::unique_ptr<Topology> fullOpen = make();
-            const std::vector<std::string> open = reinsertPutBackOf(*fullOpen, seed, true, true);
-            const std::unique_ptr<Topology> localOpen = make();
-            EXPECT_EQ(reinsertPutBackOf(*localOpen, seed, false, true), open);
+            expectPutBackAsTheFullWalk(
+                [&]() {
+                    return c.river ? reinsertRiverLikeTree(seed, 30, c.framed)
+                                   : reinsertRandomTree(seed, 13, 10, 8, c.framed);
+                },
+                seed, c.digests[seed - 1]);
+        }
+    }
+}
+
+namespace {
+
+// A river field (see reinsertRiverField) in a frame's face, its braids the
+// face's islands; tied, the ends of its stem are joined to the frame's
+// corners below it, so that the field and the frame make one network and
+// the stem bounds the faces on either side.
+std::unique_ptr<Topology> reinsertFramedRiverField(int confluences, bool tied)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    int id = 0;
+    for (int i = 0; i < confluences; ++i) {
+        const double x = i;
+        addLine(*topology, {{x, 0}, {x + 1, 0}}, id++);
+        addLine(*topology, {{x, 0}, {x, 1}}, id++);
+        addLine(*topology, {{x, 1}, {x, 2}}, id++);
+        if (i % 5 == 0)
+            addLine(*topology, {{x, 0}, {x + 0.4, 0.5}, {x, 1}}, id++);
+    }
+    const double x1 = confluences + 2;
+    addLine(*topology, {{-2, -2}, {x1, -2}, {x1, 4}, {-2, 4}, {-2, -2}}, id++);
+    if (tied) {
+        addLine(*topology, {{-2, -2}, {0, 0}}, id++);
+        addLine(*topology, {{confluences, 0}, {x1, -2}}, id++);
+    }
+    topology->buildTopoPolygon();
+    return topology;
+}
+
+} // namespace
+
+// Arcs put back in a frame's face that holds a river field: braids closed
+// again among the face's other islands, islands joined by the batch, and,
+// with the field tied to the frame, rings closed on the face's own ring
+// that split it. The topology, with every face's and island's arcs in
+// their order, is the one the full walk makes, and the one recorded
+// before the walks read only what they met.
+TEST(TopologyReinsert, PutBackInAFrameFaceWithIslandsAsTheFullWalkHasThem)
+{
+    const struct {
+        const char* name;
+        int confluences;
+        bool tied;
+        std::uint64_t digests[3];
+    } cases[] = {
+        {"field of 20 confluences", 20, false, {18207452582359283663ull, 9282973790793295ull,
+          8706489534927633763ull}},
+        {"field of 60 confluences", 60, false, {4776935412365056414ull, 9890979329195274491ull,
+          11277012639966127477ull}},
+        {"field of 20 confluences tied to the frame", 20, true, {2166499990389993496ull, 6600959792098158773ull,
+          14543690064548126508ull}},
+        {"field of 60 confluences tied to the frame", 60, true, {6818538702288574727ull, 6004784450016646390ull,
+          3940561277148122780ull}},
+    };
+    for (const auto& c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            expectPutBackAsTheFullWalk([&]() { return reinsertFramedRiverField(c.confluences, c.tied); }, seed,
+                                       c.digests[seed - 1]);
         }
     }
 }
