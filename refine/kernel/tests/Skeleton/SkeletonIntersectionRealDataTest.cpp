@@ -186,11 +186,14 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
 
 // The junction pass's topology (arcs in list order with their vertices,
 // and the node count) on the polygon's skeleton.
-std::string junctionDigest(const Geometries::Geometry* polygon)
+std::string junctionDigest(const Geometries::Geometry* polygon, double smallCrossLength = 0.1,
+                           bool rebuildsAfterRefit = false)
 {
     auto generate = SkeletonTest::triangulate(polygon);
     SkeletonLinesOptimize optimize;
     optimize.setIsOptimizeDelaunay(false);
+    optimize.setSmallCrossLength(smallCrossLength);
+    optimize.setIntersectionRebuildsAfterRefit(rebuildsAfterRefit);
     optimize.setCrossLength(kJunctionCrossLength);
     optimize.setTShapeLength(kJunctionCrossLength);
     optimize.setTriangleGenerate(generate.get());
@@ -205,9 +208,9 @@ std::string junctionDigest(const Geometries::Geometry* polygon)
 // A street grid of 6 x 6 blocks 40 m wide, its crossings jittered by up to
 // 3 m, one street in four left out, buffered by 6 m: junctions close
 // enough that the cross arcs between them are short and some tiny.
-SkeletonTest::OwnedGeometry junctionGridPolygon()
+SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263)
 {
-    std::mt19937 random(263);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(-3.0, 3.0);
     std::uniform_int_distribution<int> quarter(0, 3);
     const int n = 7;
@@ -273,6 +276,41 @@ TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 #if !defined(VEL_SKELETON_DATA_SANITIZED)
     EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionRoadsDigest) << data.polygons.size() << " windows";
 #endif
+}
+
+// After a fitting that merges, re-keying only the arcs round its edits
+// against rebuilding the work list from every arc: the same topology on
+// jittered grids and road windows, with tiny arcs up to several lengths
+// (the longer, the more fittings merge).
+TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
+{
+    const double smallLengths[] = {0.1, 0.8, 2.0, 4.0};
+    std::size_t differing = 0;
+    for (unsigned seed : {263u, 11u, 4242u}) {
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(seed);
+        ASSERT_NE(grid, nullptr);
+        std::string first;
+        for (double small : smallLengths) {
+            const std::string rekeyed = junctionDigest(grid.get(), small, false);
+            EXPECT_EQ(rekeyed, junctionDigest(grid.get(), small, true)) << "grid " << seed << " at " << small;
+            if (first.empty())
+                first = rekeyed;
+            else if (rekeyed != first)
+                ++differing;
+        }
+    }
+    EXPECT_GT(differing, 0u) << "the longer tiny arcs change what the pass gives";
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        if (!data.sanitizedRun[i])
+            continue;
+        for (double small : {0.8, 3.0})
+            EXPECT_EQ(junctionDigest(data.polygons[i].get(), small, false),
+                      junctionDigest(data.polygons[i].get(), small, true))
+                << "window " << i << " at " << small;
+    }
 }
 
 // A node fitting over only the nodes with another within its reach, in list

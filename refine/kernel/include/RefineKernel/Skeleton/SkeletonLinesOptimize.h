@@ -114,6 +114,10 @@ public:
     // Kept; no pass reads it.
     void setEndTShapeScale(double value) { m_endTShapeScale = value; }
     void setSmallCrossLength(double value) { m_smallCrossLength = value; }
+    // Tests only: the junction pass rebuilds its work list from every arc
+    // after each fitting that merges nodes, as it did before it re-keyed only
+    // the arcs the fitting changed.
+    void setIntersectionRebuildsAfterRefit(bool value) { m_intersectionRebuildsAfterRefit = value; }
     // Kept; no pass reads it.
     void setDoubleWaveAngleEpsilon(double value) { m_doubleWaveAngleEpsilon = value; }
     void setLShapeToIShapeScale(double value) { m_lShapeToIShapeScale = value; }
@@ -472,6 +476,7 @@ private:
     double m_angleEpsilon = 0.3490658504;
     double m_endTShapeScale = 3.0;
     double m_smallCrossLength = 0.1;
+    bool m_intersectionRebuildsAfterRefit = false;
     double m_doubleWaveAngleEpsilon = 0.088;
     double m_lShapeToIShapeScale = 2.0;
     double m_lShapeToIShapeLength = 20.0;

@@ -30,6 +30,7 @@
 #include <limits>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -423,6 +424,114 @@ private:
     bool m_invalidSeen = false;
 };
 
+// What the node fittings over the near nodes changed since the work list
+// was last brought up to date after a merge. Such a fitting reads and edits
+// only the near nodes, their spokes and those spokes' far nodes: it moves
+// the ends of spokes onto the node that keeps its place, deletes the nodes
+// merged away and removes arcs among those spokes, and no node moves. So
+// re-keying the spokes round the nodes still standing there (and dropping
+// the spokes gone) leaves every candidate answering as it would after the
+// list was rebuilt from every arc, and the walk from the front takes the
+// same decisions in the same order. A whole fitting may reach anything:
+// the list is rebuilt after it.
+class IntersectionRefitWatch {
+public:
+    explicit IntersectionRefitWatch(Algorithm::Topology* topology) : m_topology(topology) {}
+
+    // The near nodes a fitting is about to run over: their neighbourhood,
+    // named by serial (the fitting frees what it deletes).
+    void before(const Algorithm::AlgorithmVectorT<TopoNode*>& nodes)
+    {
+        m_spokesBefore.clear();
+        m_marksBefore.clear();
+        m_seenBefore.clear();
+        for (const TopoNode* node : nodes) {
+            if (!node)
+                continue;
+            mark(node, m_marksBefore, m_seenBefore);
+            for (const TopoArc* spoke : node->getArcSpokes()) {
+                if (!spoke)
+                    continue;
+                m_spokesBefore.push_back(spoke->getSerial());
+                for (const TopoNode* far : {spoke->getStartNode(), spoke->getEndNode()})
+                    if (far && far != node)
+                        mark(far, m_marksBefore, m_seenBefore);
+            }
+        }
+    }
+    // The fitting ran over the nodes given to before() and changed the
+    // lists: the spokes it removed and the nodes round its edits are kept
+    // until the work list is brought up to date.
+    void afterNear()
+    {
+        std::unordered_set<std::uint64_t> standing;
+        for (const Mark& at : m_marksBefore) {
+            TopoNode* node = find(at);
+            if (!node)
+                continue;
+            for (const TopoArc* spoke : node->getArcSpokes())
+                if (spoke)
+                    standing.insert(spoke->getSerial());
+            mark(node, m_pendingMarks, m_pendingSerials);
+        }
+        for (std::uint64_t serial : m_spokesBefore)
+            if (standing.count(serial) == 0)
+                m_pendingRemoved.push_back(serial);
+    }
+    // A whole fitting changed the lists.
+    void afterWhole() { m_whole = true; }
+
+    // The work list after a fitting that merged: rebuilt from every arc
+    // where a whole fitting ran since the last time (or the caller asks
+    // for it), otherwise only the spokes round what the fittings edited
+    // re-keyed.
+    void bringUpToDate(IntersectionCandidates& candidates, bool rebuild)
+    {
+        if (rebuild || m_whole) {
+            candidates.rebuild();
+        } else {
+            for (std::uint64_t serial : m_pendingRemoved)
+                candidates.removed(serial);
+            for (const Mark& at : m_pendingMarks)
+                candidates.wakeAround(find(at));
+        }
+        m_whole = false;
+        m_pendingRemoved.clear();
+        m_pendingMarks.clear();
+        m_pendingSerials.clear();
+    }
+
+private:
+    struct Mark {
+        std::uint64_t serial;
+        Point point;
+    };
+
+    static void mark(const TopoNode* node, std::vector<Mark>& marks, std::unordered_set<std::uint64_t>& seen)
+    {
+        if (seen.insert(node->getSerial()).second)
+            marks.push_back(Mark{node->getSerial(), node->getPoint()});
+    }
+    // The node of the serial if it is still in the topology (nodes keep
+    // their places).
+    TopoNode* find(const Mark& at)
+    {
+        for (TopoNode* node : m_topology->findTopoNode(at.point, kIntersectionSquareMargin))
+            if (node && node->getSerial() == at.serial)
+                return node;
+        return nullptr;
+    }
+
+    Algorithm::Topology* m_topology;
+    std::vector<std::uint64_t> m_spokesBefore;
+    std::vector<Mark> m_marksBefore;
+    std::unordered_set<std::uint64_t> m_seenBefore;
+    std::vector<std::uint64_t> m_pendingRemoved;
+    std::vector<Mark> m_pendingMarks;
+    std::unordered_set<std::uint64_t> m_pendingSerials;
+    bool m_whole = false;
+};
+
 } // namespace
 
 void SkeletonLinesOptimize::dealIntersection()
@@ -440,6 +549,7 @@ void SkeletonLinesOptimize::dealIntersection()
         Algorithm::Topology::ListEditScope edits(m_topology);
         IntersectionCandidates candidates(m_topology);
         IntersectionFittingWatch watch(m_topology, m_smallCrossLength);
+        IntersectionRefitWatch refits(m_topology);
         std::size_t iteration = 1;
         // No two nodes lie within this of each other (a fitting at it merged
         // nothing and no node has come near another since); a fitting at a
@@ -462,9 +572,12 @@ void SkeletonLinesOptimize::dealIntersection()
             const std::size_t nodesBefore = m_topology->getTopoNodesSize();
             const std::size_t arcsBefore = m_topology->getTopoArcsSize();
             m_topology->setFuzzyTolerance(length);
-            if (fitting == IntersectionFittingWatch::Fitting::Near) {
+            const bool near = fitting == IntersectionFittingWatch::Fitting::Near;
+            if (near) {
                 Algorithm::AlgorithmVectorT<TopoArc*> removed;
-                m_topology->dealNodeFitting(watch.nearNodes(length), removed, length, true);
+                const Algorithm::AlgorithmVectorT<TopoNode*> nodes = watch.nearNodes(length);
+                refits.before(nodes);
+                m_topology->dealNodeFitting(nodes, removed, length, true);
             } else {
                 m_topology->dealNodeFitting();
             }
@@ -473,6 +586,12 @@ void SkeletonLinesOptimize::dealIntersection()
             const bool refitted = m_topology->getTopoNodesSize() != nodesBefore;
             fittedApart = refitted ? -1.0 : length;
             changed = refitted || m_topology->getTopoArcsSize() != arcsBefore;
+            if (changed) {
+                if (near)
+                    refits.afterNear();
+                else
+                    refits.afterWhole();
+            }
             watch.fitted(changed);
             return refitted;
         };
@@ -484,7 +603,7 @@ void SkeletonLinesOptimize::dealIntersection()
             while (candidates.nextSpared(at, key)) {
                 bool changed = false;
                 if (fitAfterTiny(key.first, changed)) {
-                    candidates.rebuild();
+                    refits.bringUpToDate(candidates, m_intersectionRebuildsAfterRefit);
                     at = candidates.restart();
                     restarted = true;
                     break;
@@ -585,7 +704,7 @@ void SkeletonLinesOptimize::dealIntersection()
             bool changed = false;
             const bool refitted = tiny && fitAfterTiny(length, changed);
             if (refitted)
-                candidates.rebuild();
+                refits.bringUpToDate(candidates, m_intersectionRebuildsAfterRefit);
             if (done) {
                 ++iteration;
                 at = candidates.restart();
