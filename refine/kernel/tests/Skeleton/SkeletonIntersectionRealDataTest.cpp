@@ -284,9 +284,21 @@ TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 // (the longer, the more fittings merge).
 TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
 {
-    const double smallLengths[] = {0.1, 0.8, 2.0, 4.0};
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    // Each run takes seconds under the sanitizers: one grid at one length
+    // and every eighth of their windows there.
+    const std::vector<double> smallLengths = {0.8};
+    const std::vector<unsigned> seeds = {263u};
+    const std::vector<double> windowLengths = {3.0};
+    const std::size_t windowEvery = 8;
+#else
+    const std::vector<double> smallLengths = {0.1, 0.8, 2.0, 4.0};
+    const std::vector<unsigned> seeds = {263u, 11u, 4242u};
+    const std::vector<double> windowLengths = {0.8, 3.0};
+    const std::size_t windowEvery = 1;
+#endif
     std::size_t differing = 0;
-    for (unsigned seed : {263u, 11u, 4242u}) {
+    for (unsigned seed : seeds) {
         const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(seed);
         ASSERT_NE(grid, nullptr);
         std::string first;
@@ -299,14 +311,17 @@ TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
                 ++differing;
         }
     }
-    EXPECT_GT(differing, 0u) << "the longer tiny arcs change what the pass gives";
+    if (smallLengths.size() > 1) {
+        EXPECT_GT(differing, 0u) << "the longer tiny arcs change what the pass gives";
+    }
     const JunctionRoadData data = loadJunctionRoads();
     if (data.polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::size_t taken = 0;
     for (std::size_t i = 0; i < data.polygons.size(); ++i) {
-        if (!data.sanitizedRun[i])
+        if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
             continue;
-        for (double small : {0.8, 3.0})
+        for (double small : windowLengths)
             EXPECT_EQ(junctionDigest(data.polygons[i].get(), small, false),
                       junctionDigest(data.polygons[i].get(), small, true))
                 << "window " << i << " at " << small;
