@@ -338,6 +338,21 @@ public:
         return nodes;
     }
 
+    // A fitting over the near nodes ran while every arc was known valid:
+    // it edited only the arcs now at the nodes still standing round it, so
+    // those alone are read again.
+    void fittedNear(bool changed, const std::vector<const TopoArc*>& edited)
+    {
+        if (!changed)
+            return;
+        m_measured = false;
+        for (const TopoArc* arc : edited)
+            if (Algorithm::TopologyUtil::isSimpleInvalid(arc)) {
+                m_invalidSeen = true;
+                return;
+            }
+    }
+
     // A fitting ran: what it removed is read again before the next is
     // spared.
     void fitted(bool changed)
@@ -462,7 +477,8 @@ public:
     // The fitting ran over the nodes given to before() and changed the
     // lists: the spokes it removed and the nodes round its edits are kept
     // until the work list is brought up to date.
-    void afterNear()
+    // The arcs now standing at those nodes are added to the list.
+    void afterNear(std::vector<const TopoArc*>& standingArcs)
     {
         std::unordered_set<std::uint64_t> standing;
         for (const Mark& at : m_marksBefore) {
@@ -470,8 +486,8 @@ public:
             if (!node)
                 continue;
             for (const TopoArc* spoke : node->getArcSpokes())
-                if (spoke)
-                    standing.insert(spoke->getSerial());
+                if (spoke && standing.insert(spoke->getSerial()).second)
+                    standingArcs.push_back(spoke);
             mark(node, m_pendingMarks, m_pendingSerials);
         }
         for (std::uint64_t serial : m_spokesBefore)
@@ -586,13 +602,16 @@ void SkeletonLinesOptimize::dealIntersection()
             const bool refitted = m_topology->getTopoNodesSize() != nodesBefore;
             fittedApart = refitted ? -1.0 : length;
             changed = refitted || m_topology->getTopoArcsSize() != arcsBefore;
-            if (changed) {
-                if (near)
-                    refits.afterNear();
-                else
+            if (near) {
+                std::vector<const TopoArc*> standing;
+                if (changed)
+                    refits.afterNear(standing);
+                watch.fittedNear(changed, standing);
+            } else {
+                if (changed)
                     refits.afterWhole();
+                watch.fitted(changed);
             }
-            watch.fitted(changed);
             return refitted;
         };
         IntersectionCandidates::Position at = candidates.restart();
