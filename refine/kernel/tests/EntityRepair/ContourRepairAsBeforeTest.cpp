@@ -98,7 +98,7 @@ std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBef
 std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk)
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
-    topology->setClosingArcFullWalk(fullWalk);
+    topology->setJoiningArcFullWalk(fullWalk);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
