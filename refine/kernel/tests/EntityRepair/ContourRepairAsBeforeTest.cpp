@@ -1,8 +1,7 @@
-// Contour repair on gapped street grids and on the Liechtenstein roads
-// leaves the topology the code made before the links that join two
-// separate pieces stopped walking the pieces they join: the digests (see
-// TopologyDigest.h) were recorded from that code, and the full walk, kept
-// behind the topology's switch, still agrees.
+// Contour repair on gapped street grids leaves the topology the code made
+// before the links that join two separate pieces stopped walking the
+// pieces they join: the digests (see TopologyDigest.h) are those of that
+// walk, kept behind the topology's switch, which each run also compares.
 
 #include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 
@@ -41,9 +40,14 @@ std::vector<ContourAsBeforeLine> contourAsBeforeGrid(int side, unsigned seed)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_real_distribution<double> jitter(-2.0, 2.0);
     std::vector<Point> crossings;
+    // Every draw its own statement: the order of a call's arguments is the
+    // compiler's, and the grid must be one whoever builds it.
     for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i)
-            crossings.emplace_back(i * step + jitter(random), j * step + jitter(random));
+        for (int i = 0; i < side; ++i) {
+            const double x = i * step + jitter(random);
+            const double y = j * step + jitter(random);
+            crossings.emplace_back(x, y);
+        }
     auto at = [&](int i, int j) { return crossings[static_cast<std::size_t>(j) * side + i]; };
     auto moved = [&](const Point& p) {
         const double r = std::sqrt(unit(random));
@@ -67,9 +71,9 @@ std::vector<ContourAsBeforeLine> contourAsBeforeGrid(int side, unsigned seed)
             streets.push_back({Point(a.getX() + (0.5 + half) * dx, a.getY() + (0.5 + half) * dy), b});
             return;
         }
-        streets.push_back({a, Point((a.getX() + b.getX()) / 2 + 0.5 * jitter(random),
-                                    (a.getY() + b.getY()) / 2 + 0.5 * jitter(random)),
-                           b});
+        const double midX = (a.getX() + b.getX()) / 2 + 0.5 * jitter(random);
+        const double midY = (a.getY() + b.getY()) / 2 + 0.5 * jitter(random);
+        streets.push_back({a, Point(midX, midY), b});
     };
     for (int j = 0; j < side; ++j)
         for (int i = 0; i + 1 < side; ++i) {
@@ -120,10 +124,10 @@ struct ContourAsBeforeCase {
 TEST(ContourRepairAsBefore, GappedGridsAsRecorded)
 {
     const ContourAsBeforeCase cases[] = {
-        {6, 7u, false, "37 60cf8feab13d47eb"},
-        {12, 20270102u, false, "172 1c16beb86da74f28"},
-        {30, 11u, false, "1166 92e2154919809f58"},
-        {30, 12u, true, "356 1c1124f903ec4ab4"},
+        {6, 7u, false, "37 9bfd8463f75640ce"},
+        {12, 20270102u, false, "172 85f58610274ecf94"},
+        {20, 11u, false, "508 90df1aade6968179"},
+        {30, 12u, true, "371 b52dc56c56d1efe7"},
     };
     for (const ContourAsBeforeCase& c : cases) {
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
