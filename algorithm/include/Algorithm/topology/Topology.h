@@ -472,6 +472,11 @@ public:
     // With the full walk on (for tests), the flags of the whole network it
     // joins are saved and put back beforehand.
     void setClosingArcFullWalk(bool full) { m_closingArcFullWalk = full; }
+    // An inserted arc whose ends no other path joins closes no ring, and is
+    // placed without a walk once a search from both ends at once has found
+    // them apart. With the full walk on (for tests), its ring walks run as
+    // for any other arc.
+    void setJoiningArcFullWalk(bool full) { m_joiningArcFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1096,6 +1101,7 @@ private:
     bool m_checkOutlineSplices = false;
     bool m_freeEndFullWalk = false;
     bool m_closingArcFullWalk = false;
+    bool m_joiningArcFullWalk = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

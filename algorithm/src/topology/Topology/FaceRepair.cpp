@@ -230,6 +230,53 @@ bool tracesNothing(const TopoArc* arc)
     return start != end && (start->getArcSpokeSize() == 1 || end->getArcSpokeSize() == 1);
 }
 
+// Whether nothing but the arc itself joins its two ends, arcs of the batch
+// still waiting to be placed left out: the pieces at either end are
+// explored breadth first, a node from each in turn, until one piece is used
+// up (the ends lie apart) or the two meet. A ring walk from the arc closes
+// only through such a path (it never crosses a waiting arc, whose flag no
+// walk clears, and whatever other flags the walk's savers clear), so when
+// there is none it finds no ring, after going over the whole piece it
+// starts in. Here the smaller piece is the bound: a chain joined up a link
+// at a time costs its length times a logarithm, not its square.
+bool joinsSeparatePieces(const TopoArc* arc)
+{
+    TopoNode* start = arc->getStartNode();
+    TopoNode* end = arc->getEndNode();
+    if (start == nullptr || end == nullptr || start == end)
+        return false;
+    struct Piece {
+        TopologyPointerSet<TopoNode> seen;
+        std::vector<TopoNode*> queue;
+        std::size_t next = 0;
+    };
+    Piece pieces[2];
+    pieces[0].seen.insert(start);
+    pieces[0].queue.push_back(start);
+    pieces[1].seen.insert(end);
+    pieces[1].queue.push_back(end);
+    for (;;) {
+        for (int side = 0; side < 2; ++side) {
+            Piece& piece = pieces[side];
+            const Piece& other = pieces[1 - side];
+            if (piece.next == piece.queue.size())
+                return true;
+            TopoNode* node = piece.queue[piece.next++];
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke == nullptr || spoke == arc || spoke->getSearchFlag() == SearchFlag_Pending)
+                    continue;
+                TopoNode* far = spoke->getStartNode() == node ? spoke->getEndNode() : spoke->getStartNode();
+                if (far == nullptr)
+                    continue;
+                if (other.seen.contains(far))
+                    return false;
+                if (piece.seen.insert(far))
+                    piece.queue.push_back(far);
+            }
+        }
+    }
+}
+
 // The nodes of a walk over a network still to be looked at: each node
 // once, the last reached first.
 class NodeWalk {
@@ -761,6 +808,13 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
     // whole network it hangs from (a walk over a river tree for each
     // reach put back) would leave every flag as it was.
     if (!m_freeEndFullWalk && tracesNothing(arc)) {
+        arc->setSearchFlag(SearchFlag_BothDone);
+        return;
+    }
+    // Nor does an arc that joins two pieces apart: the walk would go over
+    // the whole of one of them (a chain of links made in this batch, over
+    // a faceless network) only to find no ring.
+    if (!m_joiningArcFullWalk && joinsSeparatePieces(arc)) {
         arc->setSearchFlag(SearchFlag_BothDone);
         return;
     }

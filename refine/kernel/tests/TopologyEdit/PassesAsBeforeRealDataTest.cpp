@@ -19,6 +19,7 @@
 #include <RefineKernel/ArcSnap/TopoArcNarrowProcessor.h>
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 #include <RefineKernel/ArcSnap/TopoArcSelfProcessor.h>
+#include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 #include <RefineKernel/PointCut/PointCutTopoArc.h>
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 #include <RefineKernel/RoadShape/RoadSmallShapeProcessor.h>
@@ -179,6 +180,21 @@ PassesAsBeforeTopology passesAsBeforeTopology(PassesAsBeforeData data, bool wind
 
 // A pass: edits the topology, or returns a digest of what it lists.
 typedef std::function<std::string(Topology&)> PassesAsBeforePass;
+
+// Contour repair at 5 m, every line of one elevation.
+std::string passesAsBeforeContourRepair(Topology& topology)
+{
+    ContourGeoRepair::ElevationMap elevations;
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            elevations.emplace(arc->getID(), 500.0);
+    ContourGeoRepair repair;
+    repair.setTopology(&topology);
+    repair.setConnectDisEpsilon(5.0);
+    repair.addElevationInfos(elevations);
+    repair.process();
+    return std::string();
+}
 
 PassesAsBeforePass hookPass(std::uint64_t mode)
 {
@@ -468,6 +484,10 @@ std::vector<PassesAsBeforeCase> passesAsBeforeCases()
          "d606f8f5a544d283", "674da76b69812026"},
         {"micro arcs removed", parcels, microArcPass(MicroArcProcess::kStyleRemove),
          "ccaf84877e84a814", "f2548ff60c795b7a"},
+        {"contour repair", roads, passesAsBeforeContourRepair,
+         "82dfa43fce211ea9", "a0ed123995cf2d14"},
+        {"contour repair", cutRoads, passesAsBeforeContourRepair,
+         "4e8f060984e758f1", "04e670ace54e7227"},
     };
 }
 

@@ -1,0 +1,143 @@
+// Contour repair on gapped street grids leaves the topology the code made
+// before the links that join two separate pieces stopped walking the
+// pieces they join: the digests (see TopologyDigest.h) are those of that
+// walk, kept behind the topology's switch, which each run also compares.
+
+#include <RefineKernel/EntityRepair/ContourGeoRepair.h>
+
+#include "../TopologyEdit/TopologyDigest.h"
+
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::Topology;
+using Geometries::Point;
+
+typedef std::vector<Point> ContourAsBeforeLine;
+
+// A street grid whose streets end up to 1 m off their crossings, one in
+// ten stopping 1-4 m short and one in ten broken by a gap of 2-6 m: the
+// repair joins the ends into long chains that meet and close rings.
+std::vector<ContourAsBeforeLine> contourAsBeforeGrid(int side, unsigned seed)
+{
+    const double step = 50.0;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
+    std::vector<Point> crossings;
+    // Every draw its own statement: the order of a call's arguments is the
+    // compiler's, and the grid must be one whoever builds it.
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const double x = i * step + jitter(random);
+            const double y = j * step + jitter(random);
+            crossings.emplace_back(x, y);
+        }
+    auto at = [&](int i, int j) { return crossings[static_cast<std::size_t>(j) * side + i]; };
+    auto moved = [&](const Point& p) {
+        const double r = std::sqrt(unit(random));
+        const double phi = 2 * M_PI * unit(random);
+        return Point(p.getX() + r * std::cos(phi), p.getY() + r * std::sin(phi));
+    };
+    std::vector<ContourAsBeforeLine> streets;
+    auto street = [&](Point a, Point b) {
+        a = moved(a);
+        b = moved(b);
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double kind = unit(random);
+        if (kind < 0.1) {
+            const double back = 1.0 + 3.0 * unit(random);
+            b = Point(b.getX() - dx / length * back, b.getY() - dy / length * back);
+        } else if (kind < 0.2) {
+            const double half = (1.0 + 2.0 * unit(random)) / length;
+            streets.push_back({a, Point(a.getX() + (0.5 - half) * dx, a.getY() + (0.5 - half) * dy)});
+            streets.push_back({Point(a.getX() + (0.5 + half) * dx, a.getY() + (0.5 + half) * dy), b});
+            return;
+        }
+        const double midX = (a.getX() + b.getX()) / 2 + 0.5 * jitter(random);
+        const double midY = (a.getY() + b.getY()) / 2 + 0.5 * jitter(random);
+        streets.push_back({a, Point(midX, midY), b});
+    };
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            street(at(i, j), at(i + 1, j));
+            street(at(j, i), at(j, i + 1));
+        }
+    return streets;
+}
+
+std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBeforeLine>& lines)
+{
+    std::unique_ptr<Topology> topology(Topology::createTopology());
+    int id = 0;
+    for (const ContourAsBeforeLine& line : lines) {
+        Geometries::GeoVectorT<Point> points;
+        for (const Point& p : line)
+            points.push_back(p);
+        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id++, 0, 0, -1);
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup | Algorithm::kStepFaces);
+    return topology;
+}
+
+// The repair at 5 m; with `banded`, lines of three elevations in turn, so
+// that some facing ends are refused.
+std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk)
+{
+    std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
+    topology->setJoiningArcFullWalk(fullWalk);
+    ContourGeoRepair::ElevationMap elevations;
+    for (int id = 0; id < static_cast<int>(lines.size()); ++id)
+        elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
+    ContourGeoRepair repair;
+    repair.setTopology(topology.get());
+    repair.setConnectDisEpsilon(5.0);
+    repair.addElevationInfos(elevations);
+    repair.process();
+    return std::to_string(repair.getInsertArcs().size()) + " " + TestSupport::topologyDigest(*topology);
+}
+
+struct ContourAsBeforeCase {
+    int side;
+    unsigned seed;
+    bool banded;
+    const char* digest;
+};
+
+TEST(ContourRepairAsBefore, GappedGridsAsRecorded)
+{
+    const ContourAsBeforeCase cases[] = {
+        {6, 7u, false, "37 9bfd8463f75640ce"},
+        {12, 20270102u, false, "172 85f58610274ecf94"},
+        {20, 11u, false, "508 90df1aade6968179"},
+        {30, 12u, true, "371 b52dc56c56d1efe7"},
+    };
+    for (const ContourAsBeforeCase& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        const std::string made = contourAsBeforeRun(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, contourAsBeforeRun(lines, c.banded, true));
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
