@@ -206,8 +206,12 @@ TEST(RemovalPassTest, AreaPassDeletesAsAScanFromTheFront)
     std::uniform_real_distribution<double> jitter(-30, 30);
     std::vector<std::pair<double, double> > corners;
     for (int j = 0; j <= side; ++j)
-        for (int i = 0; i <= side; ++i)
-            corners.emplace_back(100.0 * i + jitter(random), 100.0 * j + jitter(random));
+        for (int i = 0; i <= side; ++i) {
+            // One draw a statement, y first, so that every compiler builds
+            // the same grid (a call's arguments come in no fixed order).
+            const double y = 100.0 * j + jitter(random);
+            corners.emplace_back(100.0 * i + jitter(random), y);
+        }
     auto at = [&](int i, int j) { return corners[static_cast<std::size_t>(j) * (side + 1) + i]; };
     std::vector<Road> roads;
     for (int j = 0; j <= side; ++j)

@@ -277,8 +277,12 @@ TEST(TopoArcHookExtensionTest, HitAtATargetsVertexIsTakenThere)
     std::uniform_real_distribution<double> jitter(-2.0, 2.0);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        const XY crossing(jitter(random), jitter(random));
-        const XY start(-50 + jitter(random), jitter(random));
+        // One draw a statement, y first: a call's arguments are evaluated in
+        // an order each compiler chooses, and every build must test one case.
+        const double crossingY = jitter(random);
+        const XY crossing(jitter(random), crossingY);
+        const double startY = jitter(random);
+        const XY start(-50 + jitter(random), startY);
         const double dx = crossing.first - start.first;
         const double dy = crossing.second - start.second;
         const double length = std::sqrt(dx * dx + dy * dy);
