@@ -277,6 +277,13 @@ bool joinsSeparatePieces(const TopoArc* arc)
     }
 }
 
+// Whether no ring walk goes along the arc: done on both sides, or waiting
+// to be placed.
+bool closedToWalks(const TopoArc* arc)
+{
+    return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
+}
+
 // The nodes of a walk over a network still to be looked at: each node
 // once, the last reached first.
 class NodeWalk {
@@ -342,7 +349,7 @@ public:
         if (m_whole || node == nullptr || !m_opened.insert(node))
             return;
         for (TopoArc* spoke : node->getArcSpokes()) {
-            if (spoke != nullptr && !decide(spoke) && !blocks(spoke)) {
+            if (spoke != nullptr && !decide(spoke) && !closedToWalks(spoke)) {
                 openWhole();
                 return;
             }
@@ -352,11 +359,6 @@ public:
     void restore() const { m_saved.restore(); }
 
 private:
-    static bool blocks(const TopoArc* arc)
-    {
-        return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
-    }
-
     // Whether the arc is one of the network's, saving and clearing its flag
     // the first time it is found to be.
     bool decide(TopoArc* arc)
@@ -457,7 +459,7 @@ public:
         for (TopoArc* spoke : node->getArcSpokes()) {
             if (spoke == nullptr || spoke == m_arc)
                 continue;
-            if (!decide(spoke) && !blocks(spoke)) {
+            if (!decide(spoke) && !closedToWalks(spoke)) {
                 openWhole();
                 return;
             }
@@ -467,11 +469,6 @@ public:
     void restore() const { m_saved.restore(); }
 
 private:
-    static bool blocks(const TopoArc* arc)
-    {
-        return arc->getSearchFlag() == SearchFlag_BothDone || arc->getSearchFlag() == SearchFlag_Pending;
-    }
-
     void reachEnds(const TopoArc* arc)
     {
         for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
@@ -818,41 +815,31 @@ void Topology::closeRingOfArc(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& in
         arc->setSearchFlag(SearchFlag_BothDone);
         return;
     }
-    if (face == nullptr && !m_closingArcFullWalk && NetworkFlagsOnDemand::fits(arc)) {
+    // The ring walk with the flags its saver cleared, put back afterwards.
+    const auto closeWith = [&](const auto& saver) {
         TopoSerialSet<TopoArc> finished;
-        bool closed = false;
-        {
-            NetworkFlagsOnDemand onDemand(*this, arc);
-            closed = closeRingOfArcWith(arc, face, info, finished);
-            onDemand.restore();
-        }
+        const bool closed = closeRingOfArcWith(arc, face, info, finished);
+        saver.restore();
         markPlaced(arc, finished, closed);
+    };
+    if (face == nullptr && !m_closingArcFullWalk && NetworkFlagsOnDemand::fits(arc)) {
+        NetworkFlagsOnDemand onDemand(*this, arc);
+        closeWith(onDemand);
         return;
     }
     if (face != nullptr) {
-        TopoSerialSet<TopoArc> finished;
-        bool closed = false;
-        {
-            FaceFlagsOnDemand saved(*this, arc, face, false, !tracesItself(arc), m_closingArcFullWalk);
-            closed = closeRingOfArcWith(arc, face, info, finished);
-            saved.restore();
-        }
-        markPlaced(arc, finished, closed);
+        FaceFlagsOnDemand onDemand(*this, arc, face, false, !tracesItself(arc), m_closingArcFullWalk);
+        closeWith(onDemand);
         return;
     }
     SavedFlags saved;
     const std::vector<TopoArc*> connected = connectedArcs(arc, false);
     saved.saveAll(connected);
-    {
-        // One walk from every arc met: a walk from each of them in turn
-        // went over the whole connected network once per arc.
-        saved.saveAll(connectedArcsFrom(connected, true));
-    }
+    // One walk from every arc met: a walk from each of them in turn went
+    // over the whole connected network once per arc.
+    saved.saveAll(connectedArcsFrom(connected, true));
     saved.clear();
-    TopoSerialSet<TopoArc> finished;
-    const bool closed = closeRingOfArcWith(arc, face, info, finished);
-    saved.restore();
-    markPlaced(arc, finished, closed);
+    closeWith(saved);
 }
 
 // The ring round the arc made, with the flags of the arcs its walk may
