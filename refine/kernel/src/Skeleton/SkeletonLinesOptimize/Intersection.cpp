@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -97,6 +99,25 @@ public:
         if (m_sparedCursor == m_spared.end() || (at != m_order.end() && !(*m_sparedCursor < *at)))
             return false;
         key = *m_sparedCursor++;
+        return true;
+    }
+    // Moves the cursor at once past the spared keys before the position
+    // whose length is at most `upTo`; false when it passes none, else the
+    // length of the last key passed.
+    bool passSpared(Position at, double upTo, double& last)
+    {
+        if (m_sparedCursor == m_spared.end())
+            return false;
+        auto to = m_spared.upper_bound(Key(upTo, std::numeric_limits<std::uint64_t>::max()));
+        if (at != m_order.end()) {
+            const auto before = m_spared.lower_bound(*at);
+            if (before != m_spared.end() && (to == m_spared.end() || *before < *to))
+                to = before;
+        }
+        if (to != m_spared.end() && !(*m_sparedCursor < *to))
+            return false;
+        last = std::prev(to)->first;
+        m_sparedCursor = to;
         return true;
     }
     // Takes the tiny candidate at the position out of the order as spared;
@@ -319,9 +340,53 @@ public:
             return Fitting::Whole;
         if (!m_measured)
             measure();
-        return m_spacing > distance + kIntersectionSquareMargin ? Fitting::Spared : Fitting::Near;
+        return sparedAt(distance) ? Fitting::Spared : Fitting::Near;
     }
 
+    // The longest tolerance askFitting would answer Spared for as things
+    // stand, without reading the topology; below 0 when it would read it
+    // first (or answer otherwise for every tolerance). The answer falls
+    // from Spared once with the tolerance, rounding included, so the
+    // longest one is found by halving the range of the doubles' bits.
+    double sparedUpTo() const
+    {
+        if (m_invalidSeen || !m_arcsChecked || !m_measured)
+            return -1.0;
+        const auto spared = [this](double tolerance) {
+            const double distance = tolerance + m_topology->getIntersectionEpsilon();
+            return distance < m_reach && sparedAt(distance);
+        };
+        const auto bits = [](double value) {
+            std::uint64_t word;
+            std::memcpy(&word, &value, sizeof word);
+            return word;
+        };
+        const auto value = [](std::uint64_t word) {
+            double number;
+            std::memcpy(&number, &word, sizeof number);
+            return number;
+        };
+        if (!spared(0.0))
+            return -1.0;
+        // Positive doubles order as their bits do.
+        std::uint64_t low = bits(0.0);
+        std::uint64_t high = bits(m_reach);
+        if (spared(m_reach))
+            return m_reach;
+        while (high - low > 1) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            if (spared(value(middle)))
+                low = middle;
+            else
+                high = middle;
+        }
+        return value(low);
+    }
+
+private:
+    bool sparedAt(double distance) const { return m_spacing > distance + kIntersectionSquareMargin; }
+
+public:
     // The nodes that may have another within the fitting's distance, in list
     // order.
     Algorithm::AlgorithmVectorT<TopoNode*> nearNodes(double tolerance)
@@ -627,8 +692,20 @@ void SkeletonLinesOptimize::dealIntersection()
                     restarted = true;
                     break;
                 }
-                if (changed)
+                if (changed) {
                     at = candidates.unspare(key);
+                    continue;
+                }
+                // The keys after it the same answer awaits (no fitting in
+                // the first iteration; none at a length already known to
+                // merge nothing or known to be spared) are passed at once:
+                // walking each of them after every merge cost the number of
+                // tiny arcs per merge.
+                const double upTo = iteration < 2 ? std::numeric_limits<double>::infinity()
+                                                  : std::max(fittedApart, watch.sparedUpTo());
+                double last = 0.0;
+                if (candidates.passSpared(at, upTo, last) && iteration >= 2)
+                    fittedApart = std::max(fittedApart, last);
             }
             if (restarted)
                 continue;
