@@ -220,6 +220,153 @@ std::uint64_t listSlotsTwinRun(int n, ListSlotsScope scoping)
     return listSlotsHash(topology, record);
 }
 
+// The reads a run of edits without a scope is interleaved with.
+enum ListSlotsReads {
+    // Sizes and entries by position (getTopoArc(i) and its peers).
+    kReadsByPosition,
+    // Searches of the indexes round the cell just edited.
+    kReadsBySearch,
+    // A walk by position over the first arcs that removes some as it goes,
+    // staying at a position whose arc left.
+    kReadsRemovingByPosition,
+    // The whole lists through their accessors, now and then.
+    kReadsOfWholeLists,
+    // The arc and face lists handed out before the first edit, read again
+    // after each one without asking for them again.
+    kReadsThroughHeldLists,
+};
+
+void mixSearched(ListSlotsDigest& record, AlgorithmVectorT<TopoArc*> arcs)
+{
+    arcs.erase(std::remove(arcs.begin(), arcs.end(), nullptr), arcs.end());
+    std::sort(arcs.begin(), arcs.end(), [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    record.mix(std::uint64_t(arcs.size()));
+    for (const TopoArc* arc : arcs)
+        record.mix(std::uint64_t(static_cast<std::int64_t>(arc->getID())));
+}
+
+void mixByPosition(Topology& topology, ListSlotsDigest& record, std::mt19937& random)
+{
+    const std::size_t arcs = topology.getTopoArcsSize();
+    const std::size_t nodes = topology.getTopoNodesSize();
+    const std::size_t faces = topology.getNetPolygonsSize();
+    const std::size_t islands = topology.getIslandPolygonsSize();
+    record.mix(std::uint64_t(arcs));
+    record.mix(std::uint64_t(nodes));
+    record.mix(std::uint64_t(faces));
+    record.mix(std::uint64_t(islands));
+    for (int probe = 0; probe < 3; ++probe) {
+        if (arcs > 0) {
+            const std::size_t at = random() % arcs;
+            record.mix(std::uint64_t(static_cast<std::int64_t>(topology.getTopoArc(at)->getID())));
+        }
+        if (nodes > 0) {
+            const std::size_t at = random() % nodes;
+            record.mix(topology.getTopoNode(at)->getPoint().getX());
+            record.mix(topology.getTopoNode(at)->getPoint().getY());
+        }
+        if (faces > 0) {
+            const std::size_t at = random() % faces;
+            record.mix(topology.getNetPolygon(at)->getEnvelope().getMinX());
+            record.mix(std::uint64_t(topology.getNetPolygon(at)->getArcsSize()));
+        }
+        if (islands > 0) {
+            const std::size_t at = random() % islands;
+            record.mix(std::uint64_t(topology.getIslandPolygon(at)->getArcsSize()));
+        }
+    }
+    // The last entries, where the appended ones stand.
+    if (arcs > 0)
+        record.mix(std::uint64_t(static_cast<std::int64_t>(topology.getTopoArc(arcs - 1)->getID())));
+    if (nodes > 0)
+        record.mix(topology.getTopoNode(nodes - 1)->getPoint().getX());
+}
+
+// `edits` removals, deletions, insertions and modifications at random
+// places of a grid of n x n cells, all without a scope, each followed by
+// reads of one kind.
+std::uint64_t listSlotsReadRun(int n, int edits, ListSlotsReads reads)
+{
+    Topology topology;
+    listSlotsGrid(topology, n);
+    ListSlotsDigest record;
+    std::mt19937 random(11);
+    // Asked for only by the run that holds them: the other runs have never
+    // had a list handed out when they edit.
+    const bool holds = reads == kReadsThroughHeldLists;
+    const AlgorithmVectorT<TopoArc*>* heldArcs = holds ? &topology.getTopoArcs() : nullptr;
+    const AlgorithmVectorT<NetPolygon*>* heldFaces = holds ? &topology.getNetPolygons() : nullptr;
+    for (int k = 0; k < edits; ++k) {
+        const double x = 0.5 + static_cast<double>(random() % static_cast<unsigned>(n - 1));
+        const double y = 0.5 + static_cast<double>(random() % static_cast<unsigned>(n - 1));
+        const int kind = static_cast<int>(random() % 4);
+        const Envelope cell(x - 0.5, y - 0.5, x + 0.5, y + 0.5);
+        AlgorithmVectorT<TopoArc*> near = topology.searchTopoArcs(cell);
+        near.erase(std::remove(near.begin(), near.end(), nullptr), near.end());
+        std::sort(near.begin(), near.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        TopoUpdateInfo info;
+        if (kind == 1 || near.empty()) {
+            TopoArc* made = TopoArc::createArc(k % 2 ? line({{x - 0.5, y - 0.5}, {x - 0.1, y - 0.2}})
+                                                     : line({{x - 0.5, y - 0.5}, {x + 0.5, y + 0.5}}),
+                                               true);
+            made->setID(100000 + k);
+            info = topology.updateInsertArc(made, k % 3 == 0);
+        } else {
+            TopoArc* arc = near[random() % near.size()];
+            if (kind == 0) {
+                info = topology.updateRemoveArc(arc, k % 4 == 0);
+            } else if (kind == 3) {
+                info = topology.updateDeleteArc(arc, k % 4 == 1);
+            } else {
+                const Point a = arc->getStartPoint();
+                const Point b = arc->getEndPoint();
+                const double bend = k % 2 ? 0.05 : -0.05;
+                info = topology.updateModifyArc(
+                    arc, line({{a.getX(), a.getY()}, {(a.getX() + b.getX()) / 2 + bend, (a.getY() + b.getY()) / 2 + bend},
+                               {b.getX(), b.getY()}}),
+                    true, k % 5 == 0);
+            }
+        }
+        record.mix(std::uint64_t(info.removedArcs->size()));
+        record.mix(std::uint64_t(info.addedArcs->size()));
+        record.mix(std::uint64_t(info.changedArcs->size()));
+        record.mix(std::uint64_t(info.removedNetPolygons->size()));
+        record.mix(std::uint64_t(info.addedNetPolygons->size()));
+        topology.updateArcPostProcess(info);
+        if (reads == kReadsByPosition) {
+            mixByPosition(topology, record, random);
+        } else if (reads == kReadsBySearch) {
+            mixSearched(record, topology.searchTopoArcs(cell));
+            record.mix(std::uint64_t(topology.searchTopoNodes(cell).size()));
+            record.mix(std::uint64_t(topology.searchNetPolygons(cell).size()));
+        } else if (reads == kReadsRemovingByPosition && k % 25 == 24) {
+            for (std::size_t i = 0; i < topology.getTopoArcsSize() && i < 40;) {
+                TopoArc* arc = topology.getTopoArc(i);
+                record.mix(std::uint64_t(static_cast<std::int64_t>(arc->getID())));
+                if (arc->getID() % 5 == 0) {
+                    TopoUpdateInfo removed = topology.updateRemoveArc(arc, false);
+                    topology.updateArcPostProcess(removed);
+                } else {
+                    ++i;
+                }
+            }
+        } else if (reads == kReadsOfWholeLists && k % 97 == 96) {
+            record.mix(listSlotsHash(topology, ListSlotsDigest()));
+        } else if (reads == kReadsThroughHeldLists) {
+            record.mix(std::uint64_t(heldArcs->size()));
+            record.mix(std::uint64_t(heldFaces->size()));
+            const std::size_t at = random() % heldArcs->size();
+            record.mix(std::uint64_t(static_cast<std::int64_t>((*heldArcs)[at]->getID())));
+            if (!heldFaces->empty()) {
+                const std::size_t face = random() % heldFaces->size();
+                record.mix(std::uint64_t((*heldFaces)[face]->getArcsSize()));
+            }
+        }
+    }
+    return listSlotsHash(topology, record);
+}
+
 } // namespace
 
 // Grids whose lists are short (every moved tail renumbered) and long (the
@@ -271,5 +418,34 @@ TEST(TopologyListSlots, CopiesMeetTheirTwinsBehindEarlyRemovals)
             continue;
         const std::uint64_t hash = listSlotsTwinRun(c.n, c.scoping);
         EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", scope " << c.scoping << ": 0x" << std::hex << hash;
+    }
+}
+
+// Runs of single edits without a scope, read between the edits by
+// position, by search, by a walk that removes as it goes and through the
+// whole lists: every read sees the lists the edits left, closed up.
+TEST(TopologyListSlots, SingleEditsWithoutAScopeReadBetween)
+{
+    struct Case {
+        int n;
+        int edits;
+        ListSlotsReads reads;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {8, 150, kReadsByPosition, 0x6ab975f94661e34aULL},
+        {8, 150, kReadsBySearch, 0x1e30c8f2a8db5ab8ULL},
+        {8, 150, kReadsRemovingByPosition, 0xcecd017e9dbf0c9fULL},
+        {8, 150, kReadsOfWholeLists, 0x1c03f28801143ff4ULL},
+        {60, 500, kReadsByPosition, 0x5d5880f85623e8ccULL},
+        {60, 500, kReadsBySearch, 0x389b993baef530dfULL},
+        {60, 500, kReadsRemovingByPosition, 0xe73be2f77aae4805ULL},
+        {60, 500, kReadsOfWholeLists, 0xe158ce0f9adc8c2cULL},
+        {8, 150, kReadsThroughHeldLists, 0x4e9b5b198401945bULL},
+        {60, 500, kReadsThroughHeldLists, 0xfc5ceccd923c9901ULL},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t hash = listSlotsReadRun(c.n, c.edits, c.reads);
+        EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", reads " << c.reads << ": 0x" << std::hex << hash;
     }
 }
