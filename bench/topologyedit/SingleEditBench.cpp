@@ -1,8 +1,9 @@
 // One deletion, one insertion and one modification of a single arc at a
 // random place of a built street grid of about 10k, 100k and 1M arcs, each
-// without a list edit scope (every edit closes the lists up itself) and
-// inside one: the time per edit (the "per_edit_us" counter) should stay
-// flat as the grid grows, at most about 3x from 10k to 1M arcs.
+// without a list edit scope and inside one, with the close-up of the lists
+// at the first read after the run: the time per edit (the "per_edit_us"
+// counter) should stay flat as the grid grows, at most about 3x from 10k
+// to 1M arcs.
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -118,9 +119,11 @@ void BM_SingleEdit(benchmark::State& state)
                 seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 ++done;
             }
-            // The scope's own close-up is part of the cost of its edits.
+            // The scope's own close-up is part of the cost of its edits, and
+            // so is the one the first read after edits without a scope makes.
             const auto start = std::chrono::steady_clock::now();
             scope.reset();
+            benchmark::DoNotOptimize(topology.getTopoArc(0));
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         perEdit = done > 0 ? seconds / done * 1e6 : 0;
