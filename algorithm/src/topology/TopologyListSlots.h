@@ -31,9 +31,17 @@ public:
         // may move the lists again, and a later removal in the scope that
         // finds a slot stale renumbers its list once.
         m_topology.m_listEditDepth = 0;
+        ++m_topology.m_listEditPauses;
         m_topology.closeUpLists();
     }
-    ~ListEditPause() { m_topology.m_listEditDepth = m_depth; }
+    ~ListEditPause()
+    {
+        m_topology.m_listEditDepth = m_depth;
+        // A list handed out during the step ends the single edits' scope
+        // once the depth it counts in is back.
+        if (--m_topology.m_listEditPauses == 0 && m_topology.m_listsLent)
+            m_topology.endSingleEditScope();
+    }
     ListEditPause(const ListEditPause&) = delete;
     ListEditPause& operator=(const ListEditPause&) = delete;
 

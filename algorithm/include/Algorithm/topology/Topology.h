@@ -124,22 +124,22 @@ public:
 
     AlgorithmVectorT<TopoNode*>& getTopoNodes()
     {
-        closeUpLists();
+        lendLists();
         return m_nodes;
     }
     AlgorithmVectorT<TopoArc*>& getTopoArcs()
     {
-        closeUpLists();
+        lendLists();
         return m_arcs;
     }
     AlgorithmVectorT<NetPolygon*>& getNetPolygons()
     {
-        closeUpLists();
+        lendLists();
         return m_netPolygons;
     }
     AlgorithmVectorT<IslandPolygon*>& getIslandPolygons()
     {
-        closeUpLists();
+        lendLists();
         return m_islandPolygons;
     }
     AlgorithmVectorT<SimpleTopoNode*>& getSimpleTopoNodes() { return m_simpleNodes; }
@@ -180,6 +180,14 @@ public:
     // empty slot is never seen from outside. Inside a scope, a list
     // reference taken before an update must be fetched again after it.
     // Scopes nest; a null topology is allowed and does nothing.
+    // Outside a scope, the single arc edits (updateRemoveArc, updateDeleteArc,
+    // updateInsertArc, updateAddArc, updateModifyArc, updateReplaceArc and
+    // updateArcPostProcess) leave empty slots too, as long as no list was
+    // ever handed out by reference (above): the lists close up at the next
+    // read, so that a run of single edits costs one close-up. A list handed
+    // out may be read again by its holder after an edit without being
+    // asked for again, so from then on these edits close the lists up at
+    // once, as every edit outside a scope did before.
     class ListEditScope {
     public:
         explicit ListEditScope(Topology* topology);
@@ -477,6 +485,9 @@ public:
     // them apart. With the full walk on (for tests), its ring walks run as
     // for any other arc.
     void setJoiningArcFullWalk(bool full) { m_joiningArcFullWalk = full; }
+    // With this on (for tests), single edits outside a scope close the
+    // lists up at once even while no list was handed out.
+    void setSingleEditsCloseUpAtOnce(bool atOnce) { m_singleEditsCloseUpAtOnce = atOnce; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1027,6 +1038,33 @@ private:
             closeUpHoles();
     }
     void closeUpHoles() const;
+    // Before a list goes out by reference: closes the lists up, ends the
+    // single edits' scope and keeps later single edits from opening one.
+    void lendLists()
+    {
+        closeUpLists();
+        m_listsLent = true;
+        if (m_listEditPauses == 0)
+            endSingleEditScope();
+    }
+    // At the start of a single edit: a scope of the topology's own, left
+    // open after the edit, unless a scope is open or paused, a list was
+    // handed out or the lists close up at once.
+    void openSingleEditScope()
+    {
+        if (m_listEditDepth == 0 && m_listEditPauses == 0 && !m_listsLent && !m_singleEditsCloseUpAtOnce) {
+            m_listEditDepth = 1;
+            m_singleEditScope = true;
+        }
+    }
+    void endSingleEditScope()
+    {
+        if (!m_singleEditScope)
+            return;
+        m_singleEditScope = false;
+        if (--m_listEditDepth == 0)
+            closeUpLists();
+    }
     // Takes the entity out of the list: an empty slot while a scope is
     // open, else the rest moves up. False when the entity is not listed.
     template <class T>
@@ -1086,6 +1124,14 @@ private:
     std::size_t& firstHoleOf(const AlgorithmVectorT<NetPolygon*>&) const { return m_netPolygonFirstHole; }
     std::size_t& firstHoleOf(const AlgorithmVectorT<IslandPolygon*>&) const { return m_islandPolygonFirstHole; }
     int m_listEditDepth = 0;
+    // The open ListEditPause objects: a single edit inside one runs as
+    // outside a scope.
+    int m_listEditPauses = 0;
+    // Whether m_listEditDepth counts the scope single edits opened (see
+    // openSingleEditScope), and whether a list was ever handed out.
+    bool m_singleEditScope = false;
+    bool m_listsLent = false;
+    bool m_singleEditsCloseUpAtOnce = false;
     // While a batch of removals runs: the islands that left the island list
     // since it began (one listed again leaves the set), so that the batch
     // tells which of the islands it made are still listed without reading

@@ -189,6 +189,7 @@ TopoUpdateInfo Topology::updateInsertArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
+    openSingleEditScope();
     return insertArcs(arcs, psudoNode, rebuildRatio, nullptr);
 }
 
@@ -784,6 +785,7 @@ TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const
 {
     if (arcs.empty() || arcs.size() != lines.size())
         return TopoUpdateInfo();
+    openSingleEditScope();
     AlgorithmVectorT<TopoArc*> old;
     AlgorithmVectorT<TopoArc*> made;
     for (std::size_t i = 0; i < arcs.size(); ++i) {

@@ -285,6 +285,8 @@ struct Topology::InputNodes {
 
 void Topology::beginBuildInput()
 {
+    // Single edits may have left every slot empty.
+    closeUpLists();
     if (m_buildInput || !m_arcs.empty() || !m_nodes.empty() || m_arcIndexPending)
         return;
     m_buildInput = true;

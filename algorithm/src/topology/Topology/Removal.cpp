@@ -334,6 +334,7 @@ void Topology::removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes)
 
 void Topology::updateArcPostProcess(TopoUpdateInfo& info)
 {
+    openSingleEditScope();
     // An entity listed twice is deleted once; every entry is nulled. Only
     // an entity still indexed is still listed (the lists and the indexes
     // hold the same entities), and only those are looked for in the lists,

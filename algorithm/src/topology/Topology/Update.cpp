@@ -209,6 +209,7 @@ TopoArc* walkOnFrom(TopoNode* node, const TopoArc* incoming, const NetPolygon* f
 
 TopoUpdateInfo Topology::updateRemoveArc(TopoArc* arc, bool psudoNode)
 {
+    openSingleEditScope();
     TopoUpdateInfo info;
     removeArcAndRepair(arc, psudoNode, info, nullptr);
     return info;
@@ -829,6 +830,7 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     TopoUpdateInfo total;
     if (arcs.empty())
         return total;
+    openSingleEditScope();
     // The nodes, faces and islands a batch takes out leave empty slots, and
     // each list closes up once when the batch ends (unless a caller's scope
     // is open): many isolated arcs no longer cost a pass over the node list

@@ -116,6 +116,13 @@ const bool kListSlotsLargeScoped = false;
 const bool kListSlotsLargeScoped = true;
 #endif
 
+// The seeds the runs left open and closed up at once are compared on.
+#if defined(__SANITIZE_ADDRESS__)
+const unsigned kListSlotsComparedSeeds = 2;
+#else
+const unsigned kListSlotsComparedSeeds = 6;
+#endif
+
 bool listSlotsCaseRuns(int n, ListSlotsScope scoping)
 {
     return kListSlotsLargeScoped || n < 20 || scoping == kNoScope;
@@ -285,12 +292,13 @@ void mixByPosition(Topology& topology, ListSlotsDigest& record, std::mt19937& ra
 // `edits` removals, deletions, insertions and modifications at random
 // places of a grid of n x n cells, all without a scope, each followed by
 // reads of one kind.
-std::uint64_t listSlotsReadRun(int n, int edits, ListSlotsReads reads)
+std::uint64_t listSlotsReadRun(int n, int edits, ListSlotsReads reads, unsigned seed = 11, bool atOnce = false)
 {
     Topology topology;
+    topology.setSingleEditsCloseUpAtOnce(atOnce);
     listSlotsGrid(topology, n);
     ListSlotsDigest record;
-    std::mt19937 random(11);
+    std::mt19937 random(seed);
     // Asked for only by the run that holds them: the other runs have never
     // had a list handed out when they edit.
     const bool holds = reads == kReadsThroughHeldLists;
@@ -448,4 +456,20 @@ TEST(TopologyListSlots, SingleEditsWithoutAScopeReadBetween)
         const std::uint64_t hash = listSlotsReadRun(c.n, c.edits, c.reads);
         EXPECT_EQ(hash, c.expected) << "grid " << c.n << ", reads " << c.reads << ": 0x" << std::hex << hash;
     }
+}
+
+// The same runs on other seeds, their lists left with empty slots between
+// the edits and closed up at every edit, on a grid whose tails are all
+// renumbered and on one whose long tails keep their slots.
+TEST(TopologyListSlots, SingleEditsWithoutAScopeAsWhenClosedUpAtOnce)
+{
+    const ListSlotsReads kinds[] = {kReadsByPosition, kReadsBySearch, kReadsRemovingByPosition, kReadsOfWholeLists,
+                                    kReadsThroughHeldLists};
+    for (unsigned seed = 1; seed <= kListSlotsComparedSeeds; ++seed)
+        for (const ListSlotsReads reads : kinds)
+            for (const int n : {6, 50}) {
+                const int edits = n < 20 ? 120 : 300;
+                EXPECT_EQ(listSlotsReadRun(n, edits, reads, seed, false), listSlotsReadRun(n, edits, reads, seed, true))
+                    << "grid " << n << ", reads " << reads << ", seed " << seed;
+            }
 }
