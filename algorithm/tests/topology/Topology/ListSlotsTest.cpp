@@ -116,9 +116,18 @@ const bool kListSlotsLargeScoped = false;
 const bool kListSlotsLargeScoped = true;
 #endif
 
-// The seeds the runs left open and closed up at once are compared on.
+// The seeds the runs left open and closed up at once are compared on: one
+// under the sanitizers (gcc names them by a macro, clang by __has_feature),
+// four seconds there.
 #if defined(__SANITIZE_ADDRESS__)
-const unsigned kListSlotsComparedSeeds = 2;
+#define LIST_SLOTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define LIST_SLOTS_SANITIZED 1
+#endif
+#endif
+#ifdef LIST_SLOTS_SANITIZED
+const unsigned kListSlotsComparedSeeds = 1;
 #else
 const unsigned kListSlotsComparedSeeds = 6;
 #endif
