@@ -1,0 +1,146 @@
+// The burr pass's forks on generated comb skeletons hold to the topologies
+// recorded from the pass that cleaned the whole topology whenever a resolved
+// fork's new end segment was not shown clean: tooth lines of two, three and
+// four vertices, straight or bent by amounts round the clean-up's
+// tolerances, forks short enough to resolve or not, and free arcs across
+// some teeth's extensions, which the clean-up splits.
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "../TopologyEdit/TopologyDigest.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// Teeth 10 wide every 20, 60 high above a spine band 20 high; the band's
+// lower side has a vertex below each tooth side, so that the triangulation
+// stays local.
+SkeletonTest::OwnedGeometry forkComb(int teeth)
+{
+    SkeletonTest::Corners ring;
+    const double last = (teeth - 1) * 20.0;
+    ring.emplace_back(-10, -10);
+    for (int i = 0; i < teeth; ++i) {
+        ring.emplace_back(i * 20.0 - 5, -10);
+        ring.emplace_back(i * 20.0 + 5, -10);
+    }
+    ring.emplace_back(last + 10, -10);
+    ring.emplace_back(last + 10, 10);
+    for (int i = teeth - 1; i >= 0; --i) {
+        const double x = i * 20.0;
+        ring.emplace_back(x + 5, 10);
+        ring.emplace_back(x + 5, 60);
+        ring.emplace_back(x - 5, 60);
+        ring.emplace_back(x - 5, 10);
+    }
+    ring.emplace_back(-10, 10);
+    return SkeletonTest::makePolygon(ring);
+}
+
+// Offsets of a tooth line's inner vertex from straight: none, below, at and
+// above the clean-up's tolerances, and plainly bent.
+const double kBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
+
+// The comb's skeleton drawn from the seed: spine pieces, a line up each
+// tooth of two to four vertices to its fork at (x, top), the fork's two
+// dangles, and now and then a free arc across the tooth above the fork.
+void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        // Dangles of 3.6 resolve at a burr length of 10; of 7.2 they do not.
+        const double reach = random() % 5 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        if (random() % 6 == 0) {
+            const double across = 56.0 + static_cast<double>(random() % 3);
+            add({{x - 3, across}, {x + 3, across + 0.5}});
+        }
+    }
+}
+
+// The topology's arcs and faces (TopologyDigest), with the nodes in list
+// order: their points and their spokes by place in the arc list, which the
+// junction stage and later passes read in that order.
+std::string forkCombDigest(Algorithm::Topology& topology)
+{
+    TestSupport::Digest digest;
+    const TestSupport::TopologyPlaces places(topology);
+    for (const Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        digest.addDouble(node->getPoint().getX());
+        digest.addDouble(node->getPoint().getY());
+        TestSupport::addArcPlaces(digest, places, node->getArcSpokes());
+    }
+    return TestSupport::topologyDigest(topology) + "/" + digest.text();
+}
+
+std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed)
+{
+    SkeletonLinesOptimize optimize;
+    optimize.setTShapeLength(10);
+    optimize.setDelaunayTopology(triangulation);
+    layForkComb(*optimize.getTopology(), teeth, seed);
+    optimize.dealBurr();
+    return forkCombDigest(*optimize.getTopology());
+}
+
+TEST(SkeletonBurrForkAsBefore, GeneratedCombsGiveTheRecordedTopologies)
+{
+    const int teeth = 24;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {1, "faf39fe733a75239/3ae91bde7c4bb354"},
+        {2, "f6a8293f4d469c97/2e8ef2f655fb4ee8"},
+        {3, "e50a1d17429ebc8c/357725f5b653910f"},
+        {4, "bb1243103ff59078/773fdc42cff47888"},
+        {5, "af4cf31419553eb2/547355e29f4e953a"},
+        {6, "5516b6c88404f174/f4625fd212a589bb"},
+        {7, "231b0bde211b5481/6a4af3558b6a0639"},
+        {8, "2bb32f4cf9c5f299/bbd02b79c9c086ce"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed), c.expected);
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
