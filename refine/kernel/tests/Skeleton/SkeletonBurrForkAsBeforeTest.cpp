@@ -107,11 +107,22 @@ std::string forkCombDigest(Algorithm::Topology& topology)
     return TestSupport::topologyDigest(topology) + "/" + digest.text();
 }
 
-std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed)
+// The tolerances of a run: the topology's fuzzy and redundancy tolerances,
+// none or round the bends of the tooth lines.
+struct ForkCombTolerances {
+    double fuzzy = 0.0;
+    double redundancy = 0.0;
+};
+
+std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
+                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {})
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
     optimize.setDelaunayTopology(triangulation);
+    optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
+    optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
+    optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
     layForkComb(*optimize.getTopology(), teeth, seed);
     optimize.dealBurr();
     return forkCombDigest(*optimize.getTopology());
@@ -138,6 +149,23 @@ TEST(SkeletonBurrForkAsBefore, GeneratedCombsGiveTheRecordedTopologies)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed), c.expected);
+    }
+}
+
+// The pass that goes on past the forks it shows clean leaves what the pass
+// that cleans the whole topology after every fork leaves, on combs drawn
+// from many seeds and with tolerances at and round the tooth lines' bends.
+TEST(SkeletonBurrForkAsBefore, GoingOnPastCleanForksLeavesWhatEveryForkCleanUpLeaves)
+{
+    const int teeth = 16;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0}, {1e-9, 0.0}, {0.0, 1e-6}, {1e-6, 1e-6}, {1e-3, 1e-10}};
+    for (std::uint32_t seed = 100; seed < 140; ++seed) {
+        const ForkCombTolerances& t = tolerances[seed % 5];
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t),
+                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t));
     }
 }
 
