@@ -56,7 +56,11 @@ const double kBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
 // The comb's skeleton drawn from the seed: spine pieces, a line up each
 // tooth of two to four vertices to its fork at (x, top), the fork's two
 // dangles, and now and then a free arc across the tooth above the fork.
-void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+// With forks above, some teeth also hold a second fork above the first,
+// later in the arc list, one of whose dangles crosses the first fork's
+// extension: the clean-up after the first splits that dangle, so that the
+// second fork is no fork any more.
+void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, bool forksAbove = false)
 {
     std::mt19937 random(seed);
     int id = 0;
@@ -86,6 +90,10 @@ void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
         if (random() % 6 == 0) {
             const double across = 56.0 + static_cast<double>(random() % 3);
             add({{x - 3, across}, {x + 3, across + 0.5}});
+        } else if (forksAbove && random() % 3 == 0) {
+            add({{x + 3.5, 50}, {x + 3.5, 57}});
+            add({{x + 3.5, 57}, {x - 1, 58.5}});
+            add({{x + 3.5, 57}, {x + 4, 59}});
         }
     }
 }
@@ -115,7 +123,7 @@ struct ForkCombTolerances {
 };
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
-                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {})
+                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {}, bool forksAbove = false)
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
@@ -123,7 +131,7 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
     optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
     optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
     optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
-    layForkComb(*optimize.getTopology(), teeth, seed);
+    layForkComb(*optimize.getTopology(), teeth, seed, forksAbove);
     optimize.dealBurr();
     return forkCombDigest(*optimize.getTopology());
 }
@@ -164,8 +172,9 @@ TEST(SkeletonBurrForkAsBefore, GoingOnPastCleanForksLeavesWhatEveryForkCleanUpLe
     for (std::uint32_t seed = 100; seed < 140; ++seed) {
         const ForkCombTolerances& t = tolerances[seed % 5];
         SCOPED_TRACE(seed);
-        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t),
-                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t));
+        const bool forksAbove = seed % 2 == 0;
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, forksAbove),
+                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, forksAbove));
     }
 }
 
