@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 
 #include <gtest/gtest.h>
 
@@ -115,11 +116,14 @@ std::string forkCombDigest(Algorithm::Topology& topology)
     return TestSupport::topologyDigest(topology) + "/" + digest.text();
 }
 
-// The tolerances of a run: the topology's fuzzy and redundancy tolerances,
-// none or round the bends of the tooth lines.
+// The tolerances of a run: the topology's fuzzy, redundancy and
+// self-intersection tolerances, none or round the bends of the tooth lines;
+// with a self-intersection tolerance, near misses of a line with itself
+// count.
 struct ForkCombTolerances {
     double fuzzy = 0.0;
     double redundancy = 0.0;
+    double self = 0.0;
 };
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
@@ -131,6 +135,9 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
     optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
     optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
     optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
+    optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
+    if (tolerances.self > 0.0)
+        optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
     layForkComb(*optimize.getTopology(), teeth, seed, forksAbove);
     optimize.dealBurr();
     return forkCombDigest(*optimize.getTopology());
@@ -168,11 +175,12 @@ TEST(SkeletonBurrForkAsBefore, GoingOnPastCleanForksLeavesWhatEveryForkCleanUpLe
     const int teeth = 16;
     const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
     const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-    const ForkCombTolerances tolerances[] = {{0.0, 0.0}, {1e-9, 0.0}, {0.0, 1e-6}, {1e-6, 1e-6}, {1e-3, 1e-10}};
-    for (std::uint32_t seed = 100; seed < 140; ++seed) {
-        const ForkCombTolerances& t = tolerances[seed % 5];
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    for (std::uint32_t seed = 100; seed < 148; ++seed) {
+        const ForkCombTolerances& t = tolerances[seed % 6];
         SCOPED_TRACE(seed);
-        const bool forksAbove = seed % 2 == 0;
+        const bool forksAbove = (seed / 6) % 2 == 0;
         EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, forksAbove),
                   forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, forksAbove));
     }

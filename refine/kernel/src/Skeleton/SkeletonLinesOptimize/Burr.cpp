@@ -139,6 +139,7 @@ public:
     {
         m_tolerance = std::max({topology.getFuzzyTolerance(), topology.getIntersectionEpsilon(),
                                 topology.getRedundancyVertexTolerance(), 1e-9});
+        m_straightOnLeast = kStraightOnTolerances * std::max(m_tolerance, topology.getSelfIntersectionTolerance());
     }
 
     void clear()
@@ -191,7 +192,7 @@ public:
 
 private:
     // The line goes on through v without turning back, both segments far
-    // longer than the tolerance: the redundancy step merges only vertices
+    // longer than the tolerances: the redundancy step merges only vertices
     // within its tolerance of a neighbour, and the self-intersection step
     // splits a line at a vertex only where it turns back there or where a
     // segment's far end comes within its tolerance of the other segment's
@@ -204,8 +205,8 @@ private:
         const double inY = v.getY() - before.getY();
         const double outX = p.getX() - v.getX();
         const double outY = p.getY() - v.getY();
-        const double least = kStraightOnTolerances * m_tolerance;
-        return inX * outX + inY * outY > 0.0 && std::hypot(inX, inY) > least && std::hypot(outX, outY) > least;
+        return inX * outX + inY * outY > 0.0 && std::hypot(inX, inY) > m_straightOnLeast &&
+               std::hypot(outX, outY) > m_straightOnLeast;
     }
 
     static constexpr double kStraightOnTolerances = 16.0;
@@ -245,6 +246,7 @@ private:
 
     Algorithm::Topology& m_topology;
     double m_tolerance;
+    double m_straightOnLeast;
     Algorithm::RTree<TopoArc*, double, 2, double, 8, 4> m_movedArcs;
     Algorithm::RTree<TopoNode*, double, 2, double, 8, 4> m_movedNodes;
 };
