@@ -52,7 +52,7 @@ SkeletonTest::OwnedGeometry forkComb(int teeth)
 
 // Offsets of a tooth line's inner vertex from straight: none, below, at and
 // above the clean-up's tolerances, and plainly bent.
-const double kBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
+const double kForkCombBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
 
 // The comb's skeleton drawn from the seed: spine pieces, a line up each
 // tooth of two to four vertices to its fork at (x, top), the fork's two
@@ -73,7 +73,7 @@ void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, b
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
         const std::uint32_t kind = random() % 4;
-        const double bend = kBends[random() % 8];
+        const double bend = kForkCombBends[random() % 8];
         const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
         if (kind == 0)
             add({{x, 0}, {x, top}});
