@@ -1,10 +1,13 @@
 // The burr pass of the refinement kernel's skeleton-network optimiser.
-//  - CombBurr/N: dealBurr on the skeleton of a comb polygon of N teeth (a
+//  - CombBurr/N/M: dealBurr on the skeleton of a comb polygon of N teeth (a
 //    spine, one line up each tooth, and at each tooth's end a fork of two
 //    short dangles), over the comb's triangulation; the network is laid
-//    untimed before each run. Ten times the teeth should cost about ten
-//    times as much (a restart of the whole scan after every fork would cost
-//    a hundred times).
+//    untimed before each run. With M = 1 each tooth line has a vertex at its
+//    middle, so that every extension runs straight on from a vertex; with
+//    M = 2 a free arc lies across every tooth above its fork, which each
+//    extension crosses and the clean-up after it splits. Ten
+//    times the teeth should cost about ten times as much (a restart of the
+//    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
 //    the skeleton operators make and SkeletonLineExtract::process, beside
 //    dealBurr (tShapeLength 20 m) alone on the same skeleton topologies
@@ -98,23 +101,31 @@ OwnedGeometry combPolygon(int teeth)
 }
 
 // The comb's skeleton: spine pieces between the teeth, a line up each tooth
-// to (x, 50) and a fork of two dangles of 3.6 from there.
-void layComb(Algorithm::Topology& topology, int teeth)
+// to (x, 50), through (x, 25) when asked, a fork of two dangles of 3.6
+// from there, and when asked a free arc across the tooth at 56.
+void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, bool across = false)
 {
     int id = 0;
     for (int i = 0; i < teeth; ++i) {
         const double x = i * kToothPitch;
         if (i + 1 < teeth)
             topology.addLineString(burrLine({{x, 0}, {x + kToothPitch, 0}}), true, id++, 0, 0, -1);
-        topology.addLineString(burrLine({{x, 0}, {x, 50}}), true, id++, 0, 0, -1);
+        if (midVertex)
+            topology.addLineString(burrLine({{x, 0}, {x, 25}, {x, 50}}), true, id++, 0, 0, -1);
+        else
+            topology.addLineString(burrLine({{x, 0}, {x, 50}}), true, id++, 0, 0, -1);
         topology.addLineString(burrLine({{x, 50}, {x - 2, 53}}), true, id++, 0, 0, -1);
         topology.addLineString(burrLine({{x, 50}, {x + 2, 53}}), true, id++, 0, 0, -1);
+        if (across)
+            topology.addLineString(burrLine({{x - 3, 56}, {x + 3, 56.5}}), true, id++, 0, 0, -1);
     }
 }
 
 void BM_CombBurr(benchmark::State& state)
 {
     const int teeth = static_cast<int>(state.range(0));
+    const bool midVertex = state.range(1) == 1;
+    const bool across = state.range(1) == 2;
     OwnedGeometry comb = combPolygon(teeth);
     BurrGenerate generate = burrTriangulate(comb.get());
     std::size_t arcs = 0;
@@ -123,7 +134,7 @@ void BM_CombBurr(benchmark::State& state)
         RefineKernel::SkeletonLinesOptimize optimize;
         optimize.setTShapeLength(10);
         optimize.setDelaunayTopology(generate->getDelaunayTopology());
-        layComb(*optimize.getTopology(), teeth);
+        layComb(*optimize.getTopology(), teeth, midVertex, across);
         state.ResumeTiming();
         optimize.dealBurr();
         arcs = optimize.getTopology()->getTopoArcsSize();
@@ -263,7 +274,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -133,6 +133,10 @@ public:
     void setOptimizeMaxMinScale(double value) { m_optimizeMaxMinScale = value; }
     void setRestrictLineBuffer(double value) { m_restrictLineBuffer = value; }
     void setDangleLengthMinus(bool minus) { m_dangleLengthMinus = minus; }
+    // Tests only: the burr pass cleans the whole topology after every fork
+    // it resolves and scans again from the first arc, as it did before it
+    // went on past the forks whose new end segment it shows clean.
+    void setForkBurrsCleanEveryFork(bool value) { m_forkBurrsCleanEveryFork = value; }
     // Not owned; the point must live until reset.
     void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }
     void setIsOptimizeDelaunay(bool optimize) { m_isOptimizeDelaunay = optimize; }
@@ -492,6 +496,7 @@ private:
     CartoKernel::GeometryUtilBufferNormalize* m_bufferNormalize = nullptr;
     bool m_hasSpecialFirstTriangles = false;
     bool m_dangleLengthMinus = true;
+    bool m_forkBurrsCleanEveryFork = false;
     TriTopoArcRTree m_borderTriArcTree;
     Geometries::Point* m_restrictPoint = nullptr;
     std::vector<Geometries::Point*> m_restrictPoints;

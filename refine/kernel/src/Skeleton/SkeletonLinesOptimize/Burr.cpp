@@ -128,7 +128,9 @@ double segmentPointDistance(const Point& a, const Point& b, const Point& p)
 // Whether the clean-up after a fork has nothing to do: the moved end segment
 // v-p of the extended arc meets no other arc (touching at v only where v is
 // the arc's far node and the other arc ends there), comes within the
-// tolerance of nothing, leaves v no redundant vertex and p on no other node.
+// tolerance of nothing, leaves v no redundant vertex (v may lie on the line
+// of its two neighbours where the arc runs straight on through it) and p on
+// no other node.
 // Ends moved since the last clean-up are not in the topology's indexes yet:
 // they are kept here.
 class BurrForkCleanCheck {
@@ -137,6 +139,7 @@ public:
     {
         m_tolerance = std::max({topology.getFuzzyTolerance(), topology.getIntersectionEpsilon(),
                                 topology.getRedundancyVertexTolerance(), 1e-9});
+        m_straightOnLeast = kStraightOnTolerances * std::max(m_tolerance, topology.getSelfIntersectionTolerance());
     }
 
     void clear()
@@ -157,7 +160,7 @@ public:
             return false;
         if (n >= 3) {
             const Point& before = arc->getPoint(atEnd ? n - 3 : 2);
-            if (segmentPointDistance(before, p, v) <= m_tolerance)
+            if (segmentPointDistance(before, p, v) <= m_tolerance && !runsStraightOn(before, v, p))
                 return false;
         }
         Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
@@ -188,6 +191,26 @@ public:
     }
 
 private:
+    // The line goes on through v without turning back, both segments far
+    // longer than the tolerances: the redundancy step merges only vertices
+    // within its tolerance of a neighbour, and the self-intersection step
+    // splits a line at a vertex only where it turns back there or where a
+    // segment's far end comes within its tolerance of the other segment's
+    // box and line. Sixteen tolerances keep both far ends out of that box
+    // along any direction and keep v's offset from straight below eight
+    // degrees.
+    bool runsStraightOn(const Point& before, const Point& v, const Point& p) const
+    {
+        const double inX = v.getX() - before.getX();
+        const double inY = v.getY() - before.getY();
+        const double outX = p.getX() - v.getX();
+        const double outY = p.getY() - v.getY();
+        return inX * outX + inY * outY > 0.0 && std::hypot(inX, inY) > m_straightOnLeast &&
+               std::hypot(outX, outY) > m_straightOnLeast;
+    }
+
+    static constexpr double kStraightOnTolerances = 16.0;
+
     bool isClearOf(const TopoArc* other, const TopoArc* arc, const Point& p, const Point& v, bool twoVertices,
                    bool atEnd, const Geometries::Envelope& box) const
     {
@@ -223,6 +246,7 @@ private:
 
     Algorithm::Topology& m_topology;
     double m_tolerance;
+    double m_straightOnLeast;
     Algorithm::RTree<TopoArc*, double, 2, double, 8, 4> m_movedArcs;
     Algorithm::RTree<TopoNode*, double, 2, double, 8, 4> m_movedNodes;
 };
@@ -323,7 +347,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
                 if (spoke != extended)
                     removed.insert(spoke);
             }
-            if (!cleaned || forks == 0 || !check.staysClean(extended, atEnd)) {
+            if (!cleaned || forks == 0 || m_forkBurrsCleanEveryFork || !check.staysClean(extended, atEnd)) {
                 cleaned = true;
                 pending = false;
                 check.clear();

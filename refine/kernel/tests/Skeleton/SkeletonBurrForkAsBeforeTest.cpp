@@ -1,0 +1,191 @@
+// The burr pass's forks on generated comb skeletons hold to the topologies
+// recorded from the pass that cleaned the whole topology whenever a resolved
+// fork's new end segment was not shown clean: tooth lines of two, three and
+// four vertices, straight or bent by amounts round the clean-up's
+// tolerances, forks short enough to resolve or not, and free arcs across
+// some teeth's extensions, which the clean-up splits.
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "../TopologyEdit/TopologyDigest.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// Teeth 10 wide every 20, 60 high above a spine band 20 high; the band's
+// lower side has a vertex below each tooth side, so that the triangulation
+// stays local.
+SkeletonTest::OwnedGeometry forkComb(int teeth)
+{
+    SkeletonTest::Corners ring;
+    const double last = (teeth - 1) * 20.0;
+    ring.emplace_back(-10, -10);
+    for (int i = 0; i < teeth; ++i) {
+        ring.emplace_back(i * 20.0 - 5, -10);
+        ring.emplace_back(i * 20.0 + 5, -10);
+    }
+    ring.emplace_back(last + 10, -10);
+    ring.emplace_back(last + 10, 10);
+    for (int i = teeth - 1; i >= 0; --i) {
+        const double x = i * 20.0;
+        ring.emplace_back(x + 5, 10);
+        ring.emplace_back(x + 5, 60);
+        ring.emplace_back(x - 5, 60);
+        ring.emplace_back(x - 5, 10);
+    }
+    ring.emplace_back(-10, 10);
+    return SkeletonTest::makePolygon(ring);
+}
+
+// Offsets of a tooth line's inner vertex from straight: none, below, at and
+// above the clean-up's tolerances, and plainly bent.
+const double kForkCombBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
+
+// The comb's skeleton drawn from the seed: spine pieces, a line up each
+// tooth of two to four vertices to its fork at (x, top), the fork's two
+// dangles, and now and then a free arc across the tooth above the fork.
+// With forks above, some teeth also hold a second fork above the first,
+// later in the arc list, one of whose dangles crosses the first fork's
+// extension: the clean-up after the first splits that dangle, so that the
+// second fork is no fork any more.
+void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, bool forksAbove = false)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kForkCombBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        // Dangles of 3.6 resolve at a burr length of 10; of 7.2 they do not.
+        const double reach = random() % 5 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        if (random() % 6 == 0) {
+            const double across = 56.0 + static_cast<double>(random() % 3);
+            add({{x - 3, across}, {x + 3, across + 0.5}});
+        } else if (forksAbove && random() % 3 == 0) {
+            add({{x + 3.5, 50}, {x + 3.5, 57}});
+            add({{x + 3.5, 57}, {x - 1, 58.5}});
+            add({{x + 3.5, 57}, {x + 4, 59}});
+        }
+    }
+}
+
+// The topology's arcs and faces (TopologyDigest), with the nodes in list
+// order: their points and their spokes by place in the arc list, which the
+// junction stage and later passes read in that order.
+std::string forkCombDigest(Algorithm::Topology& topology)
+{
+    TestSupport::Digest digest;
+    const TestSupport::TopologyPlaces places(topology);
+    for (const Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        digest.addDouble(node->getPoint().getX());
+        digest.addDouble(node->getPoint().getY());
+        TestSupport::addArcPlaces(digest, places, node->getArcSpokes());
+    }
+    return TestSupport::topologyDigest(topology) + "/" + digest.text();
+}
+
+// The tolerances of a run: the topology's fuzzy, redundancy and
+// self-intersection tolerances, none or round the bends of the tooth lines;
+// with a self-intersection tolerance, near misses of a line with itself
+// count.
+struct ForkCombTolerances {
+    double fuzzy = 0.0;
+    double redundancy = 0.0;
+    double self = 0.0;
+};
+
+std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
+                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {}, bool forksAbove = false)
+{
+    SkeletonLinesOptimize optimize;
+    optimize.setTShapeLength(10);
+    optimize.setDelaunayTopology(triangulation);
+    optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
+    optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
+    optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
+    optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
+    if (tolerances.self > 0.0)
+        optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
+    layForkComb(*optimize.getTopology(), teeth, seed, forksAbove);
+    optimize.dealBurr();
+    return forkCombDigest(*optimize.getTopology());
+}
+
+TEST(SkeletonBurrForkAsBefore, GeneratedCombsGiveTheRecordedTopologies)
+{
+    const int teeth = 24;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {1, "faf39fe733a75239/3ae91bde7c4bb354"},
+        {2, "f6a8293f4d469c97/2e8ef2f655fb4ee8"},
+        {3, "e50a1d17429ebc8c/357725f5b653910f"},
+        {4, "bb1243103ff59078/773fdc42cff47888"},
+        {5, "af4cf31419553eb2/547355e29f4e953a"},
+        {6, "5516b6c88404f174/f4625fd212a589bb"},
+        {7, "231b0bde211b5481/6a4af3558b6a0639"},
+        {8, "2bb32f4cf9c5f299/bbd02b79c9c086ce"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed), c.expected);
+    }
+}
+
+// The pass that goes on past the forks it shows clean leaves what the pass
+// that cleans the whole topology after every fork leaves, on combs drawn
+// from many seeds and with tolerances at and round the tooth lines' bends.
+TEST(SkeletonBurrForkAsBefore, GoingOnPastCleanForksLeavesWhatEveryForkCleanUpLeaves)
+{
+    const int teeth = 16;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    for (std::uint32_t seed = 100; seed < 148; ++seed) {
+        const ForkCombTolerances& t = tolerances[seed % 6];
+        SCOPED_TRACE(seed);
+        const bool forksAbove = (seed / 6) % 2 == 0;
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, forksAbove),
+                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, forksAbove));
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
