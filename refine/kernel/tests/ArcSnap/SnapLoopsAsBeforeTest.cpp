@@ -137,7 +137,14 @@ std::string nodesDigest(Topology& topology)
     return digest.text();
 }
 
-enum class Loop { Doubtful, Narrow, Extension };
+enum class Loop { Doubtful, DoubtfulSpeedMode, Narrow, Extension };
+
+// How the clean-ups between the passes run.
+struct CleanUp {
+    bool entersOneByOne = false;
+    double fuzzyTolerance = 0.0;
+    double intersectionEpsilon = 0.0;
+};
 
 struct Outcome {
     bool finished = false;
@@ -146,16 +153,26 @@ struct Outcome {
     std::string nodes;
 };
 
-// The loop as the benchmark runs it: detection first where the loop does
-// not detect on its own, then the loop.
-Outcome runLoop(Loop loop, Topology& topology)
+template <class Processor>
+void handOver(Processor& processor, Topology& topology, const CleanUp& cleanUp)
+{
+    processor.setTopology(&topology);
+    processor.setCleanUpEntersOneByOne(cleanUp.entersOneByOne);
+    processor.setFuzzyTolerance(cleanUp.fuzzyTolerance);
+    processor.setIntersectionEpsilon(cleanUp.intersectionEpsilon);
+}
+
+// The loop as the benchmark runs it: detection first, then the loop.
+Outcome runLoop(Loop loop, Topology& topology, const CleanUp& cleanUp = CleanUp())
 {
     Outcome outcome;
     switch (loop) {
-    case Loop::Doubtful: {
+    case Loop::Doubtful:
+    case Loop::DoubtfulSpeedMode: {
         TopoArcProcessor processor;
-        processor.setTopology(&topology);
+        handOver(processor, topology, cleanUp);
         processor.setDistanceEpsilon(0.5);
+        processor.setSpeedMode(loop == Loop::DoubtfulSpeedMode);
         processor.processDoubtablePos();
         outcome.finished = processor.dealProcessUnits();
         outcome.passes = processor.getPassCount();
@@ -163,7 +180,7 @@ Outcome runLoop(Loop loop, Topology& topology)
     }
     case Loop::Narrow: {
         TopoArcNarrowProcessor processor;
-        processor.setTopology(&topology);
+        handOver(processor, topology, cleanUp);
         processor.setDistanceEpsilon(0.3);
         processor.processDoubtablePos();
         outcome.finished = processor.dealProcessUnits();
@@ -172,7 +189,7 @@ Outcome runLoop(Loop loop, Topology& topology)
     }
     case Loop::Extension: {
         TopoArcExtendProcessor processor;
-        processor.setTopology(&topology);
+        handOver(processor, topology, cleanUp);
         processor.setMaxDistanceEpsilon(5.0);
         processor.processDoubtablePos();
         outcome.finished = processor.dealProcessUnits();
@@ -190,6 +207,8 @@ const char* loopName(Loop loop)
     switch (loop) {
     case Loop::Doubtful:
         return "doubtful";
+    case Loop::DoubtfulSpeedMode:
+        return "doubtful, speed mode";
     case Loop::Narrow:
         return "narrow";
     case Loop::Extension:
@@ -233,6 +252,38 @@ TEST(SnapLoopsAsBefore, JitteredGridsAsRecorded)
         EXPECT_EQ(outcome.passes, recorded.passes);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
+    }
+}
+
+// The clean-ups that hand the arcs back as a build's input make the
+// topology of those that enter them one at a time, on grids of random sides
+// and jitter, with and without tolerances.
+TEST(SnapLoopsAsBefore, CleanUpsAsBuildInputAsOneByOne)
+{
+    std::mt19937 random(20270104);
+    const Loop loops[] = {Loop::Doubtful, Loop::DoubtfulSpeedMode, Loop::Narrow, Loop::Extension};
+    for (int round = 0; round < 6; ++round) {
+        const int side = std::uniform_int_distribution<int>(5, 16)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        CleanUp cleanUp;
+        const bool fuzzy = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        cleanUp.fuzzyTolerance = fuzzy ? 0.05 : 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        cleanUp.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        for (Loop loop : loops) {
+            SCOPED_TRACE(std::string(loopName(loop)) + " side " + std::to_string(side) + " seed " +
+                         std::to_string(seed) + (fuzzy ? " fuzzy" : "") + (intersection ? " intersection" : ""));
+            TopologyPtr oneByOne = gridTopology(side, seed);
+            TopologyPtr asInput = gridTopology(side, seed);
+            cleanUp.entersOneByOne = true;
+            const Outcome before = runLoop(loop, *oneByOne, cleanUp);
+            cleanUp.entersOneByOne = false;
+            const Outcome after = runLoop(loop, *asInput, cleanUp);
+            EXPECT_EQ(after.finished, before.finished);
+            EXPECT_EQ(after.passes, before.passes);
+            EXPECT_EQ(after.arcs, before.arcs);
+            EXPECT_EQ(after.nodes, before.nodes);
+        }
     }
 }
 

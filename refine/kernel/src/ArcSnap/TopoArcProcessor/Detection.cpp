@@ -340,7 +340,7 @@ void TopoArcProcessor::handSettingsToTopology()
 
 void TopoArcProcessor::rebuildTopology()
 {
-    m_topology->normalize();
+    ArcSnap::renodeForCleanUp(*m_topology, m_cleanUp);
     m_topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 }
 
