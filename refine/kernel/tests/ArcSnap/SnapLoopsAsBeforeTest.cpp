@@ -32,7 +32,9 @@
 
 namespace Vel {
 namespace RefineKernel {
-namespace {
+// A namespace of this file's own: in a unity batch the files share one
+// anonymous namespace.
+namespace SnapLoopsAsBeforeTest {
 
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
@@ -287,6 +289,6 @@ TEST(SnapLoopsAsBefore, CleanUpsAsBuildInputAsOneByOne)
     }
 }
 
-} // namespace
+} // namespace SnapLoopsAsBeforeTest
 } // namespace RefineKernel
 } // namespace Vel
