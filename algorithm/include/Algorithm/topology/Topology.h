@@ -280,6 +280,12 @@ public:
                      std::uint64_t attribute, int nameId);
     // Rebuilds every node from the arcs' end vertices; faces are dropped.
     void normalize();
+    // normalize() on a topology whose next step is a build with the arc
+    // intersection step: the arcs go back as the input of that build (see
+    // beginBuildInput), which packs the indexes once instead of entering
+    // every arc and node one at a time. The build's results are those after
+    // normalize().
+    void normalizeAsBuildInput();
 
     // Input into an empty topology whose next step is a full build with the
     // arc intersection step. That step rebuilds the arc index from the arc
@@ -594,6 +600,9 @@ public:
     // ---- Attribution, standardisation, normalisation, clone and dissolve ----
 
 private:
+    // normalize(), the arcs going back as a build's input or one at a time.
+    void normalizeArcs(bool asBuildInput);
+
     // ---- Arc intersection and vertex/node clean-up steps ---------------------
 
     // An arc's vertices (false) with its split points (true) in between.

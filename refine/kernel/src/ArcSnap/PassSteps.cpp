@@ -17,8 +17,16 @@ void handSettingsToTopology(Algorithm::Topology& topology, const CleanUpSettings
 void cleanUpTopology(Algorithm::Topology& topology, const CleanUpSettings& settings, std::uint16_t steps)
 {
     handSettingsToTopology(topology, settings);
-    topology.normalize();
+    renodeForCleanUp(topology, settings);
     topology.dealNodeArcTopology(steps);
+}
+
+void renodeForCleanUp(Algorithm::Topology& topology, const CleanUpSettings& settings)
+{
+    if (settings.entersOneByOne)
+        topology.normalize();
+    else
+        topology.normalizeAsBuildInput();
 }
 
 bool PassBound::mayFollow(std::size_t before, std::size_t found, const char* what, std::string& error)

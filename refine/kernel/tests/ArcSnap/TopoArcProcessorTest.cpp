@@ -160,6 +160,32 @@ TEST(TopoArcProcessorDetection, BacktrackAtASharedNodeIsErasedAndStopsTheSnapWhe
     }
 }
 
+// A straight backtrack erased in the pass that snaps: the position of the
+// arc that ends beside a later segment of the backtracking arc follows that
+// segment to its new indexes, and the end is snapped onto it.
+TEST(TopoArcProcessorDetection, PositionNearABacktrackingArcFollowsItsSegmentWhenTheBacktrackGoes)
+{
+    const std::vector<Line> lines = {
+        {{{0, 0}, {0.3, 0}, {5, 0}, {8, 2}}}, {{{0, 0}, {0, 5}}}, {{{6.334, 1.25}, {6.334, 6}}}};
+    TopologyPtr topology = buildTopology(lines);
+    ProcessorPtr processor = makeProcessor(*topology, kEpsilon, false);
+    processor->processDoubtablePos();
+    ASSERT_EQ(processor->getDelVertices().size(), 1u);
+    EXPECT_EQ(processor->getDelVertices().front().delType, TopoArcProcessor::kStraight);
+    ASSERT_EQ(processor->getIntersectionInfos().size(), 1u);
+    EXPECT_TRUE(processor->getIntersectionInfos().front().isSegmentPosition());
+    ASSERT_TRUE(processor->dealProcessUnits()) << processor->getErrorMessage();
+    EXPECT_EQ(processor->getPassCount(), 1);
+    EXPECT_FALSE(hasVertexAt(*topology, {0.3, 0}));
+    EXPECT_FALSE(hasVertexAt(*topology, {6.334, 1.25}));
+    EXPECT_EQ(freshPositions(*topology, kEpsilon), 0u);
+    std::size_t arcs = 0;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        arcs += arc != nullptr ? 1 : 0;
+    // The backtracking arc is cut where the end came onto it.
+    EXPECT_EQ(arcs, 4u);
+}
+
 // ---- Units and snapping ---------------------------------------------------------------------
 
 // Detection and grouping only; the units of the processor.

@@ -23,13 +23,21 @@ struct CleanUpSettings {
     double intersectionEpsilon = 0.0;
     double redundancyVertexTolerance = 0.0;
     unsigned char linkArcStyle = 7;
+    // The re-noding enters every arc and node into the topology's indexes
+    // one at a time, as before the build that follows packed them once: the
+    // same topology, kept to compare the two.
+    bool entersOneByOne = false;
 };
 
 void handSettingsToTopology(Algorithm::Topology& topology, const CleanUpSettings& settings);
 // Hands the settings over, then rebuilds every node from the arcs' ends
 // (normalize, which drops the faces) and runs the build steps named by
-// `steps` (dealNodeArcTopology) in their order.
+// `steps` (dealNodeArcTopology) in their order. The steps hold the arc
+// intersection step: the re-noded arcs are its input.
 void cleanUpTopology(Algorithm::Topology& topology, const CleanUpSettings& settings, std::uint16_t steps);
+// The re-noding of a clean-up alone, for a caller that runs the build steps
+// (with the arc intersection step) itself right after.
+void renodeForCleanUp(Algorithm::Topology& topology, const CleanUpSettings& settings);
 
 // The bound of a loop of detection passes: a loop ends when a detection
 // finds nothing, when two passes in a row find no fewer positions than the

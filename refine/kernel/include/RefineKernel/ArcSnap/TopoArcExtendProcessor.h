@@ -98,6 +98,9 @@ public:
     double getMinDistanceEpsilon() const { return m_minDistanceEpsilon; }
     void setMaxDistanceEpsilon(double value) { m_maxDistanceEpsilon = value; }
     double getMaxDistanceEpsilon() const { return m_maxDistanceEpsilon; }
+    // The clean-ups enter every arc and node into the indexes one at a time
+    // (the topology is the same; kept to compare with).
+    void setCleanUpEntersOneByOne(bool value) { m_cleanUp.entersOneByOne = value; }
     void setFuzzyTolerance(double value) { m_cleanUp.fuzzyTolerance = value; }
     void setIntersectionEpsilon(double value) { m_cleanUp.intersectionEpsilon = value; }
     void setRedundancyVertexTolerance(double value) { m_cleanUp.redundancyVertexTolerance = value; }

@@ -71,6 +71,9 @@ public:
 
     void setDistanceEpsilon(double value) { m_distanceEpsilon = value; }
     double getDistanceEpsilon() const { return m_distanceEpsilon; }
+    // The clean-ups enter every arc and node into the indexes one at a time
+    // (the topology is the same; kept to compare with).
+    void setCleanUpEntersOneByOne(bool value) { m_cleanUp.entersOneByOne = value; }
     void setFuzzyTolerance(double value) { m_cleanUp.fuzzyTolerance = value; }
     void setIntersectionEpsilon(double value) { m_cleanUp.intersectionEpsilon = value; }
     void setRedundancyVertexTolerance(double value) { m_cleanUp.redundancyVertexTolerance = value; }

@@ -284,10 +284,16 @@ bool TopoArcProcessor::eraseDelVertices()
     // still to erase stay valid.
     std::stable_sort(records.begin(), records.end(),
                      [](const DelVertex& a, const DelVertex& b) { return ArcVertexLess()(b, a); });
-    // The positions near each arc, to shift their near indexes.
+    // The positions near each arc that loses a vertex, to shift their near
+    // indexes: a pass erases a few vertices among many positions.
     std::unordered_map<const TopoArc*, std::vector<std::size_t> > nearOf;
-    for (std::size_t i = 0; i < m_intersectionInfos.size(); ++i)
-        nearOf[m_intersectionInfos[i].nearArc].push_back(i);
+    for (const DelVertex& record : records)
+        nearOf.emplace(record.arc, std::vector<std::size_t>());
+    for (std::size_t i = 0; i < m_intersectionInfos.size(); ++i) {
+        const auto near = nearOf.find(m_intersectionInfos[i].nearArc);
+        if (near != nearOf.end())
+            near->second.push_back(i);
+    }
     std::vector<bool> erased(m_intersectionInfos.size(), false);
 
     bool straight = true;
@@ -340,7 +346,7 @@ void TopoArcProcessor::handSettingsToTopology()
 
 void TopoArcProcessor::rebuildTopology()
 {
-    m_topology->normalize();
+    ArcSnap::renodeForCleanUp(*m_topology, m_cleanUp);
     m_topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 }
 
