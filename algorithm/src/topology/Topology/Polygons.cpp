@@ -660,9 +660,16 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
     for (TopoArc* arc : done)
         arcs.push_back(arc);
 
-    for (TopoArc* arc : arcs)
+    // The list is in envelope order now, not in that of the arcs' memory:
+    // a large topology fetches each arc, line and vertex block ahead.
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (fetchAhead)
+            EntityPrefetch::arcsAhead(arcs, i);
+        TopoArc* arc = arcs[i];
         if (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
             TopologyUtil::setLeftRightPolygon(arc, findNetPolygonContainArc(arc));
+    }
 }
 
 // ---- Start arc and start node ---------------------------------------------------------------
