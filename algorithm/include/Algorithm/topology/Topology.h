@@ -272,6 +272,13 @@ public:
                      std::uint64_t attribute, int nameId);
     // Rebuilds every node from the arcs' end vertices; faces are dropped.
     void normalize();
+    // normalize for a topology whose next step is a full build with the arc
+    // intersection step: the arcs enter again as build input (see
+    // beginBuildInput), their end vertices finding their nodes in a table
+    // of exact points and the indexes packed when next needed, instead of
+    // an index insertion for every arc and node. That build's results are
+    // those it gives after normalize.
+    void normalizeForBuild();
 
     // Input into an empty topology whose next step is a full build with the
     // arc intersection step. That step rebuilds the arc index from the arc
@@ -583,6 +590,10 @@ public:
     // ---- Attribution, standardisation, normalisation, clone and dissolve ----
 
 private:
+    // normalize and normalizeForBuild: the arcs enter again as build input
+    // or one by one.
+    void normalizeArcs(bool asBuildInput);
+
     // ---- Arc intersection and vertex/node clean-up steps ---------------------
 
     // An arc's vertices (false) with its split points (true) in between.

@@ -248,6 +248,16 @@ void Topology::addGeometryTo(AlgorithmVectorT<TopoArc*>* arcs, const Geometry* g
 
 void Topology::normalize()
 {
+    normalizeArcs(false);
+}
+
+void Topology::normalizeForBuild()
+{
+    normalizeArcs(true);
+}
+
+void Topology::normalizeArcs(bool asBuildInput)
+{
     const ListEditPause pause(*this);
     AlgorithmVectorT<TopoArc*> arcs(m_arcs);
     for (TopoArc* arc : arcs)
@@ -263,12 +273,16 @@ void Topology::normalize()
             arc->m_indexRect.indexed = false;
 
     std::unordered_set<const TopoArc*> dropped;
+    if (asBuildInput)
+        beginBuildInput();
     for (TopoArc* arc : arcs) {
         const TopoArc* original = arc;
         addTopoArc(arc, false, -1, -1);
         if (arc == nullptr && original != nullptr)
             dropped.insert(original);
     }
+    if (asBuildInput)
+        endBuildInput();
     // Simple nodes must not keep a link to an arc that was dropped.
     if (!dropped.empty()) {
         for (SimpleTopoNode* node : m_simpleNodes)

@@ -1,5 +1,5 @@
-// Edge matching holds to the topologies it made before its face work was
-// changed: jittered street grids, their faces built or not, cut by several
+// Edge matching holds to the topologies it made before its face build and
+// its put-back of a large zone were made faster: jittered street grids, their faces built or not, cut by several
 // match edges (some near the grid's columns, whose vertices go onto the
 // edge, some between them, where only the midpoints of the rows do, and a
 // row-wise edge crossing them), by nearest points and by extension. The
@@ -8,7 +8,8 @@
 // larger one (the faces repaired round the arcs) and with more arcs than
 // the insertion takes one by one (the whole topology normalized). The
 // digest covers the topology and the uncertainty polygons' places among
-// the faces.
+// the faces. A large zone put back as build input gives the topology that
+// the arcs and nodes entered one at a time give, on fresh grids too.
 
 #include <RefineKernel/ArcMatch/TopoArcMatch.h>
 
@@ -25,12 +26,26 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_ARC_MATCH_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_ARC_MATCH_AS_BEFORE_SANITIZED 1
+#endif
+#endif
+
 namespace Vel {
 namespace RefineKernel {
 namespace ArcMatchTest {
 namespace {
 
 const int kColumnLayer = 2;
+#if defined(VEL_ARC_MATCH_AS_BEFORE_SANITIZED)
+// A sanitizer build compares the two ways on one fresh grid.
+const std::uint64_t kFreshGrids = 1;
+#else
+const std::uint64_t kFreshGrids = 2;
+#endif
 const double kSpacing = 10.0;
 
 // The same numbers on every platform.
@@ -64,9 +79,9 @@ struct GridMatchCase {
 // Rows on the roads layer, columns on a layer of their own, every street
 // one feature; the crossings jittered by up to 1.5 m, each row segment with
 // a midpoint somewhere along it, and the match edges on the edge layer.
-TopologyPtr gridTopology(const GridMatchCase& c)
+TopologyPtr gridTopology(const GridMatchCase& c, std::uint64_t seed)
 {
-    GridRandom random(0x5eed0000u + static_cast<std::uint64_t>(c.rows * 1000 + c.columns));
+    GridRandom random(seed);
     std::vector<std::vector<XY> > at(static_cast<std::size_t>(c.rows));
     for (int r = 0; r < c.rows; ++r)
         for (int k = 0; k < c.columns; ++k) {
@@ -110,10 +125,20 @@ TopologyPtr gridTopology(const GridMatchCase& c)
     return topology;
 }
 
-std::string matchedDigest(const GridMatchCase& c)
+std::uint64_t recordedSeed(const GridMatchCase& c)
 {
-    TopologyPtr topology = gridTopology(c);
+    return 0x5eed0000u + static_cast<std::uint64_t>(c.rows * 1000 + c.columns);
+}
+
+// With a fuzzy tolerance the topology finds nodes through its node index,
+// without one by their exact points.
+std::string matchedDigest(const GridMatchCase& c, std::uint64_t seed, double tolerance = 0.0,
+                          bool wholeAsBuildInput = true)
+{
+    TopologyPtr topology = gridTopology(c, seed);
+    topology->setFuzzyTolerance(tolerance);
     MatcherPtr matcher = makeMatcher(*topology, kEdge, 3.0, c.directExtend, true);
+    matcher->setWholeInsertionAsBuildInput(wholeAsBuildInput);
     matcher->setFuzzyTolerance(1e-6);
     matcher->setIntersectionEpsilon(1e-9);
     matcher->setRedundancyVertexTolerance(1e-6);
@@ -153,7 +178,23 @@ TEST(TopoArcMatchAsBefore, GridsMatchAsRecorded)
 {
     for (const GridMatchCase& c : gridMatchCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(matchedDigest(c), c.digest);
+        EXPECT_EQ(matchedDigest(c, recordedSeed(c)), c.digest);
+    }
+}
+
+TEST(TopoArcMatchAsBefore, WholeInsertionAsBuildInputGivesTheTopologyOfOneByOne)
+{
+    // The grids whose rebuilt zone is put back by normalizing the whole
+    // topology, jittered afresh, with and without a fuzzy tolerance.
+    for (const GridMatchCase& c : gridMatchCases()) {
+        if (c.rows * c.columns < 3000)
+            continue;
+        for (std::uint64_t seed = 1; seed <= kFreshGrids; ++seed)
+            for (const double tolerance : {0.0, 1e-6}) {
+                SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed) +
+                             (tolerance > 0.0 ? ", fuzzy" : ", exact"));
+                EXPECT_EQ(matchedDigest(c, seed, tolerance, true), matchedDigest(c, seed, tolerance, false));
+            }
     }
 }
 
