@@ -190,7 +190,7 @@ TEST(TopoArcMatchAsBefore, WholeInsertionAsBuildInputGivesTheTopologyOfOneByOne)
         if (c.rows * c.columns < 3000)
             continue;
         for (std::uint64_t seed = 1; seed <= kFreshGrids; ++seed)
-            for (const double tolerance : {0.0, 1e-6}) {
+            for (const double tolerance : {0.0, 0.5}) {
                 SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed) +
                              (tolerance > 0.0 ? ", fuzzy" : ", exact"));
                 EXPECT_EQ(matchedDigest(c, seed, tolerance, true), matchedDigest(c, seed, tolerance, false));
