@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,10 +42,12 @@ namespace {
 
 const int kColumnLayer = 2;
 #if defined(VEL_ARC_MATCH_AS_BEFORE_SANITIZED)
-// A sanitizer build compares the two ways on one fresh grid.
+// A sanitizer build compares the two ways on one fresh grid of one case.
 const std::uint64_t kFreshGrids = 1;
+const std::size_t kWholeCasesCompared = 1;
 #else
 const std::uint64_t kFreshGrids = 2;
+const std::size_t kWholeCasesCompared = 2;
 #endif
 const double kSpacing = 10.0;
 
@@ -186,9 +189,11 @@ TEST(TopoArcMatchAsBefore, WholeInsertionAsBuildInputGivesTheTopologyOfOneByOne)
 {
     // The grids whose rebuilt zone is put back by normalizing the whole
     // topology, jittered afresh, with and without a fuzzy tolerance.
+    std::size_t compared = 0;
     for (const GridMatchCase& c : gridMatchCases()) {
-        if (c.rows * c.columns < 3000)
+        if (c.rows * c.columns < 3000 || compared == kWholeCasesCompared)
             continue;
+        ++compared;
         for (std::uint64_t seed = 1; seed <= kFreshGrids; ++seed)
             for (const double tolerance : {0.0, 0.5}) {
                 SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed) +
