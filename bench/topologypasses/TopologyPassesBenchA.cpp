@@ -50,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -160,6 +161,33 @@ void BM_EdgeMatch(benchmark::State& state)
     });
 }
 
+// Edge matching with an edge along a column of the grid's crossings (on
+// the roads, along the middle of the tile), so that the zone holds
+// vertices to bring onto the edge and the zone is rebuilt and put back.
+void BM_EdgeMatchAlongStreets(benchmark::State& state)
+{
+    runPass(state, [](Topology& topology, benchmark::State&) {
+        double minX = std::numeric_limits<double>::max(), maxX = -minX;
+        double minY = minX, maxY = -minX;
+        for (const TopoArc* arc : topology.getTopoArcs())
+            for (const Point& p : arc->getLineString()->getPoints()) {
+                minX = std::min(minX, p.getX());
+                maxX = std::max(maxX, p.getX());
+                minY = std::min(minY, p.getY());
+                maxY = std::max(maxY, p.getY());
+            }
+        const double x = std::round((minX + maxX) / 2 / PassesBench::kPassesStep) * PassesBench::kPassesStep + 0.5;
+        TopoArcMatch matcher;
+        matcher.setTopology(&topology);
+        matcher.setMatchEdgeLayerID(99);
+        matcher.setMatchEdgeBuffer(3.0);
+        matcher.setDirectExtend(true);
+        matcher.setOnlyExtendArcNode(true);
+        matcher.addMatchEdgeSegment(Point(x, minY - 10), Point(x, maxY + 10));
+        matcher.dealProcess2();
+    });
+}
+
 void BM_Strokes(benchmark::State& state)
 {
     runPass(
@@ -255,6 +283,7 @@ BENCHMARK(BM_SelfSnap)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(bench
 BENCHMARK(BM_NarrowSnap)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndExtension)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeMatch)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeMatchAlongStreets)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Strokes)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MicroArcs)->Apply(passesAMicroSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackShapes)->Apply(PassesBench::passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);

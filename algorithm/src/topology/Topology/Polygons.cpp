@@ -27,6 +27,7 @@
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -501,16 +502,39 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
 // so a work list reaches the same end state as repeated passes over the
 // node list, without a pass per arc of a long chain. The listed nodes are
 // visited in order first, then the far ends they queued, first in first
-// out; the set of listed nodes is only made once a far end is queued (most
-// faces have no dangles at all).
+// out. A node that sits at its own slot of the list is known listed and is
+// marked done by that slot; sets by address are kept for the others only,
+// and the set of listed nodes is only made once such a node is asked about:
+// with the topology's own list that is almost never, where a set of every
+// node of a large topology with dangles cost more than the rest of the
+// pruning.
 void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
 {
     std::unordered_set<const TopoNode*> listed;
     bool listedMade = false;
+    std::vector<char> inactiveAtSlot(nodes.size(), 0);
     std::unordered_set<const TopoNode*> inactive;
     std::deque<TopoNode*> work;
+    auto atOwnSlot = [&nodes](const TopoNode* node) {
+        const std::size_t slot = node->m_listSlot;
+        return slot < nodes.size() && nodes[slot] == node;
+    };
+    auto isInactive = [&](const TopoNode* node) {
+        if (atOwnSlot(node))
+            return inactiveAtSlot[node->m_listSlot] != 0;
+        return inactive.count(node) != 0;
+    };
+    auto isListed = [&](const TopoNode* node) {
+        if (atOwnSlot(node))
+            return true;
+        if (!listedMade) {
+            listed.insert(nodes.begin(), nodes.end());
+            listedMade = true;
+        }
+        return listed.count(node) != 0;
+    };
     auto visit = [&](TopoNode* node) {
-        if (node == nullptr || node->getArcSpokeSize() < 2 || inactive.count(node) != 0)
+        if (node == nullptr || node->getArcSpokeSize() < 2 || isInactive(node))
             return;
         TopoArc* remaining = nullptr;
         int open = 0;
@@ -523,15 +547,14 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
         if (open != 1 || isClosed(remaining))
             return;
         remaining->setSearchFlag(SearchFlag_BothDone);
-        inactive.insert(node);
+        if (atOwnSlot(node))
+            inactiveAtSlot[node->m_listSlot] = 1;
+        else
+            inactive.insert(node);
         TopoNode* far = otherEnd(remaining, node);
-        if (far == nullptr || inactive.count(far) != 0)
+        if (far == nullptr || isInactive(far))
             return;
-        if (!listedMade) {
-            listed.insert(nodes.begin(), nodes.end());
-            listedMade = true;
-        }
-        if (listed.count(far) != 0)
+        if (isListed(far))
             work.push_back(far);
     };
     const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
@@ -637,9 +660,16 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
     for (TopoArc* arc : done)
         arcs.push_back(arc);
 
-    for (TopoArc* arc : arcs)
+    // The list is in envelope order now, not in that of the arcs' memory:
+    // a large topology fetches each arc, line and vertex block ahead.
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (fetchAhead)
+            EntityPrefetch::arcsAhead(arcs, i);
+        TopoArc* arc = arcs[i];
         if (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
             TopologyUtil::setLeftRightPolygon(arc, findNetPolygonContainArc(arc));
+    }
 }
 
 // ---- Start arc and start node ---------------------------------------------------------------

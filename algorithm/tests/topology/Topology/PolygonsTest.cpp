@@ -452,6 +452,73 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
     EXPECT_EQ(faces(whole), expected);
 }
 
+TEST(TopologyPolygons, DanglePruningGivesTheSameFacesFromAnyNodeList)
+{
+    // The pruning of dangles knows a node of the list it is given by the
+    // node's slot when the list is the topology's own, and by a set of the
+    // list otherwise. A grid with trees of dangles in its cells (chains
+    // that branch, chains hanging from a branch) and outside it, pruned
+    // from the topology's list and from that list reversed, whose nodes lie
+    // away from their slots: the same arcs are left out of the walks, and
+    // so the same faces, arc list, sides and marks come out.
+    static constexpr int n = 6;
+    auto input = [](Topology& topology) {
+        addGridOfUnitEdges(topology, n);
+        for (int y = 0; y < n; y += 2)
+            for (int x = (y / 2) % 2; x < n; x += 2) {
+                const double x0 = x;
+                const double y0 = y;
+                addLine(topology, {{x0, y0}, {x0 + 0.3, y0 + 0.2}});
+                addLine(topology, {{x0 + 0.3, y0 + 0.2}, {x0 + 0.5, y0 + 0.5}});
+                addLine(topology, {{x0 + 0.5, y0 + 0.5}, {x0 + 0.8, y0 + 0.6}});
+                addLine(topology, {{x0 + 0.5, y0 + 0.5}, {x0 + 0.4, y0 + 0.8}});
+                addLine(topology, {{x0 + 0.3, y0 + 0.2}, {x0 + 0.6, y0 + 0.1}});
+            }
+        addLine(topology, {{double(n), double(n)}, {n + 1.0, n + 0.5}});
+        addLine(topology, {{n + 1.0, n + 0.5}, {n + 2.0, n + 0.2}});
+        addLine(topology, {{n + 1.0, n + 0.5}, {n + 1.2, n + 1.5}});
+    };
+    auto outcome = [](Topology& topology) {
+        std::vector<TopoArc*> byCreation(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+        std::sort(byCreation.begin(), byCreation.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        auto rank = [&byCreation](const TopoArc* arc) {
+            return static_cast<int>(std::find(byCreation.begin(), byCreation.end(), arc) - byCreation.begin());
+        };
+        std::vector<std::vector<int> > result = faceArcs(topology, rank);
+        std::vector<int> order;
+        std::vector<int> marks;
+        for (TopoArc* arc : topology.getTopoArcs()) {
+            order.push_back(rank(arc));
+            marks.push_back(static_cast<int>(arc->getSearchFlag()));
+        }
+        result.push_back(order);
+        result.push_back(marks);
+        for (const auto& sides : sideIndices(topology, byCreation))
+            result.push_back({sides.first, sides.second});
+        return result;
+    };
+    Topology own;
+    input(own);
+    own.buildTopoPolygonPreprocessor(own.getTopoArcs(), own.getTopoNodes(), true);
+    own.buildTopoPolygon(own.getTopoArcs());
+    const std::vector<std::vector<int> > expected = outcome(own);
+    ASSERT_EQ(own.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
+    Topology reversed;
+    input(reversed);
+    AlgorithmVectorT<TopoNode*> nodes;
+    for (std::size_t i = reversed.getTopoNodesSize(); i-- > 0;)
+        nodes.push_back(reversed.getTopoNode(i));
+    reversed.buildTopoPolygonPreprocessor(reversed.getTopoArcs(), nodes, true);
+    reversed.buildTopoPolygon(reversed.getTopoArcs());
+    EXPECT_EQ(outcome(reversed), expected);
+    // The whole build prunes from the topology's own list too.
+    Topology whole;
+    input(whole);
+    whole.buildTopoPolygon();
+    EXPECT_EQ(outcome(whole), expected);
+}
+
 TEST(TopologyPolygons, ListOfArcsFarDownTheTopologysListGivesTheFacesOfItsOwnList)
 {
     // The face build finds an arc's place in the walked list by the arc's

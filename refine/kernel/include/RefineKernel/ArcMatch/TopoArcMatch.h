@@ -142,6 +142,11 @@ public:
     void setMatchEdgeLayerID(int value) { m_matchEdgeLayerID = value; }
     int getMatchEdgeLayerID() const { return m_matchEdgeLayerID; }
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    // A rebuilt zone of kRebuildArcCount arcs or more is put back by
+    // normalizing the whole topology before its arc clean-up: as build
+    // input that the clean-up's intersection step packs into its indexes,
+    // or (for tests) one arc and node at a time into the indexes.
+    void setWholeInsertionAsBuildInput(bool value) { m_wholeInsertionAsBuildInput = value; }
     Algorithm::Topology* getTopology() const { return m_topology; }
 
     // A line string or ring is taken itself when owned, else cloned; of any
@@ -305,6 +310,7 @@ private:
     bool m_directExtend = true;
     bool m_onlyExtendArcNode = true;
     int m_matchEdgeLayerID = -1;
+    bool m_wholeInsertionAsBuildInput = true;
     Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_unCertaintyPolygons;
 
     // Own lines: the snaps of dealProcess move the topology's nodes too.

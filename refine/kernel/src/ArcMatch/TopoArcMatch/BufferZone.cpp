@@ -156,7 +156,10 @@ void TopoArcMatch::insertRebuiltArcs(Topology& rebuilt)
     if (insertion.size() >= kRebuildArcCount) {
         for (TopoArc* arc : insertion)
             m_topology->addTopoArc(arc, true, -1, -1);
-        m_topology->normalize();
+        if (m_wholeInsertionAsBuildInput)
+            m_topology->normalizeAsBuildInput();
+        else
+            m_topology->normalize();
         m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
     } else if (!insertion.empty()) {
         Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(insertion, true, kInsertionFaceRebuildRatio);

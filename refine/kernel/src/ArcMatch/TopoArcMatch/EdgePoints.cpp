@@ -77,6 +77,7 @@ void TopoArcMatch::copyFrom(const TopoArcMatch& other)
     m_directExtend = other.m_directExtend;
     m_onlyExtendArcNode = other.m_onlyExtendArcNode;
     m_matchEdgeLayerID = other.m_matchEdgeLayerID;
+    m_wholeInsertionAsBuildInput = other.m_wholeInsertionAsBuildInput;
     for (const LineString* line : other.m_matchEdgeLines)
         m_matchEdgeLines.push_back(line->clone());
     for (const Geometry* polygon : other.m_matchEdgeBufferPolygons)
