@@ -138,6 +138,45 @@ TEST(ContourRepairAsBefore, GappedGridsAsRecorded)
     }
 }
 
+// Grids of many seeds repaired at a growing distance, a run after the
+// other: each run places its links, too few for a rebuild, one by one into
+// a topology whose rings are already made, so most of its ring walks run
+// along the outline of a piece past the stubs and dangles hanging off it.
+TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {9, 1u, false, "45 17 20 7 fe1ab3825b5e140a"},     {9, 2u, true, "9 14 2 1 51b5532b337cedaa"},
+        {14, 3u, false, "133 37 34 11 43965f79a5f86978"},  {14, 4u, true, "26 12 11 6 7e55402479b9dc47"},
+        {18, 5u, false, "233 94 41 21 1287d3f096b5d796"},  {18, 6u, false, "241 96 60 23 d9ca69b23caacff3"},
+        {24, 8u, true, "107 49 38 18 fd5630eda3bf118a"},   {24, 9u, false, "392 174 108 58 8f645c2ea0a037f8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
+        ContourGeoRepair::ElevationMap elevations;
+        for (int id = 0; id < static_cast<int>(lines.size()); ++id)
+            elevations.emplace_hint(elevations.end(), id, c.banded ? 10.0 * (id % 3) : 500.0);
+        std::string made;
+        for (const double distance : {0.5, 1.0, 1.5, 2.5}) {
+            ContourGeoRepair repair;
+            repair.setTopology(topology.get());
+            repair.setConnectDisEpsilon(distance);
+            repair.addElevationInfos(elevations);
+            repair.process();
+            made += std::to_string(repair.getInsertArcs().size()) + " ";
+        }
+        made += TestSupport::topologyDigest(*topology);
+        EXPECT_EQ(made, c.digest);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
