@@ -1,7 +1,9 @@
 // Contour repair on gapped street grids leaves the topology the code made
 // before the links that join two separate pieces stopped walking the
-// pieces they join: the digests (see TopologyDigest.h) are those of that
-// walk, kept behind the topology's switch, which each run also compares.
+// pieces they join, and before the ring walks stopped going down stubs and
+// across bridges off their way: the digests (see TopologyDigest.h) are
+// those of those walks, kept behind the topology's switches, which each
+// run also compares.
 
 #include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 
@@ -103,6 +105,7 @@ std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bo
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
     topology->setJoiningArcFullWalk(fullWalk);
+    topology->setDeadEndFullWalk(fullWalk);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
@@ -156,13 +159,12 @@ TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
         {18, 5u, false, "233 94 41 21 1287d3f096b5d796"},  {18, 6u, false, "241 96 60 23 d9ca69b23caacff3"},
         {24, 8u, true, "107 49 38 18 fd5630eda3bf118a"},   {24, 9u, false, "392 174 108 58 8f645c2ea0a037f8"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
-        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+    auto run = [](const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk) {
         std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
+        topology->setDeadEndFullWalk(fullWalk);
         ContourGeoRepair::ElevationMap elevations;
         for (int id = 0; id < static_cast<int>(lines.size()); ++id)
-            elevations.emplace_hint(elevations.end(), id, c.banded ? 10.0 * (id % 3) : 500.0);
+            elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
         std::string made;
         for (const double distance : {0.5, 1.0, 1.5, 2.5}) {
             ContourGeoRepair repair;
@@ -172,8 +174,14 @@ TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
             repair.process();
             made += std::to_string(repair.getInsertArcs().size()) + " ";
         }
-        made += TestSupport::topologyDigest(*topology);
+        return made + TestSupport::topologyDigest(*topology);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        const std::string made = run(lines, c.banded, false);
         EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, run(lines, c.banded, true));
     }
 }
 
