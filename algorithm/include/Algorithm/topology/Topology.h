@@ -494,6 +494,12 @@ public:
     // With this on (for tests), single edits outside a scope close the
     // lists up at once even while no list was handed out.
     void setSingleEditsCloseUpAtOnce(bool atOnce) { m_singleEditsCloseUpAtOnce = atOnce; }
+    // A ring walk steps past a spoke that ends in a stub (a node of no
+    // other spoke) or in a node whose other spokes all end in stubs, where
+    // it went down each and came back, and, in a face repair whose walks
+    // have grown long, past a bridge off its way: it takes the same turns.
+    // With the full walk on (for tests), it goes down them as before.
+    void setDeadEndFullWalk(bool full) { m_deadEndFullWalk = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -779,6 +785,7 @@ private:
     };
     class NetworkFlagsOnDemand;
     class FaceFlagsOnDemand;
+    class WalkBridges;
     // Appends (vertex k, point) for every segment k-1..k of the arc that the
     // segment from..to meets.
     void segmentArcIntersection(const Geometries::Point& from, const Geometries::Point& to, const TopoArc* arc,
@@ -1157,6 +1164,7 @@ private:
     bool m_freeEndFullWalk = false;
     bool m_closingArcFullWalk = false;
     bool m_joiningArcFullWalk = false;
+    bool m_deadEndFullWalk = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
@@ -1308,6 +1316,9 @@ private:
     // its network saved as the walk meets them; the NetworkFlagsOnDemand
     // or FaceFlagsOnDemand that installs it owns it.
     WalkNodeOpener* m_walkOpener = nullptr;
+    // Set only while a face repair places its arcs; the WalkBridges that
+    // installs it owns it.
+    WalkBridges* m_walkBridges = nullptr;
     // The arcs in the envelope of the face an inserted arc splits (or of
     // the face a removal merges), with the rectangles they are indexed
     // under, kept from split to split for the same reason; empty between

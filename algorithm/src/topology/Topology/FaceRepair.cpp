@@ -9,6 +9,7 @@
 #include "topology/TopologyListSlots.h"
 #include "topology/Topology/FewMembers.h"
 #include "topology/Topology/IndexRects.h"
+#include "topology/Topology/WalkBridges.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -609,9 +610,12 @@ void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVecto
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->setSearchFlag(SearchFlag_Pending);
-    for (TopoArc* arc : arcs)
-        if (arc != nullptr && arc->getSearchFlag() != SearchFlag_BothDone)
-            updateInsertPreparedArc(arc, info);
+    {
+        const WalkBridges bridges(*this);
+        for (TopoArc* arc : arcs)
+            if (arc != nullptr && arc->getSearchFlag() != SearchFlag_BothDone)
+                updateInsertPreparedArc(arc, info);
+    }
     if (arcs.size() > 1) {
         // A face or island made for one arc may be replaced while a later
         // arc is placed: the record keeps only what is still there.

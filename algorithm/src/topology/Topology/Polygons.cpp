@@ -16,6 +16,7 @@
 #include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 #include "topology/Topology/RingCache.h"
+#include "topology/Topology/WalkBridges.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -86,6 +87,42 @@ bool reverseWalkedRing(std::vector<TopoArc*>& ring, const TopoNode* from)
     }
     std::reverse(ring.begin() + 1, ring.end());
     return true;
+}
+
+// The steps a ring walk takes down the spoke `arc` to `far` and back,
+// when all it can meet there is a stub: 0 when the walk could go further
+// (the far end has a spoke to a node of more than one spoke). The far end
+// is neither the walk's goal nor on its stack (the caller has looked), so
+// the walk comes back along `arc` having closed nothing, and
+// turns there as from any spoke it came back by. Counted as the walk
+// counts them, so that a walk gives up at its cap where it gave up before:
+// one step there, one at each spoke it walks at the far end (down a stub
+// and back two, past a closed arc or an arc without a far node one) and
+// one back. The far end's flags are read as the walk reads them, once the
+// walk's opener has been told of the node (`open`); a stub's only spoke is
+// the arc that leads to it, already decided where the walk came from, so
+// the opener need not hear of a stub.
+template <class Open>
+std::size_t deadEndSteps(const TopoArc* arc, TopoNode* far, const Open& open)
+{
+    if (far->getArcSpokeSize() == 1)
+        return 2;
+    for (const TopoArc* spoke : far->getArcSpokes()) {
+        if (spoke == arc || spoke == nullptr)
+            continue;
+        const TopoNode* beyond = otherEnd(spoke, far);
+        if (beyond != nullptr && beyond != far && beyond->getArcSpokeSize() != 1)
+            return 0;
+    }
+    open(far);
+    std::size_t steps = 2;
+    for (const TopoArc* spoke : far->getArcSpokes()) {
+        if (spoke == arc || spoke == nullptr || isDone(spoke))
+            continue;
+        const TopoNode* beyond = otherEnd(spoke, far);
+        steps += beyond == nullptr || beyond == far ? 1 : 2;
+    }
+    return steps;
 }
 
 } // namespace
@@ -843,6 +880,10 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     auto isOnStack = [&](const TopoNode* n) {
         return indexed ? onStack.count(n) != 0 : std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
     };
+    auto openNode = [this](TopoNode* n) {
+        if (m_walkOpener != nullptr)
+            m_walkOpener->open(n);
+    };
     auto popNode = [&]() {
         if (indexed)
             onStack.erase(nodeStack.back());
@@ -853,7 +894,17 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     // A walk takes each turn at most a few times; the cap only guards
     // against a malformed spoke order sending it round for ever.
     const std::size_t limit = 8 * (getTopoArcsSize() + 16);
-    for (std::size_t step = 0; step < limit; ++step) {
+    std::size_t step = 0;
+    struct SpendScope {
+        WalkBridges* bridges;
+        const std::size_t& steps;
+        ~SpendScope()
+        {
+            if (bridges != nullptr)
+                bridges->spend(steps + 1);
+        }
+    } spendScope{m_walkBridges, step};
+    for (; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
         if (candidate == nullptr || candidate == incoming) {
@@ -886,6 +937,22 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
             }
             candidate = TopologyUtil::getNextSearchArc(far, candidate);
             continue;
+        }
+        if (!m_deadEndFullWalk) {
+            const std::size_t skipped = deadEndSteps(candidate, far, openNode);
+            if (skipped != 0) {
+                step += skipped - 1;
+                candidate = TopologyUtil::getNextSearchArc(current, candidate);
+                continue;
+            }
+            // Past a bridge the walk would have taken steps that are not
+            // counted: it gives up at its cap later than before, which only
+            // a spoke order that sends it round for ever lets it reach (a
+            // walk over sound spoke orders takes each side of an arc once).
+            if (m_walkBridges != nullptr && m_walkBridges->isBridge(candidate)) {
+                candidate = TopologyUtil::getNextSearchArc(current, candidate);
+                continue;
+            }
         }
         arcStack.push_back(candidate);
         nodeStack.push_back(far);

@@ -460,6 +460,7 @@ std::vector<std::string> reinsertPutBackOf(Topology& topology, unsigned seed, bo
     topology.setFreeEndFullWalk(fullWalk);
     topology.setClosingArcFullWalk(fullWalk);
     topology.setJoiningArcFullWalk(fullWalk);
+    topology.setDeadEndFullWalk(fullWalk);
     std::mt19937 random(seed + 7);
     AlgorithmVectorT<TopoArc*> out;
     AlgorithmVectorT<TopoArc*> back;

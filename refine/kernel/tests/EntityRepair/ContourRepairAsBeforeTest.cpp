@@ -1,7 +1,9 @@
 // Contour repair on gapped street grids leaves the topology the code made
 // before the links that join two separate pieces stopped walking the
-// pieces they join: the digests (see TopologyDigest.h) are those of that
-// walk, kept behind the topology's switch, which each run also compares.
+// pieces they join, and before the ring walks stopped going down stubs and
+// across bridges off their way: the digests (see TopologyDigest.h) are
+// those of those walks, kept behind the topology's switches, which each
+// run also compares.
 
 #include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 
@@ -103,6 +105,7 @@ std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bo
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
     topology->setJoiningArcFullWalk(fullWalk);
+    topology->setDeadEndFullWalk(fullWalk);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
@@ -135,6 +138,50 @@ TEST(ContourRepairAsBefore, GappedGridsAsRecorded)
         const std::string made = contourAsBeforeRun(lines, c.banded, false);
         EXPECT_EQ(made, c.digest);
         EXPECT_EQ(made, contourAsBeforeRun(lines, c.banded, true));
+    }
+}
+
+// Grids of many seeds repaired at a growing distance, a run after the
+// other: each run places its links, too few for a rebuild, one by one into
+// a topology whose rings are already made, so most of its ring walks run
+// along the outline of a piece past the stubs and dangles hanging off it.
+TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {9, 1u, false, "45 17 20 7 fe1ab3825b5e140a"},     {9, 2u, true, "9 14 2 1 51b5532b337cedaa"},
+        {14, 3u, false, "133 37 34 11 43965f79a5f86978"},  {14, 4u, true, "26 12 11 6 7e55402479b9dc47"},
+        {18, 5u, false, "233 94 41 21 1287d3f096b5d796"},  {18, 6u, false, "241 96 60 23 d9ca69b23caacff3"},
+        {24, 8u, true, "107 49 38 18 fd5630eda3bf118a"},   {24, 9u, false, "392 174 108 58 8f645c2ea0a037f8"},
+    };
+    auto run = [](const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk) {
+        std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
+        topology->setDeadEndFullWalk(fullWalk);
+        ContourGeoRepair::ElevationMap elevations;
+        for (int id = 0; id < static_cast<int>(lines.size()); ++id)
+            elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
+        std::string made;
+        for (const double distance : {0.5, 1.0, 1.5, 2.5}) {
+            ContourGeoRepair repair;
+            repair.setTopology(topology.get());
+            repair.setConnectDisEpsilon(distance);
+            repair.addElevationInfos(elevations);
+            repair.process();
+            made += std::to_string(repair.getInsertArcs().size()) + " ";
+        }
+        return made + TestSupport::topologyDigest(*topology);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        const std::string made = run(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, run(lines, c.banded, true));
     }
 }
 
