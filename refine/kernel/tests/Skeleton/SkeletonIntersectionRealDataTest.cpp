@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,13 +188,14 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
 // The junction pass's topology (arcs in list order with their vertices,
 // and the node count) on the polygon's skeleton.
 std::string junctionDigest(const Geometries::Geometry* polygon, double smallCrossLength = 0.1,
-                           bool rebuildsAfterRefit = false)
+                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false)
 {
     auto generate = SkeletonTest::triangulate(polygon);
     SkeletonLinesOptimize optimize;
     optimize.setIsOptimizeDelaunay(false);
     optimize.setSmallCrossLength(smallCrossLength);
     optimize.setIntersectionRebuildsAfterRefit(rebuildsAfterRefit);
+    optimize.setIntersectionNearNodesFullWalk(nearNodesFullWalk);
     optimize.setCrossLength(kJunctionCrossLength);
     optimize.setTShapeLength(kJunctionCrossLength);
     optimize.setTriangleGenerate(generate.get());
@@ -376,6 +378,49 @@ TEST(SkeletonIntersectionRealData, LongerTinyArcsGiveTheRecordedTopology)
             digests += junctionDigest(data.polygons[i].get(), small) + ";";
     EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionLongerTinyRoadsDigest) << data.polygons.size() << " windows";
 #endif
+}
+
+// The near nodes kept in the node list's order by the pass and their spacing
+// measured from them alone, against the near nodes read off the whole list
+// and their spacing measured over it after every fitting that merged: the
+// same topology on many jittered grids and the road windows, with tiny arcs
+// up to several lengths.
+TEST(SkeletonIntersectionRealData, NearNodesKeptInListOrderAreTheFullWalk)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const unsigned grids = 2;
+    const std::vector<double> smallLengths = {0.8, 4.0};
+    const std::vector<double> windowLengths = {3.0};
+    const std::size_t windowEvery = 8;
+#else
+    const unsigned grids = 10;
+    const std::vector<double> smallLengths = {0.1, 0.8, 2.0, 4.0};
+    const std::vector<double> windowLengths = {0.8, 3.0};
+    const std::size_t windowEvery = 1;
+#endif
+    std::set<std::string> seen;
+    for (unsigned seed = 1; seed <= grids; ++seed) {
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(7919u * seed);
+        ASSERT_NE(grid, nullptr);
+        for (double small : smallLengths) {
+            const std::string kept = junctionDigest(grid.get(), small);
+            EXPECT_EQ(kept, junctionDigest(grid.get(), small, false, true)) << "grid " << seed << " at " << small;
+            seen.insert(kept);
+        }
+    }
+    EXPECT_GT(seen.size(), grids) << "the tiny arcs' lengths change what the pass gives";
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
+            continue;
+        for (double small : windowLengths)
+            EXPECT_EQ(junctionDigest(data.polygons[i].get(), small),
+                      junctionDigest(data.polygons[i].get(), small, false, true))
+                << "window " << i << " at " << small;
+    }
 }
 
 // A node fitting over only the nodes with another within its reach, in list
