@@ -388,10 +388,12 @@ TEST(SkeletonIntersectionRealData, LongerTinyArcsGiveTheRecordedTopology)
 TEST(SkeletonIntersectionRealData, NearNodesKeptInListOrderAreTheFullWalk)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
-    const unsigned grids = 2;
+    // A second a run under the sanitizers: one grid at two lengths and
+    // every sixteenth of their windows there.
+    const unsigned grids = 1;
     const std::vector<double> smallLengths = {0.8, 4.0};
     const std::vector<double> windowLengths = {3.0};
-    const std::size_t windowEvery = 8;
+    const std::size_t windowEvery = 16;
 #else
     const unsigned grids = 10;
     const std::vector<double> smallLengths = {0.1, 0.8, 2.0, 4.0};
