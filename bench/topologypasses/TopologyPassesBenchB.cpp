@@ -20,6 +20,10 @@
 // run (crossLength and tShapeLength 12 m). The whole must be done in at most 60 s; the counters
 // give the extraction and the junction pass apart ("extract_s",
 // "junction_s").
+// BufferedGrid/side/walk: the program's street grid of 25, 50 and 100 on a
+// side buffered likewise, its junction pass alone timed with tiny arcs up
+// to 0.8 m; walk 1 reads the near nodes off the whole node list as the pass
+// did before, so that the two show how each grows with the grid.
 
 #include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 #include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
@@ -45,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -192,13 +197,10 @@ SkeletonTest::Corners passesBRing(GEOSContextHandle_t h, const GEOSGeometry* rin
     return corners;
 }
 
-// The roads united and buffered by 6 m, one polygon per part.
-const std::vector<SkeletonTest::OwnedGeometry>& bufferedRoads()
+// The lines united and buffered by 6 m, one polygon per part.
+std::vector<SkeletonTest::OwnedGeometry> bufferedLines(const std::vector<Path>& roads)
 {
-    static std::vector<SkeletonTest::OwnedGeometry> polygons;
-    if (!polygons.empty())
-        return polygons;
-    const std::vector<Path>& roads = PassesBench::network(1, 0);
+    std::vector<SkeletonTest::OwnedGeometry> polygons;
     if (roads.empty())
         return polygons;
     GEOSContextHandle_t h = GEOS_init_r();
@@ -230,6 +232,22 @@ const std::vector<SkeletonTest::OwnedGeometry>& bufferedRoads()
     GEOSGeom_destroy_r(h, all);
     GEOS_finish_r(h);
     return polygons;
+}
+
+const std::vector<SkeletonTest::OwnedGeometry>& bufferedRoads()
+{
+    static const std::vector<SkeletonTest::OwnedGeometry> polygons = bufferedLines(PassesBench::network(1, 0));
+    return polygons;
+}
+
+// The program's street grid of the side, buffered as the roads are.
+const std::vector<SkeletonTest::OwnedGeometry>& bufferedGrid(int side)
+{
+    static std::map<int, std::vector<SkeletonTest::OwnedGeometry>> grids;
+    auto found = grids.find(side);
+    if (found == grids.end())
+        found = grids.emplace(side, bufferedLines(PassesBench::passesGrid(side))).first;
+    return found->second;
 }
 
 void BM_BufferedRoads(benchmark::State& state)
@@ -273,6 +291,46 @@ void BM_BufferedRoads(benchmark::State& state)
     state.counters["us_per_kilo_arc"] = before == 0 ? 0.0 : 1e9 * junction / static_cast<double>(before);
 }
 
+// The junction pass on the buffered street grid of the side, tiny arcs up to
+// 0.8 m: many node fittings over the near nodes, most merging some. With
+// the second argument 1 the pass reads its near nodes off the whole node
+// list and measures their spacing over it, as it did before it kept them
+// in the list's order.
+void BM_BufferedGrid(benchmark::State& state)
+{
+    const auto& polygons = bufferedGrid(static_cast<int>(state.range(0)));
+    std::size_t before = 0;
+    std::size_t after = 0;
+    double junction = 0;
+    for (auto _ : state) {
+        before = after = 0;
+        junction = 0;
+        for (const auto& polygon : polygons) {
+            const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(polygon.get());
+            Vel::RefineKernel::SkeletonLinesOptimize optimize;
+            optimize.setIsOptimizeDelaunay(false);
+            optimize.setCrossLength(12);
+            optimize.setTShapeLength(12);
+            optimize.setSmallCrossLength(0.8);
+            optimize.setIntersectionNearNodesFullWalk(state.range(1) != 0);
+            optimize.setDelaunayTopology(generate->getDelaunayTopology());
+            optimize.extractSkeletonLines();
+            optimize.buildSkeletonLinesTopology();
+            before += optimize.getTopology()->getTopoArcsSize();
+            const auto start = std::chrono::steady_clock::now();
+            optimize.dealIntersection();
+            const auto end = std::chrono::steady_clock::now();
+            after += optimize.getTopology()->getTopoArcsSize();
+            junction += std::chrono::duration<double>(end - start).count();
+        }
+    }
+    state.counters["polygons"] = static_cast<double>(polygons.size());
+    state.counters["arcs"] = static_cast<double>(before);
+    state.counters["arcs_after"] = static_cast<double>(after);
+    state.counters["junction_s"] = junction;
+    state.counters["us_per_kilo_arc"] = before == 0 ? 0.0 : 1e9 * junction / static_cast<double>(before);
+}
+
 } // namespace
 
 BENCHMARK(BM_MeshDensity)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -283,3 +341,7 @@ BENCHMARK(BM_PowerLineRepair)->Apply(passSizes)->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_EndJoin)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Normalize)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BufferedRoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferedGrid)
+    ->ArgsProduct({{25, 50, 100}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,13 +188,14 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
 // The junction pass's topology (arcs in list order with their vertices,
 // and the node count) on the polygon's skeleton.
 std::string junctionDigest(const Geometries::Geometry* polygon, double smallCrossLength = 0.1,
-                           bool rebuildsAfterRefit = false)
+                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false)
 {
     auto generate = SkeletonTest::triangulate(polygon);
     SkeletonLinesOptimize optimize;
     optimize.setIsOptimizeDelaunay(false);
     optimize.setSmallCrossLength(smallCrossLength);
     optimize.setIntersectionRebuildsAfterRefit(rebuildsAfterRefit);
+    optimize.setIntersectionNearNodesFullWalk(nearNodesFullWalk);
     optimize.setCrossLength(kJunctionCrossLength);
     optimize.setTShapeLength(kJunctionCrossLength);
     optimize.setTriangleGenerate(generate.get());
@@ -324,6 +326,101 @@ TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
         for (double small : windowLengths)
             EXPECT_EQ(junctionDigest(data.polygons[i].get(), small, false),
                       junctionDigest(data.polygons[i].get(), small, true))
+                << "window " << i << " at " << small;
+    }
+}
+
+// Longer tiny arcs make the pass fit nodes over the near nodes again and
+// again, most fittings merging some: the topology at several such lengths
+// on jittered grids and road windows, recorded from the pass while it still
+// read the whole node list for the near nodes and their spacing.
+struct JunctionRecordedGrid {
+    unsigned seed;
+    double smallCrossLength;
+    const char* digest;
+};
+const JunctionRecordedGrid kJunctionLongerTinyGrids[] = {
+    {263u, 0.8, "6968fff80381dbe4/81"},   {263u, 2.0, "570271847f2a315b/117"},  {263u, 4.0, "9122f786121d7202/66"},
+    {11u, 0.8, "b0fd1450a3099cc8/185"},   {11u, 2.0, "b0fd1450a3099cc8/185"},   {11u, 4.0, "b0fd1450a3099cc8/185"},
+    {4242u, 0.8, "c838478b951f7c53/77"},  {4242u, 2.0, "fea0eaeebd618c32/115"}, {4242u, 4.0, "639113c69370a6f3/52"},
+};
+// Every eighth window the sanitizer build takes, at 3 m (checked in every
+// build), and every window at 0.8 m and 3 m.
+const char* const kJunctionLongerTinySanitizedRoadsDigest = "85a5652343e1941d";
+const char* const kJunctionLongerTinyRoadsDigest = "4b50adb9f5d69b08";
+
+TEST(SkeletonIntersectionRealData, LongerTinyArcsGiveTheRecordedTopology)
+{
+    for (const JunctionRecordedGrid& row : kJunctionLongerTinyGrids) {
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+        // Seconds a run under the sanitizers: the first grid at one length.
+        if (row.seed != 263u || row.smallCrossLength != 0.8)
+            continue;
+#endif
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(row.seed);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(junctionDigest(grid.get(), row.smallCrossLength), row.digest)
+            << "grid " << row.seed << " at " << row.smallCrossLength;
+    }
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::string sanitizedDigests;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i)
+        if (data.sanitizedRun[i] && taken++ % 8 == 0)
+            sanitizedDigests += junctionDigest(data.polygons[i].get(), 3.0) + ";";
+    EXPECT_EQ(SkeletonTest::textDigest(sanitizedDigests), kJunctionLongerTinySanitizedRoadsDigest);
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
+    std::string digests;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i)
+        for (double small : {0.8, 3.0})
+            digests += junctionDigest(data.polygons[i].get(), small) + ";";
+    EXPECT_EQ(SkeletonTest::textDigest(digests), kJunctionLongerTinyRoadsDigest) << data.polygons.size() << " windows";
+#endif
+}
+
+// The near nodes kept in the node list's order by the pass and their spacing
+// measured from them alone, against the near nodes read off the whole list
+// and their spacing measured over it after every fitting that merged: the
+// same topology on many jittered grids and the road windows, with tiny arcs
+// up to several lengths.
+TEST(SkeletonIntersectionRealData, NearNodesKeptInListOrderAreTheFullWalk)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    // A second a run under the sanitizers: one grid at two lengths and
+    // every sixteenth of their windows there.
+    const unsigned grids = 1;
+    const std::vector<double> smallLengths = {0.8, 4.0};
+    const std::vector<double> windowLengths = {3.0};
+    const std::size_t windowEvery = 16;
+#else
+    const unsigned grids = 10;
+    const std::vector<double> smallLengths = {0.1, 0.8, 2.0, 4.0};
+    const std::vector<double> windowLengths = {0.8, 3.0};
+    const std::size_t windowEvery = 1;
+#endif
+    std::set<std::string> seen;
+    for (unsigned seed = 1; seed <= grids; ++seed) {
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(7919u * seed);
+        ASSERT_NE(grid, nullptr);
+        for (double small : smallLengths) {
+            const std::string kept = junctionDigest(grid.get(), small);
+            EXPECT_EQ(kept, junctionDigest(grid.get(), small, false, true)) << "grid " << seed << " at " << small;
+            seen.insert(kept);
+        }
+    }
+    EXPECT_GT(seen.size(), grids) << "the tiny arcs' lengths change what the pass gives";
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
+            continue;
+        for (double small : windowLengths)
+            EXPECT_EQ(junctionDigest(data.polygons[i].get(), small),
+                      junctionDigest(data.polygons[i].get(), small, false, true))
                 << "window " << i << " at " << small;
     }
 }

@@ -118,6 +118,10 @@ public:
     // after each fitting that merges nodes, as it did before it re-keyed only
     // the arcs the fitting changed.
     void setIntersectionRebuildsAfterRefit(bool value) { m_intersectionRebuildsAfterRefit = value; }
+    // Tests only: the junction pass reads its near nodes in the order of the
+    // whole node list and measures their spacing again over that list, as it
+    // did before it kept them in the list's order itself.
+    void setIntersectionNearNodesFullWalk(bool value) { m_intersectionNearNodesFullWalk = value; }
     // Kept; no pass reads it.
     void setDoubleWaveAngleEpsilon(double value) { m_doubleWaveAngleEpsilon = value; }
     void setLShapeToIShapeScale(double value) { m_lShapeToIShapeScale = value; }
@@ -481,6 +485,7 @@ private:
     double m_endTShapeScale = 3.0;
     double m_smallCrossLength = 0.1;
     bool m_intersectionRebuildsAfterRefit = false;
+    bool m_intersectionNearNodesFullWalk = false;
     double m_doubleWaveAngleEpsilon = 0.088;
     double m_lShapeToIShapeScale = 2.0;
     double m_lShapeToIShapeLength = 20.0;

@@ -308,6 +308,24 @@ void intersectionErase(LineString* line, std::size_t index)
 // whose bound is within that distance (in the order of the node list, which
 // the fitting's ties follow) is the whole fitting. After it the spacing is
 // measured again over the kept nodes alone.
+//
+// The near nodes are kept by creation serial with their point, never by
+// address (a freed node's room may come back as a new node). The node list
+// rises by serial when the pass begins as a rule (checked once; else every
+// read walks the list): nodes are made just before they are appended, with
+// a serial past every other, and removals keep the order. So the serial
+// order of the near nodes is their order in the list, and a near node is
+// still listed when the node index holds it at its point (nodes never move
+// in this phase): neither the near nodes nor their spacing need the whole
+// list.
+//
+// A node leaves only where an edit removes or joins arcs at it: the nodes
+// round each edit (those it starts from and their spokes' far nodes) are
+// noted before it, and when the spacing is measured again, only the near
+// nodes among them that left and the near nodes within reach of those are
+// read: the bounds of all others are still the least over their listed
+// neighbours (a node that comes is lowered at as it comes). A whole fitting
+// may remove nodes anywhere: every near node is read again after it.
 // A margin over the rounding of a search square's corners.
 const double kIntersectionSquareMargin = 1e-9;
 
@@ -315,8 +333,8 @@ class IntersectionFittingWatch {
 public:
     enum class Fitting { Spared, Near, Whole };
 
-    IntersectionFittingWatch(Algorithm::Topology* topology, double smallCrossLength)
-        : m_topology(topology), m_reach(smallCrossLength + topology->getIntersectionEpsilon())
+    IntersectionFittingWatch(Algorithm::Topology* topology, double smallCrossLength, bool fullWalk)
+        : m_topology(topology), m_reach(smallCrossLength + topology->getIntersectionEpsilon()), m_fullWalk(fullWalk)
     {
     }
 
@@ -393,13 +411,31 @@ public:
     {
         const double distance = tolerance + m_topology->getIntersectionEpsilon() + kIntersectionSquareMargin;
         Algorithm::AlgorithmVectorT<TopoNode*> nodes;
-        for (TopoNode* node : m_topology->getTopoNodes()) {
-            if (!node)
-                continue;
-            const auto near = m_near.find(node);
-            if (near != m_near.end() && !(near->second > distance))
-                nodes.push_back(node);
+        if (!listedBySerial()) {
+            for (TopoNode* node : m_topology->getTopoNodes()) {
+                if (!node)
+                    continue;
+                const auto near = m_near.find(node->getSerial());
+                if (near != m_near.end() && !(near->second.bound > distance))
+                    nodes.push_back(node);
+            }
+            return nodes;
         }
+        // A near node gone since is passed over, as the list would pass it;
+        // its entry goes with it (no node comes back under its serial).
+        std::vector<std::uint64_t> gone;
+        for (auto at = m_byBound.begin(); at != m_byBound.end() && !(at->first > distance); ++at) {
+            TopoNode* node = listed(at->second, m_near.at(at->second).point, kIntersectionSquareMargin, m_found);
+            if (node)
+                nodes.push_back(node);
+            else
+                gone.push_back(at->second);
+        }
+        for (std::uint64_t serial : gone) {
+            m_left.push_back(m_near.at(serial).point);
+            forget(serial);
+        }
+        std::sort(nodes.begin(), nodes.end(), Algorithm::TopoSerialLess());
         return nodes;
     }
 
@@ -424,8 +460,24 @@ public:
     {
         m_arcsChecked = false;
         m_invalidSeen = false;
-        if (changed)
+        if (changed) {
             m_measured = false;
+            m_everyNodeMayLeave = true;
+        }
+    }
+
+    // An edit starting from the node is about to remove or join arcs: the
+    // node and its spokes' far nodes may leave.
+    void mayLeaveAround(const TopoNode* node)
+    {
+        if (!node || !m_nearKnown || m_everyNodeMayLeave || !listedBySerial())
+            return;
+        mayLeave(node);
+        for (const TopoArc* spoke : node->getArcSpokes())
+            if (spoke)
+                for (const TopoNode* far : {spoke->getStartNode(), spoke->getEndNode()})
+                    if (far && far != node)
+                        mayLeave(far);
     }
 
     // A change added or reshaped the arc.
@@ -454,28 +506,109 @@ private:
     {
         m_spacing = m_reach;
         if (!m_nearKnown) {
-            for (const TopoNode* node : m_topology->getTopoNodes())
+            std::uint64_t last = 0;
+            m_risingSerials = true;
+            for (const TopoNode* node : m_topology->getTopoNodes()) {
+                if (!node)
+                    continue;
+                if (node->getSerial() <= last)
+                    m_risingSerials = false;
+                last = node->getSerial();
                 lowerAt(node);
+            }
             m_nearKnown = true;
+        } else if (listedBySerial() && !m_everyNodeMayLeave) {
+            remeasureRoundLeft();
+            if (!m_byBound.empty())
+                m_spacing = std::min(m_spacing, m_byBound.begin()->first);
         } else {
-            // Entries of nodes deleted since are passed over with the list.
-            std::unordered_map<const TopoNode*, double> before;
+            std::unordered_map<std::uint64_t, Near> before;
             before.swap(m_near);
-            for (const TopoNode* node : m_topology->getTopoNodes())
-                if (node && before.count(node) != 0)
-                    lowerAt(node);
+            m_byBound.clear();
+            if (!listedBySerial()) {
+                // Entries of nodes deleted since are passed over with the list.
+                for (const TopoNode* node : m_topology->getTopoNodes())
+                    if (node && before.count(node->getSerial()) != 0)
+                        lowerAt(node);
+            } else {
+                // The bounds are minima and the spacing their least, so the
+                // order the near nodes are read in does not count. The search
+                // round each one within reach finds it too while it is listed.
+                for (const auto& entry : before)
+                    if (const TopoNode* node = listed(entry.first, entry.second.point, m_reach, m_found))
+                        lowerAmong(node, m_found);
+            }
         }
+        m_left.clear();
+        m_mayLeave.clear();
+        m_everyNodeMayLeave = false;
         m_measured = true;
     }
 
-    // The spacing lowered to the axis distance from the node to each node
-    // within reach, less the rounding of coordinates of their size.
+    bool listedBySerial() const { return m_risingSerials && !m_fullWalk; }
+
+    void mayLeave(const TopoNode* node)
+    {
+        if (m_near.count(node->getSerial()) != 0)
+            m_mayLeave.push_back(node->getSerial());
+    }
+
+    // The near nodes noted that left drop out; those within reach of any
+    // that left are measured again from their listed neighbours alone (a
+    // few more than those whose nearest left: the search is widened over
+    // the rounding of its square's corners, and a bound measured again
+    // where its nearest is still listed comes out as it was).
+    void remeasureRoundLeft()
+    {
+        for (std::uint64_t serial : m_mayLeave) {
+            const auto near = m_near.find(serial);
+            if (near == m_near.end())
+                continue;
+            if (!listed(serial, near->second.point, kIntersectionSquareMargin, m_found)) {
+                m_left.push_back(near->second.point);
+                forget(serial);
+            }
+        }
+        std::vector<const TopoNode*> again;
+        std::unordered_set<std::uint64_t> seen;
+        for (const Point& point : m_left)
+            for (const TopoNode* node : m_topology->findTopoNode(point, 2 * m_reach))
+                if (node && m_near.count(node->getSerial()) != 0 && seen.insert(node->getSerial()).second)
+                    again.push_back(node);
+        // Every bound to measure again is dropped first: a bound lowered
+        // from a neighbour measured before it would otherwise keep its
+        // old least.
+        for (const TopoNode* node : again)
+            forget(node->getSerial());
+        for (const TopoNode* node : again)
+            lowerAt(node);
+    }
+
+    // The node of the serial if the node index holds it within `reach` of
+    // the point, with everything the search found.
+    TopoNode* listed(std::uint64_t serial, const Point& point, double reach,
+                     Algorithm::AlgorithmVectorT<TopoNode*>& found)
+    {
+        found = m_topology->findTopoNode(point, reach);
+        for (TopoNode* node : found)
+            if (node && node->getSerial() == serial)
+                return node;
+        return nullptr;
+    }
+
     void lowerAt(const TopoNode* node)
     {
         if (!node)
             return;
+        lowerAmong(node, m_topology->findTopoNode(node->getPoint(), m_reach));
+    }
+
+    // The spacing lowered to the axis distance from the node to each node
+    // within reach, less the rounding of coordinates of their size.
+    void lowerAmong(const TopoNode* node, const Algorithm::AlgorithmVectorT<TopoNode*>& inReach)
+    {
         const Point& p = node->getPoint();
-        for (const TopoNode* other : m_topology->findTopoNode(p, m_reach)) {
+        for (const TopoNode* other : inReach) {
             if (!other || other == node)
                 continue;
             const Point& q = other->getPoint();
@@ -484,22 +617,56 @@ private:
                                           std::fabs(q.getY())});
             const double bound = apart - 4 * std::numeric_limits<double>::epsilon() * size;
             m_spacing = std::min(m_spacing, bound);
-            for (const TopoNode* end : {node, other}) {
-                const auto kept = m_near.emplace(end, bound);
-                if (!kept.second)
-                    kept.first->second = std::min(kept.first->second, bound);
-            }
+            lowerBound(node, bound);
+            lowerBound(other, bound);
         }
     }
 
+    void lowerBound(const TopoNode* node, double bound)
+    {
+        const auto kept = m_near.emplace(node->getSerial(), Near{node->getPoint(), bound});
+        if (kept.second) {
+            m_byBound.emplace(bound, node->getSerial());
+        } else if (bound < kept.first->second.bound) {
+            m_byBound.erase(std::make_pair(kept.first->second.bound, node->getSerial()));
+            kept.first->second.bound = bound;
+            m_byBound.emplace(bound, node->getSerial());
+        }
+    }
+
+    void forget(std::uint64_t serial)
+    {
+        const auto near = m_near.find(serial);
+        if (near == m_near.end())
+            return;
+        m_byBound.erase(std::make_pair(near->second.bound, serial));
+        m_near.erase(near);
+    }
+
+    struct Near {
+        Point point;
+        double bound;
+    };
+
     Algorithm::Topology* m_topology;
     double m_reach;
+    bool m_fullWalk;
     double m_spacing = 0.0;
     bool m_measured = false;
     // Every node with another within reach is in m_near, with a bound at
-    // most the axis distance to its nearest (nodes only go away).
+    // most the axis distance to its nearest (nodes only go away); m_byBound
+    // holds the same by bound.
     bool m_nearKnown = false;
-    std::unordered_map<const TopoNode*, double> m_near;
+    bool m_risingSerials = false;
+    std::unordered_map<std::uint64_t, Near> m_near;
+    std::set<std::pair<double, std::uint64_t>> m_byBound;
+    Algorithm::AlgorithmVectorT<TopoNode*> m_found;
+    // Since the spacing was last measured: the near nodes that may have
+    // left, the points of those seen to have left, and whether a whole
+    // fitting ran.
+    std::vector<std::uint64_t> m_mayLeave;
+    std::vector<Point> m_left;
+    bool m_everyNodeMayLeave = false;
     bool m_arcsChecked = false;
     bool m_invalidSeen = false;
 };
@@ -629,7 +796,7 @@ void SkeletonLinesOptimize::dealIntersection()
         // One collapse at a time: no pass over the whole lists per update.
         Algorithm::Topology::ListEditScope edits(m_topology);
         IntersectionCandidates candidates(m_topology);
-        IntersectionFittingWatch watch(m_topology, m_smallCrossLength);
+        IntersectionFittingWatch watch(m_topology, m_smallCrossLength, m_intersectionNearNodesFullWalk);
         IntersectionRefitWatch refits(m_topology);
         std::size_t iteration = 1;
         // No two nodes lie within this of each other (a fitting at it merged
@@ -658,6 +825,8 @@ void SkeletonLinesOptimize::dealIntersection()
                 Algorithm::AlgorithmVectorT<TopoArc*> removed;
                 const Algorithm::AlgorithmVectorT<TopoNode*> nodes = watch.nearNodes(length);
                 refits.before(nodes);
+                for (const TopoNode* node : nodes)
+                    watch.mayLeaveAround(node);
                 m_topology->dealNodeFitting(nodes, removed, length, true);
             } else {
                 m_topology->dealNodeFitting();
@@ -728,6 +897,7 @@ void SkeletonLinesOptimize::dealIntersection()
                 // the deletion stand.
                 std::vector<std::uint64_t> others;
                 intersectionSpokeSerials(s, others);
+                watch.mayLeaveAround(s);
                 candidates.removed(arc->getSerial());
                 Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(arc, true);
                 for (const TopoArc* gone : *info.removedArcs)
@@ -773,6 +943,8 @@ void SkeletonLinesOptimize::dealIntersection()
             intersectionSpokeSerials(s, replaced);
             intersectionSpokeSerials(e, replaced);
             ArcList added;
+            watch.mayLeaveAround(s);
+            watch.mayLeaveAround(e);
             const bool done = collapseCrossArc(arc, &added);
             if (done) {
                 for (std::uint64_t serial : replaced)
