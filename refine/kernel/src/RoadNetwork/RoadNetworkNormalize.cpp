@@ -214,6 +214,7 @@ void RoadNetworkNormalize::copyFrom(const RoadNetworkNormalize& other)
     m_angleEpsilon = other.m_angleEpsilon;
     m_distanceEpsilon = other.m_distanceEpsilon;
     m_processMode = other.m_processMode;
+    m_rebuildEntersOneByOne = other.m_rebuildEntersOneByOne;
     m_ristrictLineLayerIDs = other.m_ristrictLineLayerIDs;
     copyNormalizeCases(other.m_crossArmCases, m_crossArmCases);
     copyNormalizeCases(other.m_staggeredCases, m_staggeredCases);
@@ -510,7 +511,12 @@ void RoadNetworkNormalize::dealProcess()
         handled.insert(item->node);
         handled.insert(item->partner);
     }
-    m_topology->normalize();
+    // The clean-up's intersection step rebuilds the arc index from the arcs
+    // it holds, so entering them one at a time first is wasted work.
+    if (m_rebuildEntersOneByOne)
+        m_topology->normalize();
+    else
+        m_topology->normalizeAsBuildInput();
     m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
 }
 

@@ -149,7 +149,7 @@ struct Outcome {
     std::string nodes;
 };
 
-Outcome runRepair(Topology& topology, const Settings& settings)
+Outcome runRepair(Topology& topology, const Settings& settings, bool rebuildEntersOneByOne = false)
 {
     topology.setFuzzyTolerance(settings.fuzzyTolerance);
     topology.setIntersectionEpsilon(settings.intersectionEpsilon);
@@ -158,6 +158,7 @@ Outcome runRepair(Topology& topology, const Settings& settings)
     normalize.setProcessMode(RoadNetworkNormalize::kModeJunctions);
     normalize.setAngleEpsilon(settings.angleEpsilon);
     normalize.setDistanceEpsilon(settings.distanceEpsilon);
+    normalize.setRebuildEntersOneByOne(rebuildEntersOneByOne);
     normalize.process();
     Outcome outcome;
     outcome.cases = normalize.getCrossArmCases().size() + normalize.getStaggeredCases().size() +
@@ -201,6 +202,35 @@ TEST(JunctionRepairAsBefore, JitteredGridsAsRecorded)
         EXPECT_EQ(outcome.cases, recorded.cases);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
+    }
+}
+
+// The rebuild that hands the arcs back as the clean-up build's input makes
+// the topology of the one entering them one at a time, on grids of random
+// sides and jitter, with random distances and tolerances.
+TEST(JunctionRepairAsBefore, RebuildAsBuildInputAsOneByOne)
+{
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 8; ++round) {
+        const int side = std::uniform_int_distribution<int>(4, 18)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Settings settings;
+        settings.angleEpsilon = std::uniform_real_distribution<double>(0.1, 0.6)(random);
+        settings.distanceEpsilon = std::uniform_real_distribution<double>(0.5, 6.0)(random);
+        const bool fuzzy = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.fuzzyTolerance = fuzzy ? 0.05 : 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        SCOPED_TRACE("side " + std::to_string(side) + " seed " + std::to_string(seed) + " angle " +
+                     std::to_string(settings.angleEpsilon) + " distance " + std::to_string(settings.distanceEpsilon) +
+                     (fuzzy ? " fuzzy" : "") + (intersection ? " intersection" : ""));
+        TopologyPtr oneByOne = gridTopology(side, seed);
+        TopologyPtr asInput = gridTopology(side, seed);
+        const Outcome before = runRepair(*oneByOne, settings, true);
+        const Outcome after = runRepair(*asInput, settings, false);
+        EXPECT_EQ(after.cases, before.cases);
+        EXPECT_EQ(after.arcs, before.arcs);
+        EXPECT_EQ(after.nodes, before.nodes);
     }
 }
 

@@ -101,6 +101,10 @@ public:
     void setAngleEpsilon(double angle) { m_angleEpsilon = angle; }
     void setDistanceEpsilon(double distance) { m_distanceEpsilon = distance; }
     void setProcessMode(unsigned char mode) { m_processMode = mode; }
+    // The rebuild after junction repair enters the arcs and nodes into the
+    // indexes one at a time instead of as the input of the clean-up build
+    // that follows it; the topology is the same.
+    void setRebuildEntersOneByOne(bool oneByOne) { m_rebuildEntersOneByOne = oneByOne; }
     void addRistrictLineLayerID(int layerID) { m_ristrictLineLayerIDs.insert(layerID); }
 
     // Junction repair when bit 0x1 is set, else restriction linking when
@@ -142,6 +146,7 @@ private:
     double m_angleEpsilon = 0.0;
     double m_distanceEpsilon = 0.0;
     unsigned char m_processMode = kModeJunctions;
+    bool m_rebuildEntersOneByOne = false;
     std::set<int> m_ristrictLineLayerIDs;
     std::vector<std::unique_ptr<CrossArmCase> > m_crossArmCases;
     std::vector<std::unique_ptr<StaggeredPairCase> > m_staggeredCases;
