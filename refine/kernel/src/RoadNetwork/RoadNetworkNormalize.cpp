@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -346,7 +347,8 @@ void RoadNetworkNormalize::classifyTopoNode()
         const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
         freeEnds.insertRect(xy, xy, node);
     }
-    Algorithm::TopoSerialSet<TopoNode> handled;
+    // Asked only whether a node is in it: no order is read.
+    std::unordered_set<const TopoNode*> handled;
     for (TopoNode* node : m_topology->getTopoNodes()) {
         if (node == nullptr || !hasNormalizeSpokes(node))
             continue;
@@ -360,7 +362,7 @@ void RoadNetworkNormalize::classifyTopoNode()
     }
 }
 
-void RoadNetworkNormalize::classifyStaggeredPair(TopoNode* node, Algorithm::TopoSerialSet<TopoNode>& handled)
+void RoadNetworkNormalize::classifyStaggeredPair(TopoNode* node, std::unordered_set<const TopoNode*>& handled)
 {
     const double half = kStaggerSearchFactor * m_distanceEpsilon;
     const Point& p = node->getPoint();
@@ -471,7 +473,9 @@ void RoadNetworkNormalize::erasePoint(TopoArc* arc, const TopoNode* node) const
 
 void RoadNetworkNormalize::dealProcess()
 {
-    Algorithm::TopoSerialSet<TopoNode> handled;
+    // Asked only whether a node is in it: no order is read.
+    std::unordered_set<const TopoNode*> handled;
+    handled.reserve(m_crossArmCases.size() + 2 * (m_staggeredCases.size() + m_danglePairCases.size()));
     for (const auto& item : m_crossArmCases) {
         if (handled.count(item->node) != 0)
             continue;

@@ -39,6 +39,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -129,7 +130,7 @@ private:
     typedef Algorithm::RTree<Algorithm::TopoNode*> NormalizeNodeTree;
 
     void classifyCrossNode(Algorithm::TopoNode* node);
-    void classifyStaggeredPair(Algorithm::TopoNode* node, Algorithm::TopoSerialSet<Algorithm::TopoNode>& handled);
+    void classifyStaggeredPair(Algorithm::TopoNode* node, std::unordered_set<const Algorithm::TopoNode*>& handled);
     void classifyDanglePair(Algorithm::TopoNode* node, const NormalizeNodeTree& freeEnds);
     void dealProcess();
     bool linkArcOnRistrict();
