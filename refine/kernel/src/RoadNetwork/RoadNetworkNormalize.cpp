@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,7 @@ void RoadNetworkNormalize::copyFrom(const RoadNetworkNormalize& other)
     m_angleEpsilon = other.m_angleEpsilon;
     m_distanceEpsilon = other.m_distanceEpsilon;
     m_processMode = other.m_processMode;
+    m_rebuildEntersOneByOne = other.m_rebuildEntersOneByOne;
     m_ristrictLineLayerIDs = other.m_ristrictLineLayerIDs;
     copyNormalizeCases(other.m_crossArmCases, m_crossArmCases);
     copyNormalizeCases(other.m_staggeredCases, m_staggeredCases);
@@ -345,7 +347,8 @@ void RoadNetworkNormalize::classifyTopoNode()
         const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
         freeEnds.insertRect(xy, xy, node);
     }
-    Algorithm::TopoSerialSet<TopoNode> handled;
+    // Asked only whether a node is in it: no order is read.
+    std::unordered_set<const TopoNode*> handled;
     for (TopoNode* node : m_topology->getTopoNodes()) {
         if (node == nullptr || !hasNormalizeSpokes(node))
             continue;
@@ -359,7 +362,7 @@ void RoadNetworkNormalize::classifyTopoNode()
     }
 }
 
-void RoadNetworkNormalize::classifyStaggeredPair(TopoNode* node, Algorithm::TopoSerialSet<TopoNode>& handled)
+void RoadNetworkNormalize::classifyStaggeredPair(TopoNode* node, std::unordered_set<const TopoNode*>& handled)
 {
     const double half = kStaggerSearchFactor * m_distanceEpsilon;
     const Point& p = node->getPoint();
@@ -470,7 +473,9 @@ void RoadNetworkNormalize::erasePoint(TopoArc* arc, const TopoNode* node) const
 
 void RoadNetworkNormalize::dealProcess()
 {
-    Algorithm::TopoSerialSet<TopoNode> handled;
+    // Asked only whether a node is in it: no order is read.
+    std::unordered_set<const TopoNode*> handled;
+    handled.reserve(m_crossArmCases.size() + 2 * (m_staggeredCases.size() + m_danglePairCases.size()));
     for (const auto& item : m_crossArmCases) {
         if (handled.count(item->node) != 0)
             continue;
@@ -510,7 +515,12 @@ void RoadNetworkNormalize::dealProcess()
         handled.insert(item->node);
         handled.insert(item->partner);
     }
-    m_topology->normalize();
+    // The clean-up's intersection step rebuilds the arc index from the arcs
+    // it holds, so entering them one at a time first is wasted work.
+    if (m_rebuildEntersOneByOne)
+        m_topology->normalize();
+    else
+        m_topology->normalizeAsBuildInput();
     m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
 }
 

@@ -39,6 +39,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -101,6 +102,10 @@ public:
     void setAngleEpsilon(double angle) { m_angleEpsilon = angle; }
     void setDistanceEpsilon(double distance) { m_distanceEpsilon = distance; }
     void setProcessMode(unsigned char mode) { m_processMode = mode; }
+    // The rebuild after junction repair enters the arcs and nodes into the
+    // indexes one at a time instead of as the input of the clean-up build
+    // that follows it; the topology is the same.
+    void setRebuildEntersOneByOne(bool oneByOne) { m_rebuildEntersOneByOne = oneByOne; }
     void addRistrictLineLayerID(int layerID) { m_ristrictLineLayerIDs.insert(layerID); }
 
     // Junction repair when bit 0x1 is set, else restriction linking when
@@ -125,7 +130,7 @@ private:
     typedef Algorithm::RTree<Algorithm::TopoNode*> NormalizeNodeTree;
 
     void classifyCrossNode(Algorithm::TopoNode* node);
-    void classifyStaggeredPair(Algorithm::TopoNode* node, Algorithm::TopoSerialSet<Algorithm::TopoNode>& handled);
+    void classifyStaggeredPair(Algorithm::TopoNode* node, std::unordered_set<const Algorithm::TopoNode*>& handled);
     void classifyDanglePair(Algorithm::TopoNode* node, const NormalizeNodeTree& freeEnds);
     void dealProcess();
     bool linkArcOnRistrict();
@@ -142,6 +147,7 @@ private:
     double m_angleEpsilon = 0.0;
     double m_distanceEpsilon = 0.0;
     unsigned char m_processMode = kModeJunctions;
+    bool m_rebuildEntersOneByOne = false;
     std::set<int> m_ristrictLineLayerIDs;
     std::vector<std::unique_ptr<CrossArmCase> > m_crossArmCases;
     std::vector<std::unique_ptr<StaggeredPairCase> > m_staggeredCases;
