@@ -185,6 +185,49 @@ TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
     }
 }
 
+// The same grids with every street bent through many vertices, so that
+// the faces the repair splits and those its links fall in hold rings long
+// enough to be prepared for the question of which face holds an arc.
+TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        int between;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {8, 31u, 12, false, "73 129354b50df48ffe"},
+        {14, 32u, 20, false, "231 21c7a761ce6fc170"},
+        {16, 33u, 9, true, "99 5e81e4041ee135c0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        std::vector<ContourAsBeforeLine> lines;
+        for (const ContourAsBeforeLine& line : contourAsBeforeGrid(c.side, c.seed)) {
+            ContourAsBeforeLine dense;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const Point& a = line[i];
+                const Point& b = line[i + 1];
+                dense.push_back(a);
+                // A slight bow, alternating in side, keeps the vertices off
+                // one straight line.
+                for (int k = 1; k <= c.between; ++k) {
+                    const double t = static_cast<double>(k) / (c.between + 1);
+                    const double bow = (k % 2 == 0 ? 0.05 : -0.05) * t * (1.0 - t);
+                    dense.emplace_back(a.getX() + t * (b.getX() - a.getX()) - bow * (b.getY() - a.getY()),
+                                       a.getY() + t * (b.getY() - a.getY()) + bow * (b.getX() - a.getX()));
+                }
+            }
+            dense.push_back(line.back());
+            lines.push_back(std::move(dense));
+        }
+        const std::string made = contourAsBeforeRun(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
