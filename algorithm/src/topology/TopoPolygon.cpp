@@ -11,6 +11,7 @@
 #include <Geometries/LinearRing.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -26,6 +27,10 @@ using Geometries::Point;
 using Geometries::Polygon;
 
 namespace {
+
+// Atomic: faces of topologies on different threads make their polygons at
+// the same time, and no two makings may share a number.
+std::atomic<std::uint64_t> s_polygonMakings{0};
 
 // What envelope.expandToInclude(arc.getEnvelope()) gives, bit for bit: an
 // empty envelope of the arc adds nothing, any other has both corners
@@ -373,6 +378,7 @@ Polygon* TopoPolygon::getPolygon() const
     chainRing(m_arcs, chain);
     LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
     m_polygon.reset(GeometryFactory::createPolygon(ring, true));
+    m_polygonMaking = ++s_polygonMakings;
     return m_polygon.get();
 }
 

@@ -110,6 +110,10 @@ protected:
     AlgorithmVectorT<TopoArc*> m_arcs;
     mutable OwnedGeometry<Geometries::Polygon> m_polygon;
     mutable OwnedGeometry<Geometries::Polygon> m_polygonWithIsland;
+    // Which making of m_polygon it holds, numbered across all faces: what
+    // was prepared from one polygon is never taken for another's, though
+    // the face, or the ring, sits at an address a deleted one had.
+    mutable std::uint64_t m_polygonMaking = 0;
     // getAeraUnbuilt's value; NaN when not read since the arcs last changed.
     mutable double m_area = std::numeric_limits<double>::quiet_NaN();
     Geometries::Envelope m_envelope;

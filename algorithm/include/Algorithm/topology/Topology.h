@@ -486,6 +486,11 @@ public:
     // With the full walk on (for tests), the flags of the whole network it
     // joins are saved and put back beforehand.
     void setClosingArcFullWalk(bool full) { m_closingArcFullWalk = full; }
+    // The put-back of arcs asks which face holds each arc of prepared rings
+    // of the large faces, kept while a face's polygon stays the same; full
+    // sets the scan of the whole ring at each question instead, as before
+    // (the same answers, for tests that compare the two).
+    void setPutBackFullRingScan(bool full) { m_putBackFullRingScan = full; }
     // An inserted arc whose ends no other path joins closes no ring, and is
     // placed without a walk once a search from both ends at once has found
     // them apart. With the full walk on (for tests), its ring walks run as
@@ -1163,6 +1168,7 @@ private:
     bool m_checkOutlineSplices = false;
     bool m_freeEndFullWalk = false;
     bool m_closingArcFullWalk = false;
+    bool m_putBackFullRingScan = false;
     bool m_joiningArcFullWalk = false;
     bool m_deadEndFullWalk = false;
     std::size_t m_outlineSplices = 0;

@@ -9,6 +9,7 @@
 #include "topology/TopologyListSlots.h"
 #include "topology/Topology/FewMembers.h"
 #include "topology/Topology/IndexRects.h"
+#include "topology/Topology/RingCache.h"
 #include "topology/Topology/WalkBridges.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
@@ -598,6 +599,11 @@ void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVecto
 {
     if (arcs.empty() || nodes.empty())
         return;
+    // Faces are deleted and made while the arcs go back: the cache never
+    // reaches a face through an address it kept.
+    std::unique_ptr<RingCacheScope> ringCache;
+    if (!m_putBackFullRingScan)
+        ringCache = std::make_unique<RingCacheScope>(*this, false);
     std::sort(nodes.begin(), nodes.end(), TopoSerialLess());
     for (TopoNode* node : nodes)
         if (node != nullptr && node->m_indexRect.indexed)

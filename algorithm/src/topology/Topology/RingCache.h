@@ -60,6 +60,15 @@ public:
     // Rings up to this many vertices are tested directly.
     static const std::uint64_t kDirectVertices = 64;
 
+    // A cache for a face build lets go of the polygons it made (dropAbove).
+    // One for the put-back of arcs does not: the put-back deletes faces
+    // while the cache is installed, so it must never reach a face through
+    // an address it kept. Its entries are trusted only for the making of
+    // the face's polygon they were prepared from, and it bounds what it
+    // holds by preparing afresh once it has prepared kPutBackVertices.
+    explicit RingCache(bool letsGoOfShapes = true) : m_letsGoOfShapes(letsGoOfShapes) {}
+    static const std::uint64_t kPutBackVertices = std::uint64_t(1) << 21;
+
     // The prepared exterior ring of the face's plain polygon, or null when
     // the ring is small or there is none.
     PreparedRing* prepared(const TopoPolygon* face) { return kept(m_prepared, face); }
@@ -74,7 +83,7 @@ public:
     {
         const bool held = face->m_polygon != nullptr;
         const Geometries::Polygon* made = face->getPolygon();
-        if (!held && made != nullptr && made->getExteriorRing() != nullptr)
+        if (m_letsGoOfShapes && !held && made != nullptr && made->getExteriorRing() != nullptr)
             m_madeShapes.push_back(MadeShape{face, made->getExteriorRing()->getEnvelope().getMinY()});
         return made;
     }
@@ -116,6 +125,7 @@ private:
     template <class T>
     struct Entry {
         const Geometries::LinearRing* ring = nullptr;
+        std::uint64_t making = 0;
         std::unique_ptr<T> made;
         double bottom = 0.0;
     };
@@ -124,7 +134,10 @@ private:
     static const std::size_t kDropAtLeast = 256;
 
     template <class T>
-    using Entries = std::unordered_map<const TopoPolygon*, Entry<T> >;
+    struct Entries : std::unordered_map<const TopoPolygon*, Entry<T> > {
+        // Vertices prepared since the entries were last cleared.
+        std::uint64_t prepared = 0;
+    };
 
     template <class T>
     static void dropAbove(Entries<T>& entries, double y)
@@ -140,12 +153,20 @@ private:
         if (shape == nullptr || shape->getExteriorRing() == nullptr ||
             shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
             return nullptr;
-        Entry<T>& entry = entries[face];
-        if (entry.ring != shape->getExteriorRing()) {
-            entry.ring = shape->getExteriorRing();
-            entry.made = std::make_unique<T>(entry.ring);
-            entry.bottom = entry.ring->getEnvelope().getMinY();
+        const Geometries::LinearRing* ring = shape->getExteriorRing();
+        auto at = entries.find(face);
+        if (at != entries.end() && at->second.ring == ring && at->second.making == face->m_polygonMaking)
+            return at->second.made.get();
+        if (!m_letsGoOfShapes && entries.prepared > kPutBackVertices) {
+            entries.clear();
+            entries.prepared = 0;
         }
+        entries.prepared += ring->getPointsCount();
+        Entry<T>& entry = entries[face];
+        entry.ring = ring;
+        entry.making = face->m_polygonMaking;
+        entry.made = std::make_unique<T>(entry.ring);
+        entry.bottom = entry.ring->getEnvelope().getMinY();
         return entry.made.get();
     }
 
@@ -172,16 +193,17 @@ private:
     Entries<RingVertexSet> m_vertexSets;
     std::vector<MadeShape> m_madeShapes;
     std::size_t m_keptAtLastDrop = 0;
+    bool m_letsGoOfShapes;
 };
 
 // Installs a ring cache on the topology for the length of a scope, unless
 // an outer scope already did.
 class Topology::RingCacheScope {
 public:
-    explicit RingCacheScope(Topology& topology) : m_topology(topology)
+    explicit RingCacheScope(Topology& topology, bool letsGoOfShapes = true) : m_topology(topology)
     {
         if (m_topology.m_ringCache == nullptr) {
-            m_owned = std::make_unique<RingCache>();
+            m_owned = std::make_unique<RingCache>(letsGoOfShapes);
             m_topology.m_ringCache = m_owned.get();
         }
     }

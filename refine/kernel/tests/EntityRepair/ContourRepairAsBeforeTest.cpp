@@ -100,12 +100,15 @@ std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBef
 }
 
 // The repair at 5 m; with `banded`, lines of three elevations in turn, so
-// that some facing ends are refused.
-std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk)
+// that some facing ends are refused. fullRingScan asks the put-back's
+// point-in-face questions of the whole ring each time.
+std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk,
+                               bool fullRingScan = false)
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
     topology->setJoiningArcFullWalk(fullWalk);
     topology->setDeadEndFullWalk(fullWalk);
+    topology->setPutBackFullRingScan(fullRingScan);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
@@ -182,6 +185,67 @@ TEST(ContourRepairAsBefore, RepairedInStepsAsRecorded)
         const std::string made = run(lines, c.banded, false);
         EXPECT_EQ(made, c.digest);
         EXPECT_EQ(made, run(lines, c.banded, true));
+    }
+}
+
+// A grid of contourAsBeforeGrid with every street bent through `between`
+// vertices between two of its own.
+std::vector<ContourAsBeforeLine> contourAsBeforeDenseGrid(int side, unsigned seed, int between)
+{
+    std::vector<ContourAsBeforeLine> lines;
+    for (const ContourAsBeforeLine& line : contourAsBeforeGrid(side, seed)) {
+        ContourAsBeforeLine dense;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const Point& a = line[i];
+            const Point& b = line[i + 1];
+            dense.push_back(a);
+            // A slight bow, alternating in side, keeps the vertices off one
+            // straight line.
+            for (int k = 1; k <= between; ++k) {
+                const double t = static_cast<double>(k) / (between + 1);
+                const double bow = (k % 2 == 0 ? 0.05 : -0.05) * t * (1.0 - t);
+                dense.emplace_back(a.getX() + t * (b.getX() - a.getX()) - bow * (b.getY() - a.getY()),
+                                   a.getY() + t * (b.getY() - a.getY()) + bow * (b.getX() - a.getX()));
+            }
+        }
+        dense.push_back(line.back());
+        lines.push_back(std::move(dense));
+    }
+    return lines;
+}
+
+// The dense grids, so that the faces the repair splits and those its links
+// fall in hold rings long enough to be prepared for the question of which
+// face holds an arc; the answers of the prepared rings are those of the
+// whole-ring scan, on the recorded grids and on grids of other seeds.
+TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        int between;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {8, 31u, 12, false, "73 129354b50df48ffe"},
+        {14, 32u, 20, false, "231 21c7a761ce6fc170"},
+        {16, 33u, 9, true, "99 5e81e4041ee135c0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeDenseGrid(c.side, c.seed, c.between);
+        const std::string made = contourAsBeforeRun(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, contourAsBeforeRun(lines, c.banded, false, true));
+    }
+    for (unsigned seed = 40u; seed < 52u; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int side = 6 + static_cast<int>(seed % 7);
+        const int between = 4 + static_cast<int>(seed % 5) * 5;
+        const bool banded = seed % 3 == 0;
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeDenseGrid(side, seed, between);
+        EXPECT_EQ(contourAsBeforeRun(lines, banded, false), contourAsBeforeRun(lines, banded, false, true));
     }
 }
 
