@@ -6,6 +6,7 @@
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 
+#include "JitteredStreetGrid.h"
 #include "TopologyDigest.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
@@ -40,58 +41,10 @@ using Geometries::GeometryFactory;
 using Geometries::LineString;
 using Geometries::Point;
 
-typedef std::vector<Point> Path;
-
-// A street grid of side by side crossings 50 m apart, jittered by up to
-// 2 m, each street's ends within 1 m of its crossings (so that a crossing
-// is a cluster of nodes for node fitting), one street in ten stopping 1-4 m
-// short and one in ten broken in its middle.
-std::vector<Path> jitteredGrid(int side, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
-    std::vector<Point> crossings;
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const double x = i * 50.0 + jitter(random);
-            const double y = j * 50.0 + jitter(random);
-            crossings.emplace_back(x, y);
-        }
-    auto at = [&](int i, int j) { return crossings[static_cast<std::size_t>(j) * side + i]; };
-    auto moved = [&](const Point& p) {
-        const double r = std::sqrt(unit(random));
-        const double phi = 2 * 3.14159265358979323846 * unit(random);
-        return Point(p.getX() + r * std::cos(phi), p.getY() + r * std::sin(phi));
-    };
-    std::vector<Path> streets;
-    auto street = [&](Point a, Point b) {
-        a = moved(a);
-        b = moved(b);
-        const double dx = b.getX() - a.getX();
-        const double dy = b.getY() - a.getY();
-        const double length = std::sqrt(dx * dx + dy * dy);
-        const double kind = unit(random);
-        if (kind < 0.1) {
-            const double back = 1.0 + 3.0 * unit(random);
-            b = Point(b.getX() - dx / length * back, b.getY() - dy / length * back);
-        } else if (kind < 0.2) {
-            const double half = (1.0 + 2.0 * unit(random)) / length;
-            streets.push_back({a, Point(a.getX() + (0.5 - half) * dx, a.getY() + (0.5 - half) * dy)});
-            streets.push_back({Point(a.getX() + (0.5 + half) * dx, a.getY() + (0.5 + half) * dy), b});
-            return;
-        }
-        const double mx = (a.getX() + b.getX()) / 2 + 0.5 * jitter(random);
-        const double my = (a.getY() + b.getY()) / 2 + 0.5 * jitter(random);
-        streets.push_back({a, Point(mx, my), b});
-    };
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i + 1 < side; ++i) {
-            street(at(i, j), at(i + 1, j));
-            street(at(j, i), at(j, i + 1));
-        }
-    return streets;
-}
+// The grids (JitteredStreetGrid.h): a crossing is a cluster of street ends
+// within 1 m for node fitting.
+using TestSupport::JitteredStreets::Path;
+using TestSupport::JitteredStreets::jitteredGrid;
 
 LineString* lineOf(const Path& path)
 {
