@@ -136,9 +136,12 @@ void BM_EndExtension(benchmark::State& state)
     });
 }
 
-void BM_EdgeMatch(benchmark::State& state)
+// Edge matching along a vertical edge at the x that `edgeAt` takes from
+// the network's extent in x, with a zone `buffer` metres wide.
+template <class EdgeAt>
+void runEdgeMatch(benchmark::State& state, EdgeAt edgeAt, double buffer)
 {
-    runPass(state, [](Topology& topology, benchmark::State&) {
+    runPass(state, [edgeAt, buffer](Topology& topology, benchmark::State&) {
         double minX = std::numeric_limits<double>::max(), maxX = -minX;
         double minY = minX, maxY = -minX;
         for (const TopoArc* arc : topology.getTopoArcs())
@@ -148,12 +151,11 @@ void BM_EdgeMatch(benchmark::State& state)
                 minY = std::min(minY, p.getY());
                 maxY = std::max(maxY, p.getY());
             }
-        // Off the grid's street lines, so that the edge cuts the rows.
-        const double x = (minX + maxX) / 2 + 7.0;
+        const double x = edgeAt(minX, maxX);
         TopoArcMatch matcher;
         matcher.setTopology(&topology);
         matcher.setMatchEdgeLayerID(99);
-        matcher.setMatchEdgeBuffer(2.0);
+        matcher.setMatchEdgeBuffer(buffer);
         matcher.setDirectExtend(true);
         matcher.setOnlyExtendArcNode(true);
         matcher.addMatchEdgeSegment(Point(x, minY - 10), Point(x, maxY + 10));
@@ -161,31 +163,23 @@ void BM_EdgeMatch(benchmark::State& state)
     });
 }
 
+// Off the grid's street lines, so that the edge cuts the rows.
+void BM_EdgeMatch(benchmark::State& state)
+{
+    runEdgeMatch(state, [](double minX, double maxX) { return (minX + maxX) / 2 + 7.0; }, 2.0);
+}
+
 // Edge matching with an edge along a column of the grid's crossings (on
 // the roads, along the middle of the tile), so that the zone holds
 // vertices to bring onto the edge and the zone is rebuilt and put back.
 void BM_EdgeMatchAlongStreets(benchmark::State& state)
 {
-    runPass(state, [](Topology& topology, benchmark::State&) {
-        double minX = std::numeric_limits<double>::max(), maxX = -minX;
-        double minY = minX, maxY = -minX;
-        for (const TopoArc* arc : topology.getTopoArcs())
-            for (const Point& p : arc->getLineString()->getPoints()) {
-                minX = std::min(minX, p.getX());
-                maxX = std::max(maxX, p.getX());
-                minY = std::min(minY, p.getY());
-                maxY = std::max(maxY, p.getY());
-            }
-        const double x = std::round((minX + maxX) / 2 / PassesBench::kPassesStep) * PassesBench::kPassesStep + 0.5;
-        TopoArcMatch matcher;
-        matcher.setTopology(&topology);
-        matcher.setMatchEdgeLayerID(99);
-        matcher.setMatchEdgeBuffer(3.0);
-        matcher.setDirectExtend(true);
-        matcher.setOnlyExtendArcNode(true);
-        matcher.addMatchEdgeSegment(Point(x, minY - 10), Point(x, maxY + 10));
-        matcher.dealProcess2();
-    });
+    runEdgeMatch(
+        state,
+        [](double minX, double maxX) {
+            return std::round((minX + maxX) / 2 / PassesBench::kPassesStep) * PassesBench::kPassesStep + 0.5;
+        },
+        3.0);
 }
 
 void BM_Strokes(benchmark::State& state)
