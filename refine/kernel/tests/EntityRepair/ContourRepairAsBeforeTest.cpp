@@ -7,6 +7,7 @@
 
 #include <RefineKernel/EntityRepair/ContourGeoRepair.h>
 
+#include "../TopologyEdit/JitteredStreetGrid.h"
 #include "../TopologyEdit/TopologyDigest.h"
 
 #include <Algorithm/topology/Topology.h>
@@ -30,59 +31,15 @@ namespace {
 using Algorithm::Topology;
 using Geometries::Point;
 
-typedef std::vector<Point> ContourAsBeforeLine;
+typedef TestSupport::JitteredStreets::Path ContourAsBeforeLine;
 
 // A street grid whose streets end up to 1 m off their crossings, one in
-// ten stopping 1-4 m short and one in ten broken by a gap of 2-6 m: the
-// repair joins the ends into long chains that meet and close rings.
+// ten stopping 1-4 m short and one in ten broken by a gap of 2-6 m
+// (JitteredStreetGrid.h): the repair joins the ends into long chains that
+// meet and close rings.
 std::vector<ContourAsBeforeLine> contourAsBeforeGrid(int side, unsigned seed)
 {
-    const double step = 50.0;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
-    std::vector<Point> crossings;
-    // Every draw its own statement: the order of a call's arguments is the
-    // compiler's, and the grid must be one whoever builds it.
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const double x = i * step + jitter(random);
-            const double y = j * step + jitter(random);
-            crossings.emplace_back(x, y);
-        }
-    auto at = [&](int i, int j) { return crossings[static_cast<std::size_t>(j) * side + i]; };
-    auto moved = [&](const Point& p) {
-        const double r = std::sqrt(unit(random));
-        const double phi = 2 * M_PI * unit(random);
-        return Point(p.getX() + r * std::cos(phi), p.getY() + r * std::sin(phi));
-    };
-    std::vector<ContourAsBeforeLine> streets;
-    auto street = [&](Point a, Point b) {
-        a = moved(a);
-        b = moved(b);
-        const double dx = b.getX() - a.getX();
-        const double dy = b.getY() - a.getY();
-        const double length = std::sqrt(dx * dx + dy * dy);
-        const double kind = unit(random);
-        if (kind < 0.1) {
-            const double back = 1.0 + 3.0 * unit(random);
-            b = Point(b.getX() - dx / length * back, b.getY() - dy / length * back);
-        } else if (kind < 0.2) {
-            const double half = (1.0 + 2.0 * unit(random)) / length;
-            streets.push_back({a, Point(a.getX() + (0.5 - half) * dx, a.getY() + (0.5 - half) * dy)});
-            streets.push_back({Point(a.getX() + (0.5 + half) * dx, a.getY() + (0.5 + half) * dy), b});
-            return;
-        }
-        const double midX = (a.getX() + b.getX()) / 2 + 0.5 * jitter(random);
-        const double midY = (a.getY() + b.getY()) / 2 + 0.5 * jitter(random);
-        streets.push_back({a, Point(midX, midY), b});
-    };
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i + 1 < side; ++i) {
-            street(at(i, j), at(i + 1, j));
-            street(at(j, i), at(j, i + 1));
-        }
-    return streets;
+    return TestSupport::JitteredStreets::jitteredGrid(side, seed);
 }
 
 std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBeforeLine>& lines)
