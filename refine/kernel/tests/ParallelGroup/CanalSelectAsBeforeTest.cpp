@@ -1,0 +1,154 @@
+// The parallel canal selection on generated street grids holds to what it
+// made before: its strokes, their start-end segments and lengths, the two
+// groups, the kept arcs in their order and the messages. A grid's rows are
+// broken into roads and miss some blocks, so that a row named as one line
+// has gaps of a block: a gap search of a radius above a block finds the
+// row going on beyond, one below it only the nodes round the end.
+
+#include <RefineKernel/ParallelGroup/ParallelCanalSelect.h>
+
+#include "../RoadShape/StreetMeshGrid.h"
+#include "../TopologyEdit/TopologyDigest.h"
+#include "CanalTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace CanalAsBeforeTest {
+namespace {
+
+using Algorithm::TopoArc;
+using CanalTest::CanalProbe;
+using TestSupport::Digest;
+using TestSupport::TopologyPlaces;
+using TestSupport::StreetMesh::Road;
+using TestSupport::StreetMesh::streetRoads;
+using TestSupport::StreetMesh::streetTopology;
+
+// How the grid's arcs are named and laid out on layers.
+enum class Naming {
+    // Each road a line of its own, on the artificial layer.
+    ByRoad,
+    // Each row one line, on the artificial layer; each column road a line
+    // of its own on layer 1, which the selection keeps beside the canals.
+    RowsAmongRoads,
+};
+
+void nameArcs(Algorithm::Topology& topology, const std::vector<Road>& roads, Naming naming)
+{
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        const Road& road = roads[static_cast<std::size_t>(arc->getID())];
+        if (naming == Naming::ByRoad) {
+            arc->setNameID(arc->getID());
+        } else if (road.alongRow) {
+            arc->setNameID(road.index);
+        } else {
+            arc->setNameID(1000 + arc->getID());
+            arc->setLayerID(1);
+        }
+    }
+}
+
+struct CanalCase {
+    int side;
+    unsigned seed;
+    Naming naming;
+    // The stroke-linking lengths: a connector's and the gap search's.
+    double linkLength;
+    double gapRadius;
+    double interValDis;
+    const char* digest;
+};
+
+std::string outcomeDigest(Algorithm::Topology& topology, CanalProbe& probe, bool processed)
+{
+    const TopologyPlaces places(topology);
+    Digest digest;
+    digest.add(processed ? 1 : 0);
+    digest.add(probe.m_strokes.size());
+    for (const ParallelCanalSelect::ArcList& stroke : probe.m_strokes)
+        TestSupport::addArcPlaces(digest, places, stroke);
+    digest.add(probe.m_strokeStartEndSegments.size());
+    for (const Geometries::LineSegment& segment : probe.m_strokeStartEndSegments) {
+        digest.addDouble(segment.getStart().getX());
+        digest.addDouble(segment.getStart().getY());
+        digest.addDouble(segment.getEnd().getX());
+        digest.addDouble(segment.getEnd().getY());
+    }
+    digest.add(probe.m_strokeLengths.size());
+    for (double length : probe.m_strokeLengths)
+        digest.addDouble(length);
+    for (const ParallelCanalSelect::StrokeIndexList* group : {&probe.m_firstGroup, &probe.m_secondGroup}) {
+        digest.add(group->size());
+        for (std::uint64_t index : *group)
+            digest.add(index);
+    }
+    TestSupport::addArcPlaces(digest, places, probe.getResultTopoArcs());
+    for (char c : probe.getDiagnostics())
+        digest.add(static_cast<unsigned char>(c));
+    return digest.text();
+}
+
+std::string runCase(const CanalCase& c)
+{
+    const std::vector<Road> roads = streetRoads(c.side, c.seed);
+    TestSupport::StreetMesh::TopologyPtr topology = streetTopology(roads);
+    nameArcs(*topology, roads, c.naming);
+    ParallelCanalSelect::ArcList arcs;
+    Geometries::Envelope box;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc != nullptr) {
+            arcs.push_back(arc);
+            box.expandToInclude(arc->getLineString()->getEnvelope());
+        }
+    box.expandBy(100.0);
+    const RoadShapeTest::PolygonPtr block =
+        RoadShapeTest::rectangle(box.getMinX(), box.getMinY(), box.getMaxX(), box.getMaxY());
+    CanalProbe probe;
+    probe.addArtificialLayerID(0);
+    probe.setTopology(topology.get());
+    probe.setBlockPolygon(block.get());
+    probe.setSrsTopoArcs(arcs);
+    probe.setLinkStrokeEpsilon(c.linkLength);
+    probe.setLinkStrokeDistanceEpsilon(c.gapRadius);
+    probe.setInterValDis(c.interValDis);
+    const bool processed = probe.process();
+    return outcomeDigest(*topology, probe, processed);
+}
+
+const CanalCase kCases[] = {
+    {12, 1, Naming::ByRoad, 0.0, 0.0, 150.0, "f69cc817ad780a9a"},
+    {12, 2, Naming::ByRoad, 0.0, 60.0, 150.0, "762e870a46587d35"},
+    {16, 3, Naming::ByRoad, 3.0, 8.0, 120.0, "47798177ae667d6e"},
+    {16, 4, Naming::RowsAmongRoads, 0.0, 0.0, 150.0, "d17c7fa637596aec"},
+    {16, 5, Naming::RowsAmongRoads, 0.0, 60.0, 120.0, "8b9d2668802d2cf3"},
+    {20, 6, Naming::RowsAmongRoads, 3.0, 12.0, 200.0, "b312f4580414a566"},
+    {20, 7, Naming::RowsAmongRoads, 60.0, 60.0, 100.0, "2649721c62b5927d"},
+    {20, 8, Naming::ByRoad, 0.0, 60.0, 200.0, "9a6be0f3f385ad04"},
+};
+
+TEST(CanalSelectAsBefore, JitteredGridsAsRecorded)
+{
+    for (const CanalCase& c : kCases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        EXPECT_EQ(runCase(c), c.digest);
+    }
+}
+
+} // namespace
+} // namespace CanalAsBeforeTest
+} // namespace RefineKernel
+} // namespace Vel
