@@ -102,7 +102,7 @@ std::string outcomeDigest(Algorithm::Topology& topology, CanalProbe& probe, bool
     return digest.text();
 }
 
-std::string runCase(const CanalCase& c)
+std::string runCase(const CanalCase& c, bool nodeIndexOneByOne = false)
 {
     const std::vector<Road> roads = streetRoads(c.side, c.seed);
     TestSupport::StreetMesh::TopologyPtr topology = streetTopology(roads);
@@ -125,6 +125,7 @@ std::string runCase(const CanalCase& c)
     probe.setLinkStrokeEpsilon(c.linkLength);
     probe.setLinkStrokeDistanceEpsilon(c.gapRadius);
     probe.setInterValDis(c.interValDis);
+    probe.setNodeIndexOneByOne(nodeIndexOneByOne);
     const bool processed = probe.process();
     return outcomeDigest(*topology, probe, processed);
 }
@@ -145,6 +146,21 @@ TEST(CanalSelectAsBefore, JitteredGridsAsRecorded)
     for (const CanalCase& c : kCases) {
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
         EXPECT_EQ(runCase(c), c.digest);
+        EXPECT_EQ(runCase(c, true), c.digest);
+    }
+}
+
+// The node index packed at once, and left empty without a gap search,
+// against the index filled one node at a time, on grids of many seeds.
+TEST(CanalSelectAsBefore, PackedNodeIndexAsOneByOne)
+{
+    const double radii[] = {0.0, 8.0, 30.0, 60.0};
+    for (unsigned seed = 100; seed < 124; ++seed) {
+        const double radius = radii[seed % 4];
+        const Naming naming = seed % 3 == 0 ? Naming::ByRoad : Naming::RowsAmongRoads;
+        const CanalCase c{10 + static_cast<int>(seed % 7), seed, naming, seed % 2 == 0 ? 0.0 : 3.0, radius, 150.0, ""};
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(runCase(c), runCase(c, true));
     }
 }
 

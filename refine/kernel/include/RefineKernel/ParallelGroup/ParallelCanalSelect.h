@@ -131,6 +131,11 @@ public:
     void setParallelHitRatio(double ratio) { m_parallelHitRatio = ratio; }
     void setParallelInterValDis(double distance) { m_parallelInterValDis = distance; }
     void setParallelRatio(double ratio) { m_parallelRatio = ratio; }
+    // True: the block's nodes enter the node index one at a time for every
+    // block, as the selection did before; by default the index is packed at
+    // once, and only when the gap search at stroke ends has a radius. The
+    // kept arcs are the same either way.
+    void setNodeIndexOneByOne(bool oneByOne) { m_nodeIndexOneByOne = oneByOne; }
 
     // Kept by the owned road-network processor. Of them only the two
     // stroke-linking lengths are read here: the stroke-linking epsilon is
@@ -185,6 +190,8 @@ protected:
     // start-end segments, the length cache and the stroke lengths. False
     // as process is for a block it cannot take.
     bool prepareStrokes();
+    // The node index of the gap search, over the block's nodes.
+    void fillNodeIndex(const NodeList& nodes);
 
     // ---- The stroke-end family over this block -------------------------------------
 
@@ -518,6 +525,7 @@ protected:
     double m_parallelHitRatio = 0.5;
     double m_parallelInterValDis = 100.0;
     double m_parallelRatio = 0.5;
+    bool m_nodeIndexOneByOne = false;
     StrokeIndexList m_firstGroup;
     StrokeIndexList m_secondGroup;
     StrokeIndexList m_thirdGroup;

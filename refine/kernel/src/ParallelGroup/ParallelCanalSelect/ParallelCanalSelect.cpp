@@ -160,10 +160,7 @@ bool ParallelCanalSelect::prepareStrokes()
         return false;
 
     const Algorithm::AlgorithmVectorT<TopoNode*> nodes = Algorithm::TopologyUtil::getNodesFromArcs(m_srsTopoArcs);
-    for (TopoNode* node : nodes) {
-        const double* corner = node->getPoint().getArray();
-        m_nodeRTree.insertRect(corner, corner, node);
-    }
+    fillNodeIndex(nodes);
     partitionArcsByLayerIDs(m_nameBoundaryLayerIDs, nodes, m_srsTopoArcs, m_blockArcs, m_boundaryArcs);
     if (m_blockArcs.empty())
         return false;
@@ -208,6 +205,32 @@ bool ParallelCanalSelect::prepareStrokes()
     for (const ArcList& stroke : m_strokes)
         m_strokeLengths.push_back(cacArcsLength(stroke));
     return true;
+}
+
+void ParallelCanalSelect::fillNodeIndex(const NodeList& nodes)
+{
+    if (m_nodeIndexOneByOne) {
+        for (TopoNode* node : nodes) {
+            const double* corner = node->getPoint().getArray();
+            m_nodeRTree.insertRect(corner, corner, node);
+        }
+        return;
+    }
+    // Only the gap search at stroke ends asks the index, and only whether
+    // some node near an end carries the road on: the order a packed tree
+    // hands its nodes out in changes no answer.
+    if (!(m_roadNetwork->getLinkStrokeDistanceEpsilon() > 0.0))
+        return;
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<TopoNode*> ids;
+    rects.reserve(nodes.size());
+    ids.reserve(nodes.size());
+    for (TopoNode* node : nodes) {
+        const Geometries::Point& p = node->getPoint();
+        rects.push_back(Algorithm::RTreeRect{{p.getX(), p.getY()}, {p.getX(), p.getY()}});
+        ids.push_back(node);
+    }
+    m_nodeRTree.bulkLoad(rects, ids);
 }
 
 bool ParallelCanalSelect::process()
