@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -25,22 +26,35 @@ void partitionArcsByLayerIDs(const std::set<int>& layerIds, const Algorithm::Alg
                              const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs, ParallelArcSet& others,
                              ParallelArcSet& inLayers)
 {
-    // Only asked whether it holds a spoke: a hash set serves.
-    std::unordered_set<const Algorithm::TopoArc*> given;
+    // Only asked whether it holds a spoke: a sorted list of addresses
+    // serves, made and freed at once where a hash set took a node an arc.
+    std::vector<const Algorithm::TopoArc*> given;
+    given.reserve(arcs.size());
     for (const Algorithm::TopoArc* arc : arcs)
         if (arc != nullptr)
-            given.insert(arc);
+            given.push_back(arc);
+    std::sort(given.begin(), given.end(), std::less<const Algorithm::TopoArc*>());
+    // Each set's spokes as met, then by serial with the first met of a
+    // serial kept, as the set keeps them inserted one by one: filled in
+    // that order, a set grows at its end instead of at places all over a
+    // large tree.
+    std::vector<Algorithm::TopoArc*> met[2];
     for (const Algorithm::TopoNode* node : nodes) {
         if (node == nullptr)
             continue;
-        for (Algorithm::TopoArc* spoke : node->getArcSpokes()) {
-            if (spoke == nullptr || given.count(spoke) == 0)
-                continue;
-            if (layerIds.count(spoke->getLayerID()) == 0)
-                others.insert(spoke);
-            else
-                inLayers.insert(spoke);
-        }
+        for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+            if (spoke != nullptr && std::binary_search(given.begin(), given.end(), spoke,
+                                                       std::less<const Algorithm::TopoArc*>()))
+                met[layerIds.count(spoke->getLayerID()) == 0 ? 0 : 1].push_back(spoke);
+    }
+    ParallelArcSet* sets[2] = {&others, &inLayers};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<Algorithm::TopoArc*>& arcsMet = met[k];
+        std::stable_sort(arcsMet.begin(), arcsMet.end(), [](const Algorithm::TopoArc* a, const Algorithm::TopoArc* b) {
+            return a->getSerial() < b->getSerial();
+        });
+        for (Algorithm::TopoArc* arc : arcsMet)
+            sets[k]->emplace_hint(sets[k]->end(), arc);
     }
 }
 

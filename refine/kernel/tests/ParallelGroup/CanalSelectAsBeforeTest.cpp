@@ -6,6 +6,7 @@
 // row going on beyond, one below it only the nodes round the end.
 
 #include <RefineKernel/ParallelGroup/ParallelCanalSelect.h>
+#include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 
 #include "../RoadShape/StreetMeshGrid.h"
 #include "../TopologyEdit/TopologyDigest.h"
@@ -14,12 +15,15 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,50 @@ TEST(CanalSelectAsBefore, PackedNodeIndexAsOneByOne)
         const CanalCase c{10 + static_cast<int>(seed % 7), seed, naming, seed % 2 == 0 ? 0.0 : 3.0, radius, 150.0, ""};
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_EQ(runCase(c), runCase(c, true));
+    }
+}
+
+// The block's arcs sorted by layer as the sets took them spoke by spoke:
+// given arcs of which only some end at the nodes, null entries, and sets
+// that hold arcs already.
+TEST(CanalSelectAsBefore, LayerPartitionAsSpokeBySpoke)
+{
+    for (unsigned seed = 200; seed < 208; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<Road> roads = streetRoads(10, seed);
+        TestSupport::StreetMesh::TopologyPtr topology = streetTopology(roads);
+        ParallelCanalSelect::ArcList given;
+        ParallelCanalSelect::ArcList reaching;
+        ParallelArcSet others;
+        ParallelArcSet inLayers;
+        for (TopoArc* arc : topology->getTopoArcs()) {
+            if (arc == nullptr)
+                continue;
+            const std::uint64_t k = arc->getSerial() * 2654435761u + seed;
+            arc->setLayerID(static_cast<int>(k % 3));
+            if (k % 5 != 0)
+                given.push_back(arc);
+            if (k % 5 == 1)
+                given.push_back(nullptr);
+            if (k % 7 < 4)
+                reaching.push_back(arc);
+            if (k % 11 == 0)
+                (k % 2 == 0 ? others : inLayers).insert(arc);
+        }
+        const ParallelCanalSelect::NodeList nodes = Algorithm::TopologyUtil::getNodesFromArcs(reaching);
+        const std::set<int> layers = {1};
+        ParallelArcSet expectedOthers = others;
+        ParallelArcSet expectedInLayers = inLayers;
+        const std::set<const TopoArc*> givenSet(given.begin(), given.end());
+        for (const Algorithm::TopoNode* node : nodes)
+            for (TopoArc* spoke : node->getArcSpokes())
+                if (spoke != nullptr && givenSet.count(spoke) != 0)
+                    (layers.count(spoke->getLayerID()) == 0 ? expectedOthers : expectedInLayers).insert(spoke);
+        partitionArcsByLayerIDs(layers, nodes, given, others, inLayers);
+        EXPECT_TRUE(std::equal(others.begin(), others.end(), expectedOthers.begin(), expectedOthers.end()));
+        EXPECT_TRUE(std::equal(inLayers.begin(), inLayers.end(), expectedInLayers.begin(), expectedInLayers.end()));
+        EXPECT_FALSE(others.empty());
+        EXPECT_FALSE(inLayers.empty());
     }
 }
 
