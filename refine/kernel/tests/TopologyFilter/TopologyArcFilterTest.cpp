@@ -632,9 +632,35 @@ TEST(TopologyArcFilter, EntityOrderIsTheKeyTextOrder)
     std::uniform_int_distribution<int> anyId(-2000, 2000);
     std::uniform_int_distribution<int> anyLayer(-30, 30);
     std::vector<std::pair<int, int>> drawn;
-    for (int i = 0; i < 400; ++i)
-        drawn.emplace_back(anyId(draws), anyLayer(draws));
-    for (const std::vector<std::pair<int, int>>* keys : {&fixed, &drawn}) {
+    for (int i = 0; i < 400; ++i) {
+        const int id = anyId(draws);
+        const int layer = anyLayer(draws);
+        drawn.emplace_back(id, layer);
+    }
+    // Values of every length, from one digit to ten, of either sign, and
+    // the prefixes of some of them.
+    std::uniform_int_distribution<int> anyLength(0, 9);
+    std::uniform_int_distribution<long long> anyFraction(0, 2147483647);
+    auto wide = [&]() {
+        const int length = anyLength(draws);
+        long long bound = 1;
+        for (int k = 0; k < length; ++k)
+            bound *= 10;
+        const long long value = anyFraction(draws) % std::min<long long>(bound * 10, 2147483648ll);
+        const bool negative = anyLength(draws) < 3;
+        return static_cast<int>(negative ? -value : value);
+    };
+    std::vector<std::pair<int, int>> wideDrawn;
+    for (int i = 0; i < 600; ++i) {
+        const int id = wide();
+        const int layer = wide();
+        wideDrawn.emplace_back(id, layer);
+        if (i % 4 == 0)
+            wideDrawn.emplace_back(id / 10, layer);
+        if (i % 4 == 1)
+            wideDrawn.emplace_back(id, layer / 100);
+    }
+    for (const std::vector<std::pair<int, int>>* keys : {&fixed, &drawn, &wideDrawn}) {
         ArcStore store;
         Arcs arcs;
         for (const std::pair<int, int>& key : *keys)
