@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <tuple>
 #include <unordered_set>
 
@@ -401,22 +401,40 @@ void TopologyArcFilter::noteEntitySlot(TopoArc* arc, EntityArcMap::iterator enti
 
 namespace {
 
-// The decimal text of the value, as std::to_string gives it.
-struct ArcFilterDecimal {
-    explicit ArcFilterDecimal(int value)
-    {
-        length = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+// The order of the decimal texts of two different values, as
+// std::to_string writes them, worked out without writing them: a sign
+// sorts before every digit, and of two magnitudes of different lengths the
+// longer's leading digits are compared with the shorter, which goes first
+// when it is their prefix. A large filter's entity map compares keys
+// millions of times.
+int decimalTextOrder(int a, int b)
+{
+    const bool negativeA = a < 0;
+    const bool negativeB = b < 0;
+    if (negativeA != negativeB)
+        return negativeA ? -1 : 1;
+    // Magnitudes as unsigned, the most negative int's too.
+    const std::uint32_t ua = negativeA ? 0u - static_cast<std::uint32_t>(a) : static_cast<std::uint32_t>(a);
+    const std::uint32_t ub = negativeB ? 0u - static_cast<std::uint32_t>(b) : static_cast<std::uint32_t>(b);
+    static const std::uint32_t kPowers[10] = {1u,      10u,      100u,      1000u,      10000u,
+                                             100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+    auto digits = [](std::uint32_t v) {
+        int n = 1;
+        while (n < 10 && v >= kPowers[n])
+            ++n;
+        return n;
+    };
+    const int da = digits(ua);
+    const int db = digits(ub);
+    if (da == db)
+        return ua < ub ? -1 : (ub < ua ? 1 : 0);
+    if (da > db) {
+        const std::uint32_t lead = ua / kPowers[da - db];
+        return lead < ub ? -1 : 1;
     }
-    int compare(const ArcFilterDecimal& other) const
-    {
-        const int common = std::memcmp(text, other.text, std::min(length, other.length));
-        if (common != 0)
-            return common;
-        return length < other.length ? -1 : (other.length < length ? 1 : 0);
-    }
-    char text[16];
-    std::size_t length;
-};
+    const std::uint32_t lead = ub / kPowers[db - da];
+    return ua < lead ? -1 : (lead < ua ? 1 : -1);
+}
 
 } // namespace
 
@@ -425,14 +443,11 @@ struct ArcFilterDecimal {
 // c goes on with, as the shorter text sorts first.
 bool TopologyArcFilter::EntityKeyTextLess::operator()(const EntityKey& a, const EntityKey& b) const
 {
-    if (a.id != b.id) {
-        const int ids = ArcFilterDecimal(a.id).compare(ArcFilterDecimal(b.id));
-        if (ids != 0)
-            return ids < 0;
-    }
+    if (a.id != b.id)
+        return decimalTextOrder(a.id, b.id) < 0;
     if (a.layerId == b.layerId)
         return false;
-    return ArcFilterDecimal(a.layerId).compare(ArcFilterDecimal(b.layerId)) < 0;
+    return decimalTextOrder(a.layerId, b.layerId) < 0;
 }
 
 std::string TopologyArcFilter::getArcIdentityInfo(int id, int layerId)
