@@ -47,6 +47,9 @@ enum class Naming {
     // Each row one line, on the artificial layer; each column road a line
     // of its own on layer 1, which the selection keeps beside the canals.
     RowsAmongRoads,
+    // Each row and each column one line, on the artificial layer: the
+    // pieces of a line between left-out blocks are strokes of one name.
+    WholeLines,
 };
 
 void nameArcs(Algorithm::Topology& topology, const std::vector<Road>& roads, Naming naming)
@@ -57,6 +60,8 @@ void nameArcs(Algorithm::Topology& topology, const std::vector<Road>& roads, Nam
         const Road& road = roads[static_cast<std::size_t>(arc->getID())];
         if (naming == Naming::ByRoad) {
             arc->setNameID(arc->getID());
+        } else if (naming == Naming::WholeLines) {
+            arc->setNameID(road.alongRow ? road.index : 1000 + road.index);
         } else if (road.alongRow) {
             arc->setNameID(road.index);
         } else {
@@ -143,6 +148,9 @@ const CanalCase kCases[] = {
     {20, 6, Naming::RowsAmongRoads, 3.0, 12.0, 200.0, "b312f4580414a566"},
     {20, 7, Naming::RowsAmongRoads, 60.0, 60.0, 100.0, "2649721c62b5927d"},
     {20, 8, Naming::ByRoad, 0.0, 60.0, 200.0, "9a6be0f3f385ad04"},
+    {16, 9, Naming::WholeLines, 0.0, 0.0, 150.0, "31f71f6b4ab2dd51"},
+    {20, 10, Naming::WholeLines, 0.0, 0.0, 100.0, "c425da32a47b4a8a"},
+    {20, 11, Naming::WholeLines, 3.0, 60.0, 120.0, "62adec1e8f5461d7"},
 };
 
 TEST(CanalSelectAsBefore, JitteredGridsAsRecorded)
