@@ -23,9 +23,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_CANAL_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_CANAL_AS_BEFORE_SANITIZED 1
+#endif
+#endif
 
 namespace Vel {
 namespace RefineKernel {
@@ -111,7 +120,7 @@ std::string outcomeDigest(Algorithm::Topology& topology, CanalProbe& probe, bool
     return digest.text();
 }
 
-std::string runCase(const CanalCase& c, bool nodeIndexOneByOne = false)
+std::string runCase(const CanalCase& c, bool asBefore = false)
 {
     const std::vector<Road> roads = streetRoads(c.side, c.seed);
     TestSupport::StreetMesh::TopologyPtr topology = streetTopology(roads);
@@ -134,7 +143,8 @@ std::string runCase(const CanalCase& c, bool nodeIndexOneByOne = false)
     probe.setLinkStrokeEpsilon(c.linkLength);
     probe.setLinkStrokeDistanceEpsilon(c.gapRadius);
     probe.setInterValDis(c.interValDis);
-    probe.setNodeIndexOneByOne(nodeIndexOneByOne);
+    probe.setNodeIndexOneByOne(asBefore);
+    probe.setNameIndexUpFront(asBefore);
     const bool processed = probe.process();
     return outcomeDigest(*topology, probe, processed);
 }
@@ -162,17 +172,64 @@ TEST(CanalSelectAsBefore, JitteredGridsAsRecorded)
     }
 }
 
-// The node index packed at once, and left empty without a gap search,
-// against the index filled one node at a time, on grids of many seeds.
-TEST(CanalSelectAsBefore, PackedNodeIndexAsOneByOne)
+// The node index packed at once, and left empty without a gap search, and
+// the index of named lines filled at the first length asked for, against
+// the node index filled one node at a time and the named lines as the
+// strokes are made, on grids of many seeds.
+TEST(CanalSelectAsBefore, IndexesOnDemandAsUpFront)
 {
     const double radii[] = {0.0, 8.0, 30.0, 60.0};
-    for (unsigned seed = 100; seed < 124; ++seed) {
+#if defined(VEL_CANAL_AS_BEFORE_SANITIZED)
+    // Every radius with every naming once under the sanitizers.
+    const unsigned seeds = 12;
+#else
+    const unsigned seeds = 24;
+#endif
+    for (unsigned seed = 100; seed < 100 + seeds; ++seed) {
         const double radius = radii[seed % 4];
-        const Naming naming = seed % 3 == 0 ? Naming::ByRoad : Naming::RowsAmongRoads;
+        const Naming namings[] = {Naming::ByRoad, Naming::RowsAmongRoads, Naming::WholeLines};
+        const Naming naming = namings[seed % 3];
         const CanalCase c{10 + static_cast<int>(seed % 7), seed, naming, seed % 2 == 0 ? 0.0 : 3.0, radius, 150.0, ""};
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_EQ(runCase(c), runCase(c, true));
+    }
+}
+
+// The lengths of named lines measured over the whole topology, for a block
+// that holds only parts of its lines: the index filled when first asked,
+// after the block ran, gives each name the length the index filled up
+// front gives, and the length of the name's arcs in the topology.
+TEST(CanalSelectAsBefore, NameLengthsOnDemandAsUpFront)
+{
+    for (unsigned seed = 300; seed < 304; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<Road> roads = streetRoads(14, seed);
+        TestSupport::StreetMesh::TopologyPtr topology = streetTopology(roads);
+        nameArcs(*topology, roads, Naming::WholeLines);
+        const RoadShapeTest::PolygonPtr block = RoadShapeTest::rectangle(120, 120, 420, 470);
+        ParallelCanalSelect::ArcList sources;
+        std::map<int, double> wholeLengths;
+        for (TopoArc* arc : topology->getTopoArcs()) {
+            if (arc == nullptr)
+                continue;
+            wholeLengths[arc->getNameID()] += arc->getLineString()->getLength();
+            if (arc->getLineString()->getEnvelope().intersect(block->getEnvelope()))
+                sources.push_back(arc);
+        }
+        CanalProbe onDemand;
+        CanalProbe upFront;
+        upFront.setNameIndexUpFront(true);
+        for (CanalProbe* probe : {&onDemand, &upFront}) {
+            probe->addArtificialLayerID(0);
+            probe->setTopology(topology.get());
+            probe->setBlockPolygon(block.get());
+            probe->setSrsTopoArcs(sources);
+            probe->process();
+        }
+        for (const auto& name : wholeLengths) {
+            EXPECT_EQ(onDemand.cacNameIDLength(name.first), upFront.cacNameIDLength(name.first)) << name.first;
+            EXPECT_NEAR(onDemand.cacNameIDLength(name.first), name.second, 1e-6) << name.first;
+        }
     }
 }
 

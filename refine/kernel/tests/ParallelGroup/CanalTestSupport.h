@@ -39,6 +39,7 @@ struct CanalProbe : ParallelCanalSelect {
     using ParallelCanalSelect::cacMaxStroke;
     using ParallelCanalSelect::cacMaxStrokeArcs;
     using ParallelCanalSelect::cacMaxStrokeRefBend;
+    using ParallelCanalSelect::cacNameIDLength;
     using ParallelCanalSelect::cacNodeRelateNode;
     using ParallelCanalSelect::cacOverlapRatio;
     using ParallelCanalSelect::cacPossibleLinkStroke;

@@ -136,6 +136,11 @@ public:
     // once, and only when the gap search at stroke ends has a radius. The
     // kept arcs are the same either way.
     void setNodeIndexOneByOne(bool oneByOne) { m_nodeIndexOneByOne = oneByOne; }
+    // True: the index of the topology's named lines is filled as the
+    // strokes are made, as the selection did before; by default at the
+    // first length of a name the block asks for, which many blocks never
+    // do. The kept arcs are the same either way.
+    void setNameIndexUpFront(bool upFront) { m_nameIndexUpFront = upFront; }
 
     // Kept by the owned road-network processor. Of them only the two
     // stroke-linking lengths are read here: the stroke-linking epsilon is
@@ -192,6 +197,10 @@ protected:
     bool prepareStrokes();
     // The node index of the gap search, over the block's nodes.
     void fillNodeIndex(const NodeList& nodes);
+    // Fills the arc index with every arc of the topology (the source arcs
+    // without one) by name, once for a block whose strokes are taken;
+    // nothing otherwise.
+    void readyNameIndex() const;
 
     // ---- The stroke-end family over this block -------------------------------------
 
@@ -526,6 +535,10 @@ protected:
     double m_parallelInterValDis = 100.0;
     double m_parallelRatio = 0.5;
     bool m_nodeIndexOneByOne = false;
+    bool m_nameIndexUpFront = false;
+    // Set once a block's strokes are taken, until the index of named lines
+    // is filled.
+    mutable bool m_nameIndexPending = false;
     StrokeIndexList m_firstGroup;
     StrokeIndexList m_secondGroup;
     StrokeIndexList m_thirdGroup;

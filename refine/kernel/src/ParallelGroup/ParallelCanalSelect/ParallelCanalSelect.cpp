@@ -140,6 +140,7 @@ void ParallelCanalSelect::clearWorkingData()
     m_dirGroup->reset();
     m_roadNetwork->reset();
     m_arcFilter->reset();
+    m_nameIndexPending = false;
     if (m_polygonSetOperator)
         m_polygonSetOperator->clear();
     if (m_criticWeight)
@@ -181,13 +182,12 @@ bool ParallelCanalSelect::prepareStrokes()
         m_strokes.push_back(stroke);
     }
 
-    // From here on the index measures whole named lines of the topology.
+    // From here on the index measures whole named lines of the topology,
+    // refilled at the first length of a name asked for.
+    m_nameIndexPending = true;
+    if (m_nameIndexUpFront)
+        readyNameIndex();
     const ArcList& allArcs = m_topology != nullptr ? m_topology->getTopoArcs() : m_srsTopoArcs;
-    m_arcFilter->reset();
-    m_arcFilter->addTopoArc(allArcs);
-    m_arcFilter->setIdentityWithNameID(true);
-    m_arcFilter->setIdentityWithNameIDRefLayerID(true);
-    m_arcFilter->buildEntityArcInfo();
 
     for (const ArcList& stroke : m_strokes) {
         Geometries::LineSegment segment;
@@ -205,6 +205,21 @@ bool ParallelCanalSelect::prepareStrokes()
     for (const ArcList& stroke : m_strokes)
         m_strokeLengths.push_back(cacArcsLength(stroke));
     return true;
+}
+
+void ParallelCanalSelect::readyNameIndex() const
+{
+    if (!m_nameIndexPending)
+        return;
+    m_nameIndexPending = false;
+    // The topology is only read while a block runs: its arcs now are those
+    // the strokes were taken among.
+    const ArcList& allArcs = m_topology != nullptr ? m_topology->getTopoArcs() : m_srsTopoArcs;
+    m_arcFilter->reset();
+    m_arcFilter->addTopoArc(allArcs);
+    m_arcFilter->setIdentityWithNameID(true);
+    m_arcFilter->setIdentityWithNameIDRefLayerID(true);
+    m_arcFilter->buildEntityArcInfo();
 }
 
 void ParallelCanalSelect::fillNodeIndex(const NodeList& nodes)
@@ -361,6 +376,7 @@ double ParallelCanalSelect::cacArcsLength(const StrokeIndexList& strokeIndices) 
 
 double ParallelCanalSelect::cacNameIDLength(int nameId) const
 {
+    readyNameIndex();
     return strokeEndFamily().cacNameIDLength(nameId);
 }
 
