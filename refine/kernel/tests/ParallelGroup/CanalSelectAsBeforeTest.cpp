@@ -168,7 +168,10 @@ TEST(CanalSelectAsBefore, JitteredGridsAsRecorded)
     for (const CanalCase& c : kCases) {
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
         EXPECT_EQ(runCase(c), c.digest);
+#if !defined(VEL_CANAL_AS_BEFORE_SANITIZED)
+        // Under the sanitizers the comparison on random grids below serves.
         EXPECT_EQ(runCase(c, true), c.digest);
+#endif
     }
 }
 
