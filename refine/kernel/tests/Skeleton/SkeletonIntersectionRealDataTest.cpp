@@ -207,15 +207,16 @@ std::string junctionDigest(const Geometries::Geometry* polygon, double smallCros
     return SkeletonTest::flagsAndArcsDigest(nullptr, &topology) + "/" + std::to_string(topology.getTopoNodesSize());
 }
 
-// A street grid of 6 x 6 blocks 40 m wide, its crossings jittered by up to
-// 3 m, one street in four left out, buffered by 6 m: junctions close
-// enough that the cross arcs between them are short and some tiny.
-SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263)
+// A street grid of 6 x 6 blocks 40 m wide (or `blocks` a side), its
+// crossings jittered by up to 3 m, one street in four left out, buffered by
+// 6 m: junctions close enough that the cross arcs between them are short
+// and some tiny.
+SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263, int blocks = 6)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(-3.0, 3.0);
     std::uniform_int_distribution<int> quarter(0, 3);
-    const int n = 7;
+    const int n = blocks + 1;
     std::vector<Point> crossings;
     // One draw per statement: the order in which a call's arguments are
     // evaluated differs between compilers (g++ takes the last first), and
@@ -327,6 +328,38 @@ TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
             EXPECT_EQ(junctionDigest(data.polygons[i].get(), small, false),
                       junctionDigest(data.polygons[i].get(), small, true))
                 << "window " << i << " at " << small;
+    }
+}
+
+// Larger grids keep many candidates in the work list for thousands of
+// collapses, each waking the spokes round the junction it made: the
+// topology on grids of 12 and 20 blocks a side at several tiny-arc
+// lengths, recorded from the pass while every woken candidate was taken
+// out of the list and put back under its length measured again.
+struct JunctionRecordedLargeGrid {
+    unsigned seed;
+    int blocks;
+    double smallCrossLength;
+    const char* digest;
+};
+const JunctionRecordedLargeGrid kJunctionLargeGrids[] = {
+    {263u, 12, 0.1, "74936068ab3e6f47/799"}, {263u, 12, 0.8, "9a7590d789929afb/288"},
+    {263u, 12, 3.0, "c75553364decf9ba/236"}, {31u, 20, 0.1, "1440e4b4d3d16fcf/2184"},
+    {31u, 20, 0.8, "07adbe5b1bf88d5b/853"},  {31u, 20, 3.0, "5b2af1b504633922/815"},
+};
+
+TEST(SkeletonIntersectionRealData, LargerGridsGiveTheRecordedTopology)
+{
+    for (const JunctionRecordedLargeGrid& row : kJunctionLargeGrids) {
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+        // Seconds a run under the sanitizers: the smaller grid at one length.
+        if (row.blocks != 12 || row.smallCrossLength != 0.8)
+            continue;
+#endif
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(row.seed, row.blocks);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(junctionDigest(grid.get(), row.smallCrossLength), row.digest)
+            << "grid " << row.seed << " of " << row.blocks << " at " << row.smallCrossLength;
     }
 }
 
