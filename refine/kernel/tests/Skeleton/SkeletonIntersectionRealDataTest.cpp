@@ -188,7 +188,8 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
 // The junction pass's topology (arcs in list order with their vertices,
 // and the node count) on the polygon's skeleton.
 std::string junctionDigest(const Geometries::Geometry* polygon, double smallCrossLength = 0.1,
-                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false)
+                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false,
+                           bool rekeysEveryWoken = false)
 {
     auto generate = SkeletonTest::triangulate(polygon);
     SkeletonLinesOptimize optimize;
@@ -196,6 +197,7 @@ std::string junctionDigest(const Geometries::Geometry* polygon, double smallCros
     optimize.setSmallCrossLength(smallCrossLength);
     optimize.setIntersectionRebuildsAfterRefit(rebuildsAfterRefit);
     optimize.setIntersectionNearNodesFullWalk(nearNodesFullWalk);
+    optimize.setIntersectionRekeysEveryWoken(rekeysEveryWoken);
     optimize.setCrossLength(kJunctionCrossLength);
     optimize.setTShapeLength(kJunctionCrossLength);
     optimize.setTriangleGenerate(generate.get());
@@ -360,6 +362,58 @@ TEST(SkeletonIntersectionRealData, LargerGridsGiveTheRecordedTopology)
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(junctionDigest(grid.get(), row.smallCrossLength), row.digest)
             << "grid " << row.seed << " of " << row.blocks << " at " << row.smallCrossLength;
+    }
+}
+
+// A woken candidate left in the work list where its length is unchanged,
+// and each arc and node woken once for all the wakes of one edit, against
+// every woken candidate taken out and put back each time it is woken: the
+// same topology on random grids of several sizes, with tiny arcs up to
+// several lengths and with the work list rebuilt after merging fittings,
+// and on the road windows.
+TEST(SkeletonIntersectionRealData, WakingOnlyWhatChangedIsRekeyingEveryWoken)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    // A second a run under the sanitizers: two small grids and every
+    // sixteenth of their windows there.
+    const unsigned grids = 2;
+    const std::vector<int> sizes = {6};
+    const std::vector<double> smallLengths = {0.8};
+    const std::size_t windowEvery = 16;
+#else
+    const unsigned grids = 8;
+    const std::vector<int> sizes = {4, 6, 9};
+    const std::vector<double> smallLengths = {0.1, 0.8, 3.0};
+    const std::size_t windowEvery = 1;
+#endif
+    std::mt19937 random(6151);
+    std::uniform_int_distribution<unsigned> seeds(1u, 1000000u);
+    std::set<std::string> seen;
+    for (unsigned g = 0; g < grids; ++g) {
+        const unsigned seed = seeds(random);
+        const int blocks = sizes[g % sizes.size()];
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(seed, blocks);
+        ASSERT_NE(grid, nullptr);
+        for (double small : smallLengths)
+            for (bool rebuilds : {false, true}) {
+                const std::string woken = junctionDigest(grid.get(), small, rebuilds);
+                EXPECT_EQ(woken, junctionDigest(grid.get(), small, rebuilds, false, true))
+                    << "grid " << seed << " of " << blocks << " at " << small << (rebuilds ? ", rebuilt" : "");
+                seen.insert(woken);
+            }
+    }
+    EXPECT_GT(seen.size(), grids) << "the tiny arcs' lengths change what the pass gives";
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
+            continue;
+        for (double small : {0.8, 3.0})
+            EXPECT_EQ(junctionDigest(data.polygons[i].get(), small),
+                      junctionDigest(data.polygons[i].get(), small, false, false, true))
+                << "window " << i << " at " << small;
     }
 }
 
