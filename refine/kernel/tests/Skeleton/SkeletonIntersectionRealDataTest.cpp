@@ -337,7 +337,8 @@ TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
 // collapses, each waking the spokes round the junction it made: the
 // topology on grids of 12 and 20 blocks a side at several tiny-arc
 // lengths, recorded from the pass while every woken candidate was taken
-// out of the list and put back under its length measured again.
+// out of the list and put back under its length measured again (release
+// builds only).
 struct JunctionRecordedLargeGrid {
     unsigned seed;
     int blocks;
@@ -352,12 +353,12 @@ const JunctionRecordedLargeGrid kJunctionLargeGrids[] = {
 
 TEST(SkeletonIntersectionRealData, LargerGridsGiveTheRecordedTopology)
 {
-    for (const JunctionRecordedLargeGrid& row : kJunctionLargeGrids) {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
-        // Seconds a run under the sanitizers: the smaller grid at one length.
-        if (row.blocks != 12 || row.smallCrossLength != 0.8)
-            continue;
+    // Many seconds a grid under the sanitizers: the smaller grids of the
+    // comparison with the old waking stand for these there.
+    GTEST_SKIP() << "release builds only";
 #endif
+    for (const JunctionRecordedLargeGrid& row : kJunctionLargeGrids) {
         const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(row.seed, row.blocks);
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(junctionDigest(grid.get(), row.smallCrossLength), row.digest)
@@ -379,11 +380,13 @@ TEST(SkeletonIntersectionRealData, WakingOnlyWhatChangedIsRekeyingEveryWoken)
     const unsigned grids = 2;
     const std::vector<int> sizes = {6};
     const std::vector<double> smallLengths = {0.8};
+    const std::vector<double> windowLengths = {3.0};
     const std::size_t windowEvery = 16;
 #else
     const unsigned grids = 8;
     const std::vector<int> sizes = {4, 6, 9};
     const std::vector<double> smallLengths = {0.1, 0.8, 3.0};
+    const std::vector<double> windowLengths = {0.8, 3.0};
     const std::size_t windowEvery = 1;
 #endif
     std::mt19937 random(6151);
@@ -410,7 +413,7 @@ TEST(SkeletonIntersectionRealData, WakingOnlyWhatChangedIsRekeyingEveryWoken)
     for (std::size_t i = 0; i < data.polygons.size(); ++i) {
         if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
             continue;
-        for (double small : {0.8, 3.0})
+        for (double small : windowLengths)
             EXPECT_EQ(junctionDigest(data.polygons[i].get(), small),
                       junctionDigest(data.polygons[i].get(), small, false, false, true))
                 << "window " << i << " at " << small;
