@@ -255,7 +255,9 @@ SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263, int blocks 
 // all windows where all are taken.
 const char* const kJunctionGridDigest = "34ec490c281ee2e7/298";
 const char* const kJunctionSanitizedRoadsDigest = "7cb5a27c2dc9474f";
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
 const char* const kJunctionRoadsDigest = "5b4069e7fc363329";
+#endif
 
 TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 {
@@ -439,7 +441,9 @@ const JunctionRecordedGrid kJunctionLongerTinyGrids[] = {
 // Every eighth window the sanitizer build takes, at 3 m (checked in every
 // build), and every window at 0.8 m and 3 m.
 const char* const kJunctionLongerTinySanitizedRoadsDigest = "85a5652343e1941d";
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
 const char* const kJunctionLongerTinyRoadsDigest = "4b50adb9f5d69b08";
+#endif
 
 TEST(SkeletonIntersectionRealData, LongerTinyArcsGiveTheRecordedTopology)
 {
