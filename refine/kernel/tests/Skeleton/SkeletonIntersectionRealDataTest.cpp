@@ -188,7 +188,8 @@ TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
 // The junction pass's topology (arcs in list order with their vertices,
 // and the node count) on the polygon's skeleton.
 std::string junctionDigest(const Geometries::Geometry* polygon, double smallCrossLength = 0.1,
-                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false)
+                           bool rebuildsAfterRefit = false, bool nearNodesFullWalk = false,
+                           bool rekeysEveryWoken = false)
 {
     auto generate = SkeletonTest::triangulate(polygon);
     SkeletonLinesOptimize optimize;
@@ -196,6 +197,7 @@ std::string junctionDigest(const Geometries::Geometry* polygon, double smallCros
     optimize.setSmallCrossLength(smallCrossLength);
     optimize.setIntersectionRebuildsAfterRefit(rebuildsAfterRefit);
     optimize.setIntersectionNearNodesFullWalk(nearNodesFullWalk);
+    optimize.setIntersectionRekeysEveryWoken(rekeysEveryWoken);
     optimize.setCrossLength(kJunctionCrossLength);
     optimize.setTShapeLength(kJunctionCrossLength);
     optimize.setTriangleGenerate(generate.get());
@@ -207,15 +209,16 @@ std::string junctionDigest(const Geometries::Geometry* polygon, double smallCros
     return SkeletonTest::flagsAndArcsDigest(nullptr, &topology) + "/" + std::to_string(topology.getTopoNodesSize());
 }
 
-// A street grid of 6 x 6 blocks 40 m wide, its crossings jittered by up to
-// 3 m, one street in four left out, buffered by 6 m: junctions close
-// enough that the cross arcs between them are short and some tiny.
-SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263)
+// A street grid of 6 x 6 blocks 40 m wide (or `blocks` a side), its
+// crossings jittered by up to 3 m, one street in four left out, buffered by
+// 6 m: junctions close enough that the cross arcs between them are short
+// and some tiny.
+SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263, int blocks = 6)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> jitter(-3.0, 3.0);
     std::uniform_int_distribution<int> quarter(0, 3);
-    const int n = 7;
+    const int n = blocks + 1;
     std::vector<Point> crossings;
     // One draw per statement: the order in which a call's arguments are
     // evaluated differs between compilers (g++ takes the last first), and
@@ -252,7 +255,9 @@ SkeletonTest::OwnedGeometry junctionGridPolygon(unsigned seed = 263)
 // all windows where all are taken.
 const char* const kJunctionGridDigest = "34ec490c281ee2e7/298";
 const char* const kJunctionSanitizedRoadsDigest = "7cb5a27c2dc9474f";
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
 const char* const kJunctionRoadsDigest = "5b4069e7fc363329";
+#endif
 
 TEST(SkeletonIntersectionRealData, JunctionPassGivesTheRecordedTopology)
 {
@@ -330,6 +335,95 @@ TEST(SkeletonIntersectionRealData, RekeyingAfterAMergingFittingIsTheRebuild)
     }
 }
 
+// Larger grids keep many candidates in the work list for thousands of
+// collapses, each waking the spokes round the junction it made: the
+// topology on grids of 12 and 20 blocks a side at several tiny-arc
+// lengths, recorded from the pass while every woken candidate was taken
+// out of the list and put back under its length measured again (release
+// builds only).
+struct JunctionRecordedLargeGrid {
+    unsigned seed;
+    int blocks;
+    double smallCrossLength;
+    const char* digest;
+};
+const JunctionRecordedLargeGrid kJunctionLargeGrids[] = {
+    {263u, 12, 0.1, "74936068ab3e6f47/799"}, {263u, 12, 0.8, "9a7590d789929afb/288"},
+    {263u, 12, 3.0, "c75553364decf9ba/236"}, {31u, 20, 0.1, "1440e4b4d3d16fcf/2184"},
+    {31u, 20, 0.8, "07adbe5b1bf88d5b/853"},  {31u, 20, 3.0, "5b2af1b504633922/815"},
+};
+
+TEST(SkeletonIntersectionRealData, LargerGridsGiveTheRecordedTopology)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    // Many seconds a grid under the sanitizers: the smaller grids of the
+    // comparison with the old waking stand for these there.
+    GTEST_SKIP() << "release builds only";
+#endif
+    for (const JunctionRecordedLargeGrid& row : kJunctionLargeGrids) {
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(row.seed, row.blocks);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(junctionDigest(grid.get(), row.smallCrossLength), row.digest)
+            << "grid " << row.seed << " of " << row.blocks << " at " << row.smallCrossLength;
+    }
+}
+
+// A woken candidate left in the work list where its length is unchanged,
+// and each arc and node woken once for all the wakes of one edit, against
+// every woken candidate taken out and put back each time it is woken: the
+// same topology on random grids of several sizes, with tiny arcs up to
+// several lengths and with the work list rebuilt after merging fittings,
+// and on the road windows.
+TEST(SkeletonIntersectionRealData, WakingOnlyWhatChangedIsRekeyingEveryWoken)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    // A second a run under the sanitizers: one small grid at one length and
+    // every sixteenth of their windows there.
+    const unsigned grids = 1;
+    const std::vector<int> sizes = {6};
+    const std::vector<double> smallLengths = {0.8};
+    const std::vector<double> windowLengths = {3.0};
+    const std::size_t windowEvery = 16;
+#else
+    const unsigned grids = 8;
+    const std::vector<int> sizes = {4, 6, 9};
+    const std::vector<double> smallLengths = {0.1, 0.8, 3.0};
+    const std::vector<double> windowLengths = {0.8, 3.0};
+    const std::size_t windowEvery = 1;
+#endif
+    std::mt19937 random(6151);
+    std::uniform_int_distribution<unsigned> seeds(1u, 1000000u);
+    std::set<std::string> seen;
+    for (unsigned g = 0; g < grids; ++g) {
+        const unsigned seed = seeds(random);
+        const int blocks = sizes[g % sizes.size()];
+        const SkeletonTest::OwnedGeometry grid = junctionGridPolygon(seed, blocks);
+        ASSERT_NE(grid, nullptr);
+        for (double small : smallLengths)
+            for (bool rebuilds : {false, true}) {
+                const std::string woken = junctionDigest(grid.get(), small, rebuilds);
+                EXPECT_EQ(woken, junctionDigest(grid.get(), small, rebuilds, false, true))
+                    << "grid " << seed << " of " << blocks << " at " << small << (rebuilds ? ", rebuilt" : "");
+                seen.insert(woken);
+            }
+    }
+    if (smallLengths.size() > 1) {
+        EXPECT_GT(seen.size(), grids) << "the tiny arcs' lengths change what the pass gives";
+    }
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i) {
+        if (!data.sanitizedRun[i] || taken++ % windowEvery != 0)
+            continue;
+        for (double small : windowLengths)
+            EXPECT_EQ(junctionDigest(data.polygons[i].get(), small),
+                      junctionDigest(data.polygons[i].get(), small, false, false, true))
+                << "window " << i << " at " << small;
+    }
+}
+
 // Longer tiny arcs make the pass fit nodes over the near nodes again and
 // again, most fittings merging some: the topology at several such lengths
 // on jittered grids and road windows, recorded from the pass while it still
@@ -347,7 +441,9 @@ const JunctionRecordedGrid kJunctionLongerTinyGrids[] = {
 // Every eighth window the sanitizer build takes, at 3 m (checked in every
 // build), and every window at 0.8 m and 3 m.
 const char* const kJunctionLongerTinySanitizedRoadsDigest = "85a5652343e1941d";
+#if !defined(VEL_SKELETON_DATA_SANITIZED)
 const char* const kJunctionLongerTinyRoadsDigest = "4b50adb9f5d69b08";
+#endif
 
 TEST(SkeletonIntersectionRealData, LongerTinyArcsGiveTheRecordedTopology)
 {

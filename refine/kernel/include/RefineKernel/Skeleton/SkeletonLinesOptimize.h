@@ -122,6 +122,10 @@ public:
     // whole node list and measures their spacing again over that list, as it
     // did before it kept them in the list's order itself.
     void setIntersectionNearNodesFullWalk(bool value) { m_intersectionNearNodesFullWalk = value; }
+    // Tests only: every candidate the junction pass wakes leaves its work
+    // list and comes back under its length measured again, as it did before
+    // a candidate still waiting there under that length was left in place.
+    void setIntersectionRekeysEveryWoken(bool value) { m_intersectionRekeysEveryWoken = value; }
     // Kept; no pass reads it.
     void setDoubleWaveAngleEpsilon(double value) { m_doubleWaveAngleEpsilon = value; }
     void setLShapeToIShapeScale(double value) { m_lShapeToIShapeScale = value; }
@@ -486,6 +490,7 @@ private:
     double m_smallCrossLength = 0.1;
     bool m_intersectionRebuildsAfterRefit = false;
     bool m_intersectionNearNodesFullWalk = false;
+    bool m_intersectionRekeysEveryWoken = false;
     double m_doubleWaveAngleEpsilon = 0.088;
     double m_lShapeToIShapeScale = 2.0;
     double m_lShapeToIShapeLength = 20.0;

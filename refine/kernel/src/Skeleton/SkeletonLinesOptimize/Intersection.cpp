@@ -71,7 +71,13 @@ public:
     typedef std::pair<double, std::uint64_t> Key;
     typedef std::set<Key>::const_iterator Position;
 
-    explicit IntersectionCandidates(Algorithm::Topology* topology) : m_topology(topology) { rebuild(); }
+    // `rekeysEveryWoken`: a woken candidate still in the order under its
+    // length leaves it and comes back all the same.
+    IntersectionCandidates(Algorithm::Topology* topology, bool rekeysEveryWoken)
+        : m_topology(topology), m_rekeysEveryWoken(rekeysEveryWoken)
+    {
+        rebuild();
+    }
 
     // Every arc of the topology again, none parked or spared.
     void rebuild()
@@ -172,22 +178,31 @@ public:
     // A new arc of the topology.
     void added(TopoArc* arc) { insert(arc); }
     // The arc's neighbourhood changed: measured again and back in the walk.
+    // Most candidates a collapse wakes were never walked since the last
+    // time and keep their length: taking such a key out of the order and
+    // putting it back leaves the order as it was, and on a large network
+    // those two searches of the order were most of the pass.
     void wake(const TopoArc* arc)
     {
         if (!arc)
             return;
+        if (m_inWakes && !m_wokenArcs.insert(arc->getSerial()).second)
+            return;
         auto found = m_live.find(arc->getSerial());
         if (found == m_live.end())
             return;
+        const double length = CrossNodeRoutines::cacArcTrimmedLength(found->second.arc);
+        if (!m_rekeysEveryWoken && found->second.state == kInOrder && length == found->second.length)
+            return;
         leave(found->second, arc->getSerial());
-        found->second.length = CrossNodeRoutines::cacArcTrimmedLength(found->second.arc);
+        found->second.length = length;
         found->second.state = kInOrder;
         m_order.insert(Key(found->second.length, arc->getSerial()));
     }
     // Wakes the spokes of the node and of the spokes' far nodes.
     void wakeAround(const TopoNode* node)
     {
-        if (!node)
+        if (!node || (m_inWakes && !m_wokenNodes.insert(node->getSerial()).second))
             return;
         for (const TopoArc* spoke : node->getArcSpokes()) {
             if (!spoke)
@@ -199,6 +214,19 @@ public:
                         wake(other);
         }
     }
+
+    // The wakes and additions asked from here to endWakes() see one state
+    // of the topology (no arc or node is edited or freed in between), so an
+    // arc is measured and a node's neighbourhood walked once there: every
+    // copy a collapse adds ends at the one merged node, which was walked
+    // round again for each of them, and each time its arcs measured again.
+    void beginWakes()
+    {
+        m_inWakes = !m_rekeysEveryWoken;
+        m_wokenArcs.clear();
+        m_wokenNodes.clear();
+    }
+    void endWakes() { m_inWakes = false; }
 
 private:
     enum State { kInOrder, kParked, kSpared };
@@ -231,16 +259,22 @@ private:
             wake(arc);
             return;
         }
+        if (m_inWakes)
+            m_wokenArcs.insert(arc->getSerial());
         const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
         m_live.emplace(arc->getSerial(), Entry{arc, length, kInOrder});
         m_order.insert(Key(length, arc->getSerial()));
     }
 
     Algorithm::Topology* m_topology;
+    bool m_rekeysEveryWoken;
     std::set<Key> m_order;
     std::set<Key> m_spared;
     std::set<Key>::const_iterator m_sparedCursor = m_spared.end();
     std::unordered_map<std::uint64_t, Entry> m_live;
+    bool m_inWakes = false;
+    std::unordered_set<std::uint64_t> m_wokenArcs;
+    std::unordered_set<std::uint64_t> m_wokenNodes;
 };
 
 // The serials of the node's spokes.
@@ -740,8 +774,10 @@ public:
         } else {
             for (std::uint64_t serial : m_pendingRemoved)
                 candidates.removed(serial);
+            candidates.beginWakes();
             for (const Mark& at : m_pendingMarks)
                 candidates.wakeAround(find(at));
+            candidates.endWakes();
         }
         m_whole = false;
         m_pendingRemoved.clear();
@@ -795,7 +831,7 @@ void SkeletonLinesOptimize::dealIntersection()
     if (m_crossLength > 0.0 || m_crossLongShoulderRatio > 0.0) {
         // One collapse at a time: no pass over the whole lists per update.
         Algorithm::Topology::ListEditScope edits(m_topology);
-        IntersectionCandidates candidates(m_topology);
+        IntersectionCandidates candidates(m_topology, m_intersectionRekeysEveryWoken);
         IntersectionFittingWatch watch(m_topology, m_smallCrossLength, m_intersectionNearNodesFullWalk);
         IntersectionRefitWatch refits(m_topology);
         std::size_t iteration = 1;
@@ -904,6 +940,7 @@ void SkeletonLinesOptimize::dealIntersection()
                     if (gone)
                         candidates.removed(gone->getSerial());
                 m_topology->updateArcPostProcess(info);
+                candidates.beginWakes();
                 for (const TopoArc* kept : *info.changedArcs) {
                     watch.touched(kept);
                     if (kept) {
@@ -917,6 +954,7 @@ void SkeletonLinesOptimize::dealIntersection()
                         candidates.wakeAround(other->getEndNode());
                     }
                 }
+                candidates.endWakes();
                 at = candidates.restart();
                 continue;
             }
@@ -949,6 +987,7 @@ void SkeletonLinesOptimize::dealIntersection()
             if (done) {
                 for (std::uint64_t serial : replaced)
                     candidates.removed(serial);
+                candidates.beginWakes();
                 for (TopoArc* copy : added)
                     candidates.added(copy);
                 for (TopoArc* copy : added) {
@@ -962,6 +1001,7 @@ void SkeletonLinesOptimize::dealIntersection()
                             fittedApart = -1.0;
                     }
                 }
+                candidates.endWakes();
             }
             // A tiny arc is followed by node fitting in every iteration from
             // the second on, so it is never parked (only spared once its
