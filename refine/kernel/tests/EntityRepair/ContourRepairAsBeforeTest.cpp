@@ -206,6 +206,44 @@ TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_CONTOUR_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_CONTOUR_AS_BEFORE_SANITIZED 1
+#endif
+#endif
+
+// Grids large enough that the links put back where no face is left walk
+// round outlines of thousands of arcs, past parts hanging off one node and
+// back: their rings are traced with stacks of hundreds of nodes. The
+// sanitizer builds take the first case only.
+TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {44, 61u, false, "2558 96bb38aad16e9d00"},
+        {64, 62u, true, "1683 5eb15ff59ce52271"},
+        {72, 63u, false, "6776 3081809b1ab6d248"},
+    };
+#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
+    const std::size_t count = 1;
+#else
+    const std::size_t count = sizeof(cases) / sizeof(cases[0]);
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        EXPECT_EQ(contourAsBeforeRun(lines, c.banded, false), c.digest);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
