@@ -8,6 +8,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
@@ -874,21 +875,23 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     if (m_walkOpener != nullptr)
         m_walkOpener->open(node);
     // The nodes of the stack: looked for in the stack itself while it is
-    // short (most faces), through a set kept beside it once it grows long.
-    std::unordered_set<const TopoNode*> onStack;
+    // short (most faces), through a table of their places in it once it
+    // grows long. A node popped keeps its entry: the place it names no
+    // longer holds it (or lies past the top), so nothing is erased and the
+    // table asks the heap only as it doubles, not once per node pushed.
+    std::unique_ptr<TopologyPointerMap<TopoNode> > stackPlaces;
     bool indexed = false;
     auto isOnStack = [&](const TopoNode* n) {
-        return indexed ? onStack.count(n) != 0 : std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+        if (!indexed)
+            return std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+        const std::size_t* place = stackPlaces->find(n);
+        return place != nullptr && *place < nodeStack.size() && nodeStack[*place] == n;
     };
     auto openNode = [this](TopoNode* n) {
         if (m_walkOpener != nullptr)
             m_walkOpener->open(n);
     };
-    auto popNode = [&]() {
-        if (indexed)
-            onStack.erase(nodeStack.back());
-        nodeStack.pop_back();
-    };
+    auto popNode = [&]() { nodeStack.pop_back(); };
     TopoArc* candidate = TopologyUtil::getNextSearchArc(node, arc);
 
     // A walk takes each turn at most a few times; the cap only guards
@@ -957,9 +960,12 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
         arcStack.push_back(candidate);
         nodeStack.push_back(far);
         if (indexed) {
-            onStack.insert(far);
+            stackPlaces->set(far, nodeStack.size() - 1);
         } else if (nodeStack.size() > kShortStack) {
-            onStack.insert(nodeStack.begin(), nodeStack.end());
+            stackPlaces.reset(new TopologyPointerMap<TopoNode>());
+            stackPlaces->reserve(4 * nodeStack.size());
+            for (std::size_t place = 0; place < nodeStack.size(); ++place)
+                stackPlaces->set(nodeStack[place], place);
             indexed = true;
         }
         if (m_walkOpener != nullptr)
