@@ -907,9 +907,39 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 bridges->spend(steps + 1);
         }
     } spendScope{m_walkBridges, step};
+    // The turn (node, spoke) about to be tried decides every turn after it
+    // while the flags stay as they are, the stack below aside: a walk that
+    // comes to a turn it took before, with no node opened in between,
+    // goes round the same turns until its cap. One turn is kept at steps
+    // 1, 2, 4, 8, ... after the last (Brent's cycle finding), so that a
+    // walk round a cycle of n turns sees it within a few times n steps.
+    // A spoke without a turn (none walkable) comes back by the stack, so
+    // no turn is kept across one.
+    const TopoNode* keptNode = nullptr;
+    const TopoArc* keptSpoke = nullptr;
+    std::size_t keptOpened = 0;
+    std::size_t keptSpan = 1;
+    std::size_t sinceKept = 0;
+    auto opened = [this]() { return m_walkOpener != nullptr ? m_walkOpener->openedNodes() : std::size_t(0); };
     for (; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
+        if (!m_walkRoundToCap) {
+            if (candidate == nullptr) {
+                keptSpoke = nullptr;
+                sinceKept = 0;
+            } else if (candidate == keptSpoke && current == keptNode && opened() == keptOpened) {
+                // Round for ever: the walk gives up as at its cap.
+                step = limit;
+                break;
+            } else if (++sinceKept >= keptSpan) {
+                keptNode = current;
+                keptSpoke = candidate;
+                keptOpened = opened();
+                keptSpan *= 2;
+                sinceKept = 0;
+            }
+        }
         if (candidate == nullptr || candidate == incoming) {
             if (incoming == arc)
                 return TracedRing();

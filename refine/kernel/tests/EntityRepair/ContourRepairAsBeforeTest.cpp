@@ -58,14 +58,16 @@ std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBef
 
 // The repair at 5 m; with `banded`, lines of three elevations in turn, so
 // that some facing ends are refused. fullRingScan asks the put-back's
-// point-in-face questions of the whole ring each time.
+// point-in-face questions of the whole ring each time; roundToCap has a
+// walk that comes round to a turn it took walk on to its step cap.
 std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk,
-                               bool fullRingScan = false)
+                               bool fullRingScan = false, bool roundToCap = false)
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
     topology->setJoiningArcFullWalk(fullWalk);
     topology->setDeadEndFullWalk(fullWalk);
     topology->setPutBackFullRingScan(fullRingScan);
+    topology->setWalkRoundToCap(roundToCap);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
@@ -217,7 +219,9 @@ TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
 // Grids large enough that the links put back where no face is left walk
 // round outlines of thousands of arcs, past parts hanging off one node and
 // back: their rings are traced with stacks of hundreds of nodes. The
-// sanitizer builds take the first case only.
+// sanitizer builds take the first case only. The walks that give up on
+// coming round to a turn they took give up where the walks on to the cap
+// did, on these grids and on smaller ones of other seeds.
 TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
 {
     struct Case {
@@ -240,7 +244,16 @@ TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
         const Case& c = cases[k];
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
         const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
-        EXPECT_EQ(contourAsBeforeRun(lines, c.banded, false), c.digest);
+        const std::string made = contourAsBeforeRun(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, contourAsBeforeRun(lines, c.banded, false, false, true));
+    }
+    for (unsigned seed = 70u; seed < 82u; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int side = 8 + static_cast<int>(seed % 5) * 5;
+        const bool banded = seed % 4 == 1;
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(side, seed);
+        EXPECT_EQ(contourAsBeforeRun(lines, banded, false), contourAsBeforeRun(lines, banded, false, false, true));
     }
 }
 
