@@ -505,6 +505,11 @@ public:
     // have grown long, past a bridge off its way: it takes the same turns.
     // With the full walk on (for tests), it goes down them as before.
     void setDeadEndFullWalk(bool full) { m_deadEndFullWalk = full; }
+    // A ring walk that comes back to a turn it took before, with the flags
+    // it reads unchanged since, would go round the same turns until its
+    // step cap and close nothing: it gives up there at once, as at the
+    // cap. With this on (for tests), it walks on to the cap as before.
+    void setWalkRoundToCap(bool toCap) { m_walkRoundToCap = toCap; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -784,9 +789,14 @@ private:
     class WalkNodeOpener {
     public:
         virtual void open(TopoNode* node) = 0;
+        // The nodes opened so far whose spokes the opener read (and may
+        // have changed the flags of): a walk that meets no new one reads
+        // the flags it read before.
+        std::size_t openedNodes() const { return m_openedNodes; }
 
     protected:
         ~WalkNodeOpener() = default;
+        std::size_t m_openedNodes = 0;
     };
     class NetworkFlagsOnDemand;
     class FaceFlagsOnDemand;
@@ -1171,6 +1181,7 @@ private:
     bool m_putBackFullRingScan = false;
     bool m_joiningArcFullWalk = false;
     bool m_deadEndFullWalk = false;
+    bool m_walkRoundToCap = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

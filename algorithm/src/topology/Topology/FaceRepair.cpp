@@ -350,6 +350,7 @@ public:
     {
         if (m_whole || node == nullptr || !m_opened.insert(node))
             return;
+        ++m_openedNodes;
         for (TopoArc* spoke : node->getArcSpokes()) {
             if (spoke != nullptr && !decide(spoke) && !closedToWalks(spoke)) {
                 openWhole();
@@ -454,6 +455,7 @@ public:
     {
         if (m_whole || node == nullptr || !m_opened.insert(node))
             return;
+        ++m_openedNodes;
         if (!m_network.contains(node)) {
             openWhole();
             return;

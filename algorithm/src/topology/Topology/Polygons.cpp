@@ -8,6 +8,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
@@ -874,21 +875,23 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     if (m_walkOpener != nullptr)
         m_walkOpener->open(node);
     // The nodes of the stack: looked for in the stack itself while it is
-    // short (most faces), through a set kept beside it once it grows long.
-    std::unordered_set<const TopoNode*> onStack;
+    // short (most faces), through a table of their places in it once it
+    // grows long. A node popped keeps its entry: the place it names no
+    // longer holds it (or lies past the top), so nothing is erased and the
+    // table asks the heap only as it doubles, not once per node pushed.
+    std::unique_ptr<TopologyPointerMap<TopoNode> > stackPlaces;
     bool indexed = false;
     auto isOnStack = [&](const TopoNode* n) {
-        return indexed ? onStack.count(n) != 0 : std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+        if (!indexed)
+            return std::find(nodeStack.begin(), nodeStack.end(), n) != nodeStack.end();
+        const std::size_t* place = stackPlaces->find(n);
+        return place != nullptr && *place < nodeStack.size() && nodeStack[*place] == n;
     };
     auto openNode = [this](TopoNode* n) {
         if (m_walkOpener != nullptr)
             m_walkOpener->open(n);
     };
-    auto popNode = [&]() {
-        if (indexed)
-            onStack.erase(nodeStack.back());
-        nodeStack.pop_back();
-    };
+    auto popNode = [&]() { nodeStack.pop_back(); };
     TopoArc* candidate = TopologyUtil::getNextSearchArc(node, arc);
 
     // A walk takes each turn at most a few times; the cap only guards
@@ -904,9 +907,39 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 bridges->spend(steps + 1);
         }
     } spendScope{m_walkBridges, step};
+    // The turn (node, spoke) about to be tried decides every turn after it
+    // while the flags stay as they are, the stack below aside: a walk that
+    // comes to a turn it took before, with no node opened in between,
+    // goes round the same turns until its cap. One turn is kept at steps
+    // 1, 2, 4, 8, ... after the last (Brent's cycle finding), so that a
+    // walk round a cycle of n turns sees it within a few times n steps.
+    // A spoke without a turn (none walkable) comes back by the stack, so
+    // no turn is kept across one.
+    const TopoNode* keptNode = nullptr;
+    const TopoArc* keptSpoke = nullptr;
+    std::size_t keptOpened = 0;
+    std::size_t keptSpan = 1;
+    std::size_t sinceKept = 0;
+    auto opened = [this]() { return m_walkOpener != nullptr ? m_walkOpener->openedNodes() : std::size_t(0); };
     for (; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
+        if (!m_walkRoundToCap) {
+            if (candidate == nullptr) {
+                keptSpoke = nullptr;
+                sinceKept = 0;
+            } else if (candidate == keptSpoke && current == keptNode && opened() == keptOpened) {
+                // Round for ever: the walk gives up as at its cap.
+                step = limit;
+                break;
+            } else if (++sinceKept >= keptSpan) {
+                keptNode = current;
+                keptSpoke = candidate;
+                keptOpened = opened();
+                keptSpan *= 2;
+                sinceKept = 0;
+            }
+        }
         if (candidate == nullptr || candidate == incoming) {
             if (incoming == arc)
                 return TracedRing();
@@ -957,9 +990,12 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
         arcStack.push_back(candidate);
         nodeStack.push_back(far);
         if (indexed) {
-            onStack.insert(far);
+            stackPlaces->set(far, nodeStack.size() - 1);
         } else if (nodeStack.size() > kShortStack) {
-            onStack.insert(nodeStack.begin(), nodeStack.end());
+            stackPlaces.reset(new TopologyPointerMap<TopoNode>());
+            stackPlaces->reserve(4 * nodeStack.size());
+            for (std::size_t place = 0; place < nodeStack.size(); ++place)
+                stackPlaces->set(nodeStack[place], place);
             indexed = true;
         }
         if (m_walkOpener != nullptr)

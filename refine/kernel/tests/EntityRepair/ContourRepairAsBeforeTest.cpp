@@ -58,14 +58,16 @@ std::unique_ptr<Topology> contourAsBeforeTopology(const std::vector<ContourAsBef
 
 // The repair at 5 m; with `banded`, lines of three elevations in turn, so
 // that some facing ends are refused. fullRingScan asks the put-back's
-// point-in-face questions of the whole ring each time.
+// point-in-face questions of the whole ring each time; roundToCap has a
+// walk that comes round to a turn it took walk on to its step cap.
 std::string contourAsBeforeRun(const std::vector<ContourAsBeforeLine>& lines, bool banded, bool fullWalk,
-                               bool fullRingScan = false)
+                               bool fullRingScan = false, bool roundToCap = false)
 {
     std::unique_ptr<Topology> topology = contourAsBeforeTopology(lines);
     topology->setJoiningArcFullWalk(fullWalk);
     topology->setDeadEndFullWalk(fullWalk);
     topology->setPutBackFullRingScan(fullRingScan);
+    topology->setWalkRoundToCap(roundToCap);
     ContourGeoRepair::ElevationMap elevations;
     for (int id = 0; id < static_cast<int>(lines.size()); ++id)
         elevations.emplace_hint(elevations.end(), id, banded ? 10.0 * (id % 3) : 500.0);
@@ -203,6 +205,55 @@ TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
         const bool banded = seed % 3 == 0;
         const std::vector<ContourAsBeforeLine> lines = contourAsBeforeDenseGrid(side, seed, between);
         EXPECT_EQ(contourAsBeforeRun(lines, banded, false), contourAsBeforeRun(lines, banded, false, true));
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_CONTOUR_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_CONTOUR_AS_BEFORE_SANITIZED 1
+#endif
+#endif
+
+// Grids large enough that the links put back where no face is left walk
+// round outlines of thousands of arcs, past parts hanging off one node and
+// back: their rings are traced with stacks of hundreds of nodes. The
+// sanitizer builds take the first case only. The walks that give up on
+// coming round to a turn they took give up where the walks on to the cap
+// did, on these grids and on smaller ones of other seeds.
+TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        bool banded;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {44, 61u, false, "2558 96bb38aad16e9d00"},
+        {64, 62u, true, "1683 5eb15ff59ce52271"},
+        {72, 63u, false, "6776 3081809b1ab6d248"},
+    };
+#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
+    const std::size_t count = 1;
+#else
+    const std::size_t count = sizeof(cases) / sizeof(cases[0]);
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
+        const std::string made = contourAsBeforeRun(lines, c.banded, false);
+        EXPECT_EQ(made, c.digest);
+        EXPECT_EQ(made, contourAsBeforeRun(lines, c.banded, false, false, true));
+    }
+    for (unsigned seed = 70u; seed < 82u; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int side = 8 + static_cast<int>(seed % 5) * 5;
+        const bool banded = seed % 4 == 1;
+        const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(side, seed);
+        EXPECT_EQ(contourAsBeforeRun(lines, banded, false), contourAsBeforeRun(lines, banded, false, false, true));
     }
 }
 
