@@ -12,6 +12,7 @@
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 #include <RefineKernel/RoadShape/RoadBackShapeProcessor.h>
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -20,11 +21,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
 #include "RoadShapeRealData.h"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_BACK_SHAPES_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_BACK_SHAPES_AS_BEFORE_SANITIZED 1
+#endif
 #endif
 
 namespace Vel {
@@ -160,13 +170,124 @@ TEST(RoadBackShapeAsBefore, StreetGridsAsRecorded)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEL_BACK_SHAPES_AS_BEFORE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEL_BACK_SHAPES_AS_BEFORE_SANITIZED 1
+// The sweeps run pass by pass with the arc index kept, as process() keeps
+// it; after every pass that leaves the index taken for current, the index
+// must hand out what a refill from the topology would: the same arcs in the
+// same order, and for every road on every layer the same arcs in the same
+// order (the name repair sums the lengths of a road in that order).
+struct KeptIndexProbe : RoadBackShapeProcessor {
+    using RoadBackShapeProcessor::dealbqShape;
+    using RoadBackShapeProcessor::dealbqShape32;
+    using RoadBackShapeProcessor::dealRing;
+
+    // The mismatches met; the passes run and those that left the index
+    // taken for current, into the counts.
+    std::string sweep(std::size_t& passes, std::size_t& keptAfter)
+    {
+        m_keepArcIndex = true;
+        m_arcIndexCurrent = false;
+        std::string mismatches;
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            for (int step = 0; step < 7; ++step) {
+                switch (step) {
+                case 0: changed = dealRing() || changed; break;
+                case 1: changed = process(1) || changed; break;
+                case 2: changed = process(2) || changed; break;
+                case 3: changed = process(4) || changed; break;
+                case 4: changed = dealbqShape(8) || changed; break;
+                case 5: changed = dealbqShape(16) || changed; break;
+                default: changed = dealbqShape32() || changed; break;
+                }
+                ++passes;
+                if (!m_arcIndexCurrent)
+                    continue;
+                ++keptAfter;
+                mismatches += indexMismatch(step);
+            }
+        }
+        m_keepArcIndex = false;
+        return mismatches;
+    }
+
+    std::string indexMismatch(int step) const
+    {
+        TopologyArcFilter fresh;
+        fresh.addTopoArc(m_lineTopology->getTopoArcs());
+        fresh.setIdentityWithNameID(true);
+        fresh.buildEntityArcInfo();
+        const std::string at = "after step " + std::to_string(step) + ": ";
+        std::vector<const TopoArc*> kept;
+        for (const TopoArc* arc : m_arcFilter->getTopoArcs())
+            if (arc != nullptr)
+                kept.push_back(arc);
+        std::vector<const TopoArc*> listed;
+        for (const TopoArc* arc : m_lineTopology->getTopoArcs())
+            if (arc != nullptr)
+                listed.push_back(arc);
+        if (kept != listed)
+            return at + "the arcs\n";
+        std::string out;
+        for (std::uint64_t i = 0; i < fresh.getEntityCount(); ++i) {
+            int id = 0;
+            int layer = 0;
+            TopologyArcFilter::TopoArcVector want;
+            fresh.getEntityInfo(i, id, layer, want);
+            TopologyArcFilter::TopoArcVector got;
+            m_arcFilter->searchTopoArcs(id, layer, got);
+            if (std::vector<TopoArc*>(got.begin(), got.end()) != std::vector<TopoArc*>(want.begin(), want.end()))
+                out += at + "road " + std::to_string(id) + " on layer " + std::to_string(layer) + "\n";
+        }
+        return out;
+    }
+};
+
+TEST(RoadBackShapeAsBefore, KeptArcIndexAsRefilled)
+{
+    std::size_t passes = 0;
+    std::size_t keptAfter = 0;
+    for (const Recorded& recorded : kGrids) {
+        TestSupport::JitteredStreets::TopologyPtr topology = namedGrid(kGridSide, recorded.seed);
+        const Row& row = kRows[recorded.row];
+        restrictRoads(*topology, row.restrictEvery);
+        KeptIndexProbe probe;
+        configure(probe, row, *topology);
+        EXPECT_EQ(probe.sweep(passes, keptAfter), "") << "seed " << recorded.seed << ", " << row.name;
+    }
+    // Most passes find the index as the one before left it.
+    EXPECT_GT(2 * keptAfter, passes);
+}
+
+// The sweeps with the index kept and with a refill at every pass that reads
+// it, on drawn grids and rows.
+TEST(RoadBackShapeAsBefore, SweepsAsWithRefillEveryPass)
+{
+#if defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
+    const int grids = 3;
+#else
+    const int grids = 24;
 #endif
-#endif
+    std::mt19937 random(20270104);
+    for (int i = 0; i < grids; ++i) {
+        const unsigned seed = static_cast<unsigned>(random());
+        const int side = 12 + static_cast<int>(random() % 13);
+        const std::size_t rowAt = static_cast<std::size_t>(random() % (sizeof kRows / sizeof kRows[0]));
+        std::string digests[2];
+        for (int refill = 0; refill < 2; ++refill) {
+            TestSupport::JitteredStreets::TopologyPtr topology = namedGrid(side, seed);
+            restrictRoads(*topology, kRows[rowAt].restrictEvery);
+            RoadBackShapeProcessor processor;
+            configure(processor, kRows[rowAt], *topology);
+            processor.setArcIndexRefilledEveryPass(refill == 1);
+            ASSERT_TRUE(processor.process());
+            digests[refill] = std::to_string(topology->getTopoArcsSize()) + " " +
+                              TestSupport::topologyDigest(*topology) + " " +
+                              TestSupport::JitteredStreets::nodesDigest(*topology);
+        }
+        EXPECT_EQ(digests[0], digests[1]) << "seed " << seed << ", side " << side << ", " << kRows[rowAt].name;
+    }
+}
 
 #if defined(VEL_TEST_HAVE_SHAPELIB) && !defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
 // The whole roads, in the Release build only (a sanitizer build reads every

@@ -116,6 +116,9 @@ protected:
     // Empties the arc index, fills it with the topology's arcs and files
     // them by name ID and layer.
     void refillArcFilterByNameID();
+    // The refill, unless the caller keeps the index (m_keepArcIndex) and it
+    // still holds what a refill would file now (m_arcIndexCurrent).
+    void refillArcFilterUnlessCurrent();
     // Rebuilds the length cache from the topology's arcs.
     void rebuildArcLengths();
 
@@ -197,6 +200,16 @@ protected:
     RoadArcLengths m_arcLengths;
     std::set<int> m_restrictLayerIDs;
     double m_angleEpsilon = 0.87;
+    // Set by a caller that keeps the arc index across its passes (the
+    // back-shape processor's sweeps) and knows every edit they make: a
+    // removal that takes its arcs out of the index leaves it as a refill
+    // would make it (each road's arcs in topology order, which the removal
+    // keeps), while the name repair files renamed arcs at the end of their
+    // new roads, another order than a refill's. Off, every pass refills.
+    bool m_keepArcIndex = false;
+    // Whether the index holds what a refill would file now; cleared by the
+    // name repair.
+    bool m_arcIndexCurrent = false;
 
 private:
     // One face of the road-end pass: its boundary arcs, roads and road

@@ -63,6 +63,12 @@ public:
     // Refills the arc index from the topology, keyed by name ID and layer.
     void classifyShape();
 
+    // The sweeps keep the arc index across their passes, refilling it only
+    // after the name repair has filed renamed arcs; on, every pass that
+    // reads the index refills it from the whole topology, as it once did
+    // (the sweeps remove the same arcs either way).
+    void setArcIndexRefilledEveryPass(bool refill) { m_refillArcIndexEveryPass = refill; }
+
 protected:
     // The restricting-road pass: keeps the roads with an arc on a
     // restricting layer, the roads that hang on them (one of their arcs
@@ -106,6 +112,8 @@ private:
     // road or a loop chain; cut tells whether the listed arcs were cut from
     // a road with a side road off its interior.
     void ringRemoval(int nameId, std::vector<Algorithm::TopoArc*>& out, bool& cut) const;
+
+    bool m_refillArcIndexEveryPass = false;
 };
 
 } // namespace RefineKernel

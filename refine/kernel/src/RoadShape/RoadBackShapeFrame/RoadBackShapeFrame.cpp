@@ -41,11 +41,19 @@ void RoadBackShapeFrame::reset()
     m_arcLengths.clear();
     m_restrictLayerIDs.clear();
     m_arcFilter->reset();
+    m_arcIndexCurrent = false;
 }
 
 void RoadBackShapeFrame::refillArcFilterByNameID()
 {
     RoadShapeDetail::refillArcFilterByNameID(m_lineTopology, *m_arcFilter);
+    m_arcIndexCurrent = true;
+}
+
+void RoadBackShapeFrame::refillArcFilterUnlessCurrent()
+{
+    if (!m_keepArcIndex || !m_arcIndexCurrent)
+        refillArcFilterByNameID();
 }
 
 void RoadBackShapeFrame::rebuildArcLengths()
@@ -153,6 +161,7 @@ void RoadBackShapeFrame::changeNameIDAfterRemoveArc(const RoadArcSet& removal, A
 
 void RoadBackShapeFrame::updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue)
 {
+    m_arcIndexCurrent = false;
     strokeEndFamily().updateTopology(removal, queue);
 }
 

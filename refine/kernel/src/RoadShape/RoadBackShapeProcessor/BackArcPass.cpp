@@ -71,7 +71,7 @@ bool RoadBackShapeProcessor::process(int mode)
     if (liveArcs < 3)
         return false;
     if ((mode & kBackArcMode4) != 0)
-        refillArcFilterByNameID();
+        refillArcFilterUnlessCurrent();
     std::sort(records.begin(), records.end(), backArcRecordBefore);
 
     AlgorithmVectorT<TopoArc*> removal;

@@ -22,6 +22,12 @@ bool RoadBackShapeProcessor::process()
 {
     if (m_lineTopology == nullptr)
         return false;
+    // The caller may have edited the topology since the index was filled.
+    // Within the sweeps every removal but the name repair's takes its arcs
+    // out of the index, which leaves it as a refill would: on a large
+    // network the refills were a third of the sweeps' work.
+    m_arcIndexCurrent = false;
+    m_keepArcIndex = !m_refillArcIndexEveryPass;
     // Once, before the sweeps; what it removed does not decide whether a
     // sweep follows.
     if ((m_backMode & kRestrictMode128) != 0)
@@ -38,6 +44,7 @@ bool RoadBackShapeProcessor::process()
             if ((m_backMode & step) != 0 && runStep(step))
                 changed = true;
     }
+    m_keepArcIndex = false;
     return true;
 }
 
