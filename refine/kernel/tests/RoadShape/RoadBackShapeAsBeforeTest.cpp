@@ -259,9 +259,10 @@ TEST(RoadBackShapeAsBefore, KeptArcIndexAsRefilled)
     EXPECT_GT(2 * keptAfter, passes);
 }
 
-// The sweeps with the index kept and with a refill at every pass that reads
-// it, on drawn grids and rows.
-TEST(RoadBackShapeAsBefore, SweepsAsWithRefillEveryPass)
+// The sweeps as they are and in their old forms, each alone and both, on
+// drawn grids and rows: a refill of the arc index at every pass that reads
+// it, and the back-arc pass walking every arc.
+TEST(RoadBackShapeAsBefore, SweepsAsInTheirOldForms)
 {
 #if defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
     const int grids = 3;
@@ -273,19 +274,22 @@ TEST(RoadBackShapeAsBefore, SweepsAsWithRefillEveryPass)
         const unsigned seed = static_cast<unsigned>(random());
         const int side = 12 + static_cast<int>(random() % 13);
         const std::size_t rowAt = static_cast<std::size_t>(random() % (sizeof kRows / sizeof kRows[0]));
-        std::string digests[2];
-        for (int refill = 0; refill < 2; ++refill) {
+        std::string digests[4];
+        for (int form = 0; form < 4; ++form) {
             TestSupport::JitteredStreets::TopologyPtr topology = namedGrid(side, seed);
             restrictRoads(*topology, kRows[rowAt].restrictEvery);
             RoadBackShapeProcessor processor;
             configure(processor, kRows[rowAt], *topology);
-            processor.setArcIndexRefilledEveryPass(refill == 1);
+            processor.setArcIndexRefilledEveryPass((form & 1) != 0);
+            processor.setBackArcPassVisitsEveryArc((form & 2) != 0);
             ASSERT_TRUE(processor.process());
-            digests[refill] = std::to_string(topology->getTopoArcsSize()) + " " +
-                              TestSupport::topologyDigest(*topology) + " " +
-                              TestSupport::JitteredStreets::nodesDigest(*topology);
+            digests[form] = std::to_string(topology->getTopoArcsSize()) + " " +
+                            TestSupport::topologyDigest(*topology) + " " +
+                            TestSupport::JitteredStreets::nodesDigest(*topology);
         }
-        EXPECT_EQ(digests[0], digests[1]) << "seed " << seed << ", side " << side << ", " << kRows[rowAt].name;
+        for (int form = 1; form < 4; ++form)
+            EXPECT_EQ(digests[form], digests[0])
+                << "form " << form << ", seed " << seed << ", side " << side << ", " << kRows[rowAt].name;
     }
 }
 

@@ -68,6 +68,10 @@ public:
     // reads the index refills it from the whole topology, as it once did
     // (the sweeps remove the same arcs either way).
     void setArcIndexRefilledEveryPass(bool refill) { m_refillArcIndexEveryPass = refill; }
+    // The back-arc pass leaves out of its sorted walk the arcs that the
+    // candidate test turns down at once by their end degrees; on, it walks
+    // every arc as it once did (it removes the same arcs either way).
+    void setBackArcPassVisitsEveryArc(bool visit) { m_backArcPassVisitsEveryArc = visit; }
 
 protected:
     // The restricting-road pass: keeps the roads with an arc on a
@@ -114,6 +118,7 @@ private:
     void ringRemoval(int nameId, std::vector<Algorithm::TopoArc*>& out, bool& cut) const;
 
     bool m_refillArcIndexEveryPass = false;
+    bool m_backArcPassVisitsEveryArc = false;
 };
 
 } // namespace RefineKernel
