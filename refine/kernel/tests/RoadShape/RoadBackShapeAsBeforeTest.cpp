@@ -15,10 +15,12 @@
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -172,9 +174,10 @@ TEST(RoadBackShapeAsBefore, StreetGridsAsRecorded)
 
 // The sweeps run pass by pass with the arc index kept, as process() keeps
 // it; after every pass that leaves the index taken for current, the index
-// must hand out what a refill from the topology would: the same arcs in the
-// same order, and for every road on every layer the same arcs in the same
-// order (the name repair sums the lengths of a road in that order).
+// must hand out what a refill from the topology would: the same arcs, and
+// for every road on every layer the same arcs; in the same order too while
+// it is taken to be in a refill's order (the name repair sums the lengths
+// of a road in that order).
 struct KeptIndexProbe : RoadBackShapeProcessor {
     using RoadBackShapeProcessor::dealbqShape;
     using RoadBackShapeProcessor::dealbqShape32;
@@ -186,6 +189,7 @@ struct KeptIndexProbe : RoadBackShapeProcessor {
     {
         m_keepArcIndex = true;
         m_arcIndexCurrent = false;
+        m_arcIndexRefillOwed = false;
         std::string mismatches;
         bool changed = true;
         while (changed) {
@@ -204,29 +208,32 @@ struct KeptIndexProbe : RoadBackShapeProcessor {
                 if (!m_arcIndexCurrent)
                     continue;
                 ++keptAfter;
-                mismatches += indexMismatch(step);
+                mismatches += indexMismatch(step, m_arcIndexInRefillOrder);
             }
         }
         m_keepArcIndex = false;
         return mismatches;
     }
 
-    std::string indexMismatch(int step) const
+    static std::vector<TopoArc*> inOrder(const TopologyArcFilter::TopoArcVector& arcs, bool byList)
+    {
+        std::vector<TopoArc*> out;
+        for (TopoArc* arc : arcs)
+            if (arc != nullptr)
+                out.push_back(arc);
+        if (!byList)
+            std::sort(out.begin(), out.end(), Algorithm::TopoSerialLess());
+        return out;
+    }
+
+    std::string indexMismatch(int step, bool inRefillOrder) const
     {
         TopologyArcFilter fresh;
         fresh.addTopoArc(m_lineTopology->getTopoArcs());
         fresh.setIdentityWithNameID(true);
         fresh.buildEntityArcInfo();
         const std::string at = "after step " + std::to_string(step) + ": ";
-        std::vector<const TopoArc*> kept;
-        for (const TopoArc* arc : m_arcFilter->getTopoArcs())
-            if (arc != nullptr)
-                kept.push_back(arc);
-        std::vector<const TopoArc*> listed;
-        for (const TopoArc* arc : m_lineTopology->getTopoArcs())
-            if (arc != nullptr)
-                listed.push_back(arc);
-        if (kept != listed)
+        if (inOrder(m_arcFilter->getTopoArcs(), inRefillOrder) != inOrder(m_lineTopology->getTopoArcs(), inRefillOrder))
             return at + "the arcs\n";
         std::string out;
         for (std::uint64_t i = 0; i < fresh.getEntityCount(); ++i) {
@@ -236,7 +243,7 @@ struct KeptIndexProbe : RoadBackShapeProcessor {
             fresh.getEntityInfo(i, id, layer, want);
             TopologyArcFilter::TopoArcVector got;
             m_arcFilter->searchTopoArcs(id, layer, got);
-            if (std::vector<TopoArc*>(got.begin(), got.end()) != std::vector<TopoArc*>(want.begin(), want.end()))
+            if (inOrder(got, inRefillOrder) != inOrder(want, inRefillOrder))
                 out += at + "road " + std::to_string(id) + " on layer " + std::to_string(layer) + "\n";
         }
         return out;

@@ -64,7 +64,7 @@ public:
     void classifyShape();
 
     // The sweeps keep the arc index across their passes, refilling it only
-    // after the name repair has filed renamed arcs; on, every pass that
+    // for a name repair that follows an earlier one; on, every pass that
     // reads the index refills it from the whole topology, as it once did
     // (the sweeps remove the same arcs either way).
     void setArcIndexRefilledEveryPass(bool refill) { m_refillArcIndexEveryPass = refill; }

@@ -23,10 +23,12 @@ bool RoadBackShapeProcessor::process()
     if (m_lineTopology == nullptr)
         return false;
     // The caller may have edited the topology since the index was filled.
-    // Within the sweeps every removal but the name repair's takes its arcs
-    // out of the index, which leaves it as a refill would: on a large
+    // Within the sweeps every removal takes its arcs out of the index and
+    // the name repair files the arcs it renames under their new roads,
+    // which leaves the roads as a refill would file them: on a large
     // network the refills were a third of the sweeps' work.
     m_arcIndexCurrent = false;
+    m_arcIndexRefillOwed = false;
     m_keepArcIndex = !m_refillArcIndexEveryPass;
     // Once, before the sweeps; what it removed does not decide whether a
     // sweep follows.
