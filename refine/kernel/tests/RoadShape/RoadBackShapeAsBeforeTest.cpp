@@ -266,9 +266,10 @@ TEST(RoadBackShapeAsBefore, KeptArcIndexAsRefilled)
     EXPECT_GT(2 * keptAfter, passes);
 }
 
-// The sweeps as they are and in their old forms, each alone and both, on
+// The sweeps as they are and in their old forms, alone and together, on
 // drawn grids and rows: a refill of the arc index at every pass that reads
-// it, and the back-arc pass walking every arc.
+// it, the back-arc pass walking every arc, and each face pass sorting the
+// faces anew.
 TEST(RoadBackShapeAsBefore, SweepsAsInTheirOldForms)
 {
 #if defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
@@ -281,20 +282,21 @@ TEST(RoadBackShapeAsBefore, SweepsAsInTheirOldForms)
         const unsigned seed = static_cast<unsigned>(random());
         const int side = 12 + static_cast<int>(random() % 13);
         const std::size_t rowAt = static_cast<std::size_t>(random() % (sizeof kRows / sizeof kRows[0]));
-        std::string digests[4];
-        for (int form = 0; form < 4; ++form) {
+        std::string digests[8];
+        for (int form = 0; form < 8; ++form) {
             TestSupport::JitteredStreets::TopologyPtr topology = namedGrid(side, seed);
             restrictRoads(*topology, kRows[rowAt].restrictEvery);
             RoadBackShapeProcessor processor;
             configure(processor, kRows[rowAt], *topology);
             processor.setArcIndexRefilledEveryPass((form & 1) != 0);
             processor.setBackArcPassVisitsEveryArc((form & 2) != 0);
+            processor.setFacesSortedEveryPass((form & 4) != 0);
             ASSERT_TRUE(processor.process());
             digests[form] = std::to_string(topology->getTopoArcsSize()) + " " +
                             TestSupport::topologyDigest(*topology) + " " +
                             TestSupport::JitteredStreets::nodesDigest(*topology);
         }
-        for (int form = 1; form < 4; ++form)
+        for (int form = 1; form < 8; ++form)
             EXPECT_EQ(digests[form], digests[0])
                 << "form " << form << ", seed " << seed << ", side " << side << ", " << kRows[rowAt].name;
     }

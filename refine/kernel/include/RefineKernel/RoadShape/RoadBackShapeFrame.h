@@ -113,6 +113,11 @@ protected:
     RoadBackShapeFrame();
     ~RoadBackShapeFrame();
 
+    // filterPolygon for a polygon whose area (polygon->getAera()) the
+    // caller has already taken: the pass over every face takes it once.
+    bool filterPolygonOfArea(const Geometries::Polygon* polygon, double polygonArea, int method, bool isUnion,
+                             double area, double narrowLength, double averageWidth, double length);
+
     // Empties the arc index, fills it with the topology's arcs and files
     // them by name ID and layer.
     void refillArcFilterByNameID();

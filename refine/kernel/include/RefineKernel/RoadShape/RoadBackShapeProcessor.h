@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -72,6 +73,10 @@ public:
     // candidate test turns down at once by their end degrees; on, it walks
     // every arc as it once did (it removes the same arcs either way).
     void setBackArcPassVisitsEveryArc(bool visit) { m_backArcPassVisitsEveryArc = visit; }
+    // The face passes of modes 8 and 16 share their list of the faces by
+    // area while no step of the sweeps removes anything; on, each sorts the
+    // faces anew as it once did.
+    void setFacesSortedEveryPass(bool sort) { m_facesSortedEveryPass = sort; }
 
 protected:
     // The restricting-road pass: keeps the roads with an arc on a
@@ -119,6 +124,12 @@ private:
 
     bool m_refillArcIndexEveryPass = false;
     bool m_backArcPassVisitsEveryArc = false;
+    bool m_facesSortedEveryPass = false;
+    // Within process(): the faces by area, smallest first, as the face pass
+    // last sorted them, current until a step removes an arc.
+    bool m_sweeping = false;
+    std::vector<std::pair<Algorithm::NetPolygon*, double> > m_facesByArea;
+    bool m_facesByAreaCurrent = false;
 };
 
 } // namespace RefineKernel

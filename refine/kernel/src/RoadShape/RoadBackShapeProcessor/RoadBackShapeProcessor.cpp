@@ -30,6 +30,8 @@ bool RoadBackShapeProcessor::process()
     m_arcIndexCurrent = false;
     m_arcIndexRefillOwed = false;
     m_keepArcIndex = !m_refillArcIndexEveryPass;
+    m_sweeping = true;
+    m_facesByAreaCurrent = false;
     // Once, before the sweeps; what it removed does not decide whether a
     // sweep follows.
     if ((m_backMode & kRestrictMode128) != 0)
@@ -47,22 +49,35 @@ bool RoadBackShapeProcessor::process()
                 changed = true;
     }
     m_keepArcIndex = false;
+    m_sweeping = false;
+    m_facesByAreaCurrent = false;
+    m_facesByArea.clear();
+    m_facesByArea.shrink_to_fit();
     return true;
 }
 
 bool RoadBackShapeProcessor::runStep(std::uint8_t step)
 {
+    bool removed = false;
     switch (step) {
     case kRingMode:
-        return dealRing();
+        removed = dealRing();
+        break;
     case kFaceMode8:
     case kFaceMode16:
-        return dealbqShape(step);
+        removed = dealbqShape(step);
+        break;
     case kRoadEndMode32:
-        return dealbqShape32();
+        removed = dealbqShape32();
+        break;
     default:
-        return process(step);
+        removed = process(step);
+        break;
     }
+    // A step that reports no change left the topology as it found it.
+    if (removed)
+        m_facesByAreaCurrent = false;
+    return removed;
 }
 
 void RoadBackShapeProcessor::classifyShape()
