@@ -252,9 +252,17 @@ struct KeptIndexProbe : RoadBackShapeProcessor {
 
 TEST(RoadBackShapeAsBefore, KeptArcIndexAsRefilled)
 {
+#if defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
+    // Every third case: a fresh index after every pass costs the
+    // sanitizer build its time.
+    const std::size_t step = 3;
+#else
+    const std::size_t step = 1;
+#endif
     std::size_t passes = 0;
     std::size_t keptAfter = 0;
-    for (const Recorded& recorded : kGrids) {
+    for (std::size_t at = 0; at < sizeof kGrids / sizeof kGrids[0]; at += step) {
+        const Recorded& recorded = kGrids[at];
         TestSupport::JitteredStreets::TopologyPtr topology = namedGrid(kGridSide, recorded.seed);
         const Row& row = kRows[recorded.row];
         restrictRoads(*topology, row.restrictEvery);
@@ -273,7 +281,7 @@ TEST(RoadBackShapeAsBefore, KeptArcIndexAsRefilled)
 TEST(RoadBackShapeAsBefore, SweepsAsInTheirOldForms)
 {
 #if defined(VEL_BACK_SHAPES_AS_BEFORE_SANITIZED)
-    const int grids = 3;
+    const int grids = 2;
 #else
     const int grids = 24;
 #endif

@@ -79,7 +79,7 @@ bool RoadBackShapeProcessor::process(int mode)
             (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr))
             continue;
         // On a street grid most arcs run between crossings of four: in modes
-        // 1 and 2 they were sorted and visited for nothing.
+        // 1 and 2 they need neither a place in the sorted walk nor a visit.
         if (!m_backArcPassVisitsEveryArc && turnedDownAtOnce(arc, mode))
             continue;
         const Geometries::LineString* line = arc->getLineString();

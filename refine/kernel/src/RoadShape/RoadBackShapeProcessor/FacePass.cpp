@@ -70,8 +70,8 @@ bool RoadBackShapeProcessor::dealbqShape(int mode)
     // them, the index losing the arcs removed here. Every pass that reads
     // them refills them first; a refill here was most of the pass's time.
 
-    // Modes 8 and 16 run one after the other: a sweep whose mode 8 removed
-    // nothing sorts the faces once for both.
+    // Sorted again only once a step of the sweeps has removed an arc: modes
+    // 8 and 16 run one after the other, and the last sweep removes nothing.
     if (!m_sweeping || m_facesSortedEveryPass || !m_facesByAreaCurrent) {
         m_facesByArea.clear();
         for (NetPolygon* face : m_lineTopology->getNetPolygons())
