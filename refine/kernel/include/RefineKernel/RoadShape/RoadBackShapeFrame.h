@@ -113,9 +113,22 @@ protected:
     RoadBackShapeFrame();
     ~RoadBackShapeFrame();
 
+    // filterPolygon for a polygon whose area (polygon->getAera()) the
+    // caller has already taken: the pass over every face takes it once.
+    bool filterPolygonOfArea(const Geometries::Polygon* polygon, double polygonArea, int method, bool isUnion,
+                             double area, double narrowLength, double averageWidth, double length);
+
     // Empties the arc index, fills it with the topology's arcs and files
     // them by name ID and layer.
     void refillArcFilterByNameID();
+    // What a pass that reads the arc index does first in place of a refill:
+    // the refill, unless the caller keeps the index (m_keepArcIndex) and it
+    // files every arc under its roads as a refill would (m_arcIndexCurrent).
+    // An index that does so in another order is refilled at the pass's first
+    // name repair instead, the only reader that the order of a road's arcs
+    // tells anything (it sums their lengths in that order): the topology is
+    // then still as the pass found it.
+    void refillArcFilterUnlessCurrent();
     // Rebuilds the length cache from the topology's arcs.
     void rebuildArcLengths();
 
@@ -197,6 +210,21 @@ protected:
     RoadArcLengths m_arcLengths;
     std::set<int> m_restrictLayerIDs;
     double m_angleEpsilon = 0.87;
+    // Set by a caller that keeps the arc index across its passes (the
+    // back-shape processor's sweeps) and knows every edit they make: a
+    // removal that takes its arcs out of the index leaves it as a refill
+    // would make it (each road's arcs in topology order, which the removal
+    // keeps), while the name repair files renamed arcs at the end of their
+    // new roads, the same roads as a refill's in another order. Off, every
+    // pass refills.
+    bool m_keepArcIndex = false;
+    // Whether the index files every arc under the roads a refill would now,
+    // and whether also in a refill's order (cleared by the name repair).
+    bool m_arcIndexCurrent = false;
+    bool m_arcIndexInRefillOrder = false;
+    // The pass under way found the index out of a refill's order and
+    // refills it at its first name repair.
+    bool m_arcIndexRefillOwed = false;
 
 private:
     // One face of the road-end pass: its boundary arcs, roads and road

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -62,6 +63,20 @@ public:
     bool process(int mode);
     // Refills the arc index from the topology, keyed by name ID and layer.
     void classifyShape();
+
+    // The sweeps keep the arc index across their passes, refilling it only
+    // for a name repair that follows an earlier one; on, every pass that
+    // reads the index refills it from the whole topology, as it once did
+    // (the sweeps remove the same arcs either way).
+    void setArcIndexRefilledEveryPass(bool refill) { m_refillArcIndexEveryPass = refill; }
+    // The back-arc pass leaves out of its sorted walk the arcs that the
+    // candidate test turns down at once by their end degrees; on, it walks
+    // every arc as it once did (it removes the same arcs either way).
+    void setBackArcPassVisitsEveryArc(bool visit) { m_backArcPassVisitsEveryArc = visit; }
+    // The face passes of modes 8 and 16 share their list of the faces by
+    // area while no step of the sweeps removes anything; on, each sorts the
+    // faces anew as it once did.
+    void setFacesSortedEveryPass(bool sort) { m_facesSortedEveryPass = sort; }
 
 protected:
     // The restricting-road pass: keeps the roads with an arc on a
@@ -106,6 +121,15 @@ private:
     // road or a loop chain; cut tells whether the listed arcs were cut from
     // a road with a side road off its interior.
     void ringRemoval(int nameId, std::vector<Algorithm::TopoArc*>& out, bool& cut) const;
+
+    bool m_refillArcIndexEveryPass = false;
+    bool m_backArcPassVisitsEveryArc = false;
+    bool m_facesSortedEveryPass = false;
+    // Within process(): the faces by area, smallest first, as the face pass
+    // last sorted them, current until a step removes an arc.
+    bool m_sweeping = false;
+    std::vector<std::pair<Algorithm::NetPolygon*, double> > m_facesByArea;
+    bool m_facesByAreaCurrent = false;
 };
 
 } // namespace RefineKernel

@@ -52,10 +52,10 @@ bool relationFails(int method, double measure, double threshold)
     }
 }
 
-} // namespace
-
-bool RoadBackShapeFrame::filterPolygon(const Geometries::Polygon* polygon, int method, bool isUnion, double area,
-                                       double narrowLength, double averageWidth, double length)
+// filterPolygon with the polygon's area read by areaOf, called at most once.
+template <class AreaOf>
+bool filterPolygonBy(const Geometries::Polygon* polygon, AreaOf areaOf, int method, bool isUnion, double area,
+                     double narrowLength, double averageWidth, double length)
 {
     if (polygon == nullptr)
         return false;
@@ -71,7 +71,7 @@ bool RoadBackShapeFrame::filterPolygon(const Geometries::Polygon* polygon, int m
         double threshold = thresholds[criterion];
         switch (criterion) {
         case 0:
-            measure = polygon->getAera();
+            measure = areaOf();
             break;
         case 1:
             measure = Algorithm::GeometryAlgorithm::cacGeometryLength(polygon);
@@ -97,6 +97,25 @@ bool RoadBackShapeFrame::filterPolygon(const Geometries::Polygon* polygon, int m
             return false;
     }
     return isUnion ? !anyActive : true;
+}
+
+} // namespace
+
+bool RoadBackShapeFrame::filterPolygon(const Geometries::Polygon* polygon, int method, bool isUnion, double area,
+                                       double narrowLength, double averageWidth, double length)
+{
+    return filterPolygonBy(
+        polygon, [polygon]() { return polygon->getAera(); }, method, isUnion, area, narrowLength, averageWidth,
+        length);
+}
+
+bool RoadBackShapeFrame::filterPolygonOfArea(const Geometries::Polygon* polygon, double polygonArea, int method,
+                                             bool isUnion, double area, double narrowLength, double averageWidth,
+                                             double length)
+{
+    return filterPolygonBy(
+        polygon, [polygonArea]() { return polygonArea; }, method, isUnion, area, narrowLength, averageWidth,
+        length);
 }
 
 bool RoadBackShapeFrame::filterBackArc(const TopoArc* constArc, int mode)

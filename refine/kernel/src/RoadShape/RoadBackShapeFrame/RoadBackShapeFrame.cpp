@@ -41,11 +41,24 @@ void RoadBackShapeFrame::reset()
     m_arcLengths.clear();
     m_restrictLayerIDs.clear();
     m_arcFilter->reset();
+    m_arcIndexCurrent = false;
+    m_arcIndexRefillOwed = false;
 }
 
 void RoadBackShapeFrame::refillArcFilterByNameID()
 {
     RoadShapeDetail::refillArcFilterByNameID(m_lineTopology, *m_arcFilter);
+    m_arcIndexCurrent = true;
+    m_arcIndexInRefillOrder = true;
+    m_arcIndexRefillOwed = false;
+}
+
+void RoadBackShapeFrame::refillArcFilterUnlessCurrent()
+{
+    if (!m_keepArcIndex || !m_arcIndexCurrent)
+        refillArcFilterByNameID();
+    else
+        m_arcIndexRefillOwed = !m_arcIndexInRefillOrder;
 }
 
 void RoadBackShapeFrame::rebuildArcLengths()
@@ -153,6 +166,9 @@ void RoadBackShapeFrame::changeNameIDAfterRemoveArc(const RoadArcSet& removal, A
 
 void RoadBackShapeFrame::updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue)
 {
+    if (m_arcIndexRefillOwed)
+        refillArcFilterByNameID();
+    m_arcIndexInRefillOrder = false;
     strokeEndFamily().updateTopology(removal, queue);
 }
 

@@ -116,7 +116,7 @@ bool RoadBackShapeFrame::dealbqShape32()
 {
     if (m_lineTopology == nullptr || m_lineTopology->getNetPolygonsSize() == 0)
         return false;
-    refillArcFilterByNameID();
+    refillArcFilterUnlessCurrent();
     rebuildArcLengths();
     RoadAreaQueue queue;
     for (NetPolygon* face : m_lineTopology->getNetPolygons())

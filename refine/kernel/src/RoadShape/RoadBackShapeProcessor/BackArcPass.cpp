@@ -31,6 +31,22 @@ struct BackArcRecord {
     int layerId;
 };
 
+// Whether filterBackArc turns the arc down in the mode without a trace but
+// the arc itself marked processed: no end of degree 2, so that it grows no
+// chain and lies in none that another arc grows (a chain runs on only
+// through nodes of degree 2), and neither test of the mode applies. Nothing
+// else asks whether such an arc was processed.
+bool turnedDownAtOnce(const TopoArc* arc, int mode)
+{
+    const std::size_t a = RoadShapeDetail::degree(arc->getStartNode());
+    const std::size_t b = RoadShapeDetail::degree(arc->getEndNode());
+    if (a == 2 || b == 2)
+        return false;
+    if ((mode & 3) != 0 && a == 3 && b == 3)
+        return false;
+    return !((mode & 4) != 0 && a > 1 && b > 1);
+}
+
 // Greatest layer first, then shortest arc; creation order among equals.
 bool backArcRecordBefore(const BackArcRecord& a, const BackArcRecord& b)
 {
@@ -62,6 +78,10 @@ bool RoadBackShapeProcessor::process(int mode)
         if (arc->getNameID() == -1 || isRestrictLayer(arc->getLayerID()) ||
             (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr))
             continue;
+        // On a street grid most arcs run between crossings of four: in modes
+        // 1 and 2 they need neither a place in the sorted walk nor a visit.
+        if (!m_backArcPassVisitsEveryArc && turnedDownAtOnce(arc, mode))
+            continue;
         const Geometries::LineString* line = arc->getLineString();
         records.push_back({arc, line == nullptr ? 0.0 : line->getLength(), arc->getLayerID()});
     }
@@ -71,7 +91,7 @@ bool RoadBackShapeProcessor::process(int mode)
     if (liveArcs < 3)
         return false;
     if ((mode & kBackArcMode4) != 0)
-        refillArcFilterByNameID();
+        refillArcFilterUnlessCurrent();
     std::sort(records.begin(), records.end(), backArcRecordBefore);
 
     AlgorithmVectorT<TopoArc*> removal;

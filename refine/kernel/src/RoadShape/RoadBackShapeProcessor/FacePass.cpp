@@ -70,15 +70,21 @@ bool RoadBackShapeProcessor::dealbqShape(int mode)
     // them, the index losing the arcs removed here. Every pass that reads
     // them refills them first; a refill here was most of the pass's time.
 
-    std::vector<std::pair<NetPolygon*, double> > faces;
-    for (NetPolygon* face : m_lineTopology->getNetPolygons())
-        if (face != nullptr)
-            faces.emplace_back(face, RoadShapeDetail::faceArea(face));
-    // Smallest first; creation order among equal areas.
-    std::stable_sort(faces.begin(), faces.end(),
-                     [](const std::pair<NetPolygon*, double>& a, const std::pair<NetPolygon*, double>& b) {
-                         return a.second < b.second;
-                     });
+    // Sorted again only once a step of the sweeps has removed an arc: modes
+    // 8 and 16 run one after the other, and the last sweep removes nothing.
+    if (!m_sweeping || m_facesSortedEveryPass || !m_facesByAreaCurrent) {
+        m_facesByArea.clear();
+        for (NetPolygon* face : m_lineTopology->getNetPolygons())
+            if (face != nullptr)
+                m_facesByArea.emplace_back(face, RoadShapeDetail::faceArea(face));
+        // Smallest first; creation order among equal areas.
+        std::stable_sort(m_facesByArea.begin(), m_facesByArea.end(),
+                         [](const std::pair<NetPolygon*, double>& a, const std::pair<NetPolygon*, double>& b) {
+                             return a.second < b.second;
+                         });
+        m_facesByAreaCurrent = true;
+    }
+    const std::vector<std::pair<NetPolygon*, double> >& faces = m_facesByArea;
 
     AlgorithmVectorT<TopoArc*> removal;
     // Looked up only.
@@ -87,8 +93,8 @@ bool RoadBackShapeProcessor::dealbqShape(int mode)
     std::vector<TopoArc*> chosen;
     for (const auto& entry : faces) {
         NetPolygon* face = entry.first;
-        if (!filterPolygon(face->getPolygon(), m_polygonMethod, m_isUnionPolygon, m_polygonArea,
-                           m_polygonNarrowLength, m_polygonAverageWidth, m_polygonLength))
+        if (!filterPolygonOfArea(face->getPolygon(), entry.second, m_polygonMethod, m_isUnionPolygon, m_polygonArea,
+                                 m_polygonNarrowLength, m_polygonAverageWidth, m_polygonLength))
             continue;
         FaceRoads roads;
         gatherFaceRoads(face, roads);

@@ -51,7 +51,7 @@ bool RoadBackShapeProcessor::dealRing()
 {
     if (m_lineTopology == nullptr || m_lineTopology->getTopoArcsSize() == 0)
         return false;
-    refillArcFilterByNameID();
+    refillArcFilterUnlessCurrent();
     // Every test of one road within a call gives the same answer: the
     // topology does not change before the removal.
     std::unordered_set<int> tested;

@@ -22,6 +22,16 @@ bool RoadBackShapeProcessor::process()
 {
     if (m_lineTopology == nullptr)
         return false;
+    // The caller may have edited the topology since the index was filled.
+    // Within the sweeps every removal takes its arcs out of the index and
+    // the name repair files the arcs it renames under their new roads,
+    // which leaves the roads as a refill would file them: on a large
+    // network the refills were a third of the sweeps' work.
+    m_arcIndexCurrent = false;
+    m_arcIndexRefillOwed = false;
+    m_keepArcIndex = !m_refillArcIndexEveryPass;
+    m_sweeping = true;
+    m_facesByAreaCurrent = false;
     // Once, before the sweeps; what it removed does not decide whether a
     // sweep follows.
     if ((m_backMode & kRestrictMode128) != 0)
@@ -38,22 +48,36 @@ bool RoadBackShapeProcessor::process()
             if ((m_backMode & step) != 0 && runStep(step))
                 changed = true;
     }
+    m_keepArcIndex = false;
+    m_sweeping = false;
+    m_facesByAreaCurrent = false;
+    m_facesByArea.clear();
+    m_facesByArea.shrink_to_fit();
     return true;
 }
 
 bool RoadBackShapeProcessor::runStep(std::uint8_t step)
 {
+    bool removed = false;
     switch (step) {
     case kRingMode:
-        return dealRing();
+        removed = dealRing();
+        break;
     case kFaceMode8:
     case kFaceMode16:
-        return dealbqShape(step);
+        removed = dealbqShape(step);
+        break;
     case kRoadEndMode32:
-        return dealbqShape32();
+        removed = dealbqShape32();
+        break;
     default:
-        return process(step);
+        removed = process(step);
+        break;
     }
+    // A step that reports no change left the topology as it found it.
+    if (removed)
+        m_facesByAreaCurrent = false;
+    return removed;
 }
 
 void RoadBackShapeProcessor::classifyShape()
