@@ -21,8 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_SMALL_SHAPES_AS_BEFORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_SMALL_SHAPES_AS_BEFORE_SANITIZED 1
+#endif
+#endif
 
 namespace Vel {
 namespace RefineKernel {
@@ -111,7 +120,7 @@ std::string indexDigest(const TopologyArcFilter& filter, Topology& topology)
 }
 
 // The run's topology and index digests, and the arcs it removed.
-std::string runSmallShapes(int side, unsigned seed, const Measures& m)
+std::string runSmallShapes(int side, unsigned seed, const Measures& m, bool refillsAlways = false)
 {
     TopologyPtr topology = namedGrid(side, seed);
     std::size_t before = 0;
@@ -124,6 +133,7 @@ std::string runSmallShapes(int side, unsigned seed, const Measures& m)
     processor.setBackShapeArea(m.backArea);
     processor.setBackShapeLength(m.backLength);
     processor.setBackShapeBendRatio(m.bendRatio);
+    processor.setBackShapeRefillsAlways(refillsAlways);
     if (!processor.process())
         return "failed";
     std::size_t after = 0;
@@ -163,6 +173,34 @@ TEST(SmallShapesAsBefore, JitteredGridsAsRecorded)
                      std::to_string(c.measures.faceArea) + ", back-shape area " +
                      std::to_string(c.measures.backArea));
         EXPECT_EQ(runSmallShapes(c.side, c.seed, c.measures), c.recorded);
+    }
+}
+
+// The back-shape pass taking the arc index and the lengths the last
+// stroke-end round filled gives what it gives filling them afresh, on
+// drawn grids and measures.
+TEST(SmallShapesAsBefore, KeptSetUpAsRefilled)
+{
+    using namespace SmallShapesAsBefore;
+#if defined(VEL_SMALL_SHAPES_AS_BEFORE_SANITIZED)
+    const unsigned draws = 4;
+#else
+    const unsigned draws = 40;
+#endif
+    std::mt19937 random(20270104);
+    std::uniform_int_distribution<int> sides(6, 16);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double faceAreas[] = {0.0, 2000.0, 2600.0, 5200.0, 8000.0};
+    for (unsigned draw = 0; draw < draws; ++draw) {
+        const int side = sides(random);
+        Measures m;
+        m.faceArea = faceAreas[static_cast<std::size_t>(unit(random) * 5.0) % 5];
+        m.backArea = unit(random) < 0.2 ? 0.0 : 2000.0 + 6000.0 * unit(random);
+        m.backLength = 60.0 + 200.0 * unit(random);
+        m.bendRatio = 1.0 + 0.2 * unit(random);
+        SCOPED_TRACE("draw " + std::to_string(draw) + ": " + std::to_string(side) + " a side, face area " +
+                     std::to_string(m.faceArea) + ", back-shape area " + std::to_string(m.backArea));
+        EXPECT_EQ(runSmallShapes(side, draw + 100, m), runSmallShapes(side, draw + 100, m, true));
     }
 }
 
