@@ -245,10 +245,44 @@ private:
         EntityArcMap::iterator entity;
         std::size_t slot;
     };
+    // An arc's slots in one kind of list, in the order they were noted.
+    // Nearly every arc stands once in a list: the first slot lives in the
+    // place itself, and only an arc of several slots takes heap room (all
+    // its slots then in the vector, the first copied there).
+    template <class Slot>
+    class PlaceSlots {
+    public:
+        Slot* begin() { return m_count <= 1 ? &m_first : m_more.data(); }
+        Slot* end() { return begin() + m_count; }
+        const Slot* begin() const { return m_count <= 1 ? &m_first : m_more.data(); }
+        const Slot* end() const { return begin() + m_count; }
+        std::size_t size() const { return m_count; }
+        void push_back(const Slot& slot)
+        {
+            if (m_count == 0) {
+                m_first = slot;
+            } else {
+                if (m_count == 1)
+                    m_more.assign(1, m_first);
+                m_more.push_back(slot);
+            }
+            ++m_count;
+        }
+        void clear()
+        {
+            m_count = 0;
+            m_more.clear();
+        }
+
+    private:
+        Slot m_first{};
+        std::vector<Slot> m_more;
+        std::size_t m_count = 0;
+    };
     struct ArcPlace {
-        std::vector<ArcSlot> listSlots;
-        std::vector<EntitySlot> entitySlots;
-        std::vector<std::size_t> commonSlots;
+        PlaceSlots<ArcSlot> listSlots;
+        PlaceSlots<EntitySlot> entitySlots;
+        PlaceSlots<std::size_t> commonSlots;
     };
     // By the arc's creation serial.
     typedef std::unordered_map<std::uint64_t, ArcPlace> ArcPlaceMap;
