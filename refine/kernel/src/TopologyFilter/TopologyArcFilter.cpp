@@ -207,10 +207,22 @@ void TopologyArcFilter::ArcPlaceTable::erase(std::uint64_t serial)
 
 void TopologyArcFilter::ArcPlaceTable::clear()
 {
+    // A table once grown for many arcs and emptied again is cleared at the
+    // cost of the places it holds, not of its room: every entry is found
+    // before any is emptied, as an emptied one would cut the probe runs.
+    if (4 * m_serials.size() >= m_entries.size()) {
+        for (Entry& entry : m_entries)
+            entry.place = kNoPlace;
+    } else {
+        std::vector<std::size_t> held;
+        held.reserve(m_serials.size());
+        for (std::uint64_t serial : m_serials)
+            held.push_back(probe(serial));
+        for (std::size_t at : held)
+            m_entries[at].place = kNoPlace;
+    }
     m_places.clear();
     m_serials.clear();
-    for (Entry& entry : m_entries)
-        entry.place = kNoPlace;
 }
 
 void TopologyArcFilter::ArcPlaceTable::reserve(std::size_t count)
