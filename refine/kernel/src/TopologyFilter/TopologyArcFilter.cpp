@@ -130,6 +130,129 @@ std::size_t& slotValue(Slot& slot)
 
 } // namespace
 
+// ---- The places' table -----------------------------------------------------------
+
+std::size_t TopologyArcFilter::ArcPlaceTable::home(std::uint64_t serial) const
+{
+    // Fibonacci hashing: serials come in runs, and the top bits of the
+    // product spread a run over the table.
+    return static_cast<std::size_t>((serial * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+std::size_t TopologyArcFilter::ArcPlaceTable::probe(std::uint64_t serial) const
+{
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t at = home(serial);
+    while (m_entries[at].place != kNoPlace && m_entries[at].serial != serial)
+        at = (at + 1) & mask;
+    return at;
+}
+
+TopologyArcFilter::ArcPlace* TopologyArcFilter::ArcPlaceTable::find(std::uint64_t serial)
+{
+    if (m_places.empty())
+        return nullptr;
+    const Entry& entry = m_entries[probe(serial)];
+    return entry.place == kNoPlace ? nullptr : &m_places[entry.place];
+}
+
+TopologyArcFilter::ArcPlace& TopologyArcFilter::ArcPlaceTable::obtain(std::uint64_t serial)
+{
+    reserve(m_places.size() + 1);
+    Entry& entry = m_entries[probe(serial)];
+    if (entry.place == kNoPlace) {
+        entry.serial = serial;
+        entry.place = m_places.size();
+        m_places.emplace_back();
+        m_serials.push_back(serial);
+    }
+    return m_places[entry.place];
+}
+
+void TopologyArcFilter::ArcPlaceTable::erase(std::uint64_t serial)
+{
+    if (m_places.empty())
+        return;
+    std::size_t hole = probe(serial);
+    const std::size_t place = m_entries[hole].place;
+    if (place == kNoPlace)
+        return;
+    // The last place fills the gap, so that the list stays dense.
+    const std::size_t last = m_places.size() - 1;
+    if (place != last) {
+        m_places[place] = std::move(m_places[last]);
+        m_serials[place] = m_serials[last];
+        m_entries[probe(m_serials[place])].place = place;
+    }
+    m_places.pop_back();
+    m_serials.pop_back();
+    // Linear probing without markers: the entries after the hole that may
+    // not stay past it (their home lies outside the run from the hole to
+    // them) move back into it.
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t next = hole;
+    for (;;) {
+        next = (next + 1) & mask;
+        if (m_entries[next].place == kNoPlace)
+            break;
+        const std::size_t wanted = home(m_entries[next].serial);
+        const bool stays = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
+        if (stays)
+            continue;
+        m_entries[hole] = m_entries[next];
+        hole = next;
+    }
+    m_entries[hole].place = kNoPlace;
+}
+
+void TopologyArcFilter::ArcPlaceTable::clear()
+{
+    // A table once grown for many arcs and emptied again is cleared at the
+    // cost of the places it holds, not of its room: every entry is found
+    // before any is emptied, as an emptied one would cut the probe runs.
+    if (4 * m_serials.size() >= m_entries.size()) {
+        for (Entry& entry : m_entries)
+            entry.place = kNoPlace;
+    } else {
+        std::vector<std::size_t> held;
+        held.reserve(m_serials.size());
+        for (std::uint64_t serial : m_serials)
+            held.push_back(probe(serial));
+        for (std::size_t at : held)
+            m_entries[at].place = kNoPlace;
+    }
+    m_places.clear();
+    m_serials.clear();
+}
+
+void TopologyArcFilter::ArcPlaceTable::reserve(std::size_t count)
+{
+    // At most half the entries in use keeps the probe runs short.
+    if (2 * count <= m_entries.size())
+        return;
+    std::size_t buckets = std::max<std::size_t>(16, m_entries.size());
+    while (buckets < 2 * count)
+        buckets *= 2;
+    if (count > m_places.capacity()) {
+        m_places.reserve(std::max(count, 2 * m_places.capacity()));
+        m_serials.reserve(m_places.capacity());
+    }
+    rehash(buckets);
+}
+
+void TopologyArcFilter::ArcPlaceTable::rehash(std::size_t buckets)
+{
+    m_entries.assign(buckets, Entry{0, kNoPlace});
+    m_shift = 64;
+    for (std::size_t size = buckets; size > 1; size /= 2)
+        --m_shift;
+    for (std::size_t place = 0; place < m_serials.size(); ++place) {
+        Entry& entry = m_entries[probe(m_serials[place])];
+        entry.serial = m_serials[place];
+        entry.place = place;
+    }
+}
+
 // ---- Life cycle --------------------------------------------------------------
 
 TopologyArcFilter::TopologyArcFilter()
@@ -210,8 +333,8 @@ void TopologyArcFilter::rebuildPlaces()
         if (arc == nullptr)
             continue;
         const RelateObjects::SearchRect rect(arc->getEnvelope());
-        m_places[arc->getSerial()].listSlots.push_back(
-            ArcSlot{i, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
+        m_places.obtain(arc->getSerial())
+            .listSlots.push_back(ArcSlot{i, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
     }
     for (auto entity = m_entityArcs.begin(); entity != m_entityArcs.end(); ++entity)
         for (std::size_t i = 0; i < entity->second.arcs.size(); ++i)
@@ -220,9 +343,8 @@ void TopologyArcFilter::rebuildPlaces()
         TopoArc* arc = m_commonArcs[i];
         if (arc == nullptr)
             continue;
-        auto place = m_places.find(arc->getSerial());
-        if (place != m_places.end())
-            place->second.commonSlots.push_back(i);
+        if (ArcPlace* place = m_places.find(arc->getSerial()))
+            place->commonSlots.push_back(i);
     }
 }
 
@@ -235,9 +357,9 @@ void TopologyArcFilter::clearEntityInfo()
     m_commonHoles = 0;
     m_commonArcKeys.clear();
     m_commonKeyCounts.clear();
-    for (auto& place : m_places) {
-        place.second.entitySlots.clear();
-        place.second.commonSlots.clear();
+    for (ArcPlace& place : m_places.places()) {
+        place.entitySlots.clear();
+        place.commonSlots.clear();
     }
 }
 
@@ -257,9 +379,7 @@ void TopologyArcFilter::addTopoArc(const TopoArcVector& arcs)
     const std::size_t arcsNeeded = m_arcs.size() + arcs.size();
     if (arcsNeeded > m_arcs.capacity())
         m_arcs.reserve(std::max(arcsNeeded, 2 * m_arcs.capacity()));
-    const std::size_t placesNeeded = m_places.size() + arcs.size();
-    if (static_cast<double>(placesNeeded) > m_places.max_load_factor() * static_cast<double>(m_places.bucket_count()))
-        m_places.reserve(std::max(placesNeeded, 2 * m_places.size()));
+    m_places.reserve(m_places.size() + arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc != nullptr)
             indexArc(arc);
@@ -272,8 +392,8 @@ void TopologyArcFilter::indexArc(TopoArc* arc)
     const RelateObjects::SearchRect rect(arc->getEnvelope());
     if (m_arcIndexFilled)
         m_arcIndex.insertRect(rect.min, rect.max, arc);
-    m_places[arc->getSerial()].listSlots.push_back(
-        ArcSlot{m_arcs.size() - 1, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
+    m_places.obtain(arc->getSerial())
+        .listSlots.push_back(ArcSlot{m_arcs.size() - 1, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
 }
 
 void TopologyArcFilter::rebuildArcIndex()
@@ -297,10 +417,10 @@ void TopologyArcFilter::fillArcIndex()
         TopoArc* arc = m_arcs[i];
         if (arc == nullptr)
             continue;
-        const auto place = m_places.find(arc->getSerial());
-        if (place == m_places.end())
+        const ArcPlace* place = m_places.find(arc->getSerial());
+        if (place == nullptr)
             continue;
-        for (const ArcSlot& slot : place->second.listSlots) {
+        for (const ArcSlot& slot : place->listSlots) {
             if (slot.slot == i) {
                 rects.push_back(Algorithm::RTreeRect{{slot.min[0], slot.min[1]}, {slot.max[0], slot.max[1]}});
                 ids.push_back(arc);
@@ -332,9 +452,8 @@ void TopologyArcFilter::closeUpList(TopoArcVector& list, Moved moved) const
         if (arc == nullptr)
             continue;
         if (kept != i) {
-            auto place = m_places.find(arc->getSerial());
-            if (place != m_places.end())
-                moved(place->second, i, kept);
+            if (ArcPlace* place = m_places.find(arc->getSerial()))
+                moved(*place, i, kept);
             list[kept] = arc;
         }
         ++kept;
@@ -392,9 +511,8 @@ void TopologyArcFilter::noteEntitySlot(TopoArc* arc, EntityArcMap::iterator enti
         return;
     // Arcs not on the arc list (a bound topology's) have no place: the
     // updates work on the arc list alone.
-    auto place = m_places.find(arc->getSerial());
-    if (place != m_places.end())
-        place->second.entitySlots.push_back(EntitySlot{entity, slot});
+    if (ArcPlace* place = m_places.find(arc->getSerial()))
+        place->entitySlots.push_back(EntitySlot{entity, slot});
 }
 
 // ---- Identity and keys -----------------------------------------------------------
@@ -589,9 +707,8 @@ void TopologyArcFilter::mergeEntityArcInfo(const TopoArcVector& arcs, bool dropL
 
 void TopologyArcFilter::addCommonArc(TopoArc* arc)
 {
-    auto place = m_places.find(arc->getSerial());
-    if (place != m_places.end())
-        place->second.commonSlots.push_back(m_commonArcs.size());
+    if (ArcPlace* place = m_places.find(arc->getSerial()))
+        place->commonSlots.push_back(m_commonArcs.size());
     m_commonArcs.push_back(arc);
     std::vector<LayerIdPair>& keys = m_commonArcKeys[arc];
     for (const LayerIdPair& pair : getTopoArcInfo(arc, m_linkIDInArcIdentityInfo)) {
@@ -909,11 +1026,11 @@ TopologyArcFilter::RemoveResult TopologyArcFilter::removeArcs(const TopoArcVecto
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
-        auto place = m_places.find(arc->getSerial());
-        if (place == m_places.end())
+        ArcPlace* place = m_places.find(arc->getSerial());
+        if (place == nullptr)
             continue;
-        removeArc(arc, place->second);
-        m_places.erase(place);
+        removeArc(arc, *place);
+        m_places.erase(arc->getSerial());
     }
     if (heldArcCount() == 0) {
         // Nothing is left to hand out.

@@ -410,6 +410,71 @@ TEST(TopologyArcFilterTest, RandomRemovalsAnswerAsAFreshBuild)
     }
 }
 
+// A filter of many arcs emptied down to a few and reset, then filled again
+// with the few and others, answers as one built afresh, also once the
+// arcs it held at the reset go again: the reset forgot where they stood.
+TEST(TopologyArcFilterTest, RefillAfterRemovalsAndResetAnswersAsAFreshBuild)
+{
+    const auto asArcs = [](const std::vector<TopoArc*>& list) {
+        Arcs out;
+        for (TopoArc* arc : list)
+            out.push_back(arc);
+        return out;
+    };
+    ArcStore store;
+    std::mt19937 random(2027);
+    std::vector<TopoArc*> arcs;
+    for (int i = 0; i < 600; ++i) {
+        const double x = static_cast<double>(random() % 1000);
+        const double y = static_cast<double>(random() % 1000);
+        const int id = static_cast<int>(random() % 50);
+        TopoArc* arc = store.make(id, i % 2, {{x, y}, {x + 1, y + 1}});
+        if (i % 7 == 0) {
+            arc->getCommonFIDs().push_back(1 - i % 2);
+            arc->getCommonFIDs().push_back(id + 1);
+        }
+        arcs.push_back(arc);
+    }
+    TopologyArcFilter filter;
+    filter.addTopoArc(asArcs(arcs));
+    filter.buildEntityArcInfo();
+    // All but every fortieth arc go, in batches of nine.
+    std::vector<TopoArc*> kept;
+    Arcs batch;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (i % 40 == 0) {
+            kept.push_back(arcs[i]);
+            continue;
+        }
+        batch.push_back(arcs[i]);
+        if (batch.size() == 9) {
+            ASSERT_TRUE(filter.updateRemoveArc(batch));
+            batch.clear();
+        }
+    }
+    if (!batch.empty()) {
+        ASSERT_TRUE(filter.updateRemoveArc(batch));
+    }
+    ASSERT_EQ(toVector(filter.getTopoArcs()), kept);
+    filter.reset();
+    // The kept arcs come back among a third of the others, in a new order.
+    std::vector<TopoArc*> refill;
+    for (std::size_t i = arcs.size(); i-- > 0;)
+        if (i % 40 == 0 || i % 3 == 1)
+            refill.push_back(arcs[i]);
+    filter.addTopoArc(asArcs(refill));
+    filter.buildEntityArcInfo();
+    expectAsBuiltAfresh(filter);
+    EXPECT_EQ(toVector(filter.getTopoArcs()), refill);
+    ASSERT_TRUE(filter.updateRemoveArc(asArcs(kept)));
+    std::vector<TopoArc*> left;
+    for (TopoArc* arc : refill)
+        if (std::find(kept.begin(), kept.end(), arc) == kept.end())
+            left.push_back(arc);
+    expectAsBuiltAfresh(filter);
+    EXPECT_EQ(toVector(filter.getTopoArcs()), left);
+}
+
 TEST_F(ArcFixture, RemoveTakesAnArcOutOfTheIndexWhenItMovedMeanwhile)
 {
     TopologyArcFilter filter;

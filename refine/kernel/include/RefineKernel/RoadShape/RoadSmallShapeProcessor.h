@@ -92,6 +92,11 @@ public:
     void setBackShapeArea(double area) { m_backShapeArea = area; }
     void setBackShapeLength(double length) { m_backShapeLength = length; }
     void setBackShapeBendRatio(double ratio) { m_backShapeBendRatio = ratio; }
+    // With true, process's back-shape pass fills the arc index and the
+    // length cache afresh even after a last stroke-end round that removed
+    // nothing (and so left the topology they were filled from); the output
+    // is the same either way.
+    void setBackShapeRefillsAlways(bool value) { m_backShapeRefillsAlways = value; }
 
     // Removes the small shapes; true whatever it removed, also without a
     // topology.
@@ -203,12 +208,20 @@ protected:
     double m_backShapeArea = 0.0;
     double m_backShapeLength = 0.0;
     double m_backShapeBendRatio = 0.0;
+    bool m_backShapeRefillsAlways = false;
 
 private:
     // Removes the set's arcs from the topology, taking them out of the arc
     // index first so that it never hands out a deleted arc (nothing for an
     // empty set).
     void removeFromTopology(const RoadArcSet& removal);
+    // processStrokeEnd; when the round removes nothing and keepUnchanged is
+    // set, the arc index stays filled as the round filled it and setUpStands
+    // says so.
+    bool strokeEndRound(bool keepUnchanged, bool& setUpStands);
+    // processBackShape; with setUpStands it takes the arc index and the
+    // length cache as they are, emptying the index when it cannot run.
+    bool backShapePass(bool setUpStands);
     // The start of the stroke-end passes: the caches filled and the small
     // faces of two or more stroke-end arcs (single: exactly one) found;
     // false, doing nothing, without a topology or at area 0.

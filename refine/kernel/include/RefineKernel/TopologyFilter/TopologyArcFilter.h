@@ -245,13 +245,81 @@ private:
         EntityArcMap::iterator entity;
         std::size_t slot;
     };
-    struct ArcPlace {
-        std::vector<ArcSlot> listSlots;
-        std::vector<EntitySlot> entitySlots;
-        std::vector<std::size_t> commonSlots;
+    // An arc's slots in one kind of list, in the order they were noted.
+    // Nearly every arc stands once in a list: the first slot lives in the
+    // place itself, and only an arc of several slots takes heap room (all
+    // its slots then in the vector, the first copied there).
+    template <class Slot>
+    class PlaceSlots {
+    public:
+        Slot* begin() { return m_count <= 1 ? &m_first : m_more.data(); }
+        Slot* end() { return begin() + m_count; }
+        const Slot* begin() const { return m_count <= 1 ? &m_first : m_more.data(); }
+        const Slot* end() const { return begin() + m_count; }
+        std::size_t size() const { return m_count; }
+        void push_back(const Slot& slot)
+        {
+            if (m_count == 0) {
+                m_first = slot;
+            } else {
+                if (m_count == 1)
+                    m_more.assign(1, m_first);
+                m_more.push_back(slot);
+            }
+            ++m_count;
+        }
+        void clear()
+        {
+            m_count = 0;
+            m_more.clear();
+        }
+
+    private:
+        Slot m_first{};
+        std::vector<Slot> m_more;
+        std::size_t m_count = 0;
     };
-    // By the arc's creation serial.
-    typedef std::unordered_map<std::uint64_t, ArcPlace> ArcPlaceMap;
+    struct ArcPlace {
+        PlaceSlots<ArcSlot> listSlots;
+        PlaceSlots<EntitySlot> entitySlots;
+        PlaceSlots<std::size_t> commonSlots;
+    };
+    // The places by the arcs' creation serials: an open-addressed table of
+    // (serial, place number) over one dense list of places, so that a
+    // filter of many arcs holds them in a few large blocks rather than a
+    // heap block each. A place found stays where it is until the next
+    // place is made or erased.
+    class ArcPlaceTable {
+    public:
+        // Null when the serial has no place.
+        ArcPlace* find(std::uint64_t serial);
+        // The serial's place, made empty when it had none.
+        ArcPlace& obtain(std::uint64_t serial);
+        // Nothing when the serial has no place.
+        void erase(std::uint64_t serial);
+        void clear();
+        // Room for count places without growing; grows at least twofold.
+        void reserve(std::size_t count);
+        std::size_t size() const { return m_places.size(); }
+        std::vector<ArcPlace>& places() { return m_places; }
+
+    private:
+        struct Entry {
+            std::uint64_t serial;
+            std::size_t place;
+        };
+        static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+        std::size_t home(std::uint64_t serial) const;
+        // The entry holding the serial, or the empty one where it would go.
+        std::size_t probe(std::uint64_t serial) const;
+        void rehash(std::size_t buckets);
+
+        std::vector<Entry> m_entries;
+        std::size_t m_shift = 64;
+        std::vector<ArcPlace> m_places;
+        std::vector<std::uint64_t> m_serials;
+    };
+    typedef ArcPlaceTable ArcPlaceMap;
 
     // Closes up a list with empty slots, keeping its order; moved (place,
     // old slot, new slot) notes each arc's new slot in its place.

@@ -6,6 +6,8 @@
 #include "../RoadShapeDetail.h"
 #include "../StrokeEndFamily.h"
 
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -23,10 +25,21 @@ using Algorithm::TopoNode;
 
 bool RoadSmallShapeProcessor::processBackShape()
 {
-    if (m_topology == nullptr || m_backShapeArea <= 0.0 || m_topology->getNetPolygonsSize() == 0)
+    return backShapePass(false);
+}
+
+bool RoadSmallShapeProcessor::backShapePass(bool setUpStands)
+{
+    if (m_topology == nullptr || m_backShapeArea <= 0.0 || m_topology->getNetPolygonsSize() == 0) {
+        // Empty, as the stroke-end round that kept it would have left it.
+        if (setUpStands)
+            m_arcFilter->reset();
         return false;
-    refillArcFilterByNameID();
-    rebuildArcLengths();
+    }
+    if (!setUpStands) {
+        refillArcFilterByNameID();
+        rebuildArcLengths();
+    }
     RoadAreaQueue queue;
     for (NetPolygon* face : m_topology->getNetPolygons())
         if (face != nullptr)

@@ -40,7 +40,8 @@ RoadSmallShapeProcessor::RoadSmallShapeProcessor(const RoadSmallShapeProcessor& 
       m_noRelateRistrictStrokeLength(other.m_noRelateRistrictStrokeLength),
       m_backShapeArea(other.m_backShapeArea),
       m_backShapeLength(other.m_backShapeLength),
-      m_backShapeBendRatio(other.m_backShapeBendRatio)
+      m_backShapeBendRatio(other.m_backShapeBendRatio),
+      m_backShapeRefillsAlways(other.m_backShapeRefillsAlways)
 {
 }
 
@@ -65,6 +66,7 @@ RoadSmallShapeProcessor& RoadSmallShapeProcessor::operator=(const RoadSmallShape
     m_backShapeArea = other.m_backShapeArea;
     m_backShapeLength = other.m_backShapeLength;
     m_backShapeBendRatio = other.m_backShapeBendRatio;
+    m_backShapeRefillsAlways = other.m_backShapeRefillsAlways;
     return *this;
 }
 
@@ -92,10 +94,13 @@ void RoadSmallShapeProcessor::reset()
 bool RoadSmallShapeProcessor::process()
 {
     // A pass reports a change only when it removed an arc, so the
-    // repetitions end within the topology's arc count.
-    while (processStrokeEnd()) {
+    // repetitions end within the topology's arc count. The last round
+    // removed nothing: its arc index and lengths were filled from the
+    // topology the back-shape pass starts on, arc for arc.
+    bool setUpStands = false;
+    while (strokeEndRound(!m_backShapeRefillsAlways, setUpStands)) {
     }
-    processBackShape();
+    backShapePass(setUpStands);
     return true;
 }
 

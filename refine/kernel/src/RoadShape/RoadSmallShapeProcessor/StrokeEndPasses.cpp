@@ -55,6 +55,13 @@ bool RoadSmallShapeProcessor::searchStrokeEndFaces(bool single, AlgorithmVectorT
 
 bool RoadSmallShapeProcessor::processStrokeEnd()
 {
+    bool setUpStands = false;
+    return strokeEndRound(false, setUpStands);
+}
+
+bool RoadSmallShapeProcessor::strokeEndRound(bool keepUnchanged, bool& setUpStands)
+{
+    setUpStands = false;
     AlgorithmVectorT<NetPolygon*> candidates;
     std::vector<SmallShapeArcs> ends;
     if (!searchStrokeEndFaces(false, candidates, ends))
@@ -66,6 +73,12 @@ bool RoadSmallShapeProcessor::processStrokeEnd()
     const RoadPolygonSet none;
     for (unsigned char decision : {kDecideAllEnds, kDecideGroups, kDecideTwoEnds})
         dealStrokeEnd(candidates, ends, none, removal, decision);
+    // The decisions only read: with nothing to remove, neither a name nor
+    // an arc changed since the index and the lengths were filled.
+    if (removal.empty() && keepUnchanged) {
+        setUpStands = true;
+        return false;
+    }
     removeWithNameRepair(removal);
     return !removal.empty();
 }
