@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -53,6 +55,13 @@ namespace {
 const double kNodeLinkPi = Mathematics::MathT<double>::PI;
 // Share of new arcs above which an update rebuilds the faces whole.
 const double kNodeLinkRebuildRatio = 0.2;
+// How far beyond the fuzzy tolerance a node may lie from the arc end it sits
+// at, for the dangles looked at again round the ends of an update's arcs:
+// rounding only; a wider look costs a few more dangles, never a choice.
+const double kNodeLinkEndTolerance = 1e-6;
+// Nodes a scan of every node passes over in the time of one look round an
+// end: above this many nodes an end, a sweep's update is followed by a scan.
+const std::size_t kNodeLinkLooksPerScan = 8;
 
 // The direction in which the arc leaves the node, pointing back into it:
 // towards its other node (chord), or its vertex next to the node.
@@ -76,6 +85,66 @@ struct NodeLinkRank {
     TopoNode* partner;
 };
 
+// A dangle's choice: its partner, and how many it could have chosen from
+// and how straight the chosen one is. The point is the node's when it
+// chose, read without the node, which may be gone since.
+struct NodeLinkChoice {
+    TopoNode* node;
+    Point point;
+    NodeLinkRank rank;
+};
+
+// The first and last vertices of an arc.
+void appendEnds(const TopoArc* arc, std::vector<Point>& ends)
+{
+    if (arc == nullptr || arc->getPointsCount() == 0)
+        return;
+    ends.push_back(arc->getPoint(0));
+    ends.push_back(arc->getPoint(arc->getPointsCount() - 1));
+}
+
+// The points of the list on a grid of cells as wide as the reach, sorted by
+// cell, to ask whether any lies within the reach of a point (in both
+// coordinates).
+class NodeLinkEndGrid {
+public:
+    NodeLinkEndGrid(const std::vector<Point>& points, double reach) : m_reach(reach)
+    {
+        m_cells.reserve(points.size());
+        for (const Point& p : points)
+            m_cells.emplace_back(keyOf(cellOf(p.getX()), cellOf(p.getY())), p);
+        std::sort(m_cells.begin(), m_cells.end(),
+                  [](const Cell& a, const Cell& b) { return a.first < b.first; });
+    }
+    bool reaches(const Point& p) const
+    {
+        const long long cx = cellOf(p.getX());
+        const long long cy = cellOf(p.getY());
+        for (long long x = cx - 1; x <= cx + 1; ++x)
+            for (long long y = cy - 1; y <= cy + 1; ++y) {
+                const std::uint64_t key = keyOf(x, y);
+                auto cell = std::lower_bound(m_cells.begin(), m_cells.end(), key,
+                                             [](const Cell& c, std::uint64_t k) { return c.first < k; });
+                // Cells sharing a key only cost a look at their points.
+                for (; cell != m_cells.end() && cell->first == key; ++cell)
+                    if (std::fabs(cell->second.getX() - p.getX()) <= m_reach &&
+                        std::fabs(cell->second.getY() - p.getY()) <= m_reach)
+                        return true;
+            }
+        return false;
+    }
+
+private:
+    typedef std::pair<std::uint64_t, Point> Cell;
+    long long cellOf(double v) const { return static_cast<long long>(std::floor(v / m_reach)); }
+    static std::uint64_t keyOf(long long x, long long y)
+    {
+        return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
+    }
+    double m_reach;
+    std::vector<Cell> m_cells;
+};
+
 bool sharesAnArc(const TopoNode* a, const TopoNode* b)
 {
     for (const TopoArc* spoke : a->getArcSpokes())
@@ -86,6 +155,12 @@ bool sharesAnArc(const TopoNode* a, const TopoNode* b)
 
 } // namespace
 
+// The sweeps' links are those of a scan of every node each sweep, but after
+// a sweep whose update changed little beside the topology no scan follows:
+// a dangle's choice reads its own arc and the dangles within the distance of
+// it, so an insertion changes only the choices of the dangles within the
+// distance of an end of an arc its record lists (or of a link). Those are
+// made again, the others kept.
 void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
 {
     if (m_topology == nullptr || distance <= 0.0)
@@ -97,51 +172,79 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         crossing.reset(new LinkCrossingTest(m_topology));
     const Algorithm::TopoSerialLess bySerial;
 
+    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
+    std::vector<NodeLinkCandidate> candidates;
+    // The choice of one dangle, made as a scan of every node makes it.
+    auto choose = [&](TopoNode* node, TopoArc* arc, NodeLinkChoice& choice) {
+        if ((bendTest && ArcHookLinks::chordRatio(arc->getLineString()) < m_bendRatio) || !isLineArc(arc))
+            return false;
+        near.clear();
+        m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
+        const Vector v = arcDirectionAt(arc, node, segmentMode);
+        const TopoNode* far = farNodeOf(arc, node);
+        candidates.clear();
+        for (const auto& entry : near) {
+            TopoNode* other = entry.second;
+            const TopoArc* otherArc = dangleArcOf(other);
+            if (other == node || otherArc == nullptr || otherArc == arc ||
+                ArcHookLinks::squaredDistance(node, other) > squaredDistance || farNodeOf(otherArc, other) == far)
+                continue;
+            const Vector w = other->getPoint() - node->getPoint();
+            const double alpha = Vector::Angle(v, w);
+            if (std::fabs(kNodeLinkPi - alpha) > m_nodeLinkAngleEpsilon)
+                continue;
+            const double beta = Vector::Angle(arcDirectionAt(otherArc, other, segmentMode), -w);
+            if (std::fabs(kNodeLinkPi - beta) > m_nodeLinkAngleEpsilon)
+                continue;
+            candidates.push_back(NodeLinkCandidate{other, kNodeLinkPi - alpha});
+        }
+        if (candidates.empty())
+            return false;
+        auto straighter = [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
+            if (a.deviation != b.deviation)
+                return a.deviation < b.deviation;
+            return bySerial(a.node, b.node);
+        };
+        const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
+        if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
+            return false;
+        choice = NodeLinkChoice{node, node->getPoint(), NodeLinkRank{candidates.size(), best.deviation, best.node}};
+        return true;
+    };
+
+    // The choices of the dangles that made one, by creation serial (the
+    // order of the pairs).
+    std::map<std::uint64_t, NodeLinkChoice> choices;
+    auto look = [&](TopoNode* node) {
+        TopoArc* arc = dangleArcOf(node);
+        NodeLinkChoice choice;
+        if (arc != nullptr && choose(node, arc, choice))
+            choices[node->getSerial()] = choice;
+        else if (node != nullptr)
+            choices.erase(node->getSerial());
+    };
+    auto scanAll = [&]() {
+        choices.clear();
+        NodeLinkChoice choice;
+        for (TopoNode* node : m_topology->getTopoNodes()) {
+            TopoArc* arc = dangleArcOf(node);
+            if (arc != nullptr && choose(node, arc, choice))
+                choices.emplace_hint(choices.end(), node->getSerial(), choice);
+        }
+    };
+    scanAll();
+
     // Every sweep that inserts links takes at least two dangles away: the
     // node count bounds the sweeps.
     const std::size_t sweepLimit = m_topology->getTopoNodesSize() + 1;
-    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
-    std::vector<NodeLinkCandidate> candidates;
+    std::vector<Point> ends;
     for (std::size_t sweep = 0; sweep < sweepLimit; ++sweep) {
         LinkPairMap pairs;
         std::map<TopoNode*, NodeLinkRank, Algorithm::TopoSerialLess> ranks;
-        for (TopoNode* node : m_topology->getTopoNodes()) {
-            TopoArc* arc = dangleArcOf(node);
-            if (arc == nullptr ||
-                (bendTest && ArcHookLinks::chordRatio(arc->getLineString()) < m_bendRatio) || !isLineArc(arc))
-                continue;
-            near.clear();
-            m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
-            const Vector v = arcDirectionAt(arc, node, segmentMode);
-            const TopoNode* far = farNodeOf(arc, node);
-            candidates.clear();
-            for (const auto& entry : near) {
-                TopoNode* other = entry.second;
-                const TopoArc* otherArc = dangleArcOf(other);
-                if (other == node || otherArc == nullptr || otherArc == arc ||
-                    ArcHookLinks::squaredDistance(node, other) > squaredDistance || farNodeOf(otherArc, other) == far)
-                    continue;
-                const Vector w = other->getPoint() - node->getPoint();
-                const double alpha = Vector::Angle(v, w);
-                if (std::fabs(kNodeLinkPi - alpha) > m_nodeLinkAngleEpsilon)
-                    continue;
-                const double beta = Vector::Angle(arcDirectionAt(otherArc, other, segmentMode), -w);
-                if (std::fabs(kNodeLinkPi - beta) > m_nodeLinkAngleEpsilon)
-                    continue;
-                candidates.push_back(NodeLinkCandidate{other, kNodeLinkPi - alpha});
-            }
-            if (candidates.empty())
-                continue;
-            auto straighter = [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
-                if (a.deviation != b.deviation)
-                    return a.deviation < b.deviation;
-                return bySerial(a.node, b.node);
-            };
-            const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
-            if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
-                continue;
-            pairs[node] = ArcHookLinks::LinkNodeSet{node, best.node};
-            ranks[node] = NodeLinkRank{candidates.size(), best.deviation, best.node};
+        for (const auto& entry : choices) {
+            TopoNode* node = entry.second.node;
+            pairs.emplace_hint(pairs.end(), node, ArcHookLinks::LinkNodeSet{node, entry.second.rank.partner});
+            ranks.emplace_hint(ranks.end(), node, entry.second.rank);
         }
         if (pairs.empty())
             break;
@@ -178,9 +281,58 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         }
         if (links.empty())
             break;
+        ends.clear();
+        for (const TopoArc* arc : links.arcs())
+            appendEnds(arc, ends);
         Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(links.arcs(), true, kNodeLinkRebuildRatio);
         links.handedOver();
+        if (m_nodeLinkFullRescan) {
+            finishUpdate(info);
+            scanAll();
+            continue;
+        }
+        // The record's arcs are read before the post-processing lets the
+        // removed ones go.
+        for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.removedArcs, info.changedArcs})
+            for (const TopoArc* arc : *list)
+                appendEnds(arc, ends);
         finishUpdate(info);
+        std::sort(ends.begin(), ends.end(), [](const Point& a, const Point& b) {
+            return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
+        });
+        ends.erase(std::unique(ends.begin(), ends.end(),
+                               [](const Point& a, const Point& b) {
+                                   return a.getX() == b.getX() && a.getY() == b.getY();
+                               }),
+                   ends.end());
+        // Many ends against the nodes: a scan of them all costs less than
+        // the looks round each end.
+        if (ends.size() * kNodeLinkLooksPerScan > m_topology->getTopoNodesSize()) {
+            scanAll();
+            continue;
+        }
+        // A node the insertion made, took or moved lies at an end, moved by
+        // no more than the fuzzy tolerance, so the choices that may have
+        // changed are those within the distance and that tolerance of an
+        // end: they go (their nodes may be gone), and every dangle there
+        // chooses again.
+        const double reach = distance + m_topology->getFuzzyTolerance() + kNodeLinkEndTolerance;
+        const NodeLinkEndGrid grid(ends, reach);
+        for (auto held = choices.begin(); held != choices.end();)
+            held = grid.reaches(held->second.point) ? choices.erase(held) : std::next(held);
+        // The looks reach a little farther than the choices that went, so
+        // that rounding never leaves a dangle there without its choice.
+        std::unordered_set<std::uint64_t> seen;
+        std::vector<TopoNode*> again;
+        for (const Point& end : ends) {
+            near.clear();
+            m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(end, reach + kNodeLinkEndTolerance), near);
+            for (const auto& entry : near)
+                if (dangleArcOf(entry.second) != nullptr && seen.insert(entry.second->getSerial()).second)
+                    again.push_back(entry.second);
+        }
+        for (TopoNode* node : again)
+            look(node);
     }
 }
 

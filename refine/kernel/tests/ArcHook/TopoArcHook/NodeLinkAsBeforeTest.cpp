@@ -71,6 +71,21 @@ TopologyPtr dashTopology(int rows, unsigned seed)
 // How the pass is set: the gap it bridges, how far from straight a link
 // may leave each end, and the extend style (0x8 the crossing test, 0x10
 // chord directions) and bend test.
+// The sanitizer build runs fewer and smaller fields.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_NODELINK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VEL_NODELINK_SANITIZED)
+#define VEL_NODELINK_SANITIZED 1
+#endif
+#if defined(VEL_NODELINK_SANITIZED)
+const bool kSanitizedBuild = true;
+#else
+const bool kSanitizedBuild = false;
+#endif
+
 struct Setting {
     double distance;
     double angle;
@@ -82,9 +97,10 @@ const Setting kNarrow{6.0, 0.2, 3, false};
 const Setting kWideCrossingTest{9.0, 0.7, 3 | TopoArcHook::kLinkCrossingTest, false};
 const Setting kChordsBent{9.0, 0.7, 3 | TopoArcHook::kChordDirections, true};
 
-void runNodeLinks(Topology& topology, const Setting& setting)
+void runNodeLinks(Topology& topology, const Setting& setting, bool fullRescan = false)
 {
     TopoArcHook hook;
+    hook.setNodeLinkFullRescan(fullRescan);
     hook.setTopology(&topology);
     hook.addLineLayerID(0);
     hook.setNodeLinkDistance(setting.distance);
@@ -135,6 +151,43 @@ TEST(NodeLinkAsBefore, JitteredGridsAsRecorded)
         EXPECT_NE(TestSupport::topologyDigest(*topology), before);
         EXPECT_EQ(TestSupport::topologyDigest(*topology), recorded.arcs);
         EXPECT_EQ(nodesDigest(*topology), recorded.nodes);
+    }
+}
+
+// The sweeps that look again only near what the update before changed link
+// as those that scan every node, on large fields of dashes (whose later
+// sweeps are small beside them) and on street grids, at random settings,
+// with and without a fuzzy tolerance by which the insertions move nodes.
+TEST(NodeLinkAsBefore, LooksAgainAsAFullRescan)
+{
+    std::mt19937 random(20270104);
+    for (int round = 0; round < (kSanitizedBuild ? 4 : 12); ++round) {
+        const bool dashes = round % 3 != 2;
+        const int size = dashes ? std::uniform_int_distribution<int>(24, kSanitizedBuild ? 30 : 48)(random)
+                                : std::uniform_int_distribution<int>(10, 24)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Setting setting;
+        setting.distance = std::uniform_real_distribution<double>(4.0, 10.0)(random);
+        setting.angle = std::uniform_real_distribution<double>(0.15, 0.8)(random);
+        setting.extendStyle = 3;
+        if (std::bernoulli_distribution(0.5)(random))
+            setting.extendStyle |= TopoArcHook::kLinkCrossingTest;
+        if (std::bernoulli_distribution(0.3)(random))
+            setting.extendStyle |= TopoArcHook::kChordDirections;
+        setting.bendTest = std::bernoulli_distribution(0.3)(random);
+        const double fuzzy = std::bernoulli_distribution(0.5)(random) ? 0.05 : 0.0;
+        SCOPED_TRACE(std::string(dashes ? "dashes " : "grid ") + std::to_string(size) + " seed " +
+                     std::to_string(seed) + " distance " + std::to_string(setting.distance) + " angle " +
+                     std::to_string(setting.angle) + " style " + std::to_string(setting.extendStyle) +
+                     (setting.bendTest ? " bend test" : "") + (fuzzy > 0 ? " fuzzy" : ""));
+        TopologyPtr looked = dashes ? dashTopology(size, seed) : gridTopology(size, seed);
+        TopologyPtr scanned = dashes ? dashTopology(size, seed) : gridTopology(size, seed);
+        looked->setFuzzyTolerance(fuzzy);
+        scanned->setFuzzyTolerance(fuzzy);
+        runNodeLinks(*looked, setting);
+        runNodeLinks(*scanned, setting, true);
+        EXPECT_EQ(TestSupport::topologyDigest(*looked), TestSupport::topologyDigest(*scanned));
+        EXPECT_EQ(nodesDigest(*looked), nodesDigest(*scanned));
     }
 }
 
