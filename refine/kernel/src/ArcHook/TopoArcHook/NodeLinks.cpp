@@ -59,8 +59,9 @@ const double kNodeLinkRebuildRatio = 0.2;
 // at, for the dangles looked at again round the ends of an update's arcs:
 // rounding only; a wider look costs a few more dangles, never a choice.
 const double kNodeLinkEndTolerance = 1e-6;
-// Nodes a scan of every node passes over in the time of one look round an
-// end: above this many nodes an end, a sweep's update is followed by a scan.
+// Nodes a scan of every node passes over in the time of one look round the
+// ends of a cell: with fewer nodes a look, a sweep's update is followed by
+// a scan.
 const std::size_t kNodeLinkLooksPerScan = 8;
 
 // The direction in which the arc leaves the node, pointing back into it:
@@ -115,6 +116,23 @@ public:
             m_cells.emplace_back(keyOf(cellOf(p.getX()), cellOf(p.getY())), p);
         std::sort(m_cells.begin(), m_cells.end(),
                   [](const Cell& a, const Cell& b) { return a.first < b.first; });
+    }
+    // The envelopes of the points of each cell (of the cells sharing a
+    // key), each expanded by the reach and the margin: every point within
+    // the reach of one of the list lies in one of them.
+    std::vector<Envelope> windows(double margin) const
+    {
+        std::vector<Envelope> out;
+        for (std::size_t i = 0; i < m_cells.size();) {
+            Envelope window(m_cells[i].second, m_cells[i].second);
+            std::size_t j = i + 1;
+            for (; j < m_cells.size() && m_cells[j].first == m_cells[i].first; ++j)
+                window.expandToInclude(m_cells[j].second);
+            window.expandBy(m_reach + margin);
+            out.push_back(window);
+            i = j;
+        }
+        return out;
     }
     bool reaches(const Point& p) const
     {
@@ -305,12 +323,6 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
                                    return a.getX() == b.getX() && a.getY() == b.getY();
                                }),
                    ends.end());
-        // Many ends against the nodes: a scan of them all costs less than
-        // the looks round each end.
-        if (ends.size() * kNodeLinkLooksPerScan > m_topology->getTopoNodesSize()) {
-            scanAll();
-            continue;
-        }
         // A node the insertion made, took or moved lies at an end, moved by
         // no more than the fuzzy tolerance, so the choices that may have
         // changed are those within the distance and that tolerance of an
@@ -318,15 +330,21 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         // chooses again.
         const double reach = distance + m_topology->getFuzzyTolerance() + kNodeLinkEndTolerance;
         const NodeLinkEndGrid grid(ends, reach);
+        // The looks reach a little farther than the choices that go, so
+        // that rounding never leaves a dangle there without its choice.
+        const std::vector<Envelope> windows = grid.windows(kNodeLinkEndTolerance);
+        // Many looks against the nodes: a scan of them all costs less.
+        if (windows.size() * kNodeLinkLooksPerScan > m_topology->getTopoNodesSize()) {
+            scanAll();
+            continue;
+        }
         for (auto held = choices.begin(); held != choices.end();)
             held = grid.reaches(held->second.point) ? choices.erase(held) : std::next(held);
-        // The looks reach a little farther than the choices that went, so
-        // that rounding never leaves a dangle there without its choice.
         std::unordered_set<std::uint64_t> seen;
         std::vector<TopoNode*> again;
-        for (const Point& end : ends) {
+        for (const Envelope& window : windows) {
             near.clear();
-            m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(end, reach + kNodeLinkEndTolerance), near);
+            m_topology->searchTopoNodeEntries(window, near);
             for (const auto& entry : near)
                 if (dangleArcOf(entry.second) != nullptr && seen.insert(entry.second->getSerial()).second)
                     again.push_back(entry.second);
