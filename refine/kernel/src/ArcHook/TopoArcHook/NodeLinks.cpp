@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -60,9 +59,10 @@ const double kNodeLinkRebuildRatio = 0.2;
 // rounding only; a wider look costs a few more dangles, never a choice.
 const double kNodeLinkEndTolerance = 1e-6;
 // Nodes a scan of every node passes over in the time of one look round the
-// ends of a cell: with fewer nodes a look, a sweep's update is followed by
-// a scan.
+// ends of a cell (or in the reading of an end of an update's arcs): with
+// fewer nodes a look (an end), a sweep's update is followed by a scan.
 const std::size_t kNodeLinkLooksPerScan = 8;
+const std::size_t kNodeLinkEndsPerScan = 4;
 
 // The direction in which the arc leaves the node, pointing back into it:
 // towards its other node (chord), or its vertex next to the node.
@@ -91,6 +91,7 @@ struct NodeLinkRank {
 // chose, read without the node, which may be gone since.
 struct NodeLinkChoice {
     TopoNode* node;
+    std::uint64_t serial;
     Point point;
     NodeLinkRank rank;
 };
@@ -226,29 +227,24 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
         if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
             return false;
-        choice = NodeLinkChoice{node, node->getPoint(), NodeLinkRank{candidates.size(), best.deviation, best.node}};
+        choice = NodeLinkChoice{node, node->getSerial(), node->getPoint(),
+                                NodeLinkRank{candidates.size(), best.deviation, best.node}};
         return true;
     };
 
     // The choices of the dangles that made one, by creation serial (the
-    // order of the pairs).
-    std::map<std::uint64_t, NodeLinkChoice> choices;
-    auto look = [&](TopoNode* node) {
-        TopoArc* arc = dangleArcOf(node);
-        NodeLinkChoice choice;
-        if (arc != nullptr && choose(node, arc, choice))
-            choices[node->getSerial()] = choice;
-        else if (node != nullptr)
-            choices.erase(node->getSerial());
-    };
+    // order of the pairs), each serial once.
+    std::vector<NodeLinkChoice> choices;
+    auto bySerialOf = [](const NodeLinkChoice& a, const NodeLinkChoice& b) { return a.serial < b.serial; };
     auto scanAll = [&]() {
         choices.clear();
         NodeLinkChoice choice;
         for (TopoNode* node : m_topology->getTopoNodes()) {
             TopoArc* arc = dangleArcOf(node);
             if (arc != nullptr && choose(node, arc, choice))
-                choices.emplace_hint(choices.end(), node->getSerial(), choice);
+                choices.push_back(choice);
         }
+        std::sort(choices.begin(), choices.end(), bySerialOf);
     };
     scanAll();
 
@@ -259,10 +255,9 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
     for (std::size_t sweep = 0; sweep < sweepLimit; ++sweep) {
         LinkPairMap pairs;
         std::map<TopoNode*, NodeLinkRank, Algorithm::TopoSerialLess> ranks;
-        for (const auto& entry : choices) {
-            TopoNode* node = entry.second.node;
-            pairs.emplace_hint(pairs.end(), node, ArcHookLinks::LinkNodeSet{node, entry.second.rank.partner});
-            ranks.emplace_hint(ranks.end(), node, entry.second.rank);
+        for (const NodeLinkChoice& choice : choices) {
+            pairs.emplace_hint(pairs.end(), choice.node, ArcHookLinks::LinkNodeSet{choice.node, choice.rank.partner});
+            ranks.emplace_hint(ranks.end(), choice.node, choice.rank);
         }
         if (pairs.empty())
             break;
@@ -304,7 +299,11 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
             appendEnds(arc, ends);
         Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(links.arcs(), true, kNodeLinkRebuildRatio);
         links.handedOver();
-        if (m_nodeLinkFullRescan) {
+        // An update of many arcs against the nodes: a scan of them all costs
+        // less than the looks round their ends, and than reading the ends.
+        const std::size_t recorded =
+            ends.size() + 2 * (info.addedArcs->size() + info.removedArcs->size() + info.changedArcs->size());
+        if (m_nodeLinkFullRescan || recorded * kNodeLinkEndsPerScan > m_topology->getTopoNodesSize()) {
             finishUpdate(info);
             scanAll();
             continue;
@@ -338,8 +337,6 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
             scanAll();
             continue;
         }
-        for (auto held = choices.begin(); held != choices.end();)
-            held = grid.reaches(held->second.point) ? choices.erase(held) : std::next(held);
         std::unordered_set<std::uint64_t> seen;
         std::vector<TopoNode*> again;
         for (const Envelope& window : windows) {
@@ -349,8 +346,16 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
                 if (dangleArcOf(entry.second) != nullptr && seen.insert(entry.second->getSerial()).second)
                     again.push_back(entry.second);
         }
+        choices.erase(std::remove_if(choices.begin(), choices.end(),
+                                     [&](const NodeLinkChoice& held) {
+                                         return grid.reaches(held.point) || seen.count(held.serial) != 0;
+                                     }),
+                      choices.end());
+        NodeLinkChoice choice;
         for (TopoNode* node : again)
-            look(node);
+            if (choose(node, dangleArcOf(node), choice))
+                choices.push_back(choice);
+        std::sort(choices.begin(), choices.end(), bySerialOf);
     }
 }
 
