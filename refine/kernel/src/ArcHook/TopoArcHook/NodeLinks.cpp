@@ -175,7 +175,7 @@ bool sharesAnArc(const TopoNode* a, const TopoNode* b)
 } // namespace
 
 // The sweeps' links are those of a scan of every node each sweep, but after
-// a sweep whose update changed little beside the topology no scan follows:
+// a sweep whose update was small beside the topology no scan follows:
 // a dangle's choice reads its own arc and the dangles within the distance of
 // it, so an insertion changes only the choices of the dangles within the
 // distance of an end of an arc its record lists (or of a link). Those are
