@@ -9,7 +9,9 @@
 // in its middle), and the Liechtenstein roads tiled 1x, 4x and 16x.
 //
 // Passes: the arc hook's node fitting (0x4, 2 m), dangle extension (0x2
-// and 0x10, 5 m), node links across gaps (0x80, 6 m) and staggered
+// and 0x10, 5 m), node links across gaps (0x80, 6 m; also on the grid with
+// rows of dashes beside it whose ends choose in chains over several
+// sweeps) and staggered
 // crossing links (0x10000, 5 m); point splitting (a cut in the middle of
 // one arc in twenty, one run); and a batch of 100 short lines inserted
 // across arcs in one call and 100 single insertions (Insert100), both in
@@ -92,6 +94,65 @@ void BM_CrossingLinks(benchmark::State& state)
     runHook(state, TopoArcHook::kShortTNodeLinks);
 }
 
+// The street grid of range 0 (0 or 1: about 20k or 202k arcs) and, beside
+// it, 30 rows of dashes 2 m apart, 600 m long, each dash 3 to 8 m long
+// with gaps of 0.5 to 3 m and its ends moved by up to 0.3 m across the row:
+// the dashes' ends choose partners in chains, so that the node links (6 m,
+// 0.6 rad, the crossing test) take several sweeps, all but the first small
+// beside the grid. Range 1 = 1: every sweep scans every node, as the pass
+// did before.
+std::vector<Path> gridAndDashes(int size)
+{
+    std::vector<Path> lines = PassesBench::network(0, size);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> length(3.0, 8.0);
+    std::uniform_real_distribution<double> gap(0.5, 3.0);
+    std::uniform_real_distribution<double> across(-0.3, 0.3);
+    const double y = -200.0;
+    for (int row = 0; row < 30; ++row) {
+        double x = gap(random);
+        while (x < 600.0) {
+            const double end = x + length(random);
+            const double y0 = y - 2.0 * row + across(random);
+            const double y1 = y - 2.0 * row + across(random);
+            lines.push_back({Point(x, y0), Point(end, y1)});
+            x = end + gap(random);
+        }
+    }
+    return lines;
+}
+
+void BM_NodeLinkChains(benchmark::State& state)
+{
+    const std::vector<Path> lines = gridAndDashes(static_cast<int>(state.range(0)));
+    double seconds = 0.0;
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = BenchRoads::buildTopology(lines);
+        arcs = topology->getTopoArcsSize();
+        TopoArcHook hook;
+        hook.setTopology(topology.get());
+        hook.addLineLayerID(0);
+        hook.setNodeLinkDistance(6.0);
+        hook.setNodeLinkAngleEpsilon(0.6);
+        hook.setExtendStyle(3 | TopoArcHook::kLinkCrossingTest);
+        hook.setNodeLinkFullRescan(state.range(1) != 0);
+        hook.setModeStyle(TopoArcHook::kNodeLinks);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!hook.process())
+            state.SkipWithError(hook.getErrorMessage().c_str());
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        state.counters["arcs_after"] = static_cast<double>(topology->getTopoArcsSize());
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+    state.counters["us_per_kilo_arc"] = arcs == 0 ? 0.0 : 1e9 * seconds / static_cast<double>(arcs);
+}
+
 // A point in the middle of one arc in twenty's middle segment.
 void BM_PointSplit(benchmark::State& state)
 {
@@ -166,6 +227,10 @@ void insertSizes(benchmark::internal::Benchmark* bench)
 BENCHMARK(BM_NodeFitting)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DangleExtension)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeLinks)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeLinkChains)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingLinks)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointSplit)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert100)->Apply(insertSizes)->Iterations(1)->Unit(benchmark::kMillisecond);

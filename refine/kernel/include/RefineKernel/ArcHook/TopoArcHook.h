@@ -211,6 +211,11 @@ public:
     // Stored; no pass reads it.
     void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
 
+    // true: the node links (0x80) scan every node in every sweep, as the
+    // pass first did, instead of looking again only near what the sweep's
+    // insertion changed; the links are the same.
+    void setNodeLinkFullRescan(bool value) { m_nodeLinkFullRescan = value; }
+
     void setBendStyle(unsigned char value) { m_bendStyle = value; }
     // Mode of the second step of pass 0x1; default 3.
     void setToPolygonModeStyle(unsigned char value) { m_toPolygonModeStyle = value; }
@@ -380,6 +385,7 @@ private:
     std::uint64_t m_modeStyle = 0xF;
     bool m_crossArc = false;
     bool m_crossPolygon = false;
+    bool m_nodeLinkFullRescan = false;
     double m_fuzzyTolerance = 0.0;
     double m_intersectionEpsilon = 0.0;
     double m_redundancyVertexTolerance = 0.0;

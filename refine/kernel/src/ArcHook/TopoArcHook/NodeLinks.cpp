@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -53,6 +54,15 @@ namespace {
 const double kNodeLinkPi = Mathematics::MathT<double>::PI;
 // Share of new arcs above which an update rebuilds the faces whole.
 const double kNodeLinkRebuildRatio = 0.2;
+// How far beyond the fuzzy tolerance a node may lie from the arc end it sits
+// at, for the dangles looked at again round the ends of an update's arcs:
+// rounding only; a wider look costs a few more dangles, never a choice.
+const double kNodeLinkEndTolerance = 1e-6;
+// Nodes a scan of every node passes over in the time of one look round the
+// ends of a cell (or in the reading of an end of an update's arcs): with
+// fewer nodes a look (an end), a sweep's update is followed by a scan.
+const std::size_t kNodeLinkLooksPerScan = 8;
+const std::size_t kNodeLinkEndsPerScan = 4;
 
 // The direction in which the arc leaves the node, pointing back into it:
 // towards its other node (chord), or its vertex next to the node.
@@ -76,6 +86,84 @@ struct NodeLinkRank {
     TopoNode* partner;
 };
 
+// A dangle's choice: its partner, and how many it could have chosen from
+// and how straight the chosen one is. The point is the node's when it
+// chose, read without the node, which may be gone since.
+struct NodeLinkChoice {
+    TopoNode* node;
+    std::uint64_t serial;
+    Point point;
+    NodeLinkRank rank;
+};
+
+// The first and last vertices of an arc.
+void appendEnds(const TopoArc* arc, std::vector<Point>& ends)
+{
+    if (arc == nullptr || arc->getPointsCount() == 0)
+        return;
+    ends.push_back(arc->getPoint(0));
+    ends.push_back(arc->getPoint(arc->getPointsCount() - 1));
+}
+
+// The points of the list on a grid of cells as wide as the reach, sorted by
+// cell, to ask whether any lies within the reach of a point (in both
+// coordinates).
+class NodeLinkEndGrid {
+public:
+    NodeLinkEndGrid(const std::vector<Point>& points, double reach) : m_reach(reach)
+    {
+        m_cells.reserve(points.size());
+        for (const Point& p : points)
+            m_cells.emplace_back(keyOf(cellOf(p.getX()), cellOf(p.getY())), p);
+        std::sort(m_cells.begin(), m_cells.end(),
+                  [](const Cell& a, const Cell& b) { return a.first < b.first; });
+    }
+    // The envelopes of the points of each cell (of the cells sharing a
+    // key), each expanded by the reach and the margin: every point within
+    // the reach of one of the list lies in one of them.
+    std::vector<Envelope> windows(double margin) const
+    {
+        std::vector<Envelope> out;
+        for (std::size_t i = 0; i < m_cells.size();) {
+            Envelope window(m_cells[i].second, m_cells[i].second);
+            std::size_t j = i + 1;
+            for (; j < m_cells.size() && m_cells[j].first == m_cells[i].first; ++j)
+                window.expandToInclude(m_cells[j].second);
+            window.expandBy(m_reach + margin);
+            out.push_back(window);
+            i = j;
+        }
+        return out;
+    }
+    bool reaches(const Point& p) const
+    {
+        const long long cx = cellOf(p.getX());
+        const long long cy = cellOf(p.getY());
+        for (long long x = cx - 1; x <= cx + 1; ++x)
+            for (long long y = cy - 1; y <= cy + 1; ++y) {
+                const std::uint64_t key = keyOf(x, y);
+                auto cell = std::lower_bound(m_cells.begin(), m_cells.end(), key,
+                                             [](const Cell& c, std::uint64_t k) { return c.first < k; });
+                // Cells sharing a key only cost a look at their points.
+                for (; cell != m_cells.end() && cell->first == key; ++cell)
+                    if (std::fabs(cell->second.getX() - p.getX()) <= m_reach &&
+                        std::fabs(cell->second.getY() - p.getY()) <= m_reach)
+                        return true;
+            }
+        return false;
+    }
+
+private:
+    typedef std::pair<std::uint64_t, Point> Cell;
+    long long cellOf(double v) const { return static_cast<long long>(std::floor(v / m_reach)); }
+    static std::uint64_t keyOf(long long x, long long y)
+    {
+        return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
+    }
+    double m_reach;
+    std::vector<Cell> m_cells;
+};
+
 bool sharesAnArc(const TopoNode* a, const TopoNode* b)
 {
     for (const TopoArc* spoke : a->getArcSpokes())
@@ -86,6 +174,12 @@ bool sharesAnArc(const TopoNode* a, const TopoNode* b)
 
 } // namespace
 
+// The sweeps' links are those of a scan of every node each sweep, but after
+// a sweep whose update was small beside the topology no scan follows:
+// a dangle's choice reads its own arc and the dangles within the distance of
+// it, so an insertion changes only the choices of the dangles within the
+// distance of an end of an arc its record lists (or of a link). Those are
+// made again, the others kept.
 void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
 {
     if (m_topology == nullptr || distance <= 0.0)
@@ -97,51 +191,73 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         crossing.reset(new LinkCrossingTest(m_topology));
     const Algorithm::TopoSerialLess bySerial;
 
+    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
+    std::vector<NodeLinkCandidate> candidates;
+    // The choice of one dangle, made as a scan of every node makes it.
+    auto choose = [&](TopoNode* node, TopoArc* arc, NodeLinkChoice& choice) {
+        if ((bendTest && ArcHookLinks::chordRatio(arc->getLineString()) < m_bendRatio) || !isLineArc(arc))
+            return false;
+        near.clear();
+        m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
+        const Vector v = arcDirectionAt(arc, node, segmentMode);
+        const TopoNode* far = farNodeOf(arc, node);
+        candidates.clear();
+        for (const auto& entry : near) {
+            TopoNode* other = entry.second;
+            const TopoArc* otherArc = dangleArcOf(other);
+            if (other == node || otherArc == nullptr || otherArc == arc ||
+                ArcHookLinks::squaredDistance(node, other) > squaredDistance || farNodeOf(otherArc, other) == far)
+                continue;
+            const Vector w = other->getPoint() - node->getPoint();
+            const double alpha = Vector::Angle(v, w);
+            if (std::fabs(kNodeLinkPi - alpha) > m_nodeLinkAngleEpsilon)
+                continue;
+            const double beta = Vector::Angle(arcDirectionAt(otherArc, other, segmentMode), -w);
+            if (std::fabs(kNodeLinkPi - beta) > m_nodeLinkAngleEpsilon)
+                continue;
+            candidates.push_back(NodeLinkCandidate{other, kNodeLinkPi - alpha});
+        }
+        if (candidates.empty())
+            return false;
+        auto straighter = [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
+            if (a.deviation != b.deviation)
+                return a.deviation < b.deviation;
+            return bySerial(a.node, b.node);
+        };
+        const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
+        if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
+            return false;
+        choice = NodeLinkChoice{node, node->getSerial(), node->getPoint(),
+                                NodeLinkRank{candidates.size(), best.deviation, best.node}};
+        return true;
+    };
+
+    // The choices of the dangles that made one, by creation serial (the
+    // order of the pairs), each serial once.
+    std::vector<NodeLinkChoice> choices;
+    auto bySerialOf = [](const NodeLinkChoice& a, const NodeLinkChoice& b) { return a.serial < b.serial; };
+    auto scanAll = [&]() {
+        choices.clear();
+        NodeLinkChoice choice;
+        for (TopoNode* node : m_topology->getTopoNodes()) {
+            TopoArc* arc = dangleArcOf(node);
+            if (arc != nullptr && choose(node, arc, choice))
+                choices.push_back(choice);
+        }
+        std::sort(choices.begin(), choices.end(), bySerialOf);
+    };
+    scanAll();
+
     // Every sweep that inserts links takes at least two dangles away: the
     // node count bounds the sweeps.
     const std::size_t sweepLimit = m_topology->getTopoNodesSize() + 1;
-    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
-    std::vector<NodeLinkCandidate> candidates;
+    std::vector<Point> ends;
     for (std::size_t sweep = 0; sweep < sweepLimit; ++sweep) {
         LinkPairMap pairs;
         std::map<TopoNode*, NodeLinkRank, Algorithm::TopoSerialLess> ranks;
-        for (TopoNode* node : m_topology->getTopoNodes()) {
-            TopoArc* arc = dangleArcOf(node);
-            if (arc == nullptr ||
-                (bendTest && ArcHookLinks::chordRatio(arc->getLineString()) < m_bendRatio) || !isLineArc(arc))
-                continue;
-            near.clear();
-            m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
-            const Vector v = arcDirectionAt(arc, node, segmentMode);
-            const TopoNode* far = farNodeOf(arc, node);
-            candidates.clear();
-            for (const auto& entry : near) {
-                TopoNode* other = entry.second;
-                const TopoArc* otherArc = dangleArcOf(other);
-                if (other == node || otherArc == nullptr || otherArc == arc ||
-                    ArcHookLinks::squaredDistance(node, other) > squaredDistance || farNodeOf(otherArc, other) == far)
-                    continue;
-                const Vector w = other->getPoint() - node->getPoint();
-                const double alpha = Vector::Angle(v, w);
-                if (std::fabs(kNodeLinkPi - alpha) > m_nodeLinkAngleEpsilon)
-                    continue;
-                const double beta = Vector::Angle(arcDirectionAt(otherArc, other, segmentMode), -w);
-                if (std::fabs(kNodeLinkPi - beta) > m_nodeLinkAngleEpsilon)
-                    continue;
-                candidates.push_back(NodeLinkCandidate{other, kNodeLinkPi - alpha});
-            }
-            if (candidates.empty())
-                continue;
-            auto straighter = [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
-                if (a.deviation != b.deviation)
-                    return a.deviation < b.deviation;
-                return bySerial(a.node, b.node);
-            };
-            const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
-            if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
-                continue;
-            pairs[node] = ArcHookLinks::LinkNodeSet{node, best.node};
-            ranks[node] = NodeLinkRank{candidates.size(), best.deviation, best.node};
+        for (const NodeLinkChoice& choice : choices) {
+            pairs.emplace_hint(pairs.end(), choice.node, ArcHookLinks::LinkNodeSet{choice.node, choice.rank.partner});
+            ranks.emplace_hint(ranks.end(), choice.node, choice.rank);
         }
         if (pairs.empty())
             break;
@@ -178,9 +294,68 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         }
         if (links.empty())
             break;
+        ends.clear();
+        for (const TopoArc* arc : links.arcs())
+            appendEnds(arc, ends);
         Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(links.arcs(), true, kNodeLinkRebuildRatio);
         links.handedOver();
+        // An update of many arcs against the nodes: a scan of them all costs
+        // less than the looks round their ends, and than reading the ends.
+        const std::size_t recorded =
+            ends.size() + 2 * (info.addedArcs->size() + info.removedArcs->size() + info.changedArcs->size());
+        if (m_nodeLinkFullRescan || recorded * kNodeLinkEndsPerScan > m_topology->getTopoNodesSize()) {
+            finishUpdate(info);
+            scanAll();
+            continue;
+        }
+        // The record's arcs are read before the post-processing lets the
+        // removed ones go.
+        for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.removedArcs, info.changedArcs})
+            for (const TopoArc* arc : *list)
+                appendEnds(arc, ends);
         finishUpdate(info);
+        std::sort(ends.begin(), ends.end(), [](const Point& a, const Point& b) {
+            return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
+        });
+        ends.erase(std::unique(ends.begin(), ends.end(),
+                               [](const Point& a, const Point& b) {
+                                   return a.getX() == b.getX() && a.getY() == b.getY();
+                               }),
+                   ends.end());
+        // A node the insertion made, took or moved lies at an end, moved by
+        // no more than the fuzzy tolerance, so the choices that may have
+        // changed are those within the distance and that tolerance of an
+        // end: they go (their nodes may be gone), and every dangle there
+        // chooses again.
+        const double reach = distance + m_topology->getFuzzyTolerance() + kNodeLinkEndTolerance;
+        const NodeLinkEndGrid grid(ends, reach);
+        // The looks reach a little farther than the choices that go, so
+        // that rounding never leaves a dangle there without its choice.
+        const std::vector<Envelope> windows = grid.windows(kNodeLinkEndTolerance);
+        // Many looks against the nodes: a scan of them all costs less.
+        if (windows.size() * kNodeLinkLooksPerScan > m_topology->getTopoNodesSize()) {
+            scanAll();
+            continue;
+        }
+        std::unordered_set<std::uint64_t> seen;
+        std::vector<TopoNode*> again;
+        for (const Envelope& window : windows) {
+            near.clear();
+            m_topology->searchTopoNodeEntries(window, near);
+            for (const auto& entry : near)
+                if (dangleArcOf(entry.second) != nullptr && seen.insert(entry.second->getSerial()).second)
+                    again.push_back(entry.second);
+        }
+        choices.erase(std::remove_if(choices.begin(), choices.end(),
+                                     [&](const NodeLinkChoice& held) {
+                                         return grid.reaches(held.point) || seen.count(held.serial) != 0;
+                                     }),
+                      choices.end());
+        NodeLinkChoice choice;
+        for (TopoNode* node : again)
+            if (choose(node, dangleArcOf(node), choice))
+                choices.push_back(choice);
+        std::sort(choices.begin(), choices.end(), bySerialOf);
     }
 }
 
