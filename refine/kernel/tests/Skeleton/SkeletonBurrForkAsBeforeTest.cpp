@@ -108,8 +108,13 @@ void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, b
 // on the extension's line or on the tooth's top corner line; and a second
 // fork above the first whose dangle lies across the first's extension.
 // Crossings near each other are common: the arc across several teeth and
-// neighbouring teeth drawn alike.
-void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+// neighbouring teeth drawn alike. With everyTooth, every tooth has one free
+// arc across it, straight or through a vertex. Wide arcs across one tooth
+// reach 12 to either side, at heights alternating between neighbours: their
+// pieces outlast the junction stage, so that the nodes the clean-ups make
+// at the crossings stay in the topology with their places in the node list.
+void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, bool everyTooth = false,
+                         bool wide = false)
 {
     std::mt19937 random(seed);
     int id = 0;
@@ -146,22 +151,25 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
         const double spread = static_cast<double>(random() % 3);
         add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
         add({{x, top}, {x + reach * 2, top + reach * 3}});
-        const std::uint32_t cross = random() % 9;
-        const double height = 56.0 + static_cast<double>(random() % 4);
+        const std::uint32_t drawn = random() % 9;
+        const std::uint32_t cross = everyTooth ? 1 + drawn % 2 : drawn;
+        const std::uint32_t level = random() % 4;
+        const double height = wide ? 55.5 + (i % 2) * 2.5 + 0.25 * (level % 2) : 56.0 + level;
         const double tilt = static_cast<double>(random() % 3) * 0.25;
+        const double half = wide ? 12.0 : 3.0;
         if (covered > i)
             continue;
         switch (cross) {
         case 0:
             break;
         case 1:
-            across({{x - 3, height}, {x + 3, height + tilt}});
+            across({{x - half, height}, {x + half, height + tilt}});
             break;
         case 2:
-            across({{x - 3, height}, {x + 0.5, height + 1}, {x + 3, height}});
+            across({{x - half, height}, {x + 0.5, height + 1}, {x + half, height}});
             break;
         case 3:
-            across({{x - 3, height}, {x + 3, height + tilt}});
+            across({{x - half, height}, {x + half, height + tilt}});
             across({{x + 3, height + 1.5}, {x - 3, height + 2}});
             break;
         case 4:
@@ -221,8 +229,9 @@ struct ForkCombTolerances {
 };
 
 // How the comb's skeleton is drawn: layForkComb without or with second forks
-// above, or layCrossingForkComb.
-enum class ForkCombLayout { Plain, ForksAbove, Crossing };
+// above, or layCrossingForkComb, with every tooth crossed or not, by narrow
+// or wide arcs.
+enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth };
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
@@ -237,8 +246,10 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
     if (tolerances.self > 0.0)
         optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
-    if (layout == ForkCombLayout::Crossing)
-        layCrossingForkComb(*optimize.getTopology(), teeth, seed);
+    if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
+        layout == ForkCombLayout::CrossingEveryTooth)
+        layCrossingForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::CrossingEveryTooth,
+                            layout != ForkCombLayout::Crossing);
     else
         layForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::ForksAbove);
     optimize.dealBurr();
@@ -317,23 +328,52 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
                               ForkCombLayout::Crossing),
                   c.expected);
     }
+    const struct {
+        std::uint32_t seed;
+        ForkCombLayout layout;
+        const char* expected;
+    } wideCases[] = {
+        {21, ForkCombLayout::CrossingWide, "36534c94232311f7/ce69a482bb7855f2"},
+        {22, ForkCombLayout::CrossingWide, "aa3b21cf8d448e9c/54e1cd77941973ee"},
+        {23, ForkCombLayout::CrossingWide, "eafa3bcd89fdea50/f94550f7e1c0d109"},
+        {24, ForkCombLayout::CrossingWide, "e9a366a87a0455d0/82292139dc7716ab"},
+        {25, ForkCombLayout::CrossingWide, "9d1715ab123e706c/c9cdbff7cd78fbd0"},
+        {26, ForkCombLayout::CrossingWide, "fd7fac37437f2ec6/6501a8718d5ae30a"},
+        {31, ForkCombLayout::CrossingEveryTooth, "4e2f0f096bffc4fb/0f6034940987b10b"},
+        {32, ForkCombLayout::CrossingEveryTooth, "8e2eef2b6fedd138/26f8212bca0b74b7"},
+        {33, ForkCombLayout::CrossingEveryTooth, "c2c79ce10323c220/dadde2eacc266609"},
+    };
+    for (const auto& c : wideCases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 3], c.layout),
+                  c.expected);
+    }
 }
 
 // On combs whose extensions cross other arcs the pass leaves what the pass
 // that cleans the whole topology after every fork leaves, over many seeds
-// and the tolerances round the tooth lines' bends.
+// and the tolerances round the tooth lines' bends; and on longer combs whose
+// every tooth is crossed, where many forks wait at once.
 TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
 {
-    const int teeth = 16;
-    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
-    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
     const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
                                              {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
-    for (std::uint32_t seed = 200; seed < 296; ++seed) {
-        const ForkCombTolerances& t = tolerances[seed % 6];
-        SCOPED_TRACE(seed);
-        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, ForkCombLayout::Crossing),
-                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, ForkCombLayout::Crossing));
+    const struct {
+        int teeth;
+        ForkCombLayout layout;
+        std::uint32_t seeds;
+    } runs[] = {{16, ForkCombLayout::Crossing, 96},
+                {16, ForkCombLayout::CrossingWide, 96},
+                {48, ForkCombLayout::CrossingEveryTooth, 12}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = 200; seed < 200 + run.seeds; ++seed) {
+            const ForkCombTolerances& t = tolerances[seed % 6];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),
+                      forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t, run.layout));
+        }
     }
 }
 
