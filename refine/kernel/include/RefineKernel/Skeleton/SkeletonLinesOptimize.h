@@ -209,6 +209,14 @@ public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
     typedef std::vector<std::pair<Geometries::Point, Geometries::Point>> EdgeSegmentList;
 
+    // A resolvable fork as resolveFork finds it, before anything moves: the
+    // arc to extend, at which end, the two dangles and the end's new place.
+    struct ForkPlan {
+        Algorithm::TopoArc* arc = nullptr;
+        bool atEnd = false;
+        ArcList dangles;
+        Geometries::Point target;
+    };
     // Stage 1 replaces each fork of two short dangles at the end of a long
     // arc by that arc's extension to the outline; stage 2 deletes the short
     // dangles at junctions by length, outline and angle rules until nothing
@@ -448,6 +456,10 @@ private:
     // Burr and cross-burr steps.
     void removeForkBurrs();
     bool resolveFork(Algorithm::TopoNode* node, double limit, Algorithm::TopoArc*& extended, bool& atEnd);
+    bool planFork(Algorithm::TopoNode* node, double limit, ForkPlan& plan);
+    void applyFork(const ForkPlan& plan);
+    // The whole clean-up the fork pass runs between its scans.
+    void cleanForkBurrs();
     bool removeJunctionBurrs();
     // What the junction rules shared by the burr pass and the cross burrs
     // remove at a node, in order: nothing, single removals and nothing more

@@ -146,15 +146,126 @@ public:
     {
         m_movedArcs.removeAll();
         m_movedNodes.removeAll();
+        m_moved.clear();
+        m_waitingRegions.removeAll();
+        m_waiting.clear();
     }
 
     bool staysClean(TopoArc* arc, bool atEnd)
     {
         const TopoNode* node = atEnd ? arc->getEndNode() : arc->getStartNode();
-        const std::size_t n = arc->getPointsCount();
-        if (!node || spokeCount(node) != 1 || n < 2)
+        if (!node || spokeCount(node) != 1 || arc->getPointsCount() < 2)
             return false;
         const Point p = atEnd ? arc->getEndPoint() : arc->getStartPoint();
+        if (!isClearAround(arc, atEnd, p, node, nullptr, nullptr))
+            return false;
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        m_movedArcs.insertRect(lo, hi, arc);
+        m_moved.insert(arc);
+        const double at[2] = {p.getX(), p.getY()};
+        m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
+        return true;
+    }
+
+    // Whether the fork of the plan, not made yet, may wait while the scan
+    // goes on: its new end segment crosses, away from every vertex and node
+    // by more than the tolerance, only arcs free at both ends, and comes
+    // near nothing else. Such an arc is no spoke of any fork, split or not;
+    // the split of the extended arc leaves its far node's spokes as many as
+    // before, and that node has fewer than two dangles besides it, so it
+    // never resolves either way. The fork may not come near a fork already
+    // waiting, nor cross an arc one of them crosses: the split point of an
+    // arc split once already is taken from its piece.
+    bool mayWait(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
+    {
+        TopoArc* arc = plan.arc;
+        if (!arc || m_moved.count(arc) || m_waiting.count(arc) || arc->getPointsCount() < 2)
+            return false;
+        const TopoNode* far = plan.atEnd ? arc->getStartNode() : arc->getEndNode();
+        if (!far || far == fork)
+            return false;
+        std::size_t dangles = 0;
+        for (const TopoArc* spoke : far->getArcSpokes()) {
+            if (spoke == arc || !spoke)
+                continue;
+            const std::size_t s = spokeCount(spoke->getStartNode());
+            const std::size_t e = spokeCount(spoke->getEndNode());
+            if ((s == 1 && e == 3) || (s == 3 && e == 1))
+                ++dangles;
+        }
+        if (dangles >= 2)
+            return false;
+        std::vector<const TopoArc*> crossed;
+        if (!isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles, &crossed) || crossed.empty())
+            return false;
+        Geometries::Envelope region = segmentBox(arc, plan.atEnd, plan.target);
+        for (const TopoArc* other : crossed) {
+            const TopoNode* s = other->getStartNode();
+            const TopoNode* e = other->getEndNode();
+            if (!s || !e || s == e || spokeCount(s) != 1 || spokeCount(e) != 1 || m_waiting.count(other) ||
+                m_moved.count(other))
+                return false;
+            region.expandToInclude(other->getEnvelope());
+        }
+        for (const TopoArc* dangle : plan.dangles)
+            region.expandToInclude(dangle->getEnvelope());
+        region.expandBy(m_tolerance);
+        const double lo[2] = {region.getMinX(), region.getMinY()};
+        const double hi[2] = {region.getMaxX(), region.getMaxY()};
+        if (!m_waitingRegions.searchRect(lo, hi).empty())
+            return false;
+        m_waitingRegions.insertRect(lo, hi, arc);
+        m_waiting.insert(arc);
+        for (const TopoArc* other : crossed)
+            m_waiting.insert(other);
+        for (const TopoArc* dangle : plan.dangles)
+            m_waiting.insert(dangle);
+        return true;
+    }
+
+    // Whether the fork test at the node could read what a waiting fork or
+    // its clean-up changes: one of its spokes is an arc of a waiting fork or
+    // comes near one's region.
+    bool nearWaiting(const TopoNode* node) const
+    {
+        if (m_waiting.empty())
+            return false;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            if (!spoke || m_waiting.count(spoke))
+                return true;
+            Geometries::Envelope box = spoke->getEnvelope();
+            box.expandBy(m_tolerance);
+            const double lo[2] = {box.getMinX(), box.getMinY()};
+            const double hi[2] = {box.getMaxX(), box.getMaxY()};
+            std::vector<const TopoArc*> found;
+            m_waitingRegions.searchRect(lo, hi, found);
+            if (!found.empty())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    Geometries::Envelope segmentBox(const TopoArc* arc, bool atEnd, const Point& p) const
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
+                                 std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
+        box.expandBy(m_tolerance);
+        return box;
+    }
+
+    // The arc's end segment v-p with its end at p: clear of every other arc
+    // and node but the end's own node, the skipped arcs and, when crossed is
+    // given, arcs it crosses in one point away from their vertices, which
+    // are listed there.
+    bool isClearAround(TopoArc* arc, bool atEnd, const Point& p, const TopoNode* node,
+                       const SkeletonLinesOptimize::ArcList* skipped, std::vector<const TopoArc*>* crossed)
+    {
+        const std::size_t n = arc->getPointsCount();
         const Point v = arc->getPoint(atEnd ? n - 2 : 1);
         if (p == v)
             return false;
@@ -163,16 +274,16 @@ public:
             if (segmentPointDistance(before, p, v) <= m_tolerance && !runsStraightOn(before, v, p))
                 return false;
         }
-        Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
-                                 std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
-        box.expandBy(m_tolerance);
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
         const double lo[2] = {box.getMinX(), box.getMinY()};
         const double hi[2] = {box.getMaxX(), box.getMaxY()};
         std::vector<TopoArc*> near;
         m_topology.searchTopoArcs(box, near);
         m_movedArcs.searchRect(lo, hi, near);
         for (const TopoArc* other : near) {
-            if (!isClearOf(other, arc, p, v, n == 2, atEnd, box))
+            if (skipped && std::find(skipped->begin(), skipped->end(), other) != skipped->end())
+                continue;
+            if (!isClearOf(other, arc, p, v, n == 2, atEnd, box, crossed))
                 return false;
         }
         std::vector<TopoNode*> nodes;
@@ -184,13 +295,9 @@ public:
                 !(n == 2 && other->getPoint() == v))
                 return false;
         }
-        m_movedArcs.insertRect(lo, hi, arc);
-        const double at[2] = {p.getX(), p.getY()};
-        m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
         return true;
     }
 
-private:
     // The line goes on through v without turning back, both segments far
     // longer than the tolerances: the redundancy step merges only vertices
     // within its tolerance of a neighbour, and the self-intersection step
@@ -212,7 +319,7 @@ private:
     static constexpr double kStraightOnTolerances = 16.0;
 
     bool isClearOf(const TopoArc* other, const TopoArc* arc, const Point& p, const Point& v, bool twoVertices,
-                   bool atEnd, const Geometries::Envelope& box) const
+                   bool atEnd, const Geometries::Envelope& box, std::vector<const TopoArc*>* crossed) const
     {
         const std::size_t count = other->getPointsCount();
         for (std::size_t k = 0; k + 1 < count; ++k) {
@@ -238,8 +345,13 @@ private:
                 segmentPointDistance(a, b, v) <= m_tolerance || segmentPointDistance(a, b, p) <= m_tolerance)
                 return false;
             Point hit;
-            if (GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO) != 0)
+            const int meets = GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO);
+            if (meets == 0)
+                continue;
+            if (meets != 1 || !crossed || own)
                 return false;
+            if (std::find(crossed->begin(), crossed->end(), other) == crossed->end())
+                crossed->push_back(other);
         }
         return true;
     }
@@ -249,6 +361,11 @@ private:
     double m_straightOnLeast;
     Algorithm::RTree<TopoArc*, double, 2, double, 8, 4> m_movedArcs;
     Algorithm::RTree<TopoNode*, double, 2, double, 8, 4> m_movedNodes;
+    std::unordered_set<const TopoArc*> m_moved;
+    // The waiting forks' regions, and their extended, crossed and dangling
+    // arcs.
+    Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> m_waitingRegions;
+    std::unordered_set<const TopoArc*> m_waiting;
 };
 
 } // namespace
@@ -313,6 +430,16 @@ void SkeletonLinesOptimize::dealBurr()
 // changes nothing, the arcs before the fork stay as they were, and the scan
 // goes on where it was, the clean-up deferred to the end. Only the fork's far
 // node can make an earlier arc a fork: its spokes are looked at again first.
+//
+// A fork whose new end segment crosses free arcs and nothing else waits,
+// not made yet, while the scan goes on (see BurrForkCleanCheck::mayWait):
+// the clean-up after it splits only arcs no fork test reads. The waiting
+// forks are made when the scan ends or meets a fork that is neither clean
+// nor such a one, or one near a waiting fork; then the clean-ups go as they
+// went one fork at a time. Each clean-up numbers the nodes afresh in the arc
+// list's order and adds the nodes of its own splits at the end, so all the
+// waiting forks but the last are made and cleaned together, and the last
+// alone after them.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
@@ -321,6 +448,17 @@ void SkeletonLinesOptimize::removeForkBurrs()
     BurrForkCleanCheck check(*m_topology);
     bool cleaned = false;
     bool restart = true;
+    std::vector<ForkPlan> waiting;
+    auto makeWaiting = [&]() {
+        for (std::size_t k = 0; k + 1 < waiting.size(); ++k)
+            applyFork(waiting[k]);
+        if (waiting.size() > 1)
+            cleanForkBurrs();
+        applyFork(waiting.back());
+        cleanForkBurrs();
+        waiting.clear();
+        check.clear();
+    };
     while (restart && forks > 0) {
         restart = false;
         bool pending = false;
@@ -333,16 +471,43 @@ void SkeletonLinesOptimize::removeForkBurrs()
         while (i < snapshot.size()) {
             TopoArc* arc = snapshot[i];
             TopoNode* fork = removed.count(arc) ? nullptr : forkNodeOf(arc);
-            TopoArc* extended = nullptr;
-            bool atEnd = false;
-            std::vector<TopoArc*> spokes;
-            if (fork)
-                spokes.assign(fork->getArcSpokes().begin(), fork->getArcSpokes().end());
-            if (!fork || !resolveFork(fork, limit, extended, atEnd)) {
+            if (!fork) {
                 ++i;
                 continue;
             }
+            if (!waiting.empty() && check.nearWaiting(fork)) {
+                makeWaiting();
+                pending = false;
+                restart = true;
+                break;
+            }
+            ForkPlan plan;
+            if (!planFork(fork, limit, plan)) {
+                ++i;
+                continue;
+            }
+            std::vector<TopoArc*> spokes(fork->getArcSpokes().begin(), fork->getArcSpokes().end());
+            if (cleaned && forks > 1 && !m_forkBurrsCleanEveryFork && check.mayWait(plan, fork)) {
+                --forks;
+                for (TopoArc* spoke : spokes) {
+                    if (spoke != plan.arc)
+                        removed.insert(spoke);
+                }
+                waiting.push_back(plan);
+                ++i;
+                continue;
+            }
+            if (!waiting.empty()) {
+                // Found again by the scan after the waiting forks' clean-ups.
+                makeWaiting();
+                pending = false;
+                restart = true;
+                break;
+            }
             --forks;
+            applyFork(plan);
+            TopoArc* extended = plan.arc;
+            const bool atEnd = plan.atEnd;
             for (TopoArc* spoke : spokes) {
                 if (spoke != extended)
                     removed.insert(spoke);
@@ -351,8 +516,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
                 cleaned = true;
                 pending = false;
                 check.clear();
-                m_topology->normalize();
-                m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+                cleanForkBurrs();
                 restart = true;
                 break;
             }
@@ -371,13 +535,21 @@ void SkeletonLinesOptimize::removeForkBurrs()
             }
             i = next;
         }
-        if (pending) {
+        if (!waiting.empty()) {
+            makeWaiting();
+            restart = true;
+        } else if (pending) {
             check.clear();
-            m_topology->normalize();
-            m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+            cleanForkBurrs();
             restart = true;
         }
     }
+}
+
+void SkeletonLinesOptimize::cleanForkBurrs()
+{
+    m_topology->normalize();
+    m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
 }
 
 bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
@@ -388,6 +560,17 @@ bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
 }
 
 bool SkeletonLinesOptimize::resolveFork(TopoNode* node, double limit, TopoArc*& extended, bool& atEnd)
+{
+    ForkPlan plan;
+    if (!planFork(node, limit, plan))
+        return false;
+    applyFork(plan);
+    extended = plan.arc;
+    atEnd = plan.atEnd;
+    return true;
+}
+
+bool SkeletonLinesOptimize::planFork(TopoNode* node, double limit, ForkPlan& plan)
 {
     if (!node)
         return false;
@@ -406,16 +589,19 @@ bool SkeletonLinesOptimize::resolveFork(TopoNode* node, double limit, TopoArc*& 
                      [](const BurrForkRecord& a, const BurrForkRecord& b) { return a.length < b.length; });
     if (!(records[1].length <= limit && records[2].length >= limit && records[0].dangle && records[1].dangle))
         return false;
-    ArcList dangles;
-    dangles.push_back(records[0].arc);
-    dangles.push_back(records[1].arc);
-    Point target;
-    if (!cacExtendPoint(records[2].arc, records[2].atEnd, target, m_delaunayTopology, dangles))
+    plan.dangles.clear();
+    plan.dangles.push_back(records[0].arc);
+    plan.dangles.push_back(records[1].arc);
+    if (!cacExtendPoint(records[2].arc, records[2].atEnd, plan.target, m_delaunayTopology, plan.dangles))
         return false;
-    moveExtendPoint(records[2].arc, records[2].atEnd, dangles, target);
-    extended = records[2].arc;
-    atEnd = records[2].atEnd;
+    plan.arc = records[2].arc;
+    plan.atEnd = records[2].atEnd;
     return true;
+}
+
+void SkeletonLinesOptimize::applyFork(const ForkPlan& plan)
+{
+    moveExtendPoint(plan.arc, plan.atEnd, plan.dangles, plan.target);
 }
 
 bool SkeletonLinesOptimize::cacExtendPoint(TopoArc* arc, bool atEnd, Point& out,
