@@ -195,7 +195,7 @@ public:
             if ((s == 1 && e == 3) || (s == 3 && e == 1))
                 ++dangles;
         }
-        if (dangles >= 2)
+        if (dangles >= 2 || !meetsOtherArc(arc, plan.atEnd, plan.target, plan.dangles))
             return false;
         std::vector<const TopoArc*> crossed;
         if (!isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles, &crossed) || crossed.empty())
@@ -256,6 +256,33 @@ private:
                                  std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
         box.expandBy(m_tolerance);
         return box;
+    }
+
+    // Whether the arc's end segment v-p with its end at p meets an arc other
+    // than itself and the skipped ones: most forks cross nothing, and are
+    // told so before the full check.
+    bool meetsOtherArc(const TopoArc* arc, bool atEnd, const Point& p, const SkeletonLinesOptimize::ArcList& skipped)
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        std::vector<TopoArc*> near;
+        m_topology.searchTopoArcs(box, near);
+        m_movedArcs.searchRect(lo, hi, near);
+        for (const TopoArc* other : near) {
+            if (other == arc || std::find(skipped.begin(), skipped.end(), other) != skipped.end())
+                continue;
+            const std::size_t count = other->getPointsCount();
+            for (std::size_t k = 0; k + 1 < count; ++k) {
+                Point hit;
+                if (GeometryAlgorithm::cacIntersectPoint(v, p, other->getPoint(k), other->getPoint(k + 1), hit,
+                                                         GeometryAlgorithm::GeoALG_ZERO) != 0)
+                    return true;
+            }
+        }
+        return false;
     }
 
     // The arc's end segment v-p with its end at p: clear of every other arc
