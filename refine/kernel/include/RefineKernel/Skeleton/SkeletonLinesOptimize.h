@@ -139,7 +139,8 @@ public:
     void setDangleLengthMinus(bool minus) { m_dangleLengthMinus = minus; }
     // Tests only: the burr pass cleans the whole topology after every fork
     // it resolves and scans again from the first arc, as it did before it
-    // went on past the forks whose new end segment it shows clean.
+    // went on past the forks whose new end segment it shows clean and let
+    // those whose new end segment crosses only free arcs wait.
     void setForkBurrsCleanEveryFork(bool value) { m_forkBurrsCleanEveryFork = value; }
     // Not owned; the point must live until reset.
     void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }

@@ -132,7 +132,8 @@ double segmentPointDistance(const Point& a, const Point& b, const Point& p)
 // of its two neighbours where the arc runs straight on through it) and p on
 // no other node.
 // Ends moved since the last clean-up are not in the topology's indexes yet:
-// they are kept here.
+// they are kept here. It also tells which forks not made yet may wait while
+// the scan goes on, and keeps their regions.
 class BurrForkCleanCheck {
 public:
     explicit BurrForkCleanCheck(Algorithm::Topology& topology) : m_topology(topology)
