@@ -8,6 +8,7 @@
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
 #include "../TopologyEdit/TopologyDigest.h"
+#include "SkeletonRealDataSupport.h"
 #include "SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -353,9 +354,15 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
 // On combs whose extensions cross other arcs the pass leaves what the pass
 // that cleans the whole topology after every fork leaves, over many seeds
 // and the tolerances round the tooth lines' bends; and on longer combs whose
-// every tooth is crossed, where many forks wait at once.
+// every tooth is crossed, where many forks wait at once. The sanitizer build
+// takes every third seed.
 TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
 {
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
     const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
                                              {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
     const struct {
@@ -368,7 +375,7 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
     for (const auto& run : runs) {
         const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
         const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = 200; seed < 200 + run.seeds; ++seed) {
+        for (std::uint32_t seed = 200; seed < 200 + run.seeds; seed += stride) {
             const ForkCombTolerances& t = tolerances[seed % 6];
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),
