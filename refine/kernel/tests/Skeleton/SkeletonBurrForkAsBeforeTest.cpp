@@ -354,8 +354,11 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
 // On combs whose extensions cross other arcs the pass leaves what the pass
 // that cleans the whole topology after every fork leaves, over many seeds
 // and the tolerances round the tooth lines' bends; and on longer combs whose
-// every tooth is crossed, where many forks wait at once. The sanitizer build
-// takes every third seed.
+// every tooth is crossed, where many forks wait at once. Seed 878 draws an
+// arc ending 5e-9 beside an extension bent by 2e-9: the clean-up after that
+// fork leaves a piece of that length, which the next clean-up removes,
+// making a fork of the extension's top and the arc's piece. The sanitizer
+// build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
@@ -368,14 +371,16 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
     const struct {
         int teeth;
         ForkCombLayout layout;
+        std::uint32_t first;
         std::uint32_t seeds;
-    } runs[] = {{16, ForkCombLayout::Crossing, 96},
-                {16, ForkCombLayout::CrossingWide, 96},
-                {48, ForkCombLayout::CrossingEveryTooth, 12}};
+    } runs[] = {{16, ForkCombLayout::Crossing, 200, 96},
+                {16, ForkCombLayout::Crossing, 878, 1},
+                {16, ForkCombLayout::CrossingWide, 200, 96},
+                {48, ForkCombLayout::CrossingEveryTooth, 200, 12}};
     for (const auto& run : runs) {
         const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
         const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = 200; seed < 200 + run.seeds; seed += stride) {
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
             const ForkCombTolerances& t = tolerances[seed % 6];
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),

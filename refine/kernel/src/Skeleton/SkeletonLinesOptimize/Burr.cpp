@@ -170,6 +170,20 @@ public:
         return true;
     }
 
+    // Whether the topology holds an arc within a few tolerances of nothing
+    // long: a clean-up may leave such a piece where a split fell next to an
+    // arc's end, and the next clean-up removes it, which can make a fork of
+    // arcs the scan has passed. The fork after such a clean-up is cleaned up
+    // at once, as every fork was.
+    bool holdsShortArc() const
+    {
+        for (const TopoArc* arc : m_topology.getTopoArcs()) {
+            if (arc && arcLineLength(arc) <= kShortArcTolerances * m_tolerance)
+                return true;
+        }
+        return false;
+    }
+
     // Whether the fork of the plan, not made yet, may wait while the scan
     // goes on: its new end segment crosses, away from every vertex and node
     // by more than the tolerance, only arcs free at both ends, and comes
@@ -345,6 +359,7 @@ private:
     }
 
     static constexpr double kStraightOnTolerances = 16.0;
+    static constexpr double kShortArcTolerances = 16.0;
 
     bool isClearOf(const TopoArc* other, const TopoArc* arc, const Point& p, const Point& v, bool twoVertices,
                    bool atEnd, const Geometries::Envelope& box, std::vector<const TopoArc*>* crossed) const
@@ -486,6 +501,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
         cleanForkBurrs();
         waiting.clear();
         check.clear();
+        cleaned = !check.holdsShortArc();
     };
     while (restart && forks > 0) {
         restart = false;
@@ -541,10 +557,10 @@ void SkeletonLinesOptimize::removeForkBurrs()
                     removed.insert(spoke);
             }
             if (!cleaned || forks == 0 || m_forkBurrsCleanEveryFork || !check.staysClean(extended, atEnd)) {
-                cleaned = true;
                 pending = false;
                 check.clear();
                 cleanForkBurrs();
+                cleaned = !check.holdsShortArc();
                 restart = true;
                 break;
             }
@@ -569,6 +585,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
         } else if (pending) {
             check.clear();
             cleanForkBurrs();
+            cleaned = !check.holdsShortArc();
             restart = true;
         }
     }
