@@ -220,7 +220,7 @@ public:
             const TopoNode* s = other->getStartNode();
             const TopoNode* e = other->getEndNode();
             if (!s || !e || s == e || spokeCount(s) != 1 || spokeCount(e) != 1 || m_waiting.count(other) ||
-                m_moved.count(other))
+                m_moved.count(other) || leavesShortPiece(arc, plan.atEnd, plan.target, other))
                 return false;
             region.expandToInclude(other->getEnvelope());
         }
@@ -271,6 +271,28 @@ private:
                                  std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
         box.expandBy(m_tolerance);
         return box;
+    }
+
+    // Whether a split of the segment v-p or of the other arc where they
+    // cross leaves a piece holdsShortArc would count.
+    bool leavesShortPiece(const TopoArc* arc, bool atEnd, const Point& p, const TopoArc* other) const
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        const double least = kShortArcTolerances * m_tolerance;
+        const std::size_t count = other->getPointsCount();
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            const Point& a = other->getPoint(k);
+            const Point& b = other->getPoint(k + 1);
+            Point hit;
+            if (GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO) == 0)
+                continue;
+            for (const Point* end : {&v, &p, &a, &b}) {
+                if (std::hypot(hit.getX() - end->getX(), hit.getY() - end->getY()) <= least)
+                    return true;
+            }
+        }
+        return false;
     }
 
     // Whether the arc's end segment v-p with its end at p meets an arc other
