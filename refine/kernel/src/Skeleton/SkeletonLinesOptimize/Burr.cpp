@@ -240,23 +240,34 @@ public:
         return true;
     }
 
+    // Whether the fork of the plan, made now while other forks wait, leaves
+    // its clean-up nothing to do and nothing a waiting fork's reads: its new
+    // end segment is clear of everything but its own node and dangles (what
+    // the check after the move reads is a part of that) and away from every
+    // waiting fork's region.
+    bool staysCleanBesideWaiting(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
+    {
+        TopoArc* arc = plan.arc;
+        if (!arc || arc->getPointsCount() < 2 || !isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles,
+                                                                nullptr))
+            return false;
+        const Geometries::Envelope box = segmentBox(arc, plan.atEnd, plan.target);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        return m_waitingRegions.searchRect(lo, hi).empty();
+    }
+
     // Whether the fork test at the node could read what a waiting fork or
-    // its clean-up changes: one of its spokes is an arc of a waiting fork or
-    // comes near one's region.
+    // its clean-up changes: the test reads the node's spokes, their lines,
+    // the spoke counts at their ends and the triangulation, and a waiting
+    // fork changes only its own arcs and the spoke count at its fork node,
+    // all of whose spokes are its own arcs.
     bool nearWaiting(const TopoNode* node) const
     {
         if (m_waiting.empty())
             return false;
         for (const TopoArc* spoke : node->getArcSpokes()) {
             if (!spoke || m_waiting.count(spoke))
-                return true;
-            Geometries::Envelope box = spoke->getEnvelope();
-            box.expandBy(m_tolerance);
-            const double lo[2] = {box.getMinX(), box.getMinY()};
-            const double hi[2] = {box.getMaxX(), box.getMaxY()};
-            std::vector<const TopoArc*> found;
-            m_waitingRegions.searchRect(lo, hi, found);
-            if (!found.empty())
                 return true;
         }
         return false;
@@ -498,13 +509,15 @@ void SkeletonLinesOptimize::dealBurr()
 //
 // A fork whose new end segment crosses free arcs and nothing else waits,
 // not made yet, while the scan goes on (see BurrForkCleanCheck::mayWait):
-// the clean-up after it splits only arcs no fork test reads. The waiting
-// forks are made when the scan ends or meets a fork that is neither clean
-// nor such a one, or one near a waiting fork; then the clean-ups go as they
-// went one fork at a time. Each clean-up numbers the nodes afresh in the arc
-// list's order and adds the nodes of its own splits at the end, so all the
-// waiting forks but the last are made and cleaned together, and the last
-// alone after them.
+// the clean-up after it splits only arcs no fork test reads. A clean fork
+// away from the waiting ones is made as before. The waiting forks are made
+// when the scan ends or meets a fork of another kind, or one whose test
+// reads their arcs; then the clean-ups go as they went one fork at a time.
+// Each clean-up numbers the nodes afresh in the arc list's order and adds
+// the nodes of its own splits at the end, so all the waiting forks but the
+// last are made and cleaned together, and the last alone after them; after
+// a clean fork made since the last waiting one, whose clean-up split
+// nothing, all are made together and the nodes numbered afresh once more.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
@@ -514,14 +527,25 @@ void SkeletonLinesOptimize::removeForkBurrs()
     bool cleaned = false;
     bool restart = true;
     std::vector<ForkPlan> waiting;
+    // A clean fork made after the last waiting one: the clean-ups after
+    // every fork would have ended on one that split nothing and numbered
+    // every node afresh.
+    bool madeSinceWaiting = false;
     auto makeWaiting = [&]() {
-        for (std::size_t k = 0; k + 1 < waiting.size(); ++k)
-            applyFork(waiting[k]);
-        if (waiting.size() > 1)
+        if (madeSinceWaiting) {
+            for (const ForkPlan& plan : waiting)
+                applyFork(plan);
             cleanForkBurrs();
-        applyFork(waiting.back());
+        } else {
+            for (std::size_t k = 0; k + 1 < waiting.size(); ++k)
+                applyFork(waiting[k]);
+            if (waiting.size() > 1)
+                cleanForkBurrs();
+            applyFork(waiting.back());
+        }
         cleanForkBurrs();
         waiting.clear();
+        madeSinceWaiting = false;
         check.clear();
         cleaned = !check.holdsShortArc();
     };
@@ -560,10 +584,13 @@ void SkeletonLinesOptimize::removeForkBurrs()
                         removed.insert(spoke);
                 }
                 waiting.push_back(plan);
+                madeSinceWaiting = false;
                 ++i;
                 continue;
             }
-            if (!waiting.empty()) {
+            const bool beside = !waiting.empty();
+            if (beside && !(cleaned && forks > 1 && !m_forkBurrsCleanEveryFork &&
+                            check.staysCleanBesideWaiting(plan, fork))) {
                 // Found again by the scan after the waiting forks' clean-ups.
                 makeWaiting();
                 pending = false;
@@ -580,13 +607,20 @@ void SkeletonLinesOptimize::removeForkBurrs()
             }
             if (!cleaned || forks == 0 || m_forkBurrsCleanEveryFork || !check.staysClean(extended, atEnd)) {
                 pending = false;
-                check.clear();
-                cleanForkBurrs();
-                cleaned = !check.holdsShortArc();
+                if (!waiting.empty()) {
+                    // Not met: the check before the move reads all the
+                    // check after it does.
+                    makeWaiting();
+                } else {
+                    check.clear();
+                    cleanForkBurrs();
+                    cleaned = !check.holdsShortArc();
+                }
                 restart = true;
                 break;
             }
             pending = true;
+            madeSinceWaiting = beside;
             // The far node of the extended arc is the one node whose fork
             // test the change can turn: its earliest spoke before the scan's
             // place is scanned again.
