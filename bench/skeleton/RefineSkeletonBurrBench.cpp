@@ -5,7 +5,8 @@
 //    untimed before each run. With M = 1 each tooth line has a vertex at its
 //    middle, so that every extension runs straight on from a vertex; with
 //    M = 2 a free arc lies across every tooth above its fork, which each
-//    extension crosses and the clean-up after it splits. Ten
+//    extension crosses and the clean-up after it splits; with M = 3 across
+//    every other tooth, the forks between crossing nothing. Ten
 //    times the teeth should cost about ten times as much (a restart of the
 //    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
@@ -102,8 +103,10 @@ OwnedGeometry combPolygon(int teeth)
 
 // The comb's skeleton: spine pieces between the teeth, a line up each tooth
 // to (x, 50), through (x, 25) when asked, a fork of two dangles of 3.6
-// from there, and when asked a free arc across the tooth at 56.
-void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, bool across = false)
+// from there, and when asked a free arc across the tooth at 56 (every
+// acrossEvery-th tooth).
+void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, bool across = false,
+             int acrossEvery = 1)
 {
     int id = 0;
     for (int i = 0; i < teeth; ++i) {
@@ -116,7 +119,7 @@ void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, b
             topology.addLineString(burrLine({{x, 0}, {x, 50}}), true, id++, 0, 0, -1);
         topology.addLineString(burrLine({{x, 50}, {x - 2, 53}}), true, id++, 0, 0, -1);
         topology.addLineString(burrLine({{x, 50}, {x + 2, 53}}), true, id++, 0, 0, -1);
-        if (across)
+        if (across && i % acrossEvery == 0)
             topology.addLineString(burrLine({{x - 3, 56}, {x + 3, 56.5}}), true, id++, 0, 0, -1);
     }
 }
@@ -125,7 +128,8 @@ void BM_CombBurr(benchmark::State& state)
 {
     const int teeth = static_cast<int>(state.range(0));
     const bool midVertex = state.range(1) == 1;
-    const bool across = state.range(1) == 2;
+    const bool across = state.range(1) >= 2;
+    const int acrossEvery = state.range(1) == 3 ? 2 : 1;
     OwnedGeometry comb = combPolygon(teeth);
     BurrGenerate generate = burrTriangulate(comb.get());
     std::size_t arcs = 0;
@@ -134,7 +138,7 @@ void BM_CombBurr(benchmark::State& state)
         RefineKernel::SkeletonLinesOptimize optimize;
         optimize.setTShapeLength(10);
         optimize.setDelaunayTopology(generate->getDelaunayTopology());
-        layComb(*optimize.getTopology(), teeth, midVertex, across);
+        layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery);
         state.ResumeTiming();
         optimize.dealBurr();
         arcs = optimize.getTopology()->getTopoArcsSize();
@@ -274,7 +278,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
 #include "../TopologyEdit/TopologyDigest.h"
+#include "SkeletonRealDataSupport.h"
 #include "SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -99,6 +101,107 @@ void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, b
     }
 }
 
+// Arcs across the extensions of the forks, drawn per tooth from the seed on
+// the skeleton of layForkComb without its own free arcs: none; a free arc
+// across the tooth, straight or through a vertex above or below the
+// extension's line; two across one tooth; one across this tooth and the
+// next (or the next two), which several extensions cross; a free arc ending
+// on the extension's line or on the tooth's top corner line; and a second
+// fork above the first whose dangle lies across the first's extension.
+// Crossings near each other are common: the arc across several teeth and
+// neighbouring teeth drawn alike. With everyTooth, every tooth has one free
+// arc across it, straight or through a vertex. Wide arcs across one tooth
+// reach 12 to either side, at heights alternating between neighbours: their
+// pieces outlast the junction stage, so that the nodes the clean-ups make
+// at the crossings stay in the topology with their places in the node list.
+void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, bool everyTooth = false,
+                         bool wide = false)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    // Arcs across are laid after the tooth they cross or, now and then,
+    // all at the end of the list.
+    const bool acrossLast = random() % 3 == 0;
+    std::vector<SkeletonTest::Corners> late;
+    auto across = [&](const SkeletonTest::Corners& corners) {
+        if (acrossLast)
+            late.push_back(corners);
+        else
+            add(corners);
+    };
+    int covered = 0;
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kForkCombBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        const std::uint32_t drawn = random() % 9;
+        const std::uint32_t cross = everyTooth ? 1 + drawn % 2 : drawn;
+        const std::uint32_t level = random() % 4;
+        const double height = wide ? 55.5 + (i % 2) * 2.5 + 0.25 * (level % 2) : 56.0 + level;
+        const double tilt = static_cast<double>(random() % 3) * 0.25;
+        const double half = wide ? 12.0 : 3.0;
+        if (covered > i)
+            continue;
+        switch (cross) {
+        case 0:
+            break;
+        case 1:
+            across({{x - half, height}, {x + half, height + tilt}});
+            break;
+        case 2:
+            across({{x - half, height}, {x + 0.5, height + 1}, {x + half, height}});
+            break;
+        case 3:
+            across({{x - half, height}, {x + half, height + tilt}});
+            across({{x + 3, height + 1.5}, {x - 3, height + 2}});
+            break;
+        case 4:
+            if (i + 1 < teeth) {
+                across({{x - 3, height}, {x + 23, height + tilt}});
+                covered = i + 2;
+            }
+            break;
+        case 5:
+            if (i + 2 < teeth) {
+                across({{x + 43, height}, {x + 10, height - tilt}, {x - 3, height}});
+                covered = i + 3;
+            }
+            break;
+        case 6:
+            across({{x, height}, {x + 3, height + 1}});
+            break;
+        case 7:
+            across({{x - 3, 60}, {x + 3, 60}});
+            break;
+        default:
+            add({{x + 3.5, 50}, {x + 3.5, 57}});
+            add({{x + 3.5, 57}, {x - 1, 58.5}});
+            add({{x + 3.5, 57}, {x + 4, 59}});
+            break;
+        }
+    }
+    for (const SkeletonTest::Corners& corners : late)
+        add(corners);
+}
+
 // The topology's arcs and faces (TopologyDigest), with the nodes in list
 // order: their points and their spokes by place in the arc list, which the
 // junction stage and later passes read in that order.
@@ -126,8 +229,14 @@ struct ForkCombTolerances {
     double self = 0.0;
 };
 
+// How the comb's skeleton is drawn: layForkComb without or with second forks
+// above, or layCrossingForkComb, with every tooth crossed or not, by narrow
+// or wide arcs.
+enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth };
+
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
-                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {}, bool forksAbove = false)
+                        bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
+                        ForkCombLayout layout = ForkCombLayout::Plain)
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
@@ -138,7 +247,12 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
     if (tolerances.self > 0.0)
         optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
-    layForkComb(*optimize.getTopology(), teeth, seed, forksAbove);
+    if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
+        layout == ForkCombLayout::CrossingEveryTooth)
+        layCrossingForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::CrossingEveryTooth,
+                            layout != ForkCombLayout::Crossing);
+    else
+        layForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::ForksAbove);
     optimize.dealBurr();
     return forkCombDigest(*optimize.getTopology());
 }
@@ -180,9 +294,98 @@ TEST(SkeletonBurrForkAsBefore, GoingOnPastCleanForksLeavesWhatEveryForkCleanUpLe
     for (std::uint32_t seed = 100; seed < 148; ++seed) {
         const ForkCombTolerances& t = tolerances[seed % 6];
         SCOPED_TRACE(seed);
-        const bool forksAbove = (seed / 6) % 2 == 0;
-        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, forksAbove),
-                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, forksAbove));
+        const ForkCombLayout layout = (seed / 6) % 2 == 0 ? ForkCombLayout::ForksAbove : ForkCombLayout::Plain;
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, seed, false, t, layout),
+                  forkCombRun(generate->getDelaunayTopology(), teeth, seed, true, t, layout));
+    }
+}
+
+// Combs whose extensions cross other arcs, one or several near each other,
+// hold to the topologies recorded from the pass that cleaned the whole
+// topology after each such fork, with and without the tolerances.
+TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
+{
+    const int teeth = 24;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0}, {1e-6, 1e-6, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {11, "59761955d7c69124/71669d8af1ecaf75"},
+        {12, "a307a236e112332a/51d4f71a79ea99b7"},
+        {13, "ad2b2c20941b60d9/bc1545df3aad910d"},
+        {14, "ca737943ac161be9/7ce893f417146a59"},
+        {15, "6d84ef3f726a7d56/8085489d001e3ae7"},
+        {16, "5113afe91e71f59f/7f02b412e4f0b17a"},
+        {17, "a1923c278e9052b8/17179bf25cf4caa2"},
+        {18, "8ebb6304b3c9f914/600a2c921aef464d"},
+        {19, "9bc31f76e07be269/bb7aae968089f0a8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 3],
+                              ForkCombLayout::Crossing),
+                  c.expected);
+    }
+    const struct {
+        std::uint32_t seed;
+        ForkCombLayout layout;
+        const char* expected;
+    } wideCases[] = {
+        {21, ForkCombLayout::CrossingWide, "36534c94232311f7/ce69a482bb7855f2"},
+        {22, ForkCombLayout::CrossingWide, "aa3b21cf8d448e9c/54e1cd77941973ee"},
+        {23, ForkCombLayout::CrossingWide, "eafa3bcd89fdea50/f94550f7e1c0d109"},
+        {24, ForkCombLayout::CrossingWide, "e9a366a87a0455d0/82292139dc7716ab"},
+        {25, ForkCombLayout::CrossingWide, "9d1715ab123e706c/c9cdbff7cd78fbd0"},
+        {26, ForkCombLayout::CrossingWide, "fd7fac37437f2ec6/6501a8718d5ae30a"},
+        {31, ForkCombLayout::CrossingEveryTooth, "4e2f0f096bffc4fb/0f6034940987b10b"},
+        {32, ForkCombLayout::CrossingEveryTooth, "8e2eef2b6fedd138/26f8212bca0b74b7"},
+        {33, ForkCombLayout::CrossingEveryTooth, "c2c79ce10323c220/dadde2eacc266609"},
+    };
+    for (const auto& c : wideCases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 3], c.layout),
+                  c.expected);
+    }
+}
+
+// On combs whose extensions cross other arcs the pass leaves what the pass
+// that cleans the whole topology after every fork leaves, over many seeds
+// and the tolerances round the tooth lines' bends; and on longer combs whose
+// every tooth is crossed, where many forks wait at once. Seed 878 draws an
+// arc ending 5e-9 beside an extension bent by 2e-9: the clean-up after that
+// fork leaves a piece of that length, which the next clean-up removes,
+// making a fork of the extension's top and the arc's piece. The sanitizer
+// build takes every third seed.
+TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        ForkCombLayout layout;
+        std::uint32_t first;
+        std::uint32_t seeds;
+    } runs[] = {{16, ForkCombLayout::Crossing, 200, 96},
+                {16, ForkCombLayout::Crossing, 878, 1},
+                {16, ForkCombLayout::CrossingWide, 200, 96},
+                {48, ForkCombLayout::CrossingEveryTooth, 200, 12}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = tolerances[seed % 6];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),
+                      forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t, run.layout));
+        }
     }
 }
 

@@ -143,7 +143,8 @@ public:
     void setDangleLengthMinus(bool minus) { m_dangleLengthMinus = minus; }
     // Tests only: the burr pass cleans the whole topology after every fork
     // it resolves and scans again from the first arc, as it did before it
-    // went on past the forks whose new end segment it shows clean.
+    // went on past the forks whose new end segment it shows clean and let
+    // those whose new end segment crosses only free arcs wait.
     void setForkBurrsCleanEveryFork(bool value) { m_forkBurrsCleanEveryFork = value; }
     // Not owned; the point must live until reset.
     void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }
@@ -213,6 +214,14 @@ public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
     typedef std::vector<std::pair<Geometries::Point, Geometries::Point>> EdgeSegmentList;
 
+    // A resolvable fork as resolveFork finds it, before anything moves: the
+    // arc to extend, at which end, the two dangles and the end's new place.
+    struct ForkPlan {
+        Algorithm::TopoArc* arc = nullptr;
+        bool atEnd = false;
+        ArcList dangles;
+        Geometries::Point target;
+    };
     // Stage 1 replaces each fork of two short dangles at the end of a long
     // arc by that arc's extension to the outline; stage 2 deletes the short
     // dangles at junctions by length, outline and angle rules until nothing
@@ -452,6 +461,10 @@ private:
     // Burr and cross-burr steps.
     void removeForkBurrs();
     bool resolveFork(Algorithm::TopoNode* node, double limit, Algorithm::TopoArc*& extended, bool& atEnd);
+    bool planFork(Algorithm::TopoNode* node, double limit, ForkPlan& plan);
+    void applyFork(const ForkPlan& plan);
+    // The whole clean-up the fork pass runs between its scans.
+    void cleanForkBurrs();
     bool removeJunctionBurrs();
     // What the junction rules shared by the burr pass and the cross burrs
     // remove at a node, in order: nothing, single removals and nothing more

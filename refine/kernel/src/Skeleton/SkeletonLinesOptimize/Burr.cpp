@@ -132,7 +132,8 @@ double segmentPointDistance(const Point& a, const Point& b, const Point& p)
 // of its two neighbours where the arc runs straight on through it) and p on
 // no other node.
 // Ends moved since the last clean-up are not in the topology's indexes yet:
-// they are kept here.
+// they are kept here. It also tells which forks not made yet may wait while
+// the scan goes on, and keeps their regions.
 class BurrForkCleanCheck {
 public:
     explicit BurrForkCleanCheck(Algorithm::Topology& topology) : m_topology(topology)
@@ -146,15 +147,200 @@ public:
     {
         m_movedArcs.removeAll();
         m_movedNodes.removeAll();
+        m_moved.clear();
+        m_waitingRegions.removeAll();
+        m_waiting.clear();
     }
 
     bool staysClean(TopoArc* arc, bool atEnd)
     {
         const TopoNode* node = atEnd ? arc->getEndNode() : arc->getStartNode();
-        const std::size_t n = arc->getPointsCount();
-        if (!node || spokeCount(node) != 1 || n < 2)
+        if (!node || spokeCount(node) != 1 || arc->getPointsCount() < 2)
             return false;
         const Point p = atEnd ? arc->getEndPoint() : arc->getStartPoint();
+        if (!isClearAround(arc, atEnd, p, node, nullptr, nullptr))
+            return false;
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        m_movedArcs.insertRect(lo, hi, arc);
+        m_moved.insert(arc);
+        const double at[2] = {p.getX(), p.getY()};
+        m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
+        return true;
+    }
+
+    // Whether the topology holds an arc within a few tolerances of nothing
+    // long: a clean-up may leave such a piece where a split fell next to an
+    // arc's end, and the next clean-up removes it, which can make a fork of
+    // arcs the scan has passed. The fork after such a clean-up is cleaned up
+    // at once, as every fork was.
+    bool holdsShortArc() const
+    {
+        for (const TopoArc* arc : m_topology.getTopoArcs()) {
+            if (arc && arcLineLength(arc) <= kShortArcTolerances * m_tolerance)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the fork of the plan, not made yet, may wait while the scan
+    // goes on: its new end segment crosses, away from every vertex and node
+    // by more than the tolerance, only arcs free at both ends, and comes
+    // near nothing else. Such an arc is no spoke of any fork, split or not;
+    // the split of the extended arc leaves its far node's spokes as many as
+    // before, and that node has fewer than two dangles besides it, so it
+    // never resolves either way. The fork may not come near a fork already
+    // waiting, nor cross an arc one of them crosses: the split point of an
+    // arc split once already is taken from its piece.
+    bool mayWait(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
+    {
+        TopoArc* arc = plan.arc;
+        if (!arc || m_moved.count(arc) || m_waiting.count(arc) || arc->getPointsCount() < 2)
+            return false;
+        const TopoNode* far = plan.atEnd ? arc->getStartNode() : arc->getEndNode();
+        if (!far || far == fork)
+            return false;
+        std::size_t dangles = 0;
+        for (const TopoArc* spoke : far->getArcSpokes()) {
+            if (spoke == arc || !spoke)
+                continue;
+            const std::size_t s = spokeCount(spoke->getStartNode());
+            const std::size_t e = spokeCount(spoke->getEndNode());
+            if ((s == 1 && e == 3) || (s == 3 && e == 1))
+                ++dangles;
+        }
+        if (dangles >= 2 || !meetsOtherArc(arc, plan.atEnd, plan.target, plan.dangles))
+            return false;
+        std::vector<const TopoArc*> crossed;
+        if (!isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles, &crossed) || crossed.empty())
+            return false;
+        Geometries::Envelope region = segmentBox(arc, plan.atEnd, plan.target);
+        for (const TopoArc* other : crossed) {
+            const TopoNode* s = other->getStartNode();
+            const TopoNode* e = other->getEndNode();
+            if (!s || !e || s == e || spokeCount(s) != 1 || spokeCount(e) != 1 || m_waiting.count(other) ||
+                m_moved.count(other) || leavesShortPiece(arc, plan.atEnd, plan.target, other))
+                return false;
+            region.expandToInclude(other->getEnvelope());
+        }
+        for (const TopoArc* dangle : plan.dangles)
+            region.expandToInclude(dangle->getEnvelope());
+        region.expandBy(m_tolerance);
+        const double lo[2] = {region.getMinX(), region.getMinY()};
+        const double hi[2] = {region.getMaxX(), region.getMaxY()};
+        if (!m_waitingRegions.searchRect(lo, hi).empty())
+            return false;
+        m_waitingRegions.insertRect(lo, hi, arc);
+        m_waiting.insert(arc);
+        for (const TopoArc* other : crossed)
+            m_waiting.insert(other);
+        for (const TopoArc* dangle : plan.dangles)
+            m_waiting.insert(dangle);
+        return true;
+    }
+
+    // Whether the fork of the plan, made now while other forks wait, leaves
+    // its clean-up nothing to do and nothing a waiting fork's reads: its new
+    // end segment is clear of everything but its own node and dangles (what
+    // the check after the move reads is a part of that) and away from every
+    // waiting fork's region.
+    bool staysCleanBesideWaiting(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
+    {
+        TopoArc* arc = plan.arc;
+        if (!arc || arc->getPointsCount() < 2 || !isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles,
+                                                                nullptr))
+            return false;
+        const Geometries::Envelope box = segmentBox(arc, plan.atEnd, plan.target);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        return m_waitingRegions.searchRect(lo, hi).empty();
+    }
+
+    // Whether the fork test at the node could read what a waiting fork or
+    // its clean-up changes: the test reads the node's spokes, their lines,
+    // the spoke counts at their ends and the triangulation, and a waiting
+    // fork changes only its own arcs and the spoke count at its fork node,
+    // all of whose spokes are its own arcs.
+    bool nearWaiting(const TopoNode* node) const
+    {
+        if (m_waiting.empty())
+            return false;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            if (!spoke || m_waiting.count(spoke))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    Geometries::Envelope segmentBox(const TopoArc* arc, bool atEnd, const Point& p) const
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
+                                 std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
+        box.expandBy(m_tolerance);
+        return box;
+    }
+
+    // Whether a split of the segment v-p or of the other arc where they
+    // cross leaves a piece holdsShortArc would count.
+    bool leavesShortPiece(const TopoArc* arc, bool atEnd, const Point& p, const TopoArc* other) const
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        const double least = kShortArcTolerances * m_tolerance;
+        const std::size_t count = other->getPointsCount();
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            const Point& a = other->getPoint(k);
+            const Point& b = other->getPoint(k + 1);
+            Point hit;
+            if (GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO) == 0)
+                continue;
+            for (const Point* end : {&v, &p, &a, &b}) {
+                if (std::hypot(hit.getX() - end->getX(), hit.getY() - end->getY()) <= least)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether the arc's end segment v-p with its end at p meets an arc other
+    // than itself and the skipped ones: most forks cross nothing, and are
+    // told so before the full check.
+    bool meetsOtherArc(const TopoArc* arc, bool atEnd, const Point& p, const SkeletonLinesOptimize::ArcList& skipped)
+    {
+        const std::size_t n = arc->getPointsCount();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        std::vector<TopoArc*> near;
+        m_topology.searchTopoArcs(box, near);
+        m_movedArcs.searchRect(lo, hi, near);
+        for (const TopoArc* other : near) {
+            if (other == arc || std::find(skipped.begin(), skipped.end(), other) != skipped.end())
+                continue;
+            const std::size_t count = other->getPointsCount();
+            for (std::size_t k = 0; k + 1 < count; ++k) {
+                Point hit;
+                if (GeometryAlgorithm::cacIntersectPoint(v, p, other->getPoint(k), other->getPoint(k + 1), hit,
+                                                         GeometryAlgorithm::GeoALG_ZERO) != 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The arc's end segment v-p with its end at p: clear of every other arc
+    // and node but the end's own node, the skipped arcs and, when crossed is
+    // given, arcs it crosses in one point away from their vertices, which
+    // are listed there.
+    bool isClearAround(TopoArc* arc, bool atEnd, const Point& p, const TopoNode* node,
+                       const SkeletonLinesOptimize::ArcList* skipped, std::vector<const TopoArc*>* crossed)
+    {
+        const std::size_t n = arc->getPointsCount();
         const Point v = arc->getPoint(atEnd ? n - 2 : 1);
         if (p == v)
             return false;
@@ -163,16 +349,16 @@ public:
             if (segmentPointDistance(before, p, v) <= m_tolerance && !runsStraightOn(before, v, p))
                 return false;
         }
-        Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
-                                 std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
-        box.expandBy(m_tolerance);
+        const Geometries::Envelope box = segmentBox(arc, atEnd, p);
         const double lo[2] = {box.getMinX(), box.getMinY()};
         const double hi[2] = {box.getMaxX(), box.getMaxY()};
         std::vector<TopoArc*> near;
         m_topology.searchTopoArcs(box, near);
         m_movedArcs.searchRect(lo, hi, near);
         for (const TopoArc* other : near) {
-            if (!isClearOf(other, arc, p, v, n == 2, atEnd, box))
+            if (skipped && std::find(skipped->begin(), skipped->end(), other) != skipped->end())
+                continue;
+            if (!isClearOf(other, arc, p, v, n == 2, atEnd, box, crossed))
                 return false;
         }
         std::vector<TopoNode*> nodes;
@@ -184,13 +370,9 @@ public:
                 !(n == 2 && other->getPoint() == v))
                 return false;
         }
-        m_movedArcs.insertRect(lo, hi, arc);
-        const double at[2] = {p.getX(), p.getY()};
-        m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
         return true;
     }
 
-private:
     // The line goes on through v without turning back, both segments far
     // longer than the tolerances: the redundancy step merges only vertices
     // within its tolerance of a neighbour, and the self-intersection step
@@ -210,9 +392,10 @@ private:
     }
 
     static constexpr double kStraightOnTolerances = 16.0;
+    static constexpr double kShortArcTolerances = 16.0;
 
     bool isClearOf(const TopoArc* other, const TopoArc* arc, const Point& p, const Point& v, bool twoVertices,
-                   bool atEnd, const Geometries::Envelope& box) const
+                   bool atEnd, const Geometries::Envelope& box, std::vector<const TopoArc*>* crossed) const
     {
         const std::size_t count = other->getPointsCount();
         for (std::size_t k = 0; k + 1 < count; ++k) {
@@ -238,8 +421,13 @@ private:
                 segmentPointDistance(a, b, v) <= m_tolerance || segmentPointDistance(a, b, p) <= m_tolerance)
                 return false;
             Point hit;
-            if (GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO) != 0)
+            const int meets = GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO);
+            if (meets == 0)
+                continue;
+            if (meets != 1 || !crossed || own)
                 return false;
+            if (std::find(crossed->begin(), crossed->end(), other) == crossed->end())
+                crossed->push_back(other);
         }
         return true;
     }
@@ -249,6 +437,11 @@ private:
     double m_straightOnLeast;
     Algorithm::RTree<TopoArc*, double, 2, double, 8, 4> m_movedArcs;
     Algorithm::RTree<TopoNode*, double, 2, double, 8, 4> m_movedNodes;
+    std::unordered_set<const TopoArc*> m_moved;
+    // The waiting forks' regions, and their extended, crossed and dangling
+    // arcs.
+    Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> m_waitingRegions;
+    std::unordered_set<const TopoArc*> m_waiting;
 };
 
 } // namespace
@@ -313,6 +506,18 @@ void SkeletonLinesOptimize::dealBurr()
 // changes nothing, the arcs before the fork stay as they were, and the scan
 // goes on where it was, the clean-up deferred to the end. Only the fork's far
 // node can make an earlier arc a fork: its spokes are looked at again first.
+//
+// A fork whose new end segment crosses free arcs and nothing else waits,
+// not made yet, while the scan goes on (see BurrForkCleanCheck::mayWait):
+// the clean-up after it splits only arcs no fork test reads. A clean fork
+// away from the waiting ones is made as before. The waiting forks are made
+// when the scan ends or meets a fork of another kind, or one whose test
+// reads their arcs; then the clean-ups go as they went one fork at a time.
+// Each clean-up numbers the nodes afresh in the arc list's order and adds
+// the nodes of its own splits at the end, so all the waiting forks but the
+// last are made and cleaned together, and the last alone after them; after
+// a clean fork made since the last waiting one, whose clean-up split
+// nothing, all are made together and the nodes numbered afresh once more.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
@@ -321,6 +526,29 @@ void SkeletonLinesOptimize::removeForkBurrs()
     BurrForkCleanCheck check(*m_topology);
     bool cleaned = false;
     bool restart = true;
+    std::vector<ForkPlan> waiting;
+    // A clean fork made after the last waiting one: the clean-ups after
+    // every fork would have ended on one that split nothing and numbered
+    // every node afresh.
+    bool madeSinceWaiting = false;
+    auto makeWaiting = [&]() {
+        if (madeSinceWaiting) {
+            for (const ForkPlan& plan : waiting)
+                applyFork(plan);
+            cleanForkBurrs();
+        } else {
+            for (std::size_t k = 0; k + 1 < waiting.size(); ++k)
+                applyFork(waiting[k]);
+            if (waiting.size() > 1)
+                cleanForkBurrs();
+            applyFork(waiting.back());
+        }
+        cleanForkBurrs();
+        waiting.clear();
+        madeSinceWaiting = false;
+        check.clear();
+        cleaned = !check.holdsShortArc();
+    };
     while (restart && forks > 0) {
         restart = false;
         bool pending = false;
@@ -333,30 +561,66 @@ void SkeletonLinesOptimize::removeForkBurrs()
         while (i < snapshot.size()) {
             TopoArc* arc = snapshot[i];
             TopoNode* fork = removed.count(arc) ? nullptr : forkNodeOf(arc);
-            TopoArc* extended = nullptr;
-            bool atEnd = false;
-            std::vector<TopoArc*> spokes;
-            if (fork)
-                spokes.assign(fork->getArcSpokes().begin(), fork->getArcSpokes().end());
-            if (!fork || !resolveFork(fork, limit, extended, atEnd)) {
+            if (!fork) {
                 ++i;
                 continue;
             }
+            if (!waiting.empty() && check.nearWaiting(fork)) {
+                makeWaiting();
+                pending = false;
+                restart = true;
+                break;
+            }
+            ForkPlan plan;
+            if (!planFork(fork, limit, plan)) {
+                ++i;
+                continue;
+            }
+            std::vector<TopoArc*> spokes(fork->getArcSpokes().begin(), fork->getArcSpokes().end());
+            if (cleaned && forks > 1 && !m_forkBurrsCleanEveryFork && check.mayWait(plan, fork)) {
+                --forks;
+                for (TopoArc* spoke : spokes) {
+                    if (spoke != plan.arc)
+                        removed.insert(spoke);
+                }
+                waiting.push_back(plan);
+                madeSinceWaiting = false;
+                ++i;
+                continue;
+            }
+            const bool beside = !waiting.empty();
+            if (beside && !(cleaned && forks > 1 && !m_forkBurrsCleanEveryFork &&
+                            check.staysCleanBesideWaiting(plan, fork))) {
+                // Found again by the scan after the waiting forks' clean-ups.
+                makeWaiting();
+                pending = false;
+                restart = true;
+                break;
+            }
             --forks;
+            applyFork(plan);
+            TopoArc* extended = plan.arc;
+            const bool atEnd = plan.atEnd;
             for (TopoArc* spoke : spokes) {
                 if (spoke != extended)
                     removed.insert(spoke);
             }
             if (!cleaned || forks == 0 || m_forkBurrsCleanEveryFork || !check.staysClean(extended, atEnd)) {
-                cleaned = true;
                 pending = false;
-                check.clear();
-                m_topology->normalize();
-                m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+                if (!waiting.empty()) {
+                    // Not met: the check before the move reads all the
+                    // check after it does.
+                    makeWaiting();
+                } else {
+                    check.clear();
+                    cleanForkBurrs();
+                    cleaned = !check.holdsShortArc();
+                }
                 restart = true;
                 break;
             }
             pending = true;
+            madeSinceWaiting = beside;
             // The far node of the extended arc is the one node whose fork
             // test the change can turn: its earliest spoke before the scan's
             // place is scanned again.
@@ -371,13 +635,22 @@ void SkeletonLinesOptimize::removeForkBurrs()
             }
             i = next;
         }
-        if (pending) {
+        if (!waiting.empty()) {
+            makeWaiting();
+            restart = true;
+        } else if (pending) {
             check.clear();
-            m_topology->normalize();
-            m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+            cleanForkBurrs();
+            cleaned = !check.holdsShortArc();
             restart = true;
         }
     }
+}
+
+void SkeletonLinesOptimize::cleanForkBurrs()
+{
+    m_topology->normalize();
+    m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
 }
 
 bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
@@ -388,6 +661,17 @@ bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
 }
 
 bool SkeletonLinesOptimize::resolveFork(TopoNode* node, double limit, TopoArc*& extended, bool& atEnd)
+{
+    ForkPlan plan;
+    if (!planFork(node, limit, plan))
+        return false;
+    applyFork(plan);
+    extended = plan.arc;
+    atEnd = plan.atEnd;
+    return true;
+}
+
+bool SkeletonLinesOptimize::planFork(TopoNode* node, double limit, ForkPlan& plan)
 {
     if (!node)
         return false;
@@ -406,16 +690,19 @@ bool SkeletonLinesOptimize::resolveFork(TopoNode* node, double limit, TopoArc*& 
                      [](const BurrForkRecord& a, const BurrForkRecord& b) { return a.length < b.length; });
     if (!(records[1].length <= limit && records[2].length >= limit && records[0].dangle && records[1].dangle))
         return false;
-    ArcList dangles;
-    dangles.push_back(records[0].arc);
-    dangles.push_back(records[1].arc);
-    Point target;
-    if (!cacExtendPoint(records[2].arc, records[2].atEnd, target, m_delaunayTopology, dangles))
+    plan.dangles.clear();
+    plan.dangles.push_back(records[0].arc);
+    plan.dangles.push_back(records[1].arc);
+    if (!cacExtendPoint(records[2].arc, records[2].atEnd, plan.target, m_delaunayTopology, plan.dangles))
         return false;
-    moveExtendPoint(records[2].arc, records[2].atEnd, dangles, target);
-    extended = records[2].arc;
-    atEnd = records[2].atEnd;
+    plan.arc = records[2].arc;
+    plan.atEnd = records[2].atEnd;
     return true;
+}
+
+void SkeletonLinesOptimize::applyFork(const ForkPlan& plan)
+{
+    moveExtendPoint(plan.arc, plan.atEnd, plan.dangles, plan.target);
 }
 
 bool SkeletonLinesOptimize::cacExtendPoint(TopoArc* arc, bool atEnd, Point& out,
