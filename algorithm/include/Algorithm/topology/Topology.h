@@ -505,6 +505,11 @@ public:
     // have grown long, past a bridge off its way: it takes the same turns.
     // With the full walk on (for tests), it goes down them as before.
     void setDeadEndFullWalk(bool full) { m_deadEndFullWalk = full; }
+    // A ring walk whose arcs and next turn come round to what they were at
+    // an earlier turn would go the same way round until its cap: it gives
+    // up there at once, having spent the steps it took. With the walk to the
+    // cap on (for tests), it goes round until the cap as before.
+    void setEndlessWalkToCap(bool toCap) { m_endlessWalkToCap = toCap; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1171,6 +1176,7 @@ private:
     bool m_putBackFullRingScan = false;
     bool m_joiningArcFullWalk = false;
     bool m_deadEndFullWalk = false;
+    bool m_endlessWalkToCap = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

@@ -844,6 +844,8 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 {
     const std::size_t kShortStack = 32;
     static constexpr std::size_t kKeptWalkNodes = 4096;
+    // Past the turns of any usual face.
+    static constexpr std::size_t kFirstKeptWalkTurn = 256;
     TracedRing ring;
     if (arc == nullptr || node == nullptr)
         return ring;
@@ -904,9 +906,31 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 bridges->spend(steps + 1);
         }
     } spendScope{m_walkBridges, step};
+    // The walk is its arcs and its next turn: the flags it reads at a node
+    // are decided once the node is opened, so a walk that comes back to an
+    // earlier state goes round from there for ever. The state is kept at
+    // every turn that is a power of two from the first kept one on and
+    // compared with each turn after it (Brent's method): a walk round a
+    // loop of n turns entered after m is caught within 2 max(m, n) + n
+    // turns, and the short walks of usual faces never keep one.
+    const bool watchLoop = !m_endlessWalkToCap;
+    std::size_t turn = 0;
+    std::size_t keepAt = kFirstKeptWalkTurn;
+    std::vector<TopoArc*> keptArcs;
+    TopoArc* keptCandidate = nullptr;
     for (; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
+        if (watchLoop && ++turn >= kFirstKeptWalkTurn) {
+            if (turn == keepAt) {
+                keptArcs = arcStack;
+                keptCandidate = candidate;
+                keepAt *= 2;
+            } else if (candidate == keptCandidate && arcStack.size() == keptArcs.size() &&
+                       incoming == keptArcs.back() && arcStack == keptArcs) {
+                break;
+            }
+        }
         if (candidate == nullptr || candidate == incoming) {
             if (incoming == arc)
                 return TracedRing();

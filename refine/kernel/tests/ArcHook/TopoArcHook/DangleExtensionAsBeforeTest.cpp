@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,8 +55,9 @@ struct Outcome {
     std::string nodes;
 };
 
-Outcome runExtension(Topology& topology, const Settings& settings)
+Outcome runExtension(Topology& topology, const Settings& settings, bool endlessWalkToCap = false)
 {
+    topology.setEndlessWalkToCap(endlessWalkToCap);
     topology.setFuzzyTolerance(settings.fuzzyTolerance);
     topology.setIntersectionEpsilon(settings.intersectionEpsilon);
     TopoArcHook hook;
@@ -128,6 +130,43 @@ TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
         EXPECT_EQ(outcome.arcCount, recorded.arcCount);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
+    }
+}
+
+// A face walk that gives up once it comes round to an earlier state makes
+// the topology of one that goes round until its cap, on grids of random
+// sides and seeds with random distances and tolerances.
+TEST(DangleExtensionAsBefore, EndlessWalkGivenUpAsAtCap)
+{
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+    const int rounds = 2;
+    const int largestSide = 24;
+#else
+    const int rounds = 10;
+    const int largestSide = 60;
+#endif
+    std::mt19937 random(20270104);
+    for (int round = 0; round < rounds; ++round) {
+        const int side = std::uniform_int_distribution<int>(8, largestSide)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Settings settings;
+        settings.mode = kBoth;
+        settings.extendStyle = kProlongOrLink;
+        settings.distance = std::uniform_real_distribution<double>(2.0, 6.0)(random);
+        settings.largeDistance = std::uniform_real_distribution<double>(3.0, 8.0)(random);
+        settings.fuzzyTolerance = 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        SCOPED_TRACE("side " + std::to_string(side) + " seed " + std::to_string(seed) + " distances " +
+                     std::to_string(settings.distance) + "/" + std::to_string(settings.largeDistance) +
+                     (intersection ? " intersection" : ""));
+        TopologyPtr toCap = gridTopology(side, seed);
+        TopologyPtr givenUp = gridTopology(side, seed);
+        const Outcome before = runExtension(*toCap, settings, true);
+        const Outcome after = runExtension(*givenUp, settings);
+        EXPECT_EQ(after.arcCount, before.arcCount);
+        EXPECT_EQ(after.arcs, before.arcs);
+        EXPECT_EQ(after.nodes, before.nodes);
     }
 }
 
