@@ -906,13 +906,16 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 bridges->spend(steps + 1);
         }
     } spendScope{m_walkBridges, step};
-    // The walk is its arcs and its next turn: the flags it reads at a node
-    // are decided once the node is opened, so a walk that comes back to an
-    // earlier state goes round from there for ever. The state is kept at
-    // every turn that is a power of two from the first kept one on and
-    // compared with each turn after it (Brent's method): a walk round a
-    // loop of n turns entered after m is caught within 2 max(m, n) + n
-    // turns, and the short walks of usual faces never keep one.
+    // The walk is its arcs and its next turn (its nodes follow from its
+    // arcs, and the flags it reads at a node are decided once the node is
+    // opened), so a walk that comes back to an earlier state goes round
+    // from there for ever and gives up at its cap with no ring. The state
+    // is kept at the first kept turn and at each turn twice as far on, and
+    // compared with every turn after it (Brent's method): a walk round a
+    // loop of n turns entered after m is caught by its turn
+    // 2 max(m, n, 256) + n; the short walks of usual faces keep none. The
+    // steps spent are those taken, not the cap's, which alone would have
+    // had the repair search the whole topology for its bridges.
     const bool watchLoop = !m_endlessWalkToCap;
     std::size_t turn = 0;
     std::size_t keepAt = kFirstKeptWalkTurn;
