@@ -55,7 +55,8 @@ struct Outcome {
     std::string nodes;
 };
 
-Outcome runExtension(Topology& topology, const Settings& settings, bool endlessWalkToCap = false)
+Outcome runExtension(Topology& topology, const Settings& settings, bool endlessWalkToCap = false,
+                     bool nearestPointsByGeos = false)
 {
     topology.setEndlessWalkToCap(endlessWalkToCap);
     topology.setFuzzyTolerance(settings.fuzzyTolerance);
@@ -67,6 +68,7 @@ Outcome runExtension(Topology& topology, const Settings& settings, bool endlessW
     hook.setLargeDistanceEpsilon(settings.largeDistance);
     hook.setExtendStyle(settings.extendStyle);
     hook.setModeStyle(settings.mode);
+    hook.setNearestPointsByGeos(nearestPointsByGeos);
     EXPECT_TRUE(hook.process()) << hook.getErrorMessage();
     Outcome outcome;
     outcome.arcCount = topology.getTopoArcsSize();
@@ -164,6 +166,47 @@ TEST(DangleExtensionAsBefore, EndlessWalkGivenUpAsAtCap)
         TopologyPtr givenUp = gridTopology(side, seed);
         const Outcome before = runExtension(*toCap, settings, true);
         const Outcome after = runExtension(*givenUp, settings);
+        EXPECT_EQ(after.arcCount, before.arcCount);
+        EXPECT_EQ(after.arcs, before.arcs);
+        EXPECT_EQ(after.nodes, before.nodes);
+    }
+}
+
+// The nearest points found over the targets' segments make the topology of
+// those GEOS's distance operation gives, on grids of random sides and seeds
+// with random distances and modes: linking alone puts each nearest point
+// into the arc, bit for bit.
+TEST(DangleExtensionAsBefore, NearestPointsAsGeos)
+{
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+    const int rounds = 2;
+    const int largestSide = 20;
+#else
+    const int rounds = 12;
+    const int largestSide = 40;
+#endif
+    const unsigned styles[] = {kProlongOrLink, kLinkOnly, kRightAngled | TopoArcHook::kLinkNearest, kAnchoredAtEnd};
+    std::mt19937 random(20270105);
+    for (int round = 0; round < rounds; ++round) {
+        const int side = std::uniform_int_distribution<int>(6, largestSide)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Settings settings;
+        const bool both = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.mode = both ? kBoth : kDanglesOnly;
+        settings.extendStyle = styles[std::uniform_int_distribution<int>(0, 3)(random)];
+        settings.distance = std::uniform_real_distribution<double>(1.0, 6.0)(random);
+        settings.largeDistance = std::uniform_real_distribution<double>(2.0, 9.0)(random);
+        settings.fuzzyTolerance = 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        SCOPED_TRACE("side " + std::to_string(side) + " seed " + std::to_string(seed) + " mode " +
+                     std::to_string(settings.mode) + " style " + std::to_string(settings.extendStyle) +
+                     " distances " + std::to_string(settings.distance) + "/" +
+                     std::to_string(settings.largeDistance) + (intersection ? " intersection" : ""));
+        TopologyPtr byGeos = gridTopology(side, seed);
+        TopologyPtr bySegments = gridTopology(side, seed);
+        const Outcome before = runExtension(*byGeos, settings, false, true);
+        const Outcome after = runExtension(*bySegments, settings);
         EXPECT_EQ(after.arcCount, before.arcCount);
         EXPECT_EQ(after.arcs, before.arcs);
         EXPECT_EQ(after.nodes, before.nodes);
