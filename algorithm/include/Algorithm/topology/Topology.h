@@ -505,10 +505,10 @@ public:
     // have grown long, past a bridge off its way: it takes the same turns.
     // With the full walk on (for tests), it goes down them as before.
     void setDeadEndFullWalk(bool full) { m_deadEndFullWalk = full; }
-    // A ring walk that comes back to a turn it took before, with the flags
-    // it reads unchanged since, would go round the same turns until its
-    // step cap and close nothing: it gives up there at once, as at the
-    // cap. With this on (for tests), it walks on to the cap as before.
+    // A ring walk that comes back to an earlier state (its arcs and next
+    // turn) with no node opened since would go the same way round until its
+    // step cap and close nothing: it gives up there at once, having spent
+    // the steps it took. With this on (for tests), it walks on to the cap.
     void setWalkRoundToCap(bool toCap) { m_walkRoundToCap = toCap; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.

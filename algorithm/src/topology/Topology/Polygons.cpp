@@ -845,6 +845,8 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 {
     const std::size_t kShortStack = 32;
     static constexpr std::size_t kKeptWalkNodes = 4096;
+    // Past the turns of any usual face.
+    static constexpr std::size_t kFirstKeptWalkTurn = 256;
     TracedRing ring;
     if (arc == nullptr || node == nullptr)
         return ring;
@@ -907,37 +909,35 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
                 bridges->spend(steps + 1);
         }
     } spendScope{m_walkBridges, step};
-    // The turn (node, spoke) about to be tried decides every turn after it
-    // while the flags stay as they are, the stack below aside: a walk that
-    // comes to a turn it took before, with no node opened in between,
-    // goes round the same turns until its cap. One turn is kept at steps
-    // 1, 2, 4, 8, ... after the last (Brent's cycle finding), so that a
-    // walk round a cycle of n turns sees it within a few times n steps.
-    // A spoke without a turn (none walkable) comes back by the stack, so
-    // no turn is kept across one.
-    const TopoNode* keptNode = nullptr;
-    const TopoArc* keptSpoke = nullptr;
-    std::size_t keptOpened = 0;
-    std::size_t keptSpan = 1;
-    std::size_t sinceKept = 0;
+    // The walk is its arcs and its next turn (its nodes follow from its
+    // arcs), and the flags it reads are those of the nodes opened so far:
+    // a walk that comes back to an earlier state with no node opened since
+    // goes round from there for ever and gives up at its cap with no ring.
+    // The state is kept at the first kept turn and at each turn twice as
+    // far on, and compared with every turn after it (Brent's method): a
+    // walk round a loop of n turns entered after m is caught by its turn
+    // 2 max(m, n, 256) + n; the short walks of usual faces keep none. The
+    // steps spent are those taken, not the cap's, which alone would have
+    // had the repair search the whole topology for its bridges.
+    const bool watchLoop = !m_walkRoundToCap;
     auto opened = [this]() { return m_walkOpener != nullptr ? m_walkOpener->openedNodes() : std::size_t(0); };
+    std::size_t turn = 0;
+    std::size_t keepAt = kFirstKeptWalkTurn;
+    std::vector<TopoArc*> keptArcs;
+    TopoArc* keptCandidate = nullptr;
+    std::size_t keptOpened = 0;
     for (; step < limit; ++step) {
         TopoNode* current = nodeStack.back();
         TopoArc* incoming = arcStack.back();
-        if (!m_walkRoundToCap) {
-            if (candidate == nullptr) {
-                keptSpoke = nullptr;
-                sinceKept = 0;
-            } else if (candidate == keptSpoke && current == keptNode && opened() == keptOpened) {
-                // Round for ever: the walk gives up as at its cap.
-                step = limit;
-                break;
-            } else if (++sinceKept >= keptSpan) {
-                keptNode = current;
-                keptSpoke = candidate;
+        if (watchLoop && ++turn >= kFirstKeptWalkTurn) {
+            if (turn == keepAt) {
+                keptArcs = arcStack;
+                keptCandidate = candidate;
                 keptOpened = opened();
-                keptSpan *= 2;
-                sinceKept = 0;
+                keepAt *= 2;
+            } else if (candidate == keptCandidate && arcStack.size() == keptArcs.size() &&
+                       incoming == keptArcs.back() && opened() == keptOpened && arcStack == keptArcs) {
+                break;
             }
         }
         if (candidate == nullptr || candidate == incoming) {

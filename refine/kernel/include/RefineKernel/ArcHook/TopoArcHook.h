@@ -233,6 +233,10 @@ public:
     // true: a prolongation may go through the arcs that already meet at the
     // end, and takes the farthest hit on the node's own entities.
     void setCrossPolygon(bool value) { m_crossPolygon = value; }
+    // The extensions find a target's point nearest to an end over the
+    // target's segments themselves, as GEOS's distance operation does; with
+    // this on (for tests), through GEOS as before.
+    void setNearestPointsByGeos(bool value) { m_nearestPointsByGeos = value; }
 
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     Algorithm::Topology* getTopology() const { return m_topology; }
@@ -386,6 +390,7 @@ private:
     bool m_crossArc = false;
     bool m_crossPolygon = false;
     bool m_nodeLinkFullRescan = false;
+    bool m_nearestPointsByGeos = false;
     double m_fuzzyTolerance = 0.0;
     double m_intersectionEpsilon = 0.0;
     double m_redundancyVertexTolerance = 0.0;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -58,6 +59,100 @@ const double kObstacleReachFactor = 5.0;
 const double kHookSquaredRate = 4.0;
 
 HookEntityKey entityKeyOf(const TopoArc* arc) { return HookEntityKey(arc->getLayerID(), arc->getID()); }
+
+// GEOS's distance from p to the segment ab, computed as it computes it,
+// operation for operation, so that the segment chosen below is the one
+// GEOS chooses.
+double geosPointToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double ax = a.getX();
+    const double ay = a.getY();
+    const double bx = b.getX();
+    const double by = b.getY();
+    const double px = p.getX();
+    const double py = p.getY();
+    if (ax == bx && ay == by) {
+        const double dx = px - ax;
+        const double dy = py - ay;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+    const double r = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    if (r <= 0.0) {
+        const double dx = px - ax;
+        const double dy = py - ay;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+    if (r >= 1.0) {
+        const double dx = px - bx;
+        const double dy = py - by;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+    const double s = ((ay - py) * (bx - ax) - (ax - px) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    return std::fabs(s) * std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+}
+
+// GEOS's point of the segment ab closest to p, computed as it computes it.
+Point geosClosestPoint(const Point& p, const Point& a, const Point& b)
+{
+    const double ax = a.getX();
+    const double ay = a.getY();
+    const double bx = b.getX();
+    const double by = b.getY();
+    const double px = p.getX();
+    const double py = p.getY();
+    double factor;
+    if (px == ax && py == ay) {
+        factor = 0.0;
+    } else if (px == bx && py == by) {
+        factor = 1.0;
+    } else {
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        factor = ((px - ax) * dx + (py - ay) * dy) / len2;
+    }
+    if (factor > 0 && factor < 1)
+        return Point(ax + factor * (bx - ax), ay + factor * (by - ay));
+    const double dx0 = ax - px;
+    const double dy0 = ay - py;
+    const double dx1 = bx - px;
+    const double dy1 = by - py;
+    if (std::sqrt(dx0 * dx0 + dy0 * dy0) < std::sqrt(dx1 * dx1 + dy1 * dy1))
+        return a;
+    return b;
+}
+
+// The point of the line nearest to p as the nearest points of GEOS's
+// distance operation give it to cacGeoNearestPoint with strict on: the
+// closest point of the first segment at the least distance, the search
+// ending at a segment at distance 0, and none when that point is p
+// itself. GEOS makes two geometries and a result for every target of
+// every end; a line of fewer than two vertices, or one at no finite
+// distance, is left to it.
+bool nearestPointOnLine(const Point& p, const LineString* line, Point& nearest)
+{
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2)
+        return CartoKernel::LineStringDistance::cacGeoNearestPoint(p, line, nearest, true);
+    double least = std::numeric_limits<double>::max();
+    std::uint64_t at = count;
+    for (std::uint64_t i = 0; i + 1 < count; ++i) {
+        const double distance = geosPointToSegment(p, line->getPoint(i), line->getPoint(i + 1));
+        if (distance < least) {
+            least = distance;
+            at = i;
+        }
+        if (least <= 0.0)
+            break;
+    }
+    if (at == count)
+        return CartoKernel::LineStringDistance::cacGeoNearestPoint(p, line, nearest, true);
+    const Point closest = geosClosestPoint(p, line->getPoint(at), line->getPoint(at + 1));
+    if (Point::Equal(closest, p, 0))
+        return false;
+    nearest = closest;
+    return true;
+}
 
 // One listed end: its node, the layer and length of its arc.
 struct HookEnd {
@@ -181,6 +276,7 @@ struct ExtensionSettings {
     bool dangle;
     bool crossArc;
     bool crossPolygon;
+    bool nearestByGeos;
 };
 
 // The prolongation or link of one end, decided on the unchanged topology
@@ -240,7 +336,10 @@ private:
             if ((isSpokeOf(candidate, node) && !m_settings.crossPolygon) || candidate == m_arc)
                 continue;
             Point nearest(0.0, 0.0);
-            if (CartoKernel::LineStringDistance::cacGeoNearestPoint(p, candidate->getLineString(), nearest, true))
+            const bool found = m_settings.nearestByGeos
+                ? CartoKernel::LineStringDistance::cacGeoNearestPoint(p, candidate->getLineString(), nearest, true)
+                : nearestPointOnLine(p, candidate->getLineString(), nearest);
+            if (found)
                 m_records.push_back(HookRecord{candidate, nearest, Point::Distance(p, nearest, false)});
             else if (m_settings.crossPolygon)
                 m_records.push_back(HookRecord{candidate, p, 0.0});
@@ -455,6 +554,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
     settings.dangle = dangle;
     settings.crossArc = m_crossArc;
     settings.crossPolygon = m_crossPolygon;
+    settings.nearestByGeos = m_nearestPointsByGeos;
 
     ArcWorkingLines working;
     EndExtension end(settings, targets);

@@ -10,9 +10,9 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Mathematics/MathT.h>
 
-#include <unordered_set>
 
 namespace Vel {
 namespace RefineKernel {
@@ -214,26 +214,29 @@ void TopoArcHook::dropEntityIndex()
 
 void TopoArcHook::followRecord(const Algorithm::TopoUpdateInfo& info)
 {
+    // The record of a step that extends most ends of a large network lists
+    // hundreds of thousands of arcs: the sets are tables of one block each,
+    // not a node allocated per arc.
     Algorithm::AlgorithmVectorT<TopoArc*> leaving;
-    std::unordered_set<const TopoArc*> removed;
+    Algorithm::TopologyPointerSet<TopoArc> removed(info.removedArcs->size());
     for (TopoArc* arc : *info.removedArcs) {
-        if (arc != nullptr && removed.insert(arc).second)
+        if (removed.insert(arc))
             leaving.push_back(arc);
     }
     // An arc that absorbed a neighbour changed its line (and perhaps its
     // feature lists) in place: it is entered again under its new envelope.
     for (TopoArc* arc : *info.changedArcs) {
-        if (arc != nullptr && removed.count(arc) == 0)
+        if (arc != nullptr && !removed.contains(arc))
             leaving.push_back(arc);
     }
     if (!leaving.empty())
         m_arcFilter->updateRemoveArc(leaving);
 
     Algorithm::AlgorithmVectorT<TopoArc*> entering;
-    std::unordered_set<const TopoArc*> entered;
+    Algorithm::TopologyPointerSet<TopoArc> entered(info.addedArcs->size() + info.changedArcs->size());
     for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.changedArcs}) {
         for (TopoArc* arc : *list) {
-            if (arc != nullptr && removed.count(arc) == 0 && entered.insert(arc).second)
+            if (arc != nullptr && !removed.contains(arc) && entered.insert(arc))
                 entering.push_back(arc);
         }
     }

@@ -1,0 +1,218 @@
+// The arc hook's dangle extension on jittered street grids leaves the
+// topology it left before its updates were made cheaper: the same arcs,
+// faces and list orders (TopologyDigest.h), the same nodes in the same
+// order with the same spokes. On such a grid the first step prolongs or
+// links most of the ends at once, an update large enough to make every
+// face again, and the steps after it a few ends each, whose faces are
+// repaired round them; the rows vary the distances, the extension modes
+// and the topology's tolerances. On the grids of 44 and 58 a side a face
+// walk of the steps after the first goes round for ever.
+
+#include "../../TopologyEdit/JitteredStreetGrid.h"
+#include "../../TopologyEdit/TopologyDigest.h"
+
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+
+#include <Algorithm/topology/Topology.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_DANGLE_EXTENSION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_DANGLE_EXTENSION_SANITIZED 1
+#endif
+#endif
+
+namespace Vel {
+namespace RefineKernel {
+// A namespace of this file's own: in a unity batch the files share one
+// anonymous namespace.
+namespace DangleExtensionAsBeforeTest {
+
+using Algorithm::Topology;
+using TestSupport::JitteredStreets::TopologyPtr;
+using TestSupport::JitteredStreets::gridTopology;
+using TestSupport::JitteredStreets::nodesDigest;
+
+struct Settings {
+    std::uint64_t mode;
+    unsigned extendStyle;
+    double distance;
+    double largeDistance;
+    double fuzzyTolerance;
+    double intersectionEpsilon;
+};
+
+struct Outcome {
+    std::size_t arcCount = 0;
+    std::string arcs;
+    std::string nodes;
+};
+
+Outcome runExtension(Topology& topology, const Settings& settings, bool endlessWalkToCap = false,
+                     bool nearestPointsByGeos = false)
+{
+    topology.setWalkRoundToCap(endlessWalkToCap);
+    topology.setFuzzyTolerance(settings.fuzzyTolerance);
+    topology.setIntersectionEpsilon(settings.intersectionEpsilon);
+    TopoArcHook hook;
+    hook.setTopology(&topology);
+    hook.addLineLayerID(0);
+    hook.setDistanceEpsilon(settings.distance);
+    hook.setLargeDistanceEpsilon(settings.largeDistance);
+    hook.setExtendStyle(settings.extendStyle);
+    hook.setModeStyle(settings.mode);
+    hook.setNearestPointsByGeos(nearestPointsByGeos);
+    EXPECT_TRUE(hook.process()) << hook.getErrorMessage();
+    Outcome outcome;
+    outcome.arcCount = topology.getTopoArcsSize();
+    outcome.arcs = TestSupport::topologyDigest(topology);
+    outcome.nodes = nodesDigest(topology);
+    return outcome;
+}
+
+struct Recorded {
+    int side;
+    unsigned seed;
+    Settings settings;
+    std::size_t arcCount;
+    const char* arcs;
+    const char* nodes;
+    // Run under the sanitizers too, where a grid of 58 a side takes a
+    // minute: the smallest grid and one whose walk goes round for ever.
+    bool sanitized;
+};
+
+const std::uint64_t kBoth = TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles;
+const unsigned kProlongOrLink = TopoArcHook::kProlong | TopoArcHook::kLinkNearest;
+const std::uint64_t kDanglesOnly = TopoArcHook::kExtendDangles;
+const unsigned kLinkOnly = TopoArcHook::kLinkNearest;
+const unsigned kRightAngled = TopoArcHook::kProlong | TopoArcHook::kRightAngle;
+const unsigned kAnchoredAtEnd = kProlongOrLink | TopoArcHook::kAnchorAtEnd;
+
+// Recorded from the code whose updates every extension step made as below
+// before any of them was made cheaper.
+const Recorded kRecorded[] = {
+    {14, 20270104u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.0}, 1433, "02250d8adab8f247", "5fee50deeb2fb41d", true},
+    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.0}, 4357, "d4c0a8e58e15d0f1", "1e99b9968c7eb9f6", false},
+    {34, 11u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.0}, 8884, "cea3c9f5e270dc0b", "4ca33284878d601c", false},
+    {44, 6u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.0}, 15056, "df80bbf869de4b07", "4a0c68d99a739593", true},
+    {58, 9u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.0}, 26216, "47f4ed3af1eb112f", "f56da9faa1c0eeb4", false},
+    {24, 7u, {kBoth, kProlongOrLink, 3.0, 8.0, 0.0, 0.0}, 4292, "24b935452a21bbe9", "3bb2e0cadcb0715f", false},
+    {44, 6u, {kBoth, kRightAngled, 5.0, 5.0, 0.0, 0.0}, 15036, "596a1b3b44faefd9", "d9503256668abfff", false},
+    {24, 7u, {kDanglesOnly, kLinkOnly, 5.0, 6.0, 0.0, 0.0}, 3931, "e1551608328338ec", "7a9865dc7dffd534", false},
+    {58, 9u, {kBoth, kAnchoredAtEnd, 5.0, 5.0, 0.0, 0.0}, 26217, "89ac069ddd2d1d1c", "d935cdb5908c8065", false},
+    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.0}, 3667, "7030dcf62083cb68", "735ed8c1a6488048", false},
+    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "5b4ed8be5fb9f3e6", "3e440982b51235e8", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "aed9b4f69bab5176", "93ad23f06914b0cc", false},
+};
+
+TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
+{
+    for (const Recorded& recorded : kRecorded) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (!recorded.sanitized)
+            continue;
+#endif
+        SCOPED_TRACE("side " + std::to_string(recorded.side) + " seed " + std::to_string(recorded.seed) + " mode " +
+                     std::to_string(recorded.settings.mode) + " style " +
+                     std::to_string(recorded.settings.extendStyle) + " distances " +
+                     std::to_string(recorded.settings.distance) + "/" +
+                     std::to_string(recorded.settings.largeDistance) + " fuzzy " +
+                     std::to_string(recorded.settings.fuzzyTolerance) + " intersection " +
+                     std::to_string(recorded.settings.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(recorded.side, recorded.seed);
+        const Outcome outcome = runExtension(*topology, recorded.settings);
+        EXPECT_EQ(outcome.arcCount, recorded.arcCount);
+        EXPECT_EQ(outcome.arcs, recorded.arcs);
+        EXPECT_EQ(outcome.nodes, recorded.nodes);
+    }
+}
+
+// A face walk that gives up once it comes round to an earlier state makes
+// the topology of one that goes round until its cap, on grids of random
+// sides and seeds with random distances and tolerances.
+TEST(DangleExtensionAsBefore, EndlessWalkGivenUpAsAtCap)
+{
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+    const int rounds = 2;
+    const int largestSide = 24;
+#else
+    const int rounds = 10;
+    const int largestSide = 60;
+#endif
+    std::mt19937 random(20270104);
+    for (int round = 0; round < rounds; ++round) {
+        const int side = std::uniform_int_distribution<int>(8, largestSide)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Settings settings;
+        settings.mode = kBoth;
+        settings.extendStyle = kProlongOrLink;
+        settings.distance = std::uniform_real_distribution<double>(2.0, 6.0)(random);
+        settings.largeDistance = std::uniform_real_distribution<double>(3.0, 8.0)(random);
+        settings.fuzzyTolerance = 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        SCOPED_TRACE("side " + std::to_string(side) + " seed " + std::to_string(seed) + " distances " +
+                     std::to_string(settings.distance) + "/" + std::to_string(settings.largeDistance) +
+                     (intersection ? " intersection" : ""));
+        TopologyPtr toCap = gridTopology(side, seed);
+        TopologyPtr givenUp = gridTopology(side, seed);
+        const Outcome before = runExtension(*toCap, settings, true);
+        const Outcome after = runExtension(*givenUp, settings);
+        EXPECT_EQ(after.arcCount, before.arcCount);
+        EXPECT_EQ(after.arcs, before.arcs);
+        EXPECT_EQ(after.nodes, before.nodes);
+    }
+}
+
+// The nearest points found over the targets' segments make the topology of
+// those GEOS's distance operation gives, on grids of random sides and seeds
+// with random distances and modes: linking alone puts each nearest point
+// into the arc, bit for bit.
+TEST(DangleExtensionAsBefore, NearestPointsAsGeos)
+{
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+    const int rounds = 2;
+    const int largestSide = 20;
+#else
+    const int rounds = 12;
+    const int largestSide = 40;
+#endif
+    const unsigned styles[] = {kProlongOrLink, kLinkOnly, kRightAngled | TopoArcHook::kLinkNearest, kAnchoredAtEnd};
+    std::mt19937 random(20270105);
+    for (int round = 0; round < rounds; ++round) {
+        const int side = std::uniform_int_distribution<int>(6, largestSide)(random);
+        const unsigned seed = static_cast<unsigned>(random());
+        Settings settings;
+        const bool both = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.mode = both ? kBoth : kDanglesOnly;
+        settings.extendStyle = styles[std::uniform_int_distribution<int>(0, 3)(random)];
+        settings.distance = std::uniform_real_distribution<double>(1.0, 6.0)(random);
+        settings.largeDistance = std::uniform_real_distribution<double>(2.0, 9.0)(random);
+        settings.fuzzyTolerance = 0.0;
+        const bool intersection = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        settings.intersectionEpsilon = intersection ? 0.01 : 0.0;
+        SCOPED_TRACE("side " + std::to_string(side) + " seed " + std::to_string(seed) + " mode " +
+                     std::to_string(settings.mode) + " style " + std::to_string(settings.extendStyle) +
+                     " distances " + std::to_string(settings.distance) + "/" +
+                     std::to_string(settings.largeDistance) + (intersection ? " intersection" : ""));
+        TopologyPtr byGeos = gridTopology(side, seed);
+        TopologyPtr bySegments = gridTopology(side, seed);
+        const Outcome before = runExtension(*byGeos, settings, false, true);
+        const Outcome after = runExtension(*bySegments, settings);
+        EXPECT_EQ(after.arcCount, before.arcCount);
+        EXPECT_EQ(after.arcs, before.arcs);
+        EXPECT_EQ(after.nodes, before.nodes);
+    }
+}
+
+} // namespace DangleExtensionAsBeforeTest
+} // namespace RefineKernel
+} // namespace Vel
