@@ -24,9 +24,8 @@ RoadMeshOrderKey cacRoadMeshOrderKey(const Algorithm::NetPolygon* face, const Ro
             length += RoadShapeDetail::lineLength(arc);
             continue;
         }
-        const auto found = cache->find(arc);
-        if (found != cache->end())
-            length += found->second;
+        if (const double* found = cache->lengthOf(arc))
+            length += *found;
     }
     key.density = roadMeshDensity(length, face->getAera());
     const Geometries::Envelope& envelope = face->getEnvelope();

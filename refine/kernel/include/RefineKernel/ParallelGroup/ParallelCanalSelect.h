@@ -42,6 +42,7 @@
 // Copies are not made: a copy would share the owned helpers.
 
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
+#include <RefineKernel/RoadShape/RoadArcLengths.h>
 #include <RefineKernel/TopologyVerify/DiagnosticText.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
@@ -185,8 +186,8 @@ public:
 protected:
     typedef Algorithm::RTree<Algorithm::TopoNode*> NodeTree;
     typedef Algorithm::RTree<std::uint64_t> StrokeTree;
-    // The length cache: looked up only.
-    typedef std::unordered_map<const Algorithm::TopoArc*, double> ArcLengths;
+    // The length cache: looked up only, and handed to the stroke ends.
+    typedef RoadArcLengths ArcLengths;
 
     // ---- Driver steps ------------------------------------------------------------
 

@@ -13,10 +13,10 @@
 // Lengths are line lengths, angles radians.
 
 #include <Algorithm/topology/TopoSerial.h>
+#include <RefineKernel/RoadShape/RoadArcLengths.h>
 
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -35,9 +35,6 @@ typedef Algorithm::TopoSerialSet<Algorithm::TopoArc> RoadArcSet;
 typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> RoadNodeSet;
 typedef Algorithm::TopoSerialSet<Algorithm::NetPolygon> RoadPolygonSet;
 typedef std::set<int> RoadNameSet;
-// The length cache of the road classes (arc to line length): looked up
-// only, never walked, so its order plays no part.
-typedef std::unordered_map<const Algorithm::TopoArc*, double> RoadArcLengths;
 
 // ---- Measures ---------------------------------------------------------------
 

@@ -211,8 +211,8 @@ double StrokeEndFamily::cacArcLength(const TopoArc* arc) const
 {
     if (m_owner.arcLengths == nullptr)
         return 0.0;
-    const auto found = m_owner.arcLengths->find(arc);
-    return found == m_owner.arcLengths->end() ? 0.0 : found->second;
+    const double* found = m_owner.arcLengths->lengthOf(arc);
+    return found == nullptr ? 0.0 : *found;
 }
 
 double StrokeEndFamily::cacArcsLength(const ArcList& arcs) const
@@ -330,10 +330,8 @@ TopoArc* StrokeEndFamily::cacMaxLengthArc(const ArcVector& arcs, bool longest) c
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
-        const auto cached = m_owner.arcLengths == nullptr ? RoadArcLengths::const_iterator()
-                                                          : m_owner.arcLengths->find(arc);
-        const bool inCache = m_owner.arcLengths != nullptr && cached != m_owner.arcLengths->end();
-        const double length = inCache ? cached->second : RoadShapeDetail::lineLength(arc);
+        const double* cached = m_owner.arcLengths == nullptr ? nullptr : m_owner.arcLengths->lengthOf(arc);
+        const double length = cached != nullptr ? *cached : RoadShapeDetail::lineLength(arc);
         // The longest is the first of equals, the shortest the last: the
         // order of a stable sort, greatest first.
         if (best == nullptr || (longest ? length > bestLength : length <= bestLength)) {
