@@ -134,9 +134,10 @@ struct JoinCase {
 // The edit's record by the places of its entities (removed ones among those
 // held before the edit, added and changed ones among those held after it),
 // then the topology after the record's post-processing.
-std::string editDigest(const JoinCase& c, unsigned seed)
+std::string editDigest(const JoinCase& c, unsigned seed, bool arcTree = false)
 {
     TopologyPtr topology = gridTopology(c.side, seed);
+    topology->setPseudoNodeJoinArcTree(arcTree);
     std::mt19937 random(seed + 11u);
     const auto arcsBefore = placesIn<TopoArc>(topology->getTopoArcs());
     const auto facesBefore = placesIn<Algorithm::NetPolygon>(topology->getNetPolygons());
@@ -172,6 +173,21 @@ TEST(PseudoNodeJoinAsBefore, EditsOfPartOfAGridAsRecorded)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(editDigest(c, 20270104u + static_cast<unsigned>(c.side * 31 + c.every)), c.digest);
     }
+}
+
+// The arcs at the joined nodes gathered in a list sorted once and in a tree
+// by serial as before: the same edits on random grids of every size give
+// the same records and topologies.
+TEST(PseudoNodeJoinAsBefore, SortedListAsTreeOnRandomGrids)
+{
+    const std::vector<JoinCase> cases = joinCases();
+    for (unsigned seed = 1; seed <= 40; ++seed)
+        for (const JoinCase& c : cases) {
+            const int side = 4 + static_cast<int>(seed % 9);
+            const JoinCase sized{c.name, c.kind, side, c.every, c.digest};
+            SCOPED_TRACE(std::string(c.name) + ", side " + std::to_string(side) + ", seed " + std::to_string(seed));
+            EXPECT_EQ(editDigest(sized, seed), editDigest(sized, seed, true));
+        }
 }
 
 } // namespace
