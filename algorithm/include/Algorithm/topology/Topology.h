@@ -510,6 +510,11 @@ public:
     // step cap and close nothing: it gives up there at once, having spent
     // the steps it took. With this on (for tests), it walks on to the cap.
     void setWalkRoundToCap(bool toCap) { m_walkRoundToCap = toCap; }
+    // A pseudo-node join over part of a topology gathers the arcs at its
+    // nodes in a list sorted by serial once, when a join was made, for the
+    // check of the arcs left invalid. With this on (for tests), it keeps
+    // them in a tree ordered by serial as it grows, as before.
+    void setPseudoNodeJoinArcTree(bool tree) { m_pseudoNodeJoinArcTree = tree; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1181,6 +1186,7 @@ private:
     bool m_putBackFullRingScan = false;
     bool m_joiningArcFullWalk = false;
     bool m_deadEndFullWalk = false;
+    bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;

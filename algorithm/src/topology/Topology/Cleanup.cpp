@@ -19,7 +19,9 @@
 #include <Geometries/LineString.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -177,6 +179,30 @@ std::unordered_set<const T*> addressesOf(const TopoSerialBatch<T>& batch)
     for (const T* item : batch.items())
         addresses.insert(item);
     return addresses;
+}
+
+// The arcs gathered (with repeats) in creation order, each once, less those
+// of the batch: what a tree by serial holds after the batch's arcs were
+// erased from it. Every arc must be alive: the serials and the batch's marks
+// are read on the arcs. The serials are read once each, for the sort.
+AlgorithmVectorT<TopoArc*> serialOrderedLeft(const AlgorithmVectorT<TopoArc*>& gathered,
+                                             const TopoSerialBatch<TopoArc>& gone)
+{
+    std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
+    keyed.reserve(gathered.size());
+    for (TopoArc* arc : gathered)
+        if (!gone.contains(arc))
+            keyed.emplace_back(arc->getSerial(), arc);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<std::uint64_t, TopoArc*>& a, const std::pair<std::uint64_t, TopoArc*>& b) {
+                  return a.first < b.first;
+              });
+    AlgorithmVectorT<TopoArc*> ordered;
+    ordered.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        if (i == 0 || keyed[i].first != keyed[i - 1].first)
+            ordered.push_back(keyed[i].second);
+    return ordered;
 }
 
 void dropFromList(AlgorithmVectorT<TopoArc*>& list, const std::unordered_set<const TopoArc*>& drop)
@@ -757,13 +783,25 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         return;
     }
     const bool whole = nodes.size() == getTopoNodesSize();
-    TopoSerialSet<TopoArc> touched;
+    // The arcs at the nodes, checked for arcs left invalid when a join was
+    // made, from the last created: gathered with repeats and put in serial
+    // order once, then, as a tree by serial would hold them (serials are
+    // never shared, so the order is the tree's).
+    const bool tree = m_pseudoNodeJoinArcTree;
+    TopoSerialSet<TopoArc> touchedTree;
+    AlgorithmVectorT<TopoArc*> touched;
+    auto touch = [&](TopoArc* arc) {
+        if (tree)
+            touchedTree.insert(arc);
+        else
+            touched.push_back(arc);
+    };
     if (!whole)
         for (const TopoNode* node : nodes)
             if (node != nullptr)
                 for (TopoArc* arc : node->getArcSpokes())
                     if (arc != nullptr)
-                        touched.insert(arc);
+                        touch(arc);
 
     // Backwards, with every deletion deferred to the end of the pass. The
     // spoke moves of the joins a split made early are made where the pass
@@ -814,7 +852,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         }
         // A whole pass checks every arc afterwards and needs no list.
         if (!whole)
-            touched.insert(kept);
+            touch(kept);
         if (!deleteArcs) {
             removedArcs.push_back(absorbed);
             keptArcs.push_back(kept);
@@ -829,9 +867,11 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         // before any of its arcs is deleted.
         const std::vector<TopoArc*>& absorbed = arcsToDelete.ordered();
         // Chosen while every arc is alive: the arcs to delete may go below.
-        if (!whole)
+        if (!whole && tree)
             for (TopoArc* arc : absorbed)
-                touched.erase(arc);
+                touchedTree.erase(arc);
+        if (!whole && !tree)
+            touched = serialOrderedLeft(touched, arcsToDelete);
         eraseArcsFromList(arcsToDelete);
         if (deleteArcs)
             for (TopoArc* arc : absorbed)
@@ -839,6 +879,8 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         AlgorithmVectorT<TopoArc*> invalid;
         if (whole)
             removeInvalidArc(m_arcs, invalid);
+        else if (tree)
+            removeInvalidArc(touchedTree, invalid);
         else
             removeInvalidArc(touched, invalid);
         std::unordered_set<const TopoArc*> seen;
