@@ -306,6 +306,18 @@ private:
         return false;
     }
 
+    // The arcs listed in the topology's index or among the moved ones whose
+    // boxes meet the box.
+    std::vector<TopoArc*> arcsAround(const Geometries::Envelope& box)
+    {
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        std::vector<TopoArc*> near;
+        m_topology.searchTopoArcs(box, near);
+        m_movedArcs.searchRect(lo, hi, near);
+        return near;
+    }
+
     // Whether the arc's end segment v-p with its end at p meets an arc other
     // than itself and the skipped ones: most forks cross nothing, and are
     // told so before the full check.
@@ -314,11 +326,7 @@ private:
         const std::size_t n = arc->getPointsCount();
         const Point v = arc->getPoint(atEnd ? n - 2 : 1);
         const Geometries::Envelope box = segmentBox(arc, atEnd, p);
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        std::vector<TopoArc*> near;
-        m_topology.searchTopoArcs(box, near);
-        m_movedArcs.searchRect(lo, hi, near);
+        const std::vector<TopoArc*> near = arcsAround(box);
         for (const TopoArc* other : near) {
             if (other == arc || std::find(skipped.begin(), skipped.end(), other) != skipped.end())
                 continue;
@@ -350,11 +358,7 @@ private:
                 return false;
         }
         const Geometries::Envelope box = segmentBox(arc, atEnd, p);
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        std::vector<TopoArc*> near;
-        m_topology.searchTopoArcs(box, near);
-        m_movedArcs.searchRect(lo, hi, near);
+        const std::vector<TopoArc*> near = arcsAround(box);
         for (const TopoArc* other : near) {
             if (skipped && std::find(skipped->begin(), skipped->end(), other) != skipped->end())
                 continue;
@@ -364,6 +368,8 @@ private:
         std::vector<TopoNode*> nodes;
         for (TopoNode* found : m_topology.searchTopoNodes(box))
             nodes.push_back(found);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
         m_movedNodes.searchRect(lo, hi, nodes);
         for (const TopoNode* other : nodes) {
             if (other != node && segmentPointDistance(v, p, other->getPoint()) <= m_tolerance &&
