@@ -3,8 +3,8 @@
 // open addressing with linear probing in one table, so that filling it costs
 // no allocation per member, unlike a node-based hash set. The table doubles
 // when it would be more than half full. Null is never a member.
-// TopologyPointerMap is the same table with a number kept per entity (an
-// entity's place in a list of the caller's).
+// TopologyPointerMap is the same table with a value kept per entity (by
+// default a number: an entity's place in a list of the caller's).
 
 #pragma once
 
@@ -126,17 +126,24 @@ private:
     std::size_t m_count = 0;
 };
 
-template <class T>
+template <class T, class Value = std::size_t>
 class TopologyPointerMap {
 public:
-    TopologyPointerMap() { m_slots.assign(kSmall, Slot{nullptr, 0}); }
+    TopologyPointerMap() { m_slots.assign(kSmall, Slot{nullptr, Value()}); }
 
-    // The number kept for the entity; null when it has none.
-    std::size_t* find(const T* item)
+    // The value kept for the entity; null when it has none.
+    Value* find(const T* item)
     {
         if (item == nullptr)
             return nullptr;
         Slot& slot = m_slots[slotOf(item)];
+        return slot.item == item ? &slot.value : nullptr;
+    }
+    const Value* find(const T* item) const
+    {
+        if (item == nullptr)
+            return nullptr;
+        const Slot& slot = m_slots[slotOf(item)];
         return slot.item == item ? &slot.value : nullptr;
     }
 
@@ -145,7 +152,7 @@ public:
     const void* homeSlot(const T* item) const { return &m_slots[topologyPointerSlot(item, m_slots.size())]; }
 
     // Keeps value for the entity (null is never kept), replacing what it had.
-    void set(const T* item, std::size_t value)
+    void set(const T* item, Value value)
     {
         if (item == nullptr)
             return;
@@ -161,6 +168,30 @@ public:
             slot = Slot{item, value};
         }
         ++m_count;
+    }
+
+    // Forgets the entity's value; 1 when it had one, else 0. The entries
+    // after it in its run move back so that every run stays unbroken.
+    std::size_t erase(const T* item)
+    {
+        if (item == nullptr || m_count == 0)
+            return 0;
+        std::size_t hole = slotOf(item);
+        if (m_slots[hole].item != item)
+            return 0;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t next = (hole + 1) & mask; m_slots[next].item != nullptr; next = (next + 1) & mask) {
+            const std::size_t home = topologyPointerSlot(m_slots[next].item, m_slots.size());
+            // The entry may fill the hole only when its home is not in the
+            // cyclic stretch (hole, next].
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole] = Slot{nullptr, Value()};
+        --m_count;
+        return 1;
     }
 
     // Room for count entities with the table at most half full, made in one
@@ -179,9 +210,9 @@ public:
     void clear()
     {
         if (m_slots.size() > kSmall)
-            std::vector<Slot>(kSmall, Slot{nullptr, 0}).swap(m_slots);
+            std::vector<Slot>(kSmall, Slot{nullptr, Value()}).swap(m_slots);
         else
-            m_slots.assign(kSmall, Slot{nullptr, 0});
+            m_slots.assign(kSmall, Slot{nullptr, Value()});
         m_count = 0;
     }
 
@@ -190,7 +221,7 @@ private:
 
     struct Slot {
         const T* item;
-        std::size_t value;
+        Value value;
     };
 
     // The slot holding the entity, or the free slot where it would go.
@@ -210,7 +241,7 @@ private:
         std::vector<Slot> old;
         old.reserve(size);
         HugePages::adviseRoom(old);
-        old.assign(size, Slot{nullptr, 0});
+        old.assign(size, Slot{nullptr, Value()});
         old.swap(m_slots);
         for (const Slot& each : old)
             if (each.item != nullptr)
