@@ -111,6 +111,11 @@ const Recorded kRecorded[] = {
     {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.0}, 3667, "7030dcf62083cb68", "735ed8c1a6488048", false},
     {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "5b4ed8be5fb9f3e6", "3e440982b51235e8", false},
     {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "aed9b4f69bab5176", "93ad23f06914b0cc", false},
+    // With a fuzzy tolerance the nodes round the extensions are fitted, and
+    // the arcs the fitting collapses are deleted with the insertion's others.
+    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", false},
+    {20, 3u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.01}, 2340, "38888a581837b7d6", "71f1c9259469dfb8", false},
+    {24, 7u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 3391, "34a5365cc865469c", "3d6284f7d05ea41f", false},
 };
 
 TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
