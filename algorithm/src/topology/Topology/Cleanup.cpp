@@ -15,6 +15,7 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/LineString.h>
 
@@ -435,8 +436,30 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
         if (!deleteArcs)
             arcs.insert(arcs.end(), collapsed.cbegin(), collapsed.cend());
         remove_delete_Arc(collapsed, true, deleteArcs);
-        if (m_topoBuilded)
+        if (m_topoBuilded) {
+            // The collapsed arcs handed back still name the faces they left,
+            // and a face that kept one arc of two is deleted here: the caller
+            // would follow that name when it deletes the arcs.
+            TopologyPointerSet<NetPolygon> named(2 * collapsed.size());
+            if (!deleteArcs)
+                for (const TopoArc* arc : collapsed)
+                    for (NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()})
+                        if (side != nullptr)
+                            named.insert(side);
             removeInvalidPolygons();
+            if (!named.empty()) {
+                TopologyPointerSet<NetPolygon> alive(named.size());
+                for (const NetPolygon* face : m_netPolygons)
+                    if (named.contains(face))
+                        alive.insert(face);
+                for (TopoArc* arc : collapsed) {
+                    if (named.contains(arc->getLeftPolygon()) && !alive.contains(arc->getLeftPolygon()))
+                        arc->setLeftPolygon(nullptr);
+                    if (named.contains(arc->getRightPolygon()) && !alive.contains(arc->getRightPolygon()))
+                        arc->setRightPolygon(nullptr);
+                }
+            }
+        }
     }
 
     if (whole)

@@ -13,12 +13,14 @@
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -111,6 +113,15 @@ const Recorded kRecorded[] = {
     {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.0}, 3667, "7030dcf62083cb68", "735ed8c1a6488048", false},
     {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "5b4ed8be5fb9f3e6", "3e440982b51235e8", false},
     {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "aed9b4f69bab5176", "93ad23f06914b0cc", false},
+    // With a fuzzy tolerance the nodes round the extensions are fitted, and
+    // the arcs the fitting collapses are deleted with the insertion's others.
+    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", false},
+    {20, 3u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.01}, 2340, "38888a581837b7d6", "71f1c9259469dfb8", false},
+    {24, 7u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 3391, "34a5365cc865469c", "3d6284f7d05ea41f", false},
+    // Made by the code that no longer leaves the arcs the fitting collapsed
+    // naming the faces it deleted (before it, these runs read a freed face).
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 7239, "ae2f5137a2f560d9", "4226f958a91dbe81", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 6941, "ad8f1283aa267f2a", "ddcafdeb86742f57", false},
 };
 
 TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
@@ -210,6 +221,44 @@ TEST(DangleExtensionAsBefore, NearestPointsAsGeos)
         EXPECT_EQ(after.arcCount, before.arcCount);
         EXPECT_EQ(after.arcs, before.arcs);
         EXPECT_EQ(after.nodes, before.nodes);
+    }
+}
+
+// Where the node fitting round the extensions collapses an arc that was one
+// of a face's two, the face is deleted while the arc, handed back to be
+// deleted with the insertion's others, still names it. On these grids (each
+// of which read a freed face that way) no arc left in the topology names a
+// face that is not listed, and no arc is listed twice.
+TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        double intersectionEpsilon;
+    };
+    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}};
+    for (const Case& one : cases) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (one.side > 28)
+            continue;
+#endif
+        SCOPED_TRACE("side " + std::to_string(one.side) + " seed " + std::to_string(one.seed) + " intersection " +
+                     std::to_string(one.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(one.side, one.seed);
+        runExtension(*topology, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, one.intersectionEpsilon});
+        std::set<const Algorithm::NetPolygon*> faces;
+        for (const Algorithm::NetPolygon* face : topology->getNetPolygons())
+            if (face != nullptr)
+                faces.insert(face);
+        std::set<const Algorithm::TopoArc*> listed;
+        for (const Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+            if (arc == nullptr)
+                continue;
+            EXPECT_TRUE(listed.insert(arc).second) << "arc " << arc->getSerial() << " listed twice";
+            for (const Algorithm::NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()})
+                EXPECT_TRUE(side == nullptr || faces.count(side) != 0)
+                    << "arc " << arc->getSerial() << " names a face not listed";
+        }
     }
 }
 
