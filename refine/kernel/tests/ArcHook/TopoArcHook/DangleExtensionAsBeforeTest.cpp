@@ -12,6 +12,7 @@
 #include "../../TopologyEdit/TopologyDigest.h"
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -259,6 +260,36 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
                 EXPECT_TRUE(side == nullptr || faces.count(side) != 0)
                     << "arc " << arc->getSerial() << " names a face not listed";
         }
+    }
+}
+
+// The node fitting round the extensions brings the ends of held arcs
+// together, and two held two-vertex arcs between the same nodes remain:
+// the duplicate merge reads only the new arcs and their neighbours. The
+// faces made or repaired round such a pair give one side of an arc to two
+// faces. Disabled while the fitting leaves such pairs: after the pass the
+// topology is to be consistent on these grids.
+TEST(DangleExtensionAsBefore, DISABLED_FittingLeavesAConsistentTopology)
+{
+    struct Case {
+        int side;
+        unsigned seed;
+        double intersectionEpsilon;
+    };
+    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}};
+    for (const Case& one : cases) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (one.side > 28)
+            continue;
+#endif
+        SCOPED_TRACE("side " + std::to_string(one.side) + " seed " + std::to_string(one.seed) + " intersection " +
+                     std::to_string(one.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(one.side, one.seed);
+        runExtension(*topology, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, one.intersectionEpsilon});
+        TopologyCheck check;
+        check.setTopology(topology.get());
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
     }
 }
 
