@@ -13,7 +13,6 @@
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include <Mathematics/MathT.h>
 
-
 namespace Vel {
 namespace RefineKernel {
 
