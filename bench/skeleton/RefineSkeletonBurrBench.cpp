@@ -6,7 +6,11 @@
 //    middle, so that every extension runs straight on from a vertex; with
 //    M = 2 a free arc lies across every tooth above its fork, which each
 //    extension crosses and the clean-up after it splits; with M = 3 across
-//    every other tooth, the forks between crossing nothing. Ten
+//    every other tooth, the forks between crossing nothing; with M = 4 a
+//    second comb hangs from a spine above, each of its teeth bent across
+//    the extension of a tooth below, so that every extension crosses an
+//    arc joined at its upper end (the skeleton of a river polygon whose
+//    side branches from both banks reach past each other). Ten
 //    times the teeth should cost about ten times as much (a restart of the
 //    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
@@ -105,8 +109,11 @@ OwnedGeometry combPolygon(int teeth)
 // to (x, 50), through (x, 25) when asked, a fork of two dangles of 3.6
 // from there, and when asked a free arc across the tooth at 56 (every
 // acrossEvery-th tooth).
+// With hanging, a spine at 75 from 20 before the first tooth to 23 after
+// the last, and from it at x + 3 a line down to 56.5 and on to (x - 3, 56)
+// above every tooth.
 void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, bool across = false,
-             int acrossEvery = 1)
+             int acrossEvery = 1, bool hanging = false)
 {
     int id = 0;
     for (int i = 0; i < teeth; ++i) {
@@ -121,6 +128,13 @@ void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, b
         topology.addLineString(burrLine({{x, 50}, {x + 2, 53}}), true, id++, 0, 0, -1);
         if (across && i % acrossEvery == 0)
             topology.addLineString(burrLine({{x - 3, 56}, {x + 3, 56.5}}), true, id++, 0, 0, -1);
+        if (hanging) {
+            const double from = i == 0 ? x - 20 : x - kToothPitch + 3;
+            topology.addLineString(burrLine({{from, 75}, {x + 3, 75}}), true, id++, 0, 0, -1);
+            topology.addLineString(burrLine({{x + 3, 75}, {x + 3, 56.5}, {x - 3, 56}}), true, id++, 0, 0, -1);
+            if (i + 1 == teeth)
+                topology.addLineString(burrLine({{x + 3, 75}, {x + 23, 75}}), true, id++, 0, 0, -1);
+        }
     }
 }
 
@@ -128,8 +142,9 @@ void BM_CombBurr(benchmark::State& state)
 {
     const int teeth = static_cast<int>(state.range(0));
     const bool midVertex = state.range(1) == 1;
-    const bool across = state.range(1) >= 2;
+    const bool across = state.range(1) == 2 || state.range(1) == 3;
     const int acrossEvery = state.range(1) == 3 ? 2 : 1;
+    const bool hanging = state.range(1) == 4;
     OwnedGeometry comb = combPolygon(teeth);
     BurrGenerate generate = burrTriangulate(comb.get());
     std::size_t arcs = 0;
@@ -138,7 +153,7 @@ void BM_CombBurr(benchmark::State& state)
         RefineKernel::SkeletonLinesOptimize optimize;
         optimize.setTShapeLength(10);
         optimize.setDelaunayTopology(generate->getDelaunayTopology());
-        layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery);
+        layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery, hanging);
         state.ResumeTiming();
         optimize.dealBurr();
         arcs = optimize.getTopology()->getTopoArcsSize();
@@ -278,7 +293,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,9 @@
 // recorded from the pass that cleaned the whole topology whenever a resolved
 // fork's new end segment was not shown clean: tooth lines of two, three and
 // four vertices, straight or bent by amounts round the clean-up's
-// tolerances, forks short enough to resolve or not, and free arcs across
-// some teeth's extensions, which the clean-up splits.
+// tolerances, forks short enough to resolve or not, and free arcs or arcs
+// joined to the network across some teeth's extensions, which the clean-up
+// splits.
 
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -202,6 +204,123 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
         add(corners);
 }
 
+// Arcs joined to the rest of the network across the extensions of the
+// forks, drawn per tooth from the seed on the skeleton of layForkComb
+// without its own free arcs, as the skeleton of a river polygon whose side
+// branches from both banks reach past each other: a spine at 75 above the
+// teeth, from which a line hangs at x + 3 down past the fork and bends
+// across the extension; through a vertex on the extension's line; two lines
+// hanging at x - 3 and x + 3 joined by a bar across the extension (joined at
+// both ends once the first clean-up has merged its pseudo-nodes), now and
+// then with a short dangle at a corner; a hanging line ending in a fork of
+// two short dangles of its own; one bent across this tooth and the next,
+// which two extensions cross; a line from the next tooth's foot on the
+// spine below, bent across the extension; a hanging line ending on the
+// extension's line; and a free arc across, as before. Hanging lines are
+// laid after the tooth they cross or, now and then, all at the end of the
+// list, and the upper spine's pieces at the end.
+void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    const bool acrossLast = random() % 3 == 0;
+    std::vector<SkeletonTest::Corners> late;
+    auto across = [&](const SkeletonTest::Corners& corners) {
+        if (acrossLast)
+            late.push_back(corners);
+        else
+            add(corners);
+    };
+    const double spine = 75.0;
+    std::vector<double> hangs;
+    int covered = 0;
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kForkCombBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        const std::uint32_t cross = random() % 10;
+        const std::uint32_t level = random() % 4;
+        const double height = 56.0 + level;
+        const double tilt = static_cast<double>(random() % 3) * 0.25;
+        if (covered > i)
+            continue;
+        switch (cross) {
+        case 0:
+            break;
+        case 1:
+        case 2:
+            hangs.push_back(x + 3);
+            across({{x + 3, spine}, {x + 3, height + tilt}, {x - 3, height}});
+            break;
+        case 3:
+            hangs.push_back(x + 3);
+            across({{x + 3, spine}, {x + 3, height}, {x, height + 0.5}, {x - 3, height}});
+            break;
+        case 4:
+            hangs.push_back(x - 3);
+            hangs.push_back(x + 3);
+            across({{x + 3, spine}, {x + 3, height + tilt}});
+            across({{x + 3, height + tilt}, {x - 3, height}});
+            across({{x - 3, height}, {x - 3, spine}});
+            if (level % 2 == 1)
+                across({{x - 3, height}, {x - 4, height - 1.5}});
+            break;
+        case 5:
+            hangs.push_back(x + 3);
+            across({{x + 3, spine}, {x + 3, height + tilt}, {x - 3, height}});
+            across({{x - 3, height}, {x - 5, height + 2}});
+            across({{x - 3, height}, {x - 4.5, height - 2}});
+            break;
+        case 6:
+            if (i + 1 < teeth) {
+                hangs.push_back(x + 10);
+                across({{x + 10, spine}, {x + 10, height + 4}, {x + 23, height + tilt}, {x + 10, height}, {x - 3,
+                                                                                                          height}});
+                covered = i + 2;
+            }
+            break;
+        case 7:
+            if (i + 1 < teeth)
+                across({{x + 20, 0}, {x + 10, height + tilt}, {x - 3, height}});
+            break;
+        case 8:
+            hangs.push_back(x + 3);
+            across({{x + 3, spine}, {x + 3, height}, {x, height}});
+            break;
+        default:
+            across({{x - 3, height}, {x + 3, height + tilt}});
+            break;
+        }
+    }
+    for (const SkeletonTest::Corners& corners : late)
+        add(corners);
+    std::sort(hangs.begin(), hangs.end());
+    double from = -20.0;
+    for (double at : hangs) {
+        add({{from, spine}, {at, spine}});
+        from = at;
+    }
+    add({{from, spine}, {(teeth - 1) * 20.0 + 23.0, spine}});
+}
+
 // The topology's arcs and faces (TopologyDigest), with the nodes in list
 // order: their points and their spokes by place in the arc list, which the
 // junction stage and later passes read in that order.
@@ -231,8 +350,8 @@ struct ForkCombTolerances {
 
 // How the comb's skeleton is drawn: layForkComb without or with second forks
 // above, or layCrossingForkComb, with every tooth crossed or not, by narrow
-// or wide arcs.
-enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth };
+// or wide arcs, or layJoinedCrossingForkComb.
+enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth, CrossingJoined };
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
@@ -247,7 +366,9 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
     if (tolerances.self > 0.0)
         optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
-    if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
+    if (layout == ForkCombLayout::CrossingJoined)
+        layJoinedCrossingForkComb(*optimize.getTopology(), teeth, seed);
+    else if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
         layout == ForkCombLayout::CrossingEveryTooth)
         layCrossingForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::CrossingEveryTooth,
                             layout != ForkCombLayout::Crossing);
@@ -385,6 +506,69 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),
                       forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t, run.layout));
+        }
+    }
+}
+
+// Combs whose extensions cross arcs joined to the rest of the network hold
+// to the topologies recorded from the pass that cleaned the whole topology
+// after each such fork, with and without the tolerances.
+TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
+{
+    const int teeth = 24;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0}, {1e-6, 1e-6, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {41, "d3f9fa5bd169eabd/e37f12f4ac6bbb4b"},
+        {42, "e56deca1176500bf/033c9760c20b8d65"},
+        {43, "5df6b19e93804a9a/0e98e6d9105ddf0b"},
+        {44, "ace124d67c569fd7/d1eabfaf0d4b63bb"},
+        {45, "d178971b23b2f112/4f71dabebb4397c0"},
+        {46, "a03939757e3b4b63/90396f6057eb1dd9"},
+        {47, "483ea91ba12590d4/1a0525f0cf18e137"},
+        {48, "d55630288c4f7fa2/4196e7ebf16c9682"},
+        {49, "e508ae2ffd6cbc98/61256eb630fc9d9c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 3],
+                              ForkCombLayout::CrossingJoined),
+                  c.expected);
+    }
+}
+
+// On combs whose extensions cross joined arcs, one or several near each
+// other, the pass leaves what the pass that cleans the whole topology after
+// every fork leaves, over many seeds and the tolerances round the tooth
+// lines' bends. The sanitizer build takes every third seed.
+TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        std::uint32_t first;
+        std::uint32_t seeds;
+    } runs[] = {{16, 300, 120}, {48, 500, 12}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = tolerances[seed % 6];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                  ForkCombLayout::CrossingJoined),
+                      forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                  ForkCombLayout::CrossingJoined));
         }
     }
 }
