@@ -213,12 +213,13 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
 // hanging at x - 3 and x + 3 joined by a bar across the extension (joined at
 // both ends once the first clean-up has merged its pseudo-nodes), now and
 // then with a short dangle at a corner; a hanging line ending in a fork of
-// two short dangles of its own; one bent across this tooth and the next,
+// two short dangles of its own, the piece left there after the split long
+// enough to resolve; one bent across this tooth and the next,
 // which two extensions cross; a line from the next tooth's foot on the
 // spine below, bent across the extension; a hanging line ending on the
-// extension's line; and a free arc across, as before. Hanging lines are
-// laid after the tooth they cross or, now and then, all at the end of the
-// list, and the upper spine's pieces at the end.
+// extension's line; and a free arc across, as before. Arcs across are laid
+// after the tooth they cross, before its line and fork, or all at the end
+// of the list, and the upper spine's pieces at the end.
 void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -226,11 +227,19 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
     auto add = [&](const SkeletonTest::Corners& corners) {
         topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
     };
-    const bool acrossLast = random() % 3 == 0;
+    // 0: after the tooth, 1: at the end, 2: before the tooth's line.
+    const std::uint32_t place = random() % 3;
     std::vector<SkeletonTest::Corners> late;
+    std::vector<SkeletonTest::Corners> tooth;
     auto across = [&](const SkeletonTest::Corners& corners) {
-        if (acrossLast)
+        if (place == 1)
             late.push_back(corners);
+        else
+            add(corners);
+    };
+    auto toothArc = [&](const SkeletonTest::Corners& corners) {
+        if (place == 2)
+            tooth.push_back(corners);
         else
             add(corners);
     };
@@ -241,27 +250,31 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
         const double x = i * 20.0;
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
+        tooth.clear();
         const std::uint32_t kind = random() % 4;
         const double bend = kForkCombBends[random() % 8];
         const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
         if (kind == 0)
-            add({{x, 0}, {x, top}});
+            toothArc({{x, 0}, {x, top}});
         else if (kind == 1)
-            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+            toothArc({{x, 0}, {x + bend, top / 2}, {x, top}});
         else if (kind == 2)
-            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+            toothArc({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
         else
-            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+            toothArc({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
         const double reach = random() % 6 == 0 ? 2.0 : 1.0;
         const double spread = static_cast<double>(random() % 3);
-        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
-        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        toothArc({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        toothArc({{x, top}, {x + reach * 2, top + reach * 3}});
         const std::uint32_t cross = random() % 10;
         const std::uint32_t level = random() % 4;
         const double height = 56.0 + level;
         const double tilt = static_cast<double>(random() % 3) * 0.25;
-        if (covered > i)
+        if (covered > i) {
+            for (const SkeletonTest::Corners& corners : tooth)
+                add(corners);
             continue;
+        }
         switch (cross) {
         case 0:
             break;
@@ -285,9 +298,9 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
             break;
         case 5:
             hangs.push_back(x + 3);
-            across({{x + 3, spine}, {x + 3, height + tilt}, {x - 3, height}});
-            across({{x - 3, height}, {x - 5, height + 2}});
-            across({{x - 3, height}, {x - 4.5, height - 2}});
+            across({{x + 3, spine}, {x + 3, height + tilt}, {x - 4, height}, {x - 4, height - 4.5}});
+            across({{x - 4, height - 4.5}, {x - 4.5, height - 6.5}});
+            across({{x - 4, height - 4.5}, {x - 3, height - 6.5}});
             break;
         case 6:
             if (i + 1 < teeth) {
@@ -309,6 +322,8 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
             across({{x - 3, height}, {x + 3, height + tilt}});
             break;
         }
+        for (const SkeletonTest::Corners& corners : tooth)
+            add(corners);
     }
     for (const SkeletonTest::Corners& corners : late)
         add(corners);
@@ -523,15 +538,15 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
         std::uint32_t seed;
         const char* expected;
     } cases[] = {
-        {41, "d3f9fa5bd169eabd/e37f12f4ac6bbb4b"},
-        {42, "e56deca1176500bf/033c9760c20b8d65"},
-        {43, "5df6b19e93804a9a/0e98e6d9105ddf0b"},
-        {44, "ace124d67c569fd7/d1eabfaf0d4b63bb"},
-        {45, "d178971b23b2f112/4f71dabebb4397c0"},
-        {46, "a03939757e3b4b63/90396f6057eb1dd9"},
-        {47, "483ea91ba12590d4/1a0525f0cf18e137"},
-        {48, "d55630288c4f7fa2/4196e7ebf16c9682"},
-        {49, "e508ae2ffd6cbc98/61256eb630fc9d9c"},
+        {41, "c8e1c34c942919ef/915abddfac48f074"},
+        {42, "8f6b9b00c414ed86/4d0677356b599932"},
+        {43, "174b9ed93935e247/86c113e7a9c29a0d"},
+        {44, "76bda8e2d1979790/c5925685de7516a5"},
+        {45, "265231d8d494118e/cebbf7bef8185d5f"},
+        {46, "605ea9d34e3bad11/f45399287633d9f0"},
+        {47, "9c5d72faf12f613f/a6f33dbff57fc716"},
+        {48, "48bae4f34299dc68/8077dd0bf9ee1eec"},
+        {49, "353ab92bd1a379f0/8ca49f749df5a898"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
