@@ -370,12 +370,13 @@ enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingE
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
-                        ForkCombLayout layout = ForkCombLayout::Plain)
+                        ForkCombLayout layout = ForkCombLayout::Plain, bool joinedCrossingsCleanEach = false)
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
     optimize.setDelaunayTopology(triangulation);
     optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
+    optimize.setForkBurrsJoinedCrossingsCleanEach(joinedCrossingsCleanEach);
     optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
     optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
@@ -558,8 +559,9 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
 
 // On combs whose extensions cross joined arcs, one or several near each
 // other, the pass leaves what the pass that cleans the whole topology after
-// every fork leaves, over many seeds and the tolerances round the tooth
-// lines' bends. The sanitizer build takes every third seed.
+// every fork leaves, and what it leaves when only forks crossing free arcs
+// wait, over many seeds and the tolerances round the tooth lines' bends.
+// The sanitizer build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
@@ -580,10 +582,12 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
         for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
             const ForkCombTolerances& t = tolerances[seed % 6];
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
-            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
-                                  ForkCombLayout::CrossingJoined),
-                      forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
-                                  ForkCombLayout::CrossingJoined));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::CrossingJoined);
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                           ForkCombLayout::CrossingJoined));
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                           ForkCombLayout::CrossingJoined, true));
         }
     }
 }

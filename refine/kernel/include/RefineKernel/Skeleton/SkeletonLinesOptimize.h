@@ -144,8 +144,13 @@ public:
     // Tests only: the burr pass cleans the whole topology after every fork
     // it resolves and scans again from the first arc, as it did before it
     // went on past the forks whose new end segment it shows clean and let
-    // those whose new end segment crosses only free arcs wait.
+    // those whose new end segment crosses only free arcs, or arcs joined
+    // where no fork test resolves once they are split, wait.
     void setForkBurrsCleanEveryFork(bool value) { m_forkBurrsCleanEveryFork = value; }
+    // Tests only: a fork whose new end segment crosses an arc joined to the
+    // network at an end is cleaned up at once, as it was before such forks
+    // waited too.
+    void setForkBurrsJoinedCrossingsCleanEach(bool value) { m_forkBurrsJoinedCrossingsCleanEach = value; }
     // Not owned; the point must live until reset.
     void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }
     void setIsOptimizeDelaunay(bool optimize) { m_isOptimizeDelaunay = optimize; }
@@ -520,6 +525,7 @@ private:
     bool m_hasSpecialFirstTriangles = false;
     bool m_dangleLengthMinus = true;
     bool m_forkBurrsCleanEveryFork = false;
+    bool m_forkBurrsJoinedCrossingsCleanEach = false;
     TriTopoArcRTree m_borderTriArcTree;
     Geometries::Point* m_restrictPoint = nullptr;
     std::vector<Geometries::Point*> m_restrictPoints;

@@ -150,6 +150,7 @@ public:
         m_moved.clear();
         m_waitingRegions.removeAll();
         m_waiting.clear();
+        m_waitingJoined.clear();
     }
 
     bool staysClean(TopoArc* arc, bool atEnd)
@@ -186,13 +187,21 @@ public:
 
     // Whether the fork of the plan, not made yet, may wait while the scan
     // goes on: its new end segment crosses, away from every vertex and node
-    // by more than the tolerance, only arcs free at both ends, and comes
-    // near nothing else. Such an arc is no spoke of any fork, split or not;
-    // the split of the extended arc leaves its far node's spokes as many as
-    // before, and that node has fewer than two dangles besides it, so it
-    // never resolves either way. The fork may not come near a fork already
-    // waiting, nor cross an arc one of them crosses: the split point of an
-    // arc split once already is taken from its piece.
+    // by more than the tolerance, only arcs that no fork test passed over
+    // reads otherwise once they are split, and comes near nothing else. An
+    // arc free at both ends is no spoke of any fork, split or not. An arc
+    // joined at an end of three spokes is a spoke of that node's fork test,
+    // and its piece there ends at the crossing's node of four spokes, no
+    // dangle any more: with fewer than two dangles among the node's other
+    // spokes, that test resolves nothing once the arc is split, as the
+    // clean-up after every fork would have found it on the scan from the
+    // first arc. Ends of two spokes are left to the clean-up, whose
+    // pseudo-node step merges at them. The split of the extended arc leaves
+    // its far node's spokes as many as before, and that node has fewer than
+    // two dangles besides it, so it never resolves either way. The fork may
+    // not come near a fork already waiting, nor cross an arc one of them
+    // crosses: the split point of an arc split once already is taken from
+    // its piece.
     bool mayWait(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
     {
         TopoArc* arc = plan.arc;
@@ -216,12 +225,19 @@ public:
         if (!isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles, &crossed) || crossed.empty())
             return false;
         Geometries::Envelope region = segmentBox(arc, plan.atEnd, plan.target);
+        std::vector<const TopoArc*> joined;
         for (const TopoArc* other : crossed) {
             const TopoNode* s = other->getStartNode();
             const TopoNode* e = other->getEndNode();
-            if (!s || !e || s == e || spokeCount(s) != 1 || spokeCount(e) != 1 || m_waiting.count(other) ||
-                m_moved.count(other) || leavesShortPiece(arc, plan.atEnd, plan.target, other))
+            if (!s || !e || s == e || m_waiting.count(other) || m_moved.count(other) ||
+                leavesShortPiece(arc, plan.atEnd, plan.target, other))
                 return false;
+            if (spokeCount(s) != 1 || spokeCount(e) != 1) {
+                if (!m_joinedWait || !splitEndResolvesNothing(other, s) ||
+                    !splitEndResolvesNothing(other, e))
+                    return false;
+                joined.push_back(other);
+            }
             region.expandToInclude(other->getEnvelope());
         }
         for (const TopoArc* dangle : plan.dangles)
@@ -235,6 +251,8 @@ public:
         m_waiting.insert(arc);
         for (const TopoArc* other : crossed)
             m_waiting.insert(other);
+        for (const TopoArc* other : joined)
+            m_waitingJoined.insert(other);
         for (const TopoArc* dangle : plan.dangles)
             m_waiting.insert(dangle);
         return true;
@@ -273,7 +291,67 @@ public:
         return false;
     }
 
+    // Whether the fork test at the node, some of whose spokes are joined
+    // arcs a waiting fork crosses and none other of a waiting fork, resolves
+    // nothing once those arcs are split, as the scan after the clean-up of
+    // every fork would have found it: their pieces at the node are no
+    // dangles, and fewer than two of its other spokes are. The node's other
+    // spokes are read as they are now, since what changed them since the
+    // fork began to wait (a fork made beside it, whose far node this is)
+    // brings the scan back here.
+    bool resolvesNothingOnceSplit(const TopoNode* node) const
+    {
+        if (m_waitingJoined.empty())
+            return false;
+        bool joined = false;
+        std::size_t dangles = 0;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            if (!spoke)
+                return false;
+            if (m_waitingJoined.count(spoke)) {
+                joined = true;
+                continue;
+            }
+            if (m_waiting.count(spoke))
+                return false;
+            if (isDangle(spoke))
+                ++dangles;
+        }
+        return joined && dangles < 2;
+    }
+
+    // Lets the forks crossing joined arcs wait (off: only those crossing
+    // arcs free at both ends wait).
+    void setJoinedWait(bool value) { m_joinedWait = value; }
+
 private:
+    static bool isDangle(const TopoArc* arc)
+    {
+        const std::size_t s = spokeCount(arc->getStartNode());
+        const std::size_t e = spokeCount(arc->getEndNode());
+        return (s == 1 && e == 3) || (s == 3 && e == 1);
+    }
+
+    // Whether the fork test at the end of a crossed arc resolves nothing
+    // once the arc is split (see mayWait): a free end, an end of four spokes
+    // or more, or of three with fewer than two dangles besides the arc.
+    bool splitEndResolvesNothing(const TopoArc* crossed, const TopoNode* end) const
+    {
+        const std::size_t spokes = spokeCount(end);
+        if (spokes == 1 || spokes >= 4)
+            return true;
+        if (spokes != 3)
+            return false;
+        std::size_t dangles = 0;
+        for (const TopoArc* spoke : end->getArcSpokes()) {
+            if (!spoke)
+                return false;
+            if (spoke != crossed && isDangle(spoke))
+                ++dangles;
+        }
+        return dangles < 2;
+    }
+
     Geometries::Envelope segmentBox(const TopoArc* arc, bool atEnd, const Point& p) const
     {
         const std::size_t n = arc->getPointsCount();
@@ -448,6 +526,9 @@ private:
     // arcs.
     Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> m_waitingRegions;
     std::unordered_set<const TopoArc*> m_waiting;
+    // The crossed arcs among them joined at an end.
+    std::unordered_set<const TopoArc*> m_waitingJoined;
+    bool m_joinedWait = true;
 };
 
 } // namespace
@@ -515,10 +596,13 @@ void SkeletonLinesOptimize::dealBurr()
 //
 // A fork whose new end segment crosses free arcs and nothing else waits,
 // not made yet, while the scan goes on (see BurrForkCleanCheck::mayWait):
-// the clean-up after it splits only arcs no fork test reads. A clean fork
-// away from the waiting ones is made as before. The waiting forks are made
-// when the scan ends or meets a fork of another kind, or one whose test
-// reads their arcs; then the clean-ups go as they went one fork at a time.
+// the clean-up after it splits only arcs no fork test reads. So does one
+// crossing arcs joined to the network at ends where the fork test, once
+// they are split, resolves nothing; a node the scan meets whose test reads
+// such an arc is passed over while that holds. A clean fork away from the
+// waiting ones is made as before. The waiting forks are made when the scan
+// ends or meets a fork of another kind, or one whose test reads their arcs;
+// then the clean-ups go as they went one fork at a time.
 // Each clean-up numbers the nodes afresh in the arc list's order and adds
 // the nodes of its own splits at the end, so all the waiting forks but the
 // last are made and cleaned together, and the last alone after them; after
@@ -530,6 +614,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
     // A resolved fork removes two arcs, so the arc count bounds the forks.
     std::size_t forks = m_topology->getTopoArcsSize() + 1;
     BurrForkCleanCheck check(*m_topology);
+    check.setJoinedWait(!m_forkBurrsJoinedCrossingsCleanEach);
     bool cleaned = false;
     bool restart = true;
     std::vector<ForkPlan> waiting;
@@ -572,6 +657,10 @@ void SkeletonLinesOptimize::removeForkBurrs()
                 continue;
             }
             if (!waiting.empty() && check.nearWaiting(fork)) {
+                if (check.resolvesNothingOnceSplit(fork)) {
+                    ++i;
+                    continue;
+                }
                 makeWaiting();
                 pending = false;
                 restart = true;
