@@ -10,7 +10,12 @@
 //    second comb hangs from a spine above, each of its teeth bent across
 //    the extension of a tooth below, so that every extension crosses an
 //    arc joined at its upper end (the skeleton of a river polygon whose
-//    side branches from both banks reach past each other). Ten
+//    side branches from both banks reach past each other); with M = 5 one
+//    free line runs across every tooth at 56, which every extension
+//    crosses: the clean-up after each fork takes the next split point from
+//    a piece of the line split before, which a split of the whole line at
+//    once does not give to the last bit, so those forks are still cleaned
+//    up one by one and that comb costs the square of its teeth. Ten
 //    times the teeth should cost about ten times as much (a restart of the
 //    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
@@ -111,9 +116,10 @@ OwnedGeometry combPolygon(int teeth)
 // acrossEvery-th tooth).
 // With hanging, a spine at 75 from 20 before the first tooth to 23 after
 // the last, and from it at x + 3 a line down to 56.5 and on to (x - 3, 56)
-// above every tooth.
+// above every tooth; with acrossAll, a line from (-3, 56) to 3 past the
+// last tooth at 56.5.
 void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, bool across = false,
-             int acrossEvery = 1, bool hanging = false)
+             int acrossEvery = 1, bool hanging = false, bool acrossAll = false)
 {
     int id = 0;
     for (int i = 0; i < teeth; ++i) {
@@ -136,6 +142,8 @@ void layComb(Algorithm::Topology& topology, int teeth, bool midVertex = false, b
                 topology.addLineString(burrLine({{x + 3, 75}, {x + 23, 75}}), true, id++, 0, 0, -1);
         }
     }
+    if (acrossAll)
+        topology.addLineString(burrLine({{-3, 56}, {(teeth - 1) * kToothPitch + 3, 56.5}}), true, id++, 0, 0, -1);
 }
 
 void BM_CombBurr(benchmark::State& state)
@@ -145,6 +153,7 @@ void BM_CombBurr(benchmark::State& state)
     const bool across = state.range(1) == 2 || state.range(1) == 3;
     const int acrossEvery = state.range(1) == 3 ? 2 : 1;
     const bool hanging = state.range(1) == 4;
+    const bool acrossAll = state.range(1) == 5;
     OwnedGeometry comb = combPolygon(teeth);
     BurrGenerate generate = burrTriangulate(comb.get());
     std::size_t arcs = 0;
@@ -153,7 +162,7 @@ void BM_CombBurr(benchmark::State& state)
         RefineKernel::SkeletonLinesOptimize optimize;
         optimize.setTShapeLength(10);
         optimize.setDelaunayTopology(generate->getDelaunayTopology());
-        layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery, hanging);
+        layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery, hanging, acrossAll);
         state.ResumeTiming();
         optimize.dealBurr();
         arcs = optimize.getTopology()->getTopoArcsSize();
@@ -293,7 +302,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
