@@ -214,7 +214,9 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
 // both ends once the first clean-up has merged its pseudo-nodes), now and
 // then with a short dangle at a corner; a hanging line ending in a fork of
 // two short dangles of its own, the piece left there after the split long
-// enough to resolve; one bent across this tooth and the next,
+// enough to resolve, now and then with a free arc across that fork's own
+// extension, so that its clean-up splits too; one bent across this tooth
+// and the next,
 // which two extensions cross; a line from the next tooth's foot on the
 // spine below, bent across the extension; a hanging line ending on the
 // extension's line; and a free arc across, as before. Arcs across are laid
@@ -301,6 +303,8 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
             across({{x + 3, spine}, {x + 3, height + tilt}, {x - 4, height}, {x - 4, height - 4.5}});
             across({{x - 4, height - 4.5}, {x - 4.5, height - 6.5}});
             across({{x - 4, height - 4.5}, {x - 3, height - 6.5}});
+            if (level % 2 == 1)
+                across({{x - 4.8, height - 8}, {x - 3.2, height - 8.25}});
             break;
         case 6:
             if (i + 1 < teeth) {
@@ -541,13 +545,13 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
     } cases[] = {
         {41, "c8e1c34c942919ef/915abddfac48f074"},
         {42, "8f6b9b00c414ed86/4d0677356b599932"},
-        {43, "174b9ed93935e247/86c113e7a9c29a0d"},
-        {44, "76bda8e2d1979790/c5925685de7516a5"},
+        {43, "820da83c904c2674/0ed7bab029a29175"},
+        {44, "8eeb237d3f2b85a1/38136e693b81039a"},
         {45, "265231d8d494118e/cebbf7bef8185d5f"},
-        {46, "605ea9d34e3bad11/f45399287633d9f0"},
+        {46, "2cdcfe5e5729ba08/f45399287633d9f0"},
         {47, "9c5d72faf12f613f/a6f33dbff57fc716"},
-        {48, "48bae4f34299dc68/8077dd0bf9ee1eec"},
-        {49, "353ab92bd1a379f0/8ca49f749df5a898"},
+        {48, "c2ebf59ae78613dc/d21146433e5c5721"},
+        {49, "1f8780d61ddd336a/11eaedab5478cfea"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
