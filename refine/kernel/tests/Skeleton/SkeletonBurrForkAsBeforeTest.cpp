@@ -215,13 +215,14 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
 // then with a short dangle at a corner; a hanging line ending in a fork of
 // two short dangles of its own, the piece left there after the split long
 // enough to resolve, now and then with a free arc across that fork's own
-// extension, so that its clean-up splits too; one bent across this tooth
-// and the next,
-// which two extensions cross; a line from the next tooth's foot on the
-// spine below, bent across the extension; a hanging line ending on the
-// extension's line; and a free arc across, as before. Arcs across are laid
-// after the tooth they cross, before its line and fork, or all at the end
-// of the list, and the upper spine's pieces at the end.
+// extension, so that its clean-up splits too, or too short to resolve, so
+// that the fork resolves before the split and not after; one bent across
+// this tooth and the next, which two extensions cross; a line from the next
+// tooth's foot on the spine below, bent across the extension; a hanging
+// line ending on the extension's line; and a free arc across, as before.
+// Arcs across are laid after the tooth they cross, before its line and
+// fork, or all at the end of the list, and the upper spine's pieces at the
+// end.
 void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -300,6 +301,12 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
             break;
         case 5:
             hangs.push_back(x + 3);
+            if (level % 2 == 0 && tilt > 0.0) {
+                across({{x + 3, spine}, {x + 3, height + tilt}, {x - 3, height}});
+                across({{x - 3, height}, {x - 4.5, height + 2}});
+                across({{x - 3, height}, {x - 4.5, height - 2}});
+                break;
+            }
             across({{x + 3, spine}, {x + 3, height + tilt}, {x - 4, height}, {x - 4, height - 4.5}});
             across({{x - 4, height - 4.5}, {x - 4.5, height - 6.5}});
             across({{x - 4, height - 4.5}, {x - 3, height - 6.5}});
@@ -543,15 +550,15 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
         std::uint32_t seed;
         const char* expected;
     } cases[] = {
-        {41, "c8e1c34c942919ef/915abddfac48f074"},
+        {41, "46c01eb6bbb91431/59b8a6b90974dc93"},
         {42, "8f6b9b00c414ed86/4d0677356b599932"},
         {43, "820da83c904c2674/0ed7bab029a29175"},
-        {44, "8eeb237d3f2b85a1/38136e693b81039a"},
+        {44, "25593939e4120222/aba341b44dd55f34"},
         {45, "265231d8d494118e/cebbf7bef8185d5f"},
-        {46, "2cdcfe5e5729ba08/f45399287633d9f0"},
-        {47, "9c5d72faf12f613f/a6f33dbff57fc716"},
-        {48, "c2ebf59ae78613dc/d21146433e5c5721"},
-        {49, "1f8780d61ddd336a/11eaedab5478cfea"},
+        {46, "c3d72741e428c2e9/f45399287633d9f0"},
+        {47, "b1aa08f8c319831e/14f6a791f77747e1"},
+        {48, "42f6cbc0a7cd2257/e58e62dcb7490c56"},
+        {49, "5b41f6246bc1edc0/11eaedab5478cfea"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
