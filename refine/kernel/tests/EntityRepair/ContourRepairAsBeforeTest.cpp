@@ -257,6 +257,29 @@ TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
     }
 }
 
+// Grids on which some links put back in no face start walks that can never
+// come to the link's far end: each goes round all of the piece it starts
+// in, thousands of arcs, and finds no ring. The sanitizer builds take the
+// first case only.
+TEST(ContourRepairAsBefore, WalksToNoRingAsRecorded)
+{
+    const ContourAsBeforeCase cases[] = {
+        {60, 92u, false, "4750 388ffefb93878791"},
+        {100, 91u, false, "13313 12c99ba9038f3fdb"},
+        {120, 92u, false, "19197 f1cb7d2c8299d677"},
+    };
+#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
+    const std::size_t count = 1;
+#else
+    const std::size_t count = sizeof(cases) / sizeof(cases[0]);
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const ContourAsBeforeCase& c = cases[k];
+        SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
+        EXPECT_EQ(contourAsBeforeRun(contourAsBeforeGrid(c.side, c.seed), c.banded, false), c.digest);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
