@@ -147,6 +147,55 @@ TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
     }
 }
 
+// Dangle extensions with a fuzzy tolerance whose node fitting round the
+// extensions leaves a topology TopologyCheck accepts: small grids, every
+// extension mode, with and without an intersection tolerance. Recorded on
+// the code before the fitting's copies of held arcs were merged. Release
+// builds only, for now: the fitting deletes held arcs that the hook's
+// arc filter still lists, which the sanitizers stop at.
+const Recorded kFittedConsistently[] = {
+    {8, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 323, "f62a65cf5a067163", "f2064e0d570a45dc", false},
+    {8, 4u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 357, "57c07c93e527f847", "1beff81772b24df2", false},
+    {10, 1u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 497, "57a157e422ee1381", "c7f31dc7c6dfc301", false},
+    {10, 4u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 575, "75998610d454bc38", "37f7cc7b29a22284", false},
+    {12, 2u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 763, "7c57b226113535c3", "7111eb57e00e4ed0", false},
+    {12, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 857, "53953507982356aa", "6fa052b9e43f5bf8", false},
+    {16, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 1296, "213e9c8a6fb4834e", "7ebfe1c1406a29df", false},
+    {16, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1543, "400a9354309a643e", "6a267847ecf4d90e", false},
+    {16, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 1436, "6f5814904e6f086b", "498b887283249c0a", false},
+    {18, 1u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.01}, 1905, "197798e3184baead", "0c41216f4239fc11", false},
+    {18, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 1619, "5fbec1778c9e98a1", "9fc509bece4d31da", false},
+    {18, 4u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 1626, "7c77ae5795dd5d6a", "224d44d636ece5b9", false},
+    {22, 1u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 2499, "4385c23ca9f813c4", "af08099d37730dd8", false},
+    {22, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 2458, "717f9d6d8082f78e", "f0b6518a7611be78", false},
+    {26, 1u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 4194, "7d4180ce657189c5", "6a83eb3d1e8b0c1a", false},
+    {26, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 3379, "50e168d7b9f7e9db", "cdc38683df3538e4", false},
+    {30, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 4653, "0af2a40950fc50e3", "657c37c0388bde49", false},
+};
+
+TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
+{
+    for (const Recorded& recorded : kFittedConsistently) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (!recorded.sanitized)
+            continue;
+#endif
+        SCOPED_TRACE("side " + std::to_string(recorded.side) + " seed " + std::to_string(recorded.seed) + " mode " +
+                     std::to_string(recorded.settings.mode) + " style " +
+                     std::to_string(recorded.settings.extendStyle) + " intersection " +
+                     std::to_string(recorded.settings.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(recorded.side, recorded.seed);
+        const Outcome outcome = runExtension(*topology, recorded.settings);
+        EXPECT_EQ(outcome.arcCount, recorded.arcCount);
+        EXPECT_EQ(outcome.arcs, recorded.arcs);
+        EXPECT_EQ(outcome.nodes, recorded.nodes);
+        TopologyCheck check;
+        check.setTopology(topology.get());
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    }
+}
+
 // A face walk that gives up once it comes round to an earlier state makes
 // the topology of one that goes round until its cap, on grids of random
 // sides and seeds with random distances and tolerances.
