@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -759,5 +760,113 @@ TEST(TopologyBuild, LocalRepairsMatchAFullRebuild)
         EXPECT_EQ(rebuilt->getNetPolygonsSize(), topology.getNetPolygonsSize());
         EXPECT_EQ(rebuilt->getIslandPolygonsSize(), topology.getIslandPolygonsSize());
         EXPECT_NEAR(faceArea(*rebuilt), faceArea(topology), 1e-6 * faceArea(topology));
+    }
+}
+
+// A namespace of this test's own: in a unity batch the files share one
+// anonymous namespace.
+namespace FittedCopies {
+
+std::vector<XY> verticesOf(const TopoArc* arc)
+{
+    std::vector<XY> xy;
+    for (const Point& p : arc->getLineString()->getPoints())
+        xy.emplace_back(p.getX(), p.getY());
+    return xy;
+}
+
+// Every arc a face lists is held and names the face on a side; a held arc
+// with two faces is listed by both (the square frames below hold no island
+// but their outline, whose arcs have a face on one side only).
+void expectFacesAndArcsAgree(Topology& topology)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    const std::set<const TopoArc*> heldArcs(arcs.begin(), arcs.end());
+    const AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
+    const std::set<const NetPolygon*> listed(faces.begin(), faces.end());
+    for (const NetPolygon* face : faces)
+        for (const TopoArc* arc : face->getTopoArcs()) {
+            ASSERT_EQ(heldArcs.count(arc), 1u) << "a face lists an arc no longer held";
+            EXPECT_TRUE(arc->getLeftPolygon() == face || arc->getRightPolygon() == face)
+                << "a face lists an arc that names other faces";
+        }
+    for (const TopoArc* arc : arcs)
+        for (const NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()}) {
+            if (side == nullptr)
+                continue;
+            ASSERT_EQ(listed.count(side), 1u) << "an arc names a face no longer held";
+            if (arc->getLeftPolygon() != arc->getRightPolygon()) {
+                EXPECT_TRUE(side->containArc(arc)) << "an arc names a face that does not list it";
+            }
+        }
+}
+
+} // namespace FittedCopies
+
+// A street of two pieces (x = 10) and a copy of it 0.03 to the side, both
+// held and each with a face on either side, the thin face between them,
+// in a 20 x 20 frame: built without a fuzzy tolerance, then dead ends are
+// inserted at the street's three nodes with a tolerance of 0.05, whose
+// fitting brings every node of the copy onto the street's (equal numbers
+// of neighbours keep the node list's order). Each piece is then held once,
+// between the street's nodes with no vertex between, with the faces left
+// and right of the pair on its sides; the thin face goes, and the frame's
+// faces still cover the frame.
+TEST(TopologyBuild, FittedCopiesOfHeldArcsWithFacesMergeAsABuildMergesThem)
+{
+    using namespace FittedCopies;
+    struct Case {
+        const char* name;
+        bool splitAtMiddle;
+    };
+    // Split at the middle by a crossing street, each pair of pieces bounds
+    // a thin face of its own; joined there only by their own pieces, the
+    // two pairs bound one thin face of four arcs.
+    const Case cases[] = {{"thin face of four arcs", false}, {"thin face of each pair", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        int id = 0;
+        addLine(topology, {{0, 0}, {20, 0}}, id++);
+        addLine(topology, {{20, 0}, {20, 20}}, id++);
+        addLine(topology, {{20, 20}, {0, 20}}, id++);
+        addLine(topology, {{0, 20}, {0, 0}}, id++);
+        if (c.splitAtMiddle)
+            addLine(topology, {{0, 10}, {20, 10}}, id++);
+        addLine(topology, {{10, 0}, {10, 10}}, id++);
+        addLine(topology, {{10, 10}, {10, 20}}, id++);
+        addLine(topology, {{10.03, 0}, {10.03, 10}}, id++);
+        addLine(topology, {{10.03, 10}, {10.03, 20}}, id++);
+        topology.dealNodeArcTopology(kStepsPlanarArcs | kStepFaces);
+        ASSERT_EQ(topology.getNetPolygonsSize(), c.splitAtMiddle ? 6u : 3u);
+        expectFacesAndArcsAgree(topology);
+
+        topology.setFuzzyTolerance(0.05);
+        AlgorithmVectorT<TopoArc*> deadEnds;
+        deadEnds.push_back(new TopoArc(line({{5, 5}, {10, 0}}), true));
+        deadEnds.push_back(new TopoArc(line({{5, 7}, {10, 10}}), true));
+        deadEnds.push_back(new TopoArc(line({{5, 15}, {10, 20}}), true));
+        TopoUpdateInfo info = topology.updateInsertArc(deadEnds, false, 1.0);
+        topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        expectFacesAndArcsAgree(topology);
+        for (const std::vector<XY>& piece : {std::vector<XY>{{10, 0}, {10, 10}}, std::vector<XY>{{10, 10}, {10, 20}}}) {
+            int copies = 0;
+            for (const TopoArc* arc : topology.getTopoArcs()) {
+                std::vector<XY> along = verticesOf(arc);
+                if (along.front() != piece.front())
+                    std::reverse(along.begin(), along.end());
+                if (along.front() != piece.front() || along.back() != piece.back())
+                    continue;
+                ++copies;
+                EXPECT_EQ(along, piece);
+                EXPECT_NE(arc->getLeftPolygon(), nullptr);
+                EXPECT_NE(arc->getRightPolygon(), nullptr);
+                EXPECT_NE(arc->getLeftPolygon(), arc->getRightPolygon());
+            }
+            EXPECT_EQ(copies, 1) << "piece up to y = " << piece.back().second;
+        }
+        EXPECT_EQ(topology.getNetPolygonsSize(), c.splitAtMiddle ? 4u : 2u);
+        EXPECT_NEAR(faceArea(topology), 400.0, 1e-9);
     }
 }
