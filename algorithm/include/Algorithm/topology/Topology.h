@@ -44,6 +44,8 @@ class CurveCentres;
 }
 template <class T>
 class TopoSerialBatch;
+template <class T>
+class TopologyPointerSet;
 
 class Topology {
 public:
@@ -855,7 +857,7 @@ private:
     void keepListedIslands(AlgorithmVectorT<IslandPolygon*>& islands,
                            const std::unordered_set<const IslandPolygon*>& unlisted) const;
     void coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs);
-    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs);
+    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs, const TopologyPointerSet<TopoArc>* spared = nullptr);
     void removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
                                     const TopoSerialSet<IslandPolygon>& islands);
     void repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes, TopoUpdateInfo& info,

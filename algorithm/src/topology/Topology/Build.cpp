@@ -431,7 +431,17 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
                     remaining.push_back(arc);
             arcs = std::move(remaining);
             dropAll(fittedSpokes, collapsed);
-            deleteAtOnce(collapsed);
+            // The arcs among them that were held before and are not being
+            // inserted again leave as removed, deleted by the
+            // post-processing: a caller that follows the record (an index of
+            // the arcs, say) still lists them.
+            TopologyPointerSet<TopoArc> held(collapsed.size());
+            for (TopoArc* arc : collapsed)
+                if (arc != nullptr && arc->getSerial() <= lastHeldSerial &&
+                    !TopologyUtil::isTopoArcFlag(arc, kNewArcBit) && held.insert(arc))
+                    info.removedArcs->push_back(arc);
+            dropAll(entered, collapsed);
+            deleteArcsAtOnce(collapsed, &held);
         }
     }
 

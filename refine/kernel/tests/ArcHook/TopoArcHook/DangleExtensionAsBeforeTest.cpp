@@ -88,7 +88,7 @@ struct Recorded {
     const char* arcs;
     const char* nodes;
     // Run under the sanitizers too, where a grid of 58 a side takes a
-    // minute: the smallest grid and one whose walk goes round for ever.
+    // minute: the smallest grids and one whose walk goes round for ever.
     bool sanitized;
 };
 
@@ -122,7 +122,7 @@ const Recorded kRecorded[] = {
     {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "33f11f3ae1cfffb2", "93ad23f06914b0cc", false},
     // With a fuzzy tolerance the nodes round the extensions are fitted, and
     // the arcs the fitting collapses are deleted with the insertion's others.
-    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", false},
+    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", true},
     // Made by the code that also merges the copies of held arcs the fitting
     // leaves, and the copies with a face on either side, as a build does.
     {20, 3u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.01}, 2340, "a56ad2f9f676b141", "71f1c9259469dfb8", false},
@@ -174,15 +174,13 @@ TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
 // rows marked were made again by that merge, since on their grids the
 // fitting left two held copies of an arc with a face of no area between
 // them, which the check does not see (on two of them the copies were still
-// there after the pass). Release builds only, for now: the fitting deletes
-// held arcs that the hook's arc filter still lists, which the sanitizers
-// stop at.
+// there after the pass).
 const Recorded kFittedConsistently[] = {
-    {8, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 323, "f62a65cf5a067163", "f2064e0d570a45dc", false},
-    {8, 4u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 357, "57c07c93e527f847", "1beff81772b24df2", false},
+    {8, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 323, "f62a65cf5a067163", "f2064e0d570a45dc", true},
+    {8, 4u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 357, "57c07c93e527f847", "1beff81772b24df2", true},
     {10, 1u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 497, "57a157e422ee1381", "c7f31dc7c6dfc301", false},
     {10, 4u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 575, "75998610d454bc38", "37f7cc7b29a22284", false},
-    {12, 2u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 763, "7c57b226113535c3", "7111eb57e00e4ed0", false},
+    {12, 2u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 763, "7c57b226113535c3", "7111eb57e00e4ed0", true},
     {12, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 857, "53953507982356aa", "6fa052b9e43f5bf8", false},
     {16, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 1296, "213e9c8a6fb4834e", "7ebfe1c1406a29df", false},
     {16, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1543, "400a9354309a643e", "6a267847ecf4d90e", false},
@@ -310,13 +308,13 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
         unsigned seed;
         double intersectionEpsilon;
     };
-#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
-    // The fitting deletes held arcs on these grids that the hook's arc
-    // filter still lists: the sanitizers stop at the filter's read of one.
-    GTEST_SKIP() << "the fitting's deleted arcs are read after they are freed";
-#endif
     const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}};
     for (const Case& one : cases) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        // Seconds a grid there: the smaller ones.
+        if (one.side > 28)
+            continue;
+#endif
         SCOPED_TRACE("side " + std::to_string(one.side) + " seed " + std::to_string(one.seed) + " intersection " +
                      std::to_string(one.intersectionEpsilon));
         TopologyPtr topology = gridTopology(one.side, one.seed);
@@ -354,12 +352,12 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
         unsigned seed;
         double intersectionEpsilon;
     };
-#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
-    // As above: the sanitizers stop at the filter's read of a deleted arc.
-    GTEST_SKIP() << "the fitting's deleted arcs are read after they are freed";
-#endif
     const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}};
     for (const Case& one : cases) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (one.side > 28)
+            continue;
+#endif
         SCOPED_TRACE("side " + std::to_string(one.side) + " seed " + std::to_string(one.seed) + " intersection " +
                      std::to_string(one.intersectionEpsilon));
         TopologyPtr topology = gridTopology(one.side, one.seed);
