@@ -498,36 +498,35 @@ bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kep
     return true;
 }
 
-// Two copies of one arc, each with a face on either side, brought together
-// (by a node fitting, or by snapping to the intersection tolerance): the
-// face between them (on the same side of both when they run against each
-// other, on opposite sides when they run alike) lies along the pair, and
+// Two copies of one arc, each with a face on a side, brought together (by a
+// node fitting, or by snapping to the intersection tolerance), with a face
+// between them (on the same side of both when they run against each
+// other, on opposite sides when they run alike) that lies along the pair;
 // its other arcs, if any, are further such copies. A face build over the
-// merged arc would give the kept arc the two faces outside the pair and no
-// face between, so the face between loses both copies and goes once
-// nothing else is left of it, and the removed copy's outer face takes the
-// kept one in its place. The plain replacement gave the kept arc the
-// removed copy's two faces, and its own outer face went on listing it.
-// Where the face between is bounded by the pair alone, or the two outer
-// faces are one, that replacement already leaves what a build gives, and
-// is kept.
+// merged arc would give the kept arc the faces outside the pair (none,
+// outside the network) and no face between, so the face between loses
+// both copies and goes once nothing else is left of it, and the removed
+// copy's outer face takes the kept one in its place. The plain
+// replacement gave the kept arc the removed copy's two sides, and its own
+// outer face went on listing it. Where the face between is bounded by the
+// pair alone, or the two outer faces are one face, that replacement
+// already leaves what a build gives, and is kept.
 bool Topology::mergeCopiesWithFaces(TopoArc* removed, TopoArc* kept)
 {
     NetPolygon* removedLeft = removed->getLeftPolygon();
     NetPolygon* removedRight = removed->getRightPolygon();
     NetPolygon* keptLeft = kept->getLeftPolygon();
     NetPolygon* keptRight = kept->getRightPolygon();
-    if (removedLeft == nullptr || removedRight == nullptr || keptLeft == nullptr || keptRight == nullptr ||
-        removedLeft == removedRight || keptLeft == keptRight)
+    if (removedLeft == removedRight || keptLeft == keptRight)
         return false;
     const bool sameStart = kept->getStartNode() == removed->getStartNode();
     // The kept arc's side that faces the removed copy, and the face there.
     bool betweenOnKeptLeft = false;
     NetPolygon* between = nullptr;
-    if (sameStart ? removedRight == keptLeft : removedLeft == keptLeft) {
+    if (keptLeft != nullptr && keptLeft == (sameStart ? removedRight : removedLeft)) {
         betweenOnKeptLeft = true;
         between = keptLeft;
-    } else if (sameStart ? removedLeft == keptRight : removedRight == keptRight) {
+    } else if (keptRight != nullptr && keptRight == (sameStart ? removedLeft : removedRight)) {
         between = keptRight;
     }
     if (between == nullptr)
@@ -535,10 +534,12 @@ bool Topology::mergeCopiesWithFaces(TopoArc* removed, TopoArc* kept)
     NetPolygon* keptOuter = betweenOnKeptLeft ? keptRight : keptLeft;
     NetPolygon* removedOuter = removedLeft == between ? removedRight : removedLeft;
     const bool pairAlone = between->getArcsSize() == 2 && kept->getStartNode() != kept->getEndNode();
-    if (keptOuter == removedOuter || pairAlone || !between->containArc(kept) || !between->containArc(removed))
+    if ((keptOuter == removedOuter && keptOuter != nullptr) || pairAlone || !between->containArc(kept) ||
+        !between->containArc(removed))
         return false;
 
-    removedOuter->replaceArcByOhterArcs(removed, kept);
+    if (removedOuter != nullptr)
+        removedOuter->replaceArcByOhterArcs(removed, kept);
     between->removeArc(removed);
     between->removeArc(kept);
     if (betweenOnKeptLeft)

@@ -343,8 +343,9 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
 // that each have a face on either side, the face between them is to go
 // and the kept copy to take the removed one's outer face: a merge that
 // gave it the removed copy's two faces left its own outer face listing an
-// arc that no longer named it. After the pass the topology is consistent
-// on these grids, which TopologyCheck rejected while either went wrong.
+// arc that no longer named it, also where a copy has no face outside (8
+// a side). After the pass the topology is consistent on these grids, which
+// TopologyCheck rejected while either went wrong.
 TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
 {
     struct Case {
@@ -352,7 +353,7 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
         unsigned seed;
         double intersectionEpsilon;
     };
-    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}};
+    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}, {8, 1u, 0.0}};
     for (const Case& one : cases) {
 #if defined(VEL_DANGLE_EXTENSION_SANITIZED)
         if (one.side > 28)
