@@ -44,6 +44,8 @@ class CurveCentres;
 }
 template <class T>
 class TopoSerialBatch;
+template <class T>
+class TopologyPointerSet;
 
 class Topology {
 public:
@@ -408,10 +410,12 @@ public:
     // with the most neighbours (step 0x8). Arcs that collapse are deleted,
     // or appended to arcs without deleteArcs. With alone the caller has
     // found no other node within the tolerance of any of the nodes, and
-    // they are not searched again.
+    // they are not searched again. With fittedSpokes, a fitting that merged
+    // nodes hands back there, in creation order, the arcs still held at the
+    // given nodes that are left (the arcs whose ends it may have moved).
     void dealNodeFitting();
     void dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs, double tolerance,
-                         bool deleteArcs, bool alone = false);
+                         bool deleteArcs, bool alone = false, std::vector<TopoArc*>* fittedSpokes = nullptr);
     // Keeps one of each set of coinciding arcs, carrying the others' feature
     // ids, then joins the pseudo nodes left behind (step 0x10). The list is
     // sorted by (layer id, id); with aggregate it loses the arcs removed.
@@ -773,6 +777,11 @@ private:
     void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
                                 bool deleteArcs);
 
+    // Merges the arcs among the given ones that now have a copy at their
+    // nodes, when any has: see prepareInsertArc.
+    void mergeHeldCopies(const std::vector<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                         AlgorithmVectorT<TopoArc*>& invalidArcs);
+    bool mergeCopiesWithFaces(TopoArc* removed, TopoArc* kept);
     void processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodesToDelete,
                             TopoSerialSet<TopoArc>& arcsToDelete, bool& longer, bool lengthTest, bool distanceTest,
                             double searchDistance, double tolerance, double squaredSearchDistance);
@@ -848,7 +857,7 @@ private:
     void keepListedIslands(AlgorithmVectorT<IslandPolygon*>& islands,
                            const std::unordered_set<const IslandPolygon*>& unlisted) const;
     void coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs);
-    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs);
+    void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs, const TopologyPointerSet<TopoArc>* spared = nullptr);
     void removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
                                     const TopoSerialSet<IslandPolygon>& islands);
     void repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes, TopoUpdateInfo& info,

@@ -397,6 +397,9 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
 
     dealRedundancyVertex(arcs);
 
+    // The held arcs at the nodes the fitting kept, which it may have made
+    // copies of one another.
+    std::vector<TopoArc*> fittedSpokes;
     // Node fitting round the new arcs: with a tolerance of 0 the step does
     // nothing. The nodes of a built topology are already fitted, so only
     // the new arcs' end nodes and the nodes within reach of them can merge.
@@ -419,7 +422,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         AlgorithmVectorT<TopoNode*> fitted;
         assignFrom(fitted, near);
         AlgorithmVectorT<TopoArc*> collapsed;
-        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false, alone);
+        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false, alone, &fittedSpokes);
         if (!collapsed.empty()) {
             const std::unordered_set<const TopoArc*> gone(collapsed.begin(), collapsed.end());
             AlgorithmVectorT<TopoArc*> remaining;
@@ -427,7 +430,18 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
                 if (gone.count(arc) == 0)
                     remaining.push_back(arc);
             arcs = std::move(remaining);
-            deleteAtOnce(collapsed);
+            dropAll(fittedSpokes, collapsed);
+            // The arcs among them that were held before and are not being
+            // inserted again leave as removed, deleted by the
+            // post-processing: a caller that follows the record (an index of
+            // the arcs, say) still lists them.
+            TopologyPointerSet<TopoArc> held(collapsed.size());
+            for (TopoArc* arc : collapsed)
+                if (arc != nullptr && arc->getSerial() <= lastHeldSerial &&
+                    !TopologyUtil::isTopoArcFlag(arc, kNewArcBit) && held.insert(arc))
+                    info.removedArcs->push_back(arc);
+            dropAll(entered, collapsed);
+            deleteArcsAtOnce(collapsed, &held);
         }
     }
 
@@ -441,7 +455,25 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         dealDuplicateArcs(arcs, duplicates, invalid, false, true);
         appendAll(*info.removedArcs, duplicates);
         arcs = markedArcsAmong(candidates);
+        dropAll(fittedSpokes, invalid);
         deleteAtOnce(invalid);
+    }
+
+    // The merge above starts from the new arcs. Two held arcs whose ends
+    // the fitting moved onto the same two nodes along the same line are
+    // copies that no new arc is, and a face made or kept over such a pair
+    // names faces beside it that do not list it: they are merged as a
+    // build merges them, where there are any.
+    if (!fittedSpokes.empty()) {
+        const std::vector<TopoArc*> candidates = arcsAndNeighbours(arcs);
+        AlgorithmVectorT<TopoArc*> duplicates;
+        AlgorithmVectorT<TopoArc*> invalid;
+        mergeHeldCopies(fittedSpokes, duplicates, invalid);
+        if (!duplicates.empty() || !invalid.empty()) {
+            appendAll(*info.removedArcs, duplicates);
+            arcs = markedArcsAmong(candidates);
+            deleteAtOnce(invalid);
+        }
     }
 
     if (psudoNode && !arcs.empty()) {

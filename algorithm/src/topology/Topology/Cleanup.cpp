@@ -330,7 +330,7 @@ void Topology::dealNodeFitting()
 }
 
 void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
-                               double tolerance, bool deleteArcs, bool alone)
+                               double tolerance, bool deleteArcs, bool alone, std::vector<TopoArc*>* fittedSpokes)
 {
     if (tolerance == 0.0 || getTopoArcsSize() == 0)
         return;
@@ -340,7 +340,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // round a few nodes keeps the scope's empty slots.
     if (whole && m_listEditDepth > 0) {
         const ListEditPause pause(*this);
-        dealNodeFitting(nodes, arcs, tolerance, deleteArcs, alone);
+        dealNodeFitting(nodes, arcs, tolerance, deleteArcs, alone, fittedSpokes);
         return;
     }
     writeLog("dealNodeFitting() begin:\n");
@@ -419,7 +419,8 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
 
     // The arcs to check afterwards, taken while every listed node is alive.
     TopoSerialSet<TopoArc> touched;
-    if (!whole) {
+    const bool handSpokes = fittedSpokes != nullptr && !nodesToDelete.empty();
+    if (!whole || handSpokes) {
         touched = spokesOfNodes(live, &nodesToDelete);
         for (TopoArc* arc : arcsToDelete)
             touched.erase(arc);
@@ -462,10 +463,20 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
         }
     }
 
+    const std::size_t handedBefore = arcs.size();
     if (whole)
         removeInvalidArc(arcs, deleteArcs);
     else
         removeInvalidArcsAmong(touched, arcs, deleteArcs);
+    if (handSpokes) {
+        // The arcs the last check took out are no spokes any more (and with
+        // deleteArcs no arcs at all).
+        const std::unordered_set<const TopoArc*> invalid(arcs.cbegin() + static_cast<std::ptrdiff_t>(handedBefore),
+                                                         arcs.cend());
+        for (TopoArc* arc : touched)
+            if (invalid.count(arc) == 0)
+                fittedSpokes->push_back(arc);
+    }
     writeLog("dealNodeFitting() end:\n");
 }
 
@@ -518,6 +529,23 @@ void Topology::processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodes
 }
 
 // ---- Duplicate arcs --------------------------------------------------------------------------
+
+void Topology::mergeHeldCopies(const std::vector<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
+                               AlgorithmVectorT<TopoArc*>& invalidArcs)
+{
+    const double tolerance = duplicateArcsTolerance();
+    AlgorithmVectorT<TopoArc*> paired;
+    std::vector<TopoArc*> duplicates;
+    for (TopoArc* arc : arcs) {
+        if (!arc->m_indexRect.indexed)
+            continue;
+        duplicatesAtStart(arc, tolerance, duplicates);
+        if (!duplicates.empty())
+            paired.push_back(arc);
+    }
+    if (!paired.empty())
+        dealDuplicateArcs(paired, removedArcs, invalidArcs, false, true);
+}
 
 void Topology::dealDuplicateArcs()
 {

@@ -453,32 +453,34 @@ bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kep
         return false;
     NetPolygon* left = removed->getLeftPolygon();
     NetPolygon* right = removed->getRightPolygon();
-    if (left != nullptr)
-        left->replaceArcByOhterArcs(removed, kept);
-    if (right != nullptr)
-        right->replaceArcByOhterArcs(removed, kept);
+    if (!mergeCopiesWithFaces(removed, kept)) {
+        if (left != nullptr)
+            left->replaceArcByOhterArcs(removed, kept);
+        if (right != nullptr)
+            right->replaceArcByOhterArcs(removed, kept);
 
-    const bool sameStart = kept->getStartNode() == removed->getStartNode();
-    const bool leftCollapsed = isCollapsed(left);
-    const bool rightCollapsed = isCollapsed(right);
-    if (leftCollapsed) {
-        if (sameStart)
-            kept->setRightPolygon(right);
-        else
-            kept->setLeftPolygon(right);
-    } else if (!rightCollapsed) {
-        kept->setLeftPolygon(sameStart ? left : right);
-        kept->setRightPolygon(sameStart ? right : left);
-    } else {
-        if (sameStart)
-            kept->setLeftPolygon(left);
-        else
-            kept->setRightPolygon(left);
+        const bool sameStart = kept->getStartNode() == removed->getStartNode();
+        const bool leftCollapsed = isCollapsed(left);
+        const bool rightCollapsed = isCollapsed(right);
+        if (leftCollapsed) {
+            if (sameStart)
+                kept->setRightPolygon(right);
+            else
+                kept->setLeftPolygon(right);
+        } else if (!rightCollapsed) {
+            kept->setLeftPolygon(sameStart ? left : right);
+            kept->setRightPolygon(sameStart ? right : left);
+        } else {
+            if (sameStart)
+                kept->setLeftPolygon(left);
+            else
+                kept->setRightPolygon(left);
+        }
+        if (leftCollapsed)
+            remove_delete_NetPolygon(left, true, true);
+        if (rightCollapsed)
+            remove_delete_NetPolygon(right, true, true);
     }
-    if (leftCollapsed)
-        remove_delete_NetPolygon(left, true, true);
-    if (rightCollapsed)
-        remove_delete_NetPolygon(right, true, true);
 
     for (IslandPolygon* island : searchIslandPolygons(removed->getEnvelope())) {
         if (island == nullptr || !island->containArc(removed))
@@ -493,6 +495,61 @@ bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kep
         }
         break;
     }
+    return true;
+}
+
+// Two copies of one arc, each with a face on a side, brought together (by a
+// node fitting, or by snapping to the intersection tolerance), with a face
+// between them (on the same side of both when they run against each
+// other, on opposite sides when they run alike) that lies along the pair;
+// its other arcs, if any, are further such copies. A face build over the
+// merged arc would give the kept arc the faces outside the pair (none,
+// outside the network) and no face between, so the face between loses
+// both copies and goes once nothing else is left of it, and the removed
+// copy's outer face takes the kept one in its place. The plain
+// replacement gave the kept arc the removed copy's two sides, and its own
+// outer face went on listing it. Where the face between is bounded by the
+// pair alone, or the two outer faces are one face, that replacement
+// already leaves what a build gives, and is kept.
+bool Topology::mergeCopiesWithFaces(TopoArc* removed, TopoArc* kept)
+{
+    NetPolygon* removedLeft = removed->getLeftPolygon();
+    NetPolygon* removedRight = removed->getRightPolygon();
+    NetPolygon* keptLeft = kept->getLeftPolygon();
+    NetPolygon* keptRight = kept->getRightPolygon();
+    if (removedLeft == removedRight || keptLeft == keptRight)
+        return false;
+    const bool sameStart = kept->getStartNode() == removed->getStartNode();
+    // The kept arc's side that faces the removed copy, and the face there.
+    bool betweenOnKeptLeft = false;
+    NetPolygon* between = nullptr;
+    if (keptLeft != nullptr && keptLeft == (sameStart ? removedRight : removedLeft)) {
+        betweenOnKeptLeft = true;
+        between = keptLeft;
+    } else if (keptRight != nullptr && keptRight == (sameStart ? removedLeft : removedRight)) {
+        between = keptRight;
+    }
+    if (between == nullptr)
+        return false;
+    NetPolygon* keptOuter = betweenOnKeptLeft ? keptRight : keptLeft;
+    NetPolygon* removedOuter = removedLeft == between ? removedRight : removedLeft;
+    const bool pairAlone = between->getArcsSize() == 2 && kept->getStartNode() != kept->getEndNode();
+    if ((keptOuter == removedOuter && keptOuter != nullptr) || pairAlone || !between->containArc(kept) ||
+        !between->containArc(removed))
+        return false;
+
+    if (removedOuter != nullptr)
+        removedOuter->replaceArcByOhterArcs(removed, kept);
+    between->removeArc(removed);
+    between->removeArc(kept);
+    if (betweenOnKeptLeft)
+        kept->setLeftPolygon(removedOuter);
+    else
+        kept->setRightPolygon(removedOuter);
+    if (isCollapsed(between))
+        remove_delete_NetPolygon(between, true, true);
+    else
+        between->clearPolygon();
     return true;
 }
 

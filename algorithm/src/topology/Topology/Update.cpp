@@ -10,6 +10,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/EntityPrefetch.h"
@@ -977,8 +978,9 @@ void Topology::coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<
 
 // Takes the arcs out of the topology and deletes them at once: out of the
 // faces and islands that list them, the lists, the index, the spokes and
-// the links of simple nodes. Faces left invalid are removed.
-void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs)
+// the links of simple nodes. Faces left invalid are removed. The arcs in
+// spared are taken out alike but left to the caller to delete.
+void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs, const TopologyPointerSet<TopoArc>* spared)
 {
     std::vector<TopoArc*> doomed;
     std::unordered_set<const TopoArc*> distinct;
@@ -1012,8 +1014,10 @@ void Topology::deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs)
             if (node != nullptr && distinct.count(node->getRelateArc()) != 0)
                 node->setRelateArc(nullptr);
     }
-    for (TopoArc* arc : doomed)
-        TopoArc::destroyArc(arc);
+    for (TopoArc* arc : doomed) {
+        if (spared == nullptr || !spared->contains(arc))
+            TopoArc::destroyArc(arc);
+    }
     if (m_topoBuilded)
         removeInvalidPolygonsAmong(faces, islands);
 }

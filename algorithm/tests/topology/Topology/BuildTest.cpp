@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -759,5 +760,127 @@ TEST(TopologyBuild, LocalRepairsMatchAFullRebuild)
         EXPECT_EQ(rebuilt->getNetPolygonsSize(), topology.getNetPolygonsSize());
         EXPECT_EQ(rebuilt->getIslandPolygonsSize(), topology.getIslandPolygonsSize());
         EXPECT_NEAR(faceArea(*rebuilt), faceArea(topology), 1e-6 * faceArea(topology));
+    }
+}
+
+// A namespace of this test's own: in a unity batch the files share one
+// anonymous namespace.
+namespace FittedCopies {
+
+std::vector<XY> verticesOf(const TopoArc* arc)
+{
+    std::vector<XY> xy;
+    for (const Point& p : arc->getLineString()->getPoints())
+        xy.emplace_back(p.getX(), p.getY());
+    return xy;
+}
+
+// Every arc a face lists is held and names the face on a side; a held arc
+// with two faces is listed by both (the square frames below hold no island
+// but their outline, whose arcs have a face on one side only).
+void expectFacesAndArcsAgree(Topology& topology)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    const std::set<const TopoArc*> heldArcs(arcs.begin(), arcs.end());
+    const AlgorithmVectorT<NetPolygon*>& faces = topology.getNetPolygons();
+    const std::set<const NetPolygon*> listed(faces.begin(), faces.end());
+    for (const NetPolygon* face : faces)
+        for (const TopoArc* arc : face->getTopoArcs()) {
+            ASSERT_EQ(heldArcs.count(arc), 1u) << "a face lists an arc no longer held";
+            EXPECT_TRUE(arc->getLeftPolygon() == face || arc->getRightPolygon() == face)
+                << "a face lists an arc that names other faces";
+        }
+    for (const TopoArc* arc : arcs)
+        for (const NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()}) {
+            if (side == nullptr)
+                continue;
+            ASSERT_EQ(listed.count(side), 1u) << "an arc names a face no longer held";
+            if (arc->getLeftPolygon() != arc->getRightPolygon()) {
+                EXPECT_TRUE(side->containArc(arc)) << "an arc names a face that does not list it";
+            }
+        }
+}
+
+} // namespace FittedCopies
+
+// A street of two pieces and a copy of it 0.03 to the side, both held and
+// each with a face on a side, the thin face between them, in a 20 x 20
+// frame: built without a fuzzy tolerance, then dead ends are inserted at
+// the street's three nodes with a tolerance of 0.05, whose fitting brings
+// each node of the pair onto the other. Each piece is then held once,
+// between the nodes kept with no vertex between, with the faces left and
+// right of the pair on its sides (none outside the frame); the thin face
+// goes, and the frame's faces still cover the frame.
+TEST(TopologyBuild, FittedCopiesOfHeldArcsWithFacesMergeAsABuildMergesThem)
+{
+    using namespace FittedCopies;
+    struct Case {
+        const char* name;
+        double x;
+        bool splitAtMiddle;
+        std::size_t facesBefore;
+        std::size_t faces;
+    };
+    // Down the middle (x = 10) and joined there only by their own pieces,
+    // the two pairs bound one thin face of four arcs; split at the middle
+    // by a crossing street, each pair bounds a thin face of its own. As the
+    // frame's right side (x = 20), the copy has no face outside.
+    const Case cases[] = {{"thin face of four arcs", 10, false, 3, 2},
+                          {"thin face of each pair", 10, true, 6, 4},
+                          {"copy outside the frame", 20, false, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        const double x = c.x;
+        const double copyX = c.x + 0.03;
+        const double right = x == 20 ? copyX : 20;
+        int id = 0;
+        addLine(topology, {{0, 0}, {right, 0}}, id++);
+        if (x != 20)
+            addLine(topology, {{20, 0}, {20, 20}}, id++);
+        addLine(topology, {{right, 20}, {0, 20}}, id++);
+        addLine(topology, {{0, 20}, {0, 0}}, id++);
+        if (c.splitAtMiddle)
+            addLine(topology, {{0, 10}, {20, 10}}, id++);
+        addLine(topology, {{x, 0}, {x, 10}}, id++);
+        addLine(topology, {{x, 10}, {x, 20}}, id++);
+        addLine(topology, {{copyX, 0}, {copyX, 10}}, id++);
+        addLine(topology, {{copyX, 10}, {copyX, 20}}, id++);
+        topology.dealNodeArcTopology(kStepsPlanarArcs | kStepFaces);
+        ASSERT_EQ(topology.getNetPolygonsSize(), c.facesBefore);
+        expectFacesAndArcsAgree(topology);
+
+        topology.setFuzzyTolerance(0.05);
+        AlgorithmVectorT<TopoArc*> deadEnds;
+        deadEnds.push_back(new TopoArc(line({{5, 5}, {x, 0}}), true));
+        deadEnds.push_back(new TopoArc(line({{5, 7}, {x, 10}}), true));
+        deadEnds.push_back(new TopoArc(line({{5, 15}, {x, 20}}), true));
+        TopoUpdateInfo info = topology.updateInsertArc(deadEnds, false, 1.0);
+        topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        expectFacesAndArcsAgree(topology);
+        // The fitting keeps the street's node or the copy's at each place.
+        auto near = [](const XY& p, double px, double py) {
+            return std::fabs(p.first - px) <= 0.05 && std::fabs(p.second - py) <= 0.05;
+        };
+        for (double from : {0.0, 10.0}) {
+            int copies = 0;
+            for (const TopoArc* arc : topology.getTopoArcs()) {
+                std::vector<XY> along = verticesOf(arc);
+                if (!near(along.front(), x, from))
+                    std::reverse(along.begin(), along.end());
+                if (!near(along.front(), x, from) || !near(along.back(), x, from + 10))
+                    continue;
+                ++copies;
+                EXPECT_EQ(along.size(), 2u);
+                EXPECT_NE(arc->getLeftPolygon(), arc->getRightPolygon());
+                EXPECT_EQ(arc->getLeftPolygon() == nullptr || arc->getRightPolygon() == nullptr, x == 20);
+            }
+            EXPECT_EQ(copies, 1) << "piece from y = " << from;
+        }
+        EXPECT_EQ(topology.getNetPolygonsSize(), c.faces);
+        // Inside the frame every node of the pair lies on it; as its side,
+        // those the fitting kept make it up to 0.03 wider.
+        EXPECT_NEAR(faceArea(topology), x == 20 ? 400.3 : 400.0, x == 20 ? 0.3 : 1e-9);
     }
 }

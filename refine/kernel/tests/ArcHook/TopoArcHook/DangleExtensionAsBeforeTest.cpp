@@ -88,7 +88,7 @@ struct Recorded {
     const char* arcs;
     const char* nodes;
     // Run under the sanitizers too, where a grid of 58 a side takes a
-    // minute: the smallest grid and one whose walk goes round for ever.
+    // minute: the smallest grids and one whose walk goes round for ever.
     bool sanitized;
 };
 
@@ -111,19 +111,38 @@ const Recorded kRecorded[] = {
     {44, 6u, {kBoth, kRightAngled, 5.0, 5.0, 0.0, 0.0}, 15036, "596a1b3b44faefd9", "d9503256668abfff", false},
     {24, 7u, {kDanglesOnly, kLinkOnly, 5.0, 6.0, 0.0, 0.0}, 3931, "e1551608328338ec", "7a9865dc7dffd534", false},
     {58, 9u, {kBoth, kAnchoredAtEnd, 5.0, 5.0, 0.0, 0.0}, 26217, "89ac069ddd2d1d1c", "d935cdb5908c8065", false},
-    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.0}, 3667, "7030dcf62083cb68", "735ed8c1a6488048", false},
-    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "5b4ed8be5fb9f3e6", "3e440982b51235e8", false},
-    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "aed9b4f69bab5176", "93ad23f06914b0cc", false},
+    // Made by the code that merges two copies of an arc with a face on
+    // either side as a build does (see FittingLeavesAConsistentTopology).
+    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.0}, 3667, "4692a2477ffa3aee", "735ed8c1a6488048", false},
+    // Two runs with an intersection tolerance alone, which TopologyCheck
+    // rejected before that merge and still rejects (island arcs without a
+    // face on either side, of another cause): the merge mended one face
+    // list of a pair of copies in each.
+    {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "48ea7b543ea499d2", "3e440982b51235e8", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "33f11f3ae1cfffb2", "93ad23f06914b0cc", false},
     // With a fuzzy tolerance the nodes round the extensions are fitted, and
     // the arcs the fitting collapses are deleted with the insertion's others.
-    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", false},
-    {20, 3u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.01}, 2340, "38888a581837b7d6", "71f1c9259469dfb8", false},
-    {24, 7u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 3391, "34a5365cc865469c", "3d6284f7d05ea41f", false},
-    // Made by the code that no longer leaves the arcs the fitting collapsed
-    // naming the faces it deleted (before it, these runs read a freed face).
-    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 7239, "ae2f5137a2f560d9", "4226f958a91dbe81", false},
-    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 6941, "ad8f1283aa267f2a", "ddcafdeb86742f57", false},
+    {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", true},
+    // Made by the code that also merges the copies of held arcs the fitting
+    // leaves, and the copies with a face on either side, as a build does.
+    {20, 3u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.05, 0.01}, 2340, "a56ad2f9f676b141", "71f1c9259469dfb8", false},
+    {24, 7u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 3391, "f113c9972fd8f790", "3d6284f7d05ea41f", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 7233, "f4622421fad714ad", "5bd017b518ea7d21", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 6934, "d462fbd7e026fb0d", "4509821911906622", false},
 };
+
+// The topology after an extension with a fuzzy tolerance passes
+// TopologyCheck (those without one are held to their digests alone: two of
+// them the check rejects, see above).
+void expectConsistentAfterFitting(Topology& topology, const Settings& settings)
+{
+    if (settings.fuzzyTolerance == 0.0)
+        return;
+    TopologyCheck check;
+    check.setTopology(&topology);
+    check.setOutPutInfoFlag(true);
+    EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+}
 
 TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
 {
@@ -144,6 +163,58 @@ TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
         EXPECT_EQ(outcome.arcCount, recorded.arcCount);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
+        expectConsistentAfterFitting(*topology, recorded.settings);
+    }
+}
+
+// Dangle extensions with a fuzzy tolerance whose node fitting round the
+// extensions leaves a topology TopologyCheck accepts: small grids, every
+// extension mode, with and without an intersection tolerance. Recorded on
+// the code before the fitting's copies of held arcs were merged; the three
+// rows marked were made again by that merge, since on their grids the
+// fitting left two held copies of an arc with a face of no area between
+// them, which the check does not see (on two of them the copies were still
+// there after the pass).
+const Recorded kFittedConsistently[] = {
+    {8, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 323, "f62a65cf5a067163", "f2064e0d570a45dc", true},
+    {8, 4u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 357, "57c07c93e527f847", "1beff81772b24df2", true},
+    {10, 1u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 497, "57a157e422ee1381", "c7f31dc7c6dfc301", false},
+    {10, 4u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 575, "75998610d454bc38", "37f7cc7b29a22284", false},
+    {12, 2u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 763, "7c57b226113535c3", "7111eb57e00e4ed0", true},
+    {12, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 857, "53953507982356aa", "6fa052b9e43f5bf8", false},
+    {16, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 1296, "213e9c8a6fb4834e", "7ebfe1c1406a29df", false},
+    {16, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1543, "400a9354309a643e", "6a267847ecf4d90e", false},
+    // Made again by the merge of held copies.
+    {16, 4u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 1436, "4f2945e8fbd123ea", "498b887283249c0a", false},
+    {18, 1u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.01}, 1905, "197798e3184baead", "0c41216f4239fc11", false},
+    {18, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 1619, "5fbec1778c9e98a1", "9fc509bece4d31da", false},
+    // Made again by the merge of held copies.
+    {18, 4u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 1624, "f86521562146d2b0", "acdfad5e6506922f", false},
+    {22, 1u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 2499, "4385c23ca9f813c4", "af08099d37730dd8", false},
+    {22, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.0}, 2458, "717f9d6d8082f78e", "f0b6518a7611be78", false},
+    // Made again by the merge of held copies.
+    {26, 1u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 4192, "c8958a0aa299aaa6", "d67dfad84f38f106", false},
+    {26, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 3379, "50e168d7b9f7e9db", "cdc38683df3538e4", false},
+    {30, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 4653, "0af2a40950fc50e3", "657c37c0388bde49", false},
+};
+
+TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
+{
+    for (const Recorded& recorded : kFittedConsistently) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        if (!recorded.sanitized)
+            continue;
+#endif
+        SCOPED_TRACE("side " + std::to_string(recorded.side) + " seed " + std::to_string(recorded.seed) + " mode " +
+                     std::to_string(recorded.settings.mode) + " style " +
+                     std::to_string(recorded.settings.extendStyle) + " intersection " +
+                     std::to_string(recorded.settings.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(recorded.side, recorded.seed);
+        const Outcome outcome = runExtension(*topology, recorded.settings);
+        EXPECT_EQ(outcome.arcCount, recorded.arcCount);
+        EXPECT_EQ(outcome.arcs, recorded.arcs);
+        EXPECT_EQ(outcome.nodes, recorded.nodes);
+        expectConsistentAfterFitting(*topology, recorded.settings);
     }
 }
 
@@ -237,14 +308,13 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
         unsigned seed;
         double intersectionEpsilon;
     };
-#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
-    // The fitting still leaves duplicate arcs on these grids, which later
-    // steps free while the hook's arc filter lists them (see the disabled
-    // consistency test below): the sanitizers stop at that read.
-    GTEST_SKIP() << "the fitting's duplicate arcs are read after they are freed";
-#endif
     const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}};
     for (const Case& one : cases) {
+#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
+        // Seconds a grid there: the smaller ones.
+        if (one.side > 28)
+            continue;
+#endif
         SCOPED_TRACE("side " + std::to_string(one.side) + " seed " + std::to_string(one.seed) + " intersection " +
                      std::to_string(one.intersectionEpsilon));
         TopologyPtr topology = gridTopology(one.side, one.seed);
@@ -266,19 +336,24 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
 }
 
 // The node fitting round the extensions brings the ends of held arcs
-// together, and two held two-vertex arcs between the same nodes remain:
-// the duplicate merge reads only the new arcs and their neighbours. The
-// faces made or repaired round such a pair give one side of an arc to two
-// faces. Disabled while the fitting leaves such pairs: after the pass the
-// topology is to be consistent on these grids.
-TEST(DangleExtensionAsBefore, DISABLED_FittingLeavesAConsistentTopology)
+// together, and two held two-vertex arcs can come to join the same nodes
+// along the same line, copies that the merge starting from the new arcs
+// never meets; faces made or repaired round such a pair gave one side of
+// an arc to two faces. And where the fitting brings two copies together
+// that each have a face on either side, the face between them is to go
+// and the kept copy to take the removed one's outer face: a merge that
+// gave it the removed copy's two faces left its own outer face listing an
+// arc that no longer named it, also where a copy has no face outside (8
+// a side). After the pass the topology is consistent on these grids, which
+// TopologyCheck rejected while either went wrong.
+TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
 {
     struct Case {
         int side;
         unsigned seed;
         double intersectionEpsilon;
     };
-    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}};
+    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}, {8, 1u, 0.0}};
     for (const Case& one : cases) {
 #if defined(VEL_DANGLE_EXTENSION_SANITIZED)
         if (one.side > 28)
