@@ -1,7 +1,10 @@
+#include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -14,8 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <utility>
+#include <vector>
 
 using namespace Vel::Algorithm;
 using namespace Vel::Algorithm::TestSupport;
@@ -960,5 +968,196 @@ TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
             EXPECT_NEAR(length, c.covered, 1e-9);
             EXPECT_EQ(topology.getTopoArcsSize(), c.arcs);
         }
+    }
+}
+
+namespace {
+
+// What a split leaves, keyed by places in the lists: the nodes with their
+// spokes, the arcs (vertices bit for bit) with their faces, the faces with
+// their arcs and islands, the islands with their arcs and outer faces.
+class SplitDigest {
+public:
+    explicit SplitDigest(Topology& topology)
+    {
+        index(topology.getTopoArcs(), m_arcs);
+        index(topology.getNetPolygons(), m_faces);
+        index(topology.getIslandPolygons(), m_islands);
+        for (const TopoNode* node : topology.getTopoNodes()) {
+            addDouble(node->getPoint().getX());
+            addDouble(node->getPoint().getY());
+            for (const TopoArc* spoke : node->getArcSpokes())
+                add(place(m_arcs, spoke));
+        }
+        for (const TopoArc* arc : topology.getTopoArcs()) {
+            add(arc->getPointsCount());
+            for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+                addDouble(arc->getPoint(i).getX());
+                addDouble(arc->getPoint(i).getY());
+            }
+            add(place(m_faces, arc->getLeftPolygon()));
+            add(place(m_faces, arc->getRightPolygon()));
+        }
+        for (const NetPolygon* face : topology.getNetPolygons()) {
+            for (const TopoArc* arc : face->getTopoArcs())
+                add(place(m_arcs, arc));
+            for (const IslandPolygon* island : face->getIslandPolygons())
+                add(place(m_islands, island));
+        }
+        for (const IslandPolygon* island : topology.getIslandPolygons()) {
+            for (const TopoArc* arc : island->getTopoArcs())
+                add(place(m_arcs, arc));
+            add(place(m_faces, island->getOuterPolygon()));
+        }
+    }
+    std::uint64_t value() const { return m_hash; }
+
+private:
+    template <class List>
+    static void index(const List& list, std::map<const void*, std::uint64_t>& places)
+    {
+        for (const auto* entity : list)
+            places.emplace(entity, places.size() + 1);
+    }
+    static std::uint64_t place(const std::map<const void*, std::uint64_t>& places, const void* entity)
+    {
+        const auto found = places.find(entity);
+        return entity == nullptr ? 0 : found == places.end() ? ~std::uint64_t(0) : found->second;
+    }
+    void add(std::uint64_t word)
+    {
+        for (int b = 0; b < 8; ++b) {
+            m_hash ^= (word >> (8 * b)) & 0xffu;
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void addDouble(double value)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        add(word);
+    }
+
+    std::map<const void*, std::uint64_t> m_arcs;
+    std::map<const void*, std::uint64_t> m_faces;
+    std::map<const void*, std::uint64_t> m_islands;
+    std::uint64_t m_hash = 1469598103934665603ull;
+};
+
+// A jittered street grid of side x side cells 10 apart, each street bent at
+// its middle; inside one cell a grid of 2 x 2 cells 2 apart (an island in a
+// face); beside the grid a second, smaller one (another outline in no face);
+// dangles into cells and out of the outline.
+std::unique_ptr<Topology> splitField(int side, unsigned seed)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    auto grid = [&](double x0, double y0, int n, double step, double shake) {
+        std::vector<XY> at;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const double dx = shake * jitter(random);
+                const double dy = shake * jitter(random);
+                at.emplace_back(x0 + i * step + dx, y0 + j * step + dy);
+            }
+        auto corner = [&](int i, int j) { return at[static_cast<std::size_t>(j) * (n + 1) + i]; };
+        auto street = [&](XY a, XY b) {
+            const double bend = shake * jitter(random);
+            addLine(*topology, {a, {(a.first + b.first) / 2 + bend, (a.second + b.second) / 2 - bend}, b});
+        };
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i < n; ++i) {
+                street(corner(i, j), corner(i + 1, j));
+                street(corner(j, i), corner(j, i + 1));
+            }
+    };
+    grid(0, 0, side, 10, 1.0);
+    grid(13, 13, 2, 2, 0.1);
+    grid(10 * side + 20, 0, 2, 10, 1.0);
+    addLine(*topology, {{-1, 5}, {-6, 6}});
+    addLine(*topology, {{10 * side + 1, 25}, {10 * side + 7, 27}});
+    addLine(*topology, {{41, 40}, {44, 46}});
+    topology->dealNodeArcTopology(kStepsAll);
+    return topology;
+}
+
+// A line 0.4 long across the middle of the arc's first segment.
+TopoArc* lineAcrossFirstSegment(const TopoArc* arc)
+{
+    const Point a = arc->getPoint(0);
+    const Point b = arc->getPoint(1);
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double mx = (a.getX() + b.getX()) / 2;
+    const double my = (a.getY() + b.getY()) / 2;
+    const double ux = -dy / length * 0.2;
+    const double uy = dx / length * 0.2;
+    GeoVectorT<Point> points;
+    points.push_back(Point(mx - ux, my - uy));
+    points.push_back(Point(mx + ux, my + uy));
+    return TopoArc::createArc(GeometryFactory::createLineString(points), true);
+}
+
+// Lines across arcs drawn from the whole list (outline, inner streets, the
+// small grids, the dangles), in one batch or one insertion each.
+std::uint64_t splitAcrossDigest(int side, unsigned seed, bool oneBatch)
+{
+    std::unique_ptr<Topology> topology = splitField(side, seed);
+    std::mt19937 random(seed * 7 + 1);
+    std::vector<TopoArc*> picked;
+    std::uniform_int_distribution<std::size_t> anyArc(0, topology->getTopoArcsSize() - 1);
+    for (int k = 0; k < 12; ++k) {
+        TopoArc* arc = topology->getTopoArc(anyArc(random));
+        if (std::find(picked.begin(), picked.end(), arc) == picked.end())
+            picked.push_back(arc);
+    }
+    // Each outline arc of the big grid too: its splits replace an arc of the
+    // island in no face.
+    for (TopoArc* arc : topology->getTopoArcs())
+        if ((arc->getLeftPolygon() == nullptr) != (arc->getRightPolygon() == nullptr) &&
+            arc->getStartPoint().getY() < 2 && arc->getEndPoint().getY() < 2 && arc->getStartPoint().getX() < 25 &&
+            std::find(picked.begin(), picked.end(), arc) == picked.end())
+            picked.push_back(arc);
+    AlgorithmVectorT<TopoArc*> lines;
+    for (const TopoArc* arc : picked)
+        lines.push_back(lineAcrossFirstSegment(arc));
+    if (oneBatch) {
+        TopoUpdateInfo info = topology->updateInsertArc(lines, false, 0.2);
+        topology->updateArcPostProcess(info);
+    } else {
+        for (TopoArc* line : lines) {
+            TopoUpdateInfo info = topology->updateInsertArc(line, false);
+            topology->updateArcPostProcess(info);
+        }
+    }
+    expectConsistent(*topology);
+    return SplitDigest(*topology).value();
+}
+
+} // namespace
+
+// Lines across arcs of every kind of ring (inner streets between two faces,
+// the outline of a grid in no face, an island inside a face, dangles),
+// inserted in one batch and one at a time: the faces and islands their
+// splits leave, recorded on the code before the splits of arcs with a face
+// on either side stopped looking through the rings of islands in no face.
+TEST(TopologyIntersect, SplitsAcrossArcsLeaveTheRecordedFacesAndIslands)
+{
+    const struct {
+        int side;
+        unsigned seed;
+        std::uint64_t batch;
+        std::uint64_t singles;
+    } cases[] = {
+        {4, 1, 2793657371989133438ull, 6985642607832719526ull},
+        {6, 2, 17357636989948202912ull, 1756208051591488180ull},
+        {9, 3, 17622961209408238474ull, 13088947522270039422ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed);
+        EXPECT_EQ(splitAcrossDigest(c.side, c.seed, true), c.batch);
+        EXPECT_EQ(splitAcrossDigest(c.side, c.seed, false), c.singles);
     }
 }
