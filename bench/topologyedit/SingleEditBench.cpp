@@ -7,7 +7,9 @@
 // updateInsertArc of 100 arcs) into the same grids, without and inside a
 // scope, of such dead ends or of short lines across an arc's first
 // segment, which split it: the time per batch (the "per_batch_ms" counter)
-// should grow at most about 3x from 10k to 1M arcs.
+// should grow at most about 3x from 10k to 1M arcs. The lines across also
+// run with the splits looking through the grid's outline as before (full
+// 1, Topology::setReplaceArcIslandFullSearch).
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -194,6 +196,7 @@ void BM_BatchInsert(benchmark::State& state)
         state.PauseTiming();
         BenchGrid::TopologyPtr grid = BenchGrid::streetGrid(singleEditSide(size));
         grid->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
+        grid->setReplaceArcIslandFullSearch(state.range(3) != 0);
         Topology& topology = *grid;
         arcs = topology.getTopoArcsSize();
         state.ResumeTiming();
@@ -234,9 +237,19 @@ void BM_BatchInsert(benchmark::State& state)
     state.counters["arcs"] = static_cast<double>(arcs);
 }
 
+void batchInsertArguments(benchmark::internal::Benchmark* bench)
+{
+    for (int kind : {kBatchDeadEnds, kBatchAcross})
+        for (int scoped = 0; scoped < 2; ++scoped)
+            for (int size = 0; size < 3; ++size)
+                bench->Args({kind, scoped, size, 0});
+    for (int size = 0; size < 3; ++size)
+        bench->Args({kBatchAcross, 0, size, 1});
+}
+
 BENCHMARK(BM_BatchInsert)
-    ->ArgsProduct({{kBatchDeadEnds, kBatchAcross}, {0, 1}, {0, 1, 2}})
-    ->ArgNames({"kind", "scoped", "size"})
+    ->Apply(batchInsertArguments)
+    ->ArgNames({"kind", "scoped", "size", "full"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -515,6 +515,12 @@ public:
     // check of the arcs left invalid. With this on (for tests), it keeps
     // them in a tree ordered by serial as it grows, as before.
     void setPseudoNodeJoinArcTree(bool tree) { m_pseudoNodeJoinArcTree = tree; }
+    // An arc replaced by pieces with a face on either side lies on no ring
+    // of an island in no face (such a ring has nothing on its outer side),
+    // so the replacement passes those islands by: the outline of a whole
+    // network meets every arc's box and its ring was read through at every
+    // split. With this on (for tests), every island met is looked through.
+    void setReplaceArcIslandFullSearch(bool full) { m_replaceArcIslandFullSearch = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1188,6 +1194,7 @@ private:
     bool m_deadEndFullWalk = false;
     bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
+    bool m_replaceArcIslandFullSearch = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

@@ -1102,13 +1102,15 @@ TopoArc* lineAcrossFirstSegment(const TopoArc* arc)
 
 // Lines across arcs drawn from the whole list (outline, inner streets, the
 // small grids, the dangles), in one batch or one insertion each.
-std::uint64_t splitAcrossDigest(int side, unsigned seed, bool oneBatch)
+std::uint64_t splitAcrossDigest(int side, unsigned seed, bool oneBatch, bool fullIslandSearch = false,
+                                int drawn = 12)
 {
     std::unique_ptr<Topology> topology = splitField(side, seed);
+    topology->setReplaceArcIslandFullSearch(fullIslandSearch);
     std::mt19937 random(seed * 7 + 1);
     std::vector<TopoArc*> picked;
     std::uniform_int_distribution<std::size_t> anyArc(0, topology->getTopoArcsSize() - 1);
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < drawn; ++k) {
         TopoArc* arc = topology->getTopoArc(anyArc(random));
         if (std::find(picked.begin(), picked.end(), arc) == picked.end())
             picked.push_back(arc);
@@ -1159,5 +1161,20 @@ TEST(TopologyIntersect, SplitsAcrossArcsLeaveTheRecordedFacesAndIslands)
         SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed);
         EXPECT_EQ(splitAcrossDigest(c.side, c.seed, true), c.batch);
         EXPECT_EQ(splitAcrossDigest(c.side, c.seed, false), c.singles);
+    }
+}
+
+// The splits of arcs with a face on either side pass the islands in no face
+// by; looking through every island met, as before, leaves the same on
+// grids of many sizes with many lines across.
+TEST(TopologyIntersect, SplitsPassingOutlinesLeaveWhatTheFullIslandSearchLeaves)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const int side = 3 + static_cast<int>(seed % 5);
+        const int drawn = 4 + static_cast<int>(seed * 3 % 20);
+        SCOPED_TRACE(testing::Message() << "side " << side << " seed " << seed);
+        for (const bool oneBatch : {true, false})
+            EXPECT_EQ(splitAcrossDigest(side, seed, oneBatch, false, drawn),
+                      splitAcrossDigest(side, seed, oneBatch, true, drawn));
     }
 }
