@@ -1178,3 +1178,126 @@ TEST(TopologyIntersect, SplitsPassingOutlinesLeaveWhatTheFullIslandSearchLeaves)
                       splitAcrossDigest(side, seed, oneBatch, true, drawn));
     }
 }
+
+namespace {
+
+// A lattice of side x side squares 4 wide, 10 apart, each with an arm out
+// of its right side, so that every square is an island of its own; some
+// arms reach the next square.
+std::unique_ptr<Topology> crossField(int side, unsigned seed)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const double dx = jitter(random);
+            const double dy = jitter(random);
+            const double x = 10.0 * i + dx;
+            const double y = 10.0 * j + dy;
+            const bool reach = unit(random) < 0.2;
+            addLine(*topology, {{x - 2, y - 2}, {x + 2, y - 2}, {x + 2, y + 2}, {x - 2, y + 2}, {x - 2, y - 2}});
+            addLine(*topology, {{x + 2, y + 0.5}, {x + (reach ? 8.5 : 4), y + 0.5}});
+        }
+    topology->dealNodeArcTopology(kStepsAll);
+    return topology;
+}
+
+// Lines between neighbouring squares, joining their islands, and lines
+// across a square's side, in one batch or one insertion each; then every
+// third arc put back.
+std::uint64_t crossJoinDigest(int side, unsigned seed, bool oneBatch, int lines)
+{
+    std::unique_ptr<Topology> topology = crossField(side, seed);
+    std::mt19937 random(seed * 11 + 3);
+    std::uniform_int_distribution<int> cell(0, side - 2);
+    std::uniform_int_distribution<int> kind(0, 2);
+    AlgorithmVectorT<TopoArc*> made;
+    for (int k = 0; k < lines; ++k) {
+        const int i = cell(random);
+        const int j = cell(random);
+        const int which = kind(random);
+        GeoVectorT<Point> points;
+        if (which == 0) {
+            points.push_back(Point(10.0 * i + 1, 10.0 * j - 1.2));
+            points.push_back(Point(10.0 * i + 9, 10.0 * j - 1.1));
+        } else if (which == 1) {
+            points.push_back(Point(10.0 * i - 1.3, 10.0 * j + 1));
+            points.push_back(Point(10.0 * i - 0.5, 10.0 * j + 5));
+            points.push_back(Point(10.0 * i - 1.2, 10.0 * j + 9));
+        } else {
+            points.push_back(Point(10.0 * i + 1.5, 10.0 * j - 1));
+            points.push_back(Point(10.0 * i + 3.5, 10.0 * j - 1));
+        }
+        made.push_back(TopoArc::createArc(GeometryFactory::createLineString(points), true));
+    }
+    // The record's new islands by their places in the island list (none for
+    // one no longer listed), read before the post-processing.
+    std::uint64_t recorded = 0;
+    auto note = [&](const TopoUpdateInfo& info) {
+        std::map<const IslandPolygon*, std::uint64_t> places;
+        for (const IslandPolygon* island : topology->getIslandPolygons())
+            places.emplace(island, places.size() + 1);
+        for (const IslandPolygon* island : *info.addedIslandPolygons) {
+            const auto found = places.find(island);
+            recorded = recorded * 1000003u + (found == places.end() ? 0 : found->second);
+        }
+        recorded = recorded * 1000003u + info.addedIslandPolygons->size();
+    };
+    if (oneBatch) {
+        TopoUpdateInfo info = topology->updateInsertArc(made, false, 0.2);
+        note(info);
+        topology->updateArcPostProcess(info);
+    } else {
+        for (TopoArc* line : made) {
+            TopoUpdateInfo info = topology->updateInsertArc(line, false);
+            note(info);
+            topology->updateArcPostProcess(info);
+        }
+    }
+    // Every third arc taken out and put back in one batch: the rings it
+    // closes again are made one after another, an island made for one
+    // piece replaced when a later piece closes a ring through it.
+    AlgorithmVectorT<TopoArc*> out;
+    AlgorithmVectorT<TopoArc*> back;
+    for (std::size_t i = 0; i < topology->getTopoArcsSize(); i += 3) {
+        TopoArc* arc = topology->getTopoArc(i);
+        out.push_back(arc);
+        back.push_back(TopoArc::createArc(arc->getLineString()->clone(), true));
+    }
+    topology->updateDeleteArc(out, false);
+    TopoUpdateInfo info = topology->updateInsertArc(back, false, 0.9);
+    note(info);
+    topology->updateArcPostProcess(info);
+    expectConsistent(*topology);
+    return SplitDigest(*topology).value() ^ recorded;
+}
+
+} // namespace
+
+// Lines joining islands of squares and cutting across their sides, in one
+// batch and one at a time, then arcs put back in one batch: islands made
+// by one placement are replaced by a later one in the same update. What they leave, and the islands each
+// record lists as made, recorded on the code
+// before the face repair kept the islands still listed by its own notes
+// of the islands it took out instead of a pass over every island.
+TEST(TopologyIntersect, LinesJoiningIslandsLeaveTheRecordedFacesAndIslands)
+{
+    const struct {
+        int side;
+        unsigned seed;
+        int lines;
+        std::uint64_t batch;
+        std::uint64_t singles;
+    } cases[] = {
+        {5, 1, 10, 3824280459336940495ull, 13106915199552192599ull},
+        {7, 2, 25, 16167948144356255968ull, 3897086245066342034ull},
+        {9, 3, 40, 13197137045340962396ull, 1563021500557195873ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed);
+        EXPECT_EQ(crossJoinDigest(c.side, c.seed, true, c.lines), c.batch);
+        EXPECT_EQ(crossJoinDigest(c.side, c.seed, false, c.lines), c.singles);
+    }
+}
