@@ -521,6 +521,10 @@ public:
     // network meets every arc's box and its ring was read through at every
     // split. With this on (for tests), every island met is looked through.
     void setReplaceArcIslandFullSearch(bool full) { m_replaceArcIslandFullSearch = full; }
+    // The face repair of an insertion keeps in its record the islands still
+    // listed by its notes of the islands it took out again. With this on
+    // (for tests), it finds them by a pass over every island, as before.
+    void setLiveIslandsFullScan(bool full) { m_liveIslandsFullScan = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1195,6 +1199,10 @@ private:
     bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
     bool m_replaceArcIslandFullSearch = false;
+    bool m_liveIslandsFullScan = false;
+    // How many times every island was freed at once, unnoted: a face repair
+    // that saw it happen keeps its record's islands by the pass over them.
+    std::uint64_t m_islandListClears = 0;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
