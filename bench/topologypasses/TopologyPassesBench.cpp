@@ -8,7 +8,11 @@
 // stopping 1-4 m short of its crossing, one in ten broken by a gap of 2-6 m
 // in its middle), and the Liechtenstein roads tiled 1x, 4x and 16x.
 //
-// Passes: the arc hook's node fitting (0x4, 2 m), dangle extension (0x2
+// Passes: the arc hook's node fitting (0x4, 2 m) beside its GEOS peer on
+// the same networks in the same run (NodeFittingPeer: a GEOS STRtree of
+// the node points of the topology the pass starts from, the count round
+// every node, then, largest counts first, the cluster round each node
+// still unfitted, as ArcHookBench's peer), dangle extension (0x2
 // and 0x10, 5 m), node links across gaps (0x80, 6 m; also on the grid with
 // rows of dashes beside it whose ends choose in chains over several
 // sweeps) and staggered
@@ -27,6 +31,7 @@
 #include "PassesNetworks.h"
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
@@ -34,12 +39,15 @@
 #include <Geometries/Point.h>
 
 #include <benchmark/benchmark.h>
+#include <geos_c.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,6 +85,84 @@ void runHook(benchmark::State& state, std::uint64_t mode)
 void BM_NodeFitting(benchmark::State& state)
 {
     runHook(state, TopoArcHook::kFitNodes);
+}
+
+void quietGeos(const char*, ...) {}
+
+// The windows of 2 m the node fitting reads, answered from a GEOS STRtree
+// of the node points; the tree is built inside the timed part, as the
+// pass reads the topology's node index it keeps.
+void BM_NodeFittingPeer(benchmark::State& state)
+{
+    const std::vector<Path>& lines = PassesBench::network(static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)));
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::vector<Point> nodes;
+    {
+        TopologyPtr topology = BenchRoads::buildTopology(lines);
+        for (const Vel::Algorithm::TopoNode* node : topology->getTopoNodes())
+            nodes.push_back(node->getPoint());
+    }
+    const double distance = 2.0;
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quietGeos);
+    GEOSContext_setErrorHandler_r(h, quietGeos);
+    std::vector<GEOSGeometry*> points;
+    for (const Point& p : nodes)
+        points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
+    std::size_t clusters = 0;
+    for (auto _ : state) {
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        std::vector<std::size_t> ids(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            ids[i] = i;
+            GEOSSTRtree_insert_r(h, tree, points[i], &ids[i]);
+        }
+        auto window = [&](const Point& p, std::vector<std::size_t>& found) {
+            found.clear();
+            GEOSGeometry* box = GEOSGeom_createRectangle_r(h, p.getX() - distance, p.getY() - distance,
+                                                           p.getX() + distance, p.getY() + distance);
+            GEOSSTRtree_query_r(
+                h, tree, box,
+                [](void* item, void* data) {
+                    static_cast<std::vector<std::size_t>*>(data)->push_back(*static_cast<std::size_t*>(item));
+                },
+                &found);
+            GEOSGeom_destroy_r(h, box);
+        };
+        std::vector<std::size_t> found;
+        std::vector<std::pair<std::size_t, std::size_t> > counts;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            window(nodes[i], found);
+            counts.emplace_back(found.size(), i);
+        }
+        std::sort(counts.begin(), counts.end(), [](const std::pair<std::size_t, std::size_t>& a,
+                                                   const std::pair<std::size_t, std::size_t>& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::vector<bool> fitted(nodes.size(), false);
+        clusters = 0;
+        for (const auto& count : counts) {
+            window(nodes[count.second], found);
+            std::size_t members = 0;
+            for (std::size_t id : found)
+                members += !fitted[id];
+            if (members < 2)
+                continue;
+            for (std::size_t id : found)
+                fitted[id] = true;
+            ++clusters;
+        }
+        GEOSSTRtree_destroy_r(h, tree);
+    }
+    for (GEOSGeometry* p : points)
+        GEOSGeom_destroy_r(h, p);
+    GEOS_finish_r(h);
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["clusters"] = static_cast<double>(clusters);
 }
 
 void BM_DangleExtension(benchmark::State& state)
@@ -225,6 +311,7 @@ void insertSizes(benchmark::internal::Benchmark* bench)
 } // namespace
 
 BENCHMARK(BM_NodeFitting)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeFittingPeer)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DangleExtension)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeLinks)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeLinkChains)

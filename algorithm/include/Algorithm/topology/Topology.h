@@ -519,6 +519,16 @@ public:
     // check of the arcs left invalid. With this on (for tests), it keeps
     // them in a tree ordered by serial as it grows, as before.
     void setPseudoNodeJoinArcTree(bool tree) { m_pseudoNodeJoinArcTree = tree; }
+    // An arc replaced by pieces with a face on either side lies on no ring
+    // of an island in no face (such a ring has nothing on its outer side),
+    // so the replacement passes those islands by: the outline of a whole
+    // network meets every arc's box and its ring was read through at every
+    // split. With this on (for tests), every island met is looked through.
+    void setReplaceArcIslandFullSearch(bool full) { m_replaceArcIslandFullSearch = full; }
+    // The face repair of an insertion keeps in its record the islands still
+    // listed by its notes of the islands it took out again. With this on
+    // (for tests), it finds them by a pass over every island, as before.
+    void setLiveIslandsFullScan(bool full) { m_liveIslandsFullScan = full; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1197,6 +1207,11 @@ private:
     bool m_deadEndFullWalk = false;
     bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
+    bool m_replaceArcIslandFullSearch = false;
+    bool m_liveIslandsFullScan = false;
+    // How many times every island was freed at once, unnoted: a face repair
+    // that saw it happen keeps its record's islands by the pass over them.
+    std::uint64_t m_islandListClears = 0;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;

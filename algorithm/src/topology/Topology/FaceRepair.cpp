@@ -618,6 +618,29 @@ void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVecto
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->setSearchFlag(SearchFlag_Pending);
+    // The islands the placements make are each listed when made; those
+    // a later placement takes out again are noted as they go, as in a
+    // removal batch, so that the record keeps the islands still listed
+    // without a pass over every island of the topology at each insertion.
+    // Only when the record had no island before (one listed earlier may
+    // have gone before the notes began) and no step freed every island. A
+    // repair inside a removal batch shares its notes: an island made since
+    // either began is in them only if unlisted since.
+    std::unordered_set<const IslandPolygon*> ownUnlisted;
+    struct UnlistedScope {
+        std::unordered_set<const IslandPolygon*>*& noted;
+        const bool outermost;
+        ~UnlistedScope()
+        {
+            if (outermost)
+                noted = nullptr;
+        }
+    };
+    const bool noteUnlisted = !m_liveIslandsFullScan && arcs.size() > 1 && info.addedIslandPolygons->empty();
+    const UnlistedScope unlistedScope{m_unlistedIslands, noteUnlisted && m_unlistedIslands == nullptr};
+    const std::uint64_t islandListClears = m_islandListClears;
+    if (unlistedScope.outermost)
+        m_unlistedIslands = &ownUnlisted;
     {
         const WalkBridges bridges(*this);
         for (TopoArc* arc : arcs)
@@ -634,7 +657,11 @@ void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVecto
             if (removed.count(polygon) == 0)
                 added.push_back(polygon);
         *info.addedNetPolygons = std::move(added);
-        keepLiveIslands(*info.addedIslandPolygons);
+        // A rebuild of every face on the way frees every island unnoted.
+        if (noteUnlisted && m_islandListClears == islandListClears)
+            keepListedIslands(*info.addedIslandPolygons, *m_unlistedIslands);
+        else
+            keepLiveIslands(*info.addedIslandPolygons);
     }
     setArcNeighbourPolygon(arcs);
     buildSimpleNodeTopo(info, 2);

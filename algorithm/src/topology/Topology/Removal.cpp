@@ -424,10 +424,16 @@ void Topology::maintainTopologyAfterReplaceArc(TopoArc* arc, const AlgorithmVect
 {
     if (arc == nullptr)
         return;
+    // As in the removal: an island in no face has nothing on the outer side
+    // of its ring, so an arc with faces on both sides is not on that ring.
+    const bool passOutlines = !m_replaceArcIslandFullSearch && arc->getLeftPolygon() != nullptr &&
+                              arc->getRightPolygon() != nullptr;
     maintainNetPolygonTopoAfterReplaceArc(arc->getLeftPolygon(), arc, pieces);
     maintainNetPolygonTopoAfterReplaceArc(arc->getRightPolygon(), arc, pieces);
     for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
-        if (island != nullptr && island->containArc(arc)) {
+        if (island == nullptr || (passOutlines && island->getOuterPolygon() == nullptr))
+            continue;
+        if (island->containArc(arc)) {
             if (island->replaceArcByOhterArcs(arc, pieces, false))
                 coverArcsInEnvelope(island, pieces);
             break;

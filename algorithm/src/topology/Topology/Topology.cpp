@@ -199,6 +199,8 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes, Alg
     m_faceTreeInsertions.clear();
     m_faceTreeInsertionsBefore = 0;
     m_netPolygonTree.removeAll();
+    if (!m_islandPolygons.empty())
+        ++m_islandListClears;
     for (IslandPolygon*& island : m_islandPolygons)
         IslandPolygon::destroyIslandPolygon(island);
     m_islandPolygons.clear();
