@@ -29,6 +29,7 @@
 #include <RefineKernel/PointCut/PointCutTopoArc.h>
 
 #include "PassesNetworks.h"
+#include "../common/GeosNodeFitting.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -113,51 +114,12 @@ void BM_NodeFittingPeer(benchmark::State& state)
     std::vector<GEOSGeometry*> points;
     for (const Point& p : nodes)
         points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
+    std::vector<BenchNodeFitting::NodePoint> fitNodes;
+    for (const Point& p : nodes)
+        fitNodes.push_back({p.getX(), p.getY()});
     std::size_t clusters = 0;
-    for (auto _ : state) {
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-        std::vector<std::size_t> ids(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            ids[i] = i;
-            GEOSSTRtree_insert_r(h, tree, points[i], &ids[i]);
-        }
-        auto window = [&](const Point& p, std::vector<std::size_t>& found) {
-            found.clear();
-            GEOSGeometry* box = GEOSGeom_createRectangle_r(h, p.getX() - distance, p.getY() - distance,
-                                                           p.getX() + distance, p.getY() + distance);
-            GEOSSTRtree_query_r(
-                h, tree, box,
-                [](void* item, void* data) {
-                    static_cast<std::vector<std::size_t>*>(data)->push_back(*static_cast<std::size_t*>(item));
-                },
-                &found);
-            GEOSGeom_destroy_r(h, box);
-        };
-        std::vector<std::size_t> found;
-        std::vector<std::pair<std::size_t, std::size_t> > counts;
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            window(nodes[i], found);
-            counts.emplace_back(found.size(), i);
-        }
-        std::sort(counts.begin(), counts.end(), [](const std::pair<std::size_t, std::size_t>& a,
-                                                   const std::pair<std::size_t, std::size_t>& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        std::vector<bool> fitted(nodes.size(), false);
-        clusters = 0;
-        for (const auto& count : counts) {
-            window(nodes[count.second], found);
-            std::size_t members = 0;
-            for (std::size_t id : found)
-                members += !fitted[id];
-            if (members < 2)
-                continue;
-            for (std::size_t id : found)
-                fitted[id] = true;
-            ++clusters;
-        }
-        GEOSSTRtree_destroy_r(h, tree);
-    }
+    for (auto _ : state)
+        clusters = BenchNodeFitting::geosFitClusters(h, points, fitNodes, distance);
     for (GEOSGeometry* p : points)
         GEOSGeom_destroy_r(h, p);
     GEOS_finish_r(h);
