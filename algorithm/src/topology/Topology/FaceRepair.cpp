@@ -10,6 +10,7 @@
 #include "topology/Topology/FewMembers.h"
 #include "topology/Topology/IndexRects.h"
 #include "topology/Topology/RingCache.h"
+#include "topology/Topology/UnlistedIslandsScope.h"
 #include "topology/Topology/WalkBridges.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
@@ -626,21 +627,9 @@ void Topology::repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVecto
     // have gone before the notes began) and no step freed every island. A
     // repair inside a removal batch shares its notes: an island made since
     // either began is in them only if unlisted since.
-    std::unordered_set<const IslandPolygon*> ownUnlisted;
-    struct UnlistedScope {
-        std::unordered_set<const IslandPolygon*>*& noted;
-        const bool outermost;
-        ~UnlistedScope()
-        {
-            if (outermost)
-                noted = nullptr;
-        }
-    };
     const bool noteUnlisted = !m_liveIslandsFullScan && arcs.size() > 1 && info.addedIslandPolygons->empty();
-    const UnlistedScope unlistedScope{m_unlistedIslands, noteUnlisted && m_unlistedIslands == nullptr};
+    const UnlistedIslandsScope unlistedScope(m_unlistedIslands, noteUnlisted);
     const std::uint64_t islandListClears = m_islandListClears;
-    if (unlistedScope.outermost)
-        m_unlistedIslands = &ownUnlisted;
     {
         const WalkBridges bridges(*this);
         for (TopoArc* arc : arcs)

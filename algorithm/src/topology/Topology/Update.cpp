@@ -16,6 +16,7 @@
 #include "topology/EntityPrefetch.h"
 #include "topology/Topology/FewMembers.h"
 #include "topology/Topology/IndexRects.h"
+#include "topology/Topology/UnlistedIslandsScope.h"
 #include "topology/SmallStableSort.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
@@ -850,21 +851,8 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     // instead cost every batch that retraced an island a pass over all
     // islands of the topology. A batch inside another shares its set: an
     // island made since either began is in it only if unlisted since.
-    // The outermost batch owns the set and lets it go after its removals,
-    // or when an exception leaves, so that no later removal notes into a
-    // set that is gone.
-    std::unordered_set<const IslandPolygon*> ownUnlisted;
-    struct UnlistedScope {
-        std::unordered_set<const IslandPolygon*>*& noted;
-        const bool outermost;
-        ~UnlistedScope()
-        {
-            if (outermost)
-                noted = nullptr;
-        }
-    } unlistedScope{m_unlistedIslands, m_unlistedIslands == nullptr};
-    if (unlistedScope.outermost)
-        m_unlistedIslands = &ownUnlisted;
+    // The outermost batch lets the set go after its removals.
+    UnlistedIslandsScope unlistedScope(m_unlistedIslands, true);
     const std::unordered_set<const IslandPolygon*>& unlisted = *m_unlistedIslands;
     // A batch of at least a quarter of the arcs held leaves the arc index
     // by one packing of the arcs that stay, when next needed, rather than
@@ -897,8 +885,7 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         total.addedIslandPolygons->insert(total.addedIslandPolygons->end(), one.addedIslandPolygons->cbegin(),
                                           one.addedIslandPolygons->cend());
     }
-    if (unlistedScope.outermost)
-        m_unlistedIslands = nullptr;
+    unlistedScope.release();
     if (removalBatch.began && m_removalBatchMembers) {
         m_removalBatchMembers = false;
         endArcBatch();
