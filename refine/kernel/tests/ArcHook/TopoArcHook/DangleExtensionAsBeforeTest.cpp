@@ -370,6 +370,39 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
     }
 }
 
+// With an intersection tolerance and no fuzzy tolerance, on these grids
+// the first step links a short dangle's free end back to a point a few
+// millimetres from the dangle's other end, so that the new line runs out
+// and back over itself (C, B, D with D next to C). The splitting within the
+// tolerance cuts it at C and at the node A another extension ends at on
+// C-B, and leaves the piece A-B-C, whose last leg runs back over A and over
+// the piece C-A: two arcs joining the same two nodes that overlap along
+// C-A, leave C at the same angle and are not copies. The faces made again
+// round them include one of no area bounded by the two pieces, which takes
+// the side of A-B-C that the face beyond already lists (24 a side: arcs
+// 10271/10272 after the first step, 34 a side: 39713/39714). That face
+// list, naming an arc that no longer names the face, is what later goes
+// wrong: island arcs with no face on either side, and on the grid of 34 a
+// side a face still listing an arc deleted by an update's post-processing,
+// which findNetPolygonContainArc reads while splitContainingFace places a
+// later arc. Disabled while the splitting leaves such overlapping pieces:
+// it fails, and under the sanitizers reads freed memory.
+TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTopology)
+{
+    const Recorded* rows[] = {&kRecorded[10], &kRecorded[11]};
+    for (const Recorded* row : rows) {
+        SCOPED_TRACE("side " + std::to_string(row->side) + " seed " + std::to_string(row->seed));
+        ASSERT_EQ(row->settings.fuzzyTolerance, 0.0);
+        ASSERT_EQ(row->settings.intersectionEpsilon, 0.01);
+        TopologyPtr topology = gridTopology(row->side, row->seed);
+        runExtension(*topology, row->settings);
+        TopologyCheck check;
+        check.setTopology(topology.get());
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    }
+}
+
 } // namespace DangleExtensionAsBeforeTest
 } // namespace RefineKernel
 } // namespace Vel
