@@ -1308,13 +1308,14 @@ TEST(TopologyIntersect, LinesJoiningIslandsLeaveTheRecordedFacesAndIslands)
 // its put-back reads an arc the removal before it freed, through a face
 // still naming it. The removal is handed a topology already wrong: in the
 // insertion of the lines in one batch, or one by one, at a tolerance of
-// 0.2, the third copy of one line splits off a sliver of the face beside
-// the copies, and the ring walked from the line's other end for the rest of
-// that face runs round it the other way: the new face takes the
-// neighbouring faces' side of four of its arcs, the old face's side is left
-// in no face, and the neighbours go on listing them. The removal of such
-// an arc finds no island for its side in no face and takes it out of no
-// face.)
+// 0.2, the third copy of one line lies along the side of the face above the
+// copies, outside it, with a sliver between, yet is taken for an arc across
+// that face. The face is split into a ring of the sliver and a ring round
+// face and sliver, walked the other way from the line's other end: that
+// ring takes the neighbouring faces' side of the face's other arcs, the
+// face's side is left in no face, and the neighbours go on listing them.
+// The removal of such an arc finds no island for its side in no face and
+// takes it out of no face.)
 TEST(TopologyIntersect, IslandsKeptByTheRepairsNotesLeaveWhatTheFullScanLeaves)
 {
     for (unsigned seed = 1; seed <= 24; ++seed) {
