@@ -1306,7 +1306,16 @@ TEST(TopologyIntersect, LinesJoiningIslandsLeaveTheRecordedFacesAndIslands)
 // it took out; the pass over every island, as before, leaves the same
 // topologies on fields of many sizes with many lines. (Seed 6 is left out:
 // its put-back reads an arc the removal before it freed, through a face
-// still naming it.)
+// still naming it. The removal is handed a topology already wrong: in the
+// insertion of the lines in one batch, or one by one, at a tolerance of
+// 0.2, the third copy of one line lies along the side of the face above the
+// copies, outside it, with a sliver between, yet is taken for an arc across
+// that face. The face is split into a ring of the sliver and a ring round
+// face and sliver, walked the other way from the line's other end: that
+// ring takes the neighbouring faces' side of the face's other arcs, the
+// face's side is left in no face, and the neighbours go on listing them.
+// The removal of such an arc finds no island for its side in no face and
+// takes it out of no face.)
 TEST(TopologyIntersect, IslandsKeptByTheRepairsNotesLeaveWhatTheFullScanLeaves)
 {
     for (unsigned seed = 1; seed <= 24; ++seed) {
