@@ -216,6 +216,18 @@ TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
 #endif
 #endif
 
+// How many of a table's large grids a build runs: the sanitizer builds take
+// the first only.
+template <std::size_t N>
+std::size_t largeCasesToRun(const ContourAsBeforeCase (&)[N])
+{
+#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
+    return 1;
+#else
+    return N;
+#endif
+}
+
 // Grids large enough that the links put back where no face is left walk
 // round outlines of thousands of arcs, past parts hanging off one node and
 // back: their rings are traced with stacks of hundreds of nodes. The
@@ -224,24 +236,14 @@ TEST(ContourRepairAsBefore, DenseStreetsAsRecorded)
 // did, on these grids and on smaller ones of other seeds.
 TEST(ContourRepairAsBefore, LongOutlineWalksAsRecorded)
 {
-    struct Case {
-        int side;
-        unsigned seed;
-        bool banded;
-        const char* digest;
-    };
-    const Case cases[] = {
+    const ContourAsBeforeCase cases[] = {
         {44, 61u, false, "2558 96bb38aad16e9d00"},
         {64, 62u, true, "1683 5eb15ff59ce52271"},
         {72, 63u, false, "6776 3081809b1ab6d248"},
     };
-#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
-    const std::size_t count = 1;
-#else
-    const std::size_t count = sizeof(cases) / sizeof(cases[0]);
-#endif
+    const std::size_t count = largeCasesToRun(cases);
     for (std::size_t k = 0; k < count; ++k) {
-        const Case& c = cases[k];
+        const ContourAsBeforeCase& c = cases[k];
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));
         const std::vector<ContourAsBeforeLine> lines = contourAsBeforeGrid(c.side, c.seed);
         const std::string made = contourAsBeforeRun(lines, c.banded, false);
@@ -268,11 +270,7 @@ TEST(ContourRepairAsBefore, WalksToNoRingAsRecorded)
         {100, 91u, false, "13313 12c99ba9038f3fdb"},
         {120, 92u, false, "19197 f1cb7d2c8299d677"},
     };
-#ifdef VEL_CONTOUR_AS_BEFORE_SANITIZED
-    const std::size_t count = 1;
-#else
-    const std::size_t count = sizeof(cases) / sizeof(cases[0]);
-#endif
+    const std::size_t count = largeCasesToRun(cases);
     for (std::size_t k = 0; k < count; ++k) {
         const ContourAsBeforeCase& c = cases[k];
         SCOPED_TRACE("side " + std::to_string(c.side) + " seed " + std::to_string(c.seed));

@@ -131,22 +131,21 @@ const Recorded kRecorded[] = {
     {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 6934, "d462fbd7e026fb0d", "4509821911906622", false},
 };
 
-// The topology after an extension with a fuzzy tolerance passes
-// TopologyCheck (those without one are held to their digests alone: two of
-// them the check rejects, see above).
-void expectConsistentAfterFitting(Topology& topology, const Settings& settings)
+void expectConsistent(Topology& topology)
 {
-    if (settings.fuzzyTolerance == 0.0)
-        return;
     TopologyCheck check;
     check.setTopology(&topology);
     check.setOutPutInfoFlag(true);
     EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
 }
 
-TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
+// Each row's extension gives its recorded topology; after one with a fuzzy
+// tolerance the topology also passes TopologyCheck (those without one are
+// held to their digests alone: two of them the check rejects, see above).
+template <std::size_t N>
+void expectAsRecorded(const Recorded (&rows)[N])
 {
-    for (const Recorded& recorded : kRecorded) {
+    for (const Recorded& recorded : rows) {
 #if defined(VEL_DANGLE_EXTENSION_SANITIZED)
         if (!recorded.sanitized)
             continue;
@@ -163,8 +162,14 @@ TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
         EXPECT_EQ(outcome.arcCount, recorded.arcCount);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
-        expectConsistentAfterFitting(*topology, recorded.settings);
+        if (recorded.settings.fuzzyTolerance != 0.0)
+            expectConsistent(*topology);
     }
+}
+
+TEST(DangleExtensionAsBefore, JitteredGridsAsRecorded)
+{
+    expectAsRecorded(kRecorded);
 }
 
 // Dangle extensions with a fuzzy tolerance whose node fitting round the
@@ -200,22 +205,7 @@ const Recorded kFittedConsistently[] = {
 
 TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
 {
-    for (const Recorded& recorded : kFittedConsistently) {
-#if defined(VEL_DANGLE_EXTENSION_SANITIZED)
-        if (!recorded.sanitized)
-            continue;
-#endif
-        SCOPED_TRACE("side " + std::to_string(recorded.side) + " seed " + std::to_string(recorded.seed) + " mode " +
-                     std::to_string(recorded.settings.mode) + " style " +
-                     std::to_string(recorded.settings.extendStyle) + " intersection " +
-                     std::to_string(recorded.settings.intersectionEpsilon));
-        TopologyPtr topology = gridTopology(recorded.side, recorded.seed);
-        const Outcome outcome = runExtension(*topology, recorded.settings);
-        EXPECT_EQ(outcome.arcCount, recorded.arcCount);
-        EXPECT_EQ(outcome.arcs, recorded.arcs);
-        EXPECT_EQ(outcome.nodes, recorded.nodes);
-        expectConsistentAfterFitting(*topology, recorded.settings);
-    }
+    expectAsRecorded(kFittedConsistently);
 }
 
 // A face walk that gives up once it comes round to an earlier state makes
@@ -363,10 +353,7 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
                      std::to_string(one.intersectionEpsilon));
         TopologyPtr topology = gridTopology(one.side, one.seed);
         runExtension(*topology, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, one.intersectionEpsilon});
-        TopologyCheck check;
-        check.setTopology(topology.get());
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+        expectConsistent(*topology);
     }
 }
 
@@ -396,10 +383,7 @@ TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTop
         ASSERT_EQ(row->settings.intersectionEpsilon, 0.01);
         TopologyPtr topology = gridTopology(row->side, row->seed);
         runExtension(*topology, row->settings);
-        TopologyCheck check;
-        check.setTopology(topology.get());
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+        expectConsistent(*topology);
     }
 }
 
