@@ -523,27 +523,14 @@ void runGeosFitting(benchmark::State& state, const std::vector<Path>& source)
         return;
     }
     // The node points of a fresh build, in node order.
-    std::vector<Point> nodes;
+    // The node points of a fresh build, in node order.
+    std::vector<BenchNodeFitting::NodePoint> nodes;
     {
         TopologyPtr topology = BenchRoads::buildTopology(source);
         for (const TopoNode* node : topology->getTopoNodes())
-            nodes.push_back(node->getPoint());
+            nodes.push_back({node->getPoint().getX(), node->getPoint().getY()});
     }
-    GEOSContextHandle_t h = quietGeos();
-    std::vector<GEOSGeometry*> points;
-    for (const Point& p : nodes)
-        points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
-    std::vector<BenchNodeFitting::NodePoint> fitNodes;
-    for (const Point& p : nodes)
-        fitNodes.push_back({p.getX(), p.getY()});
-    std::size_t clusters = 0;
-    for (auto _ : state)
-        clusters = BenchNodeFitting::geosFitClusters(h, points, fitNodes, kFitDistance);
-    for (GEOSGeometry* p : points)
-        GEOSGeom_destroy_r(h, p);
-    GEOS_finish_r(h);
-    state.counters["nodes"] = static_cast<double>(nodes.size());
-    state.counters["clusters"] = static_cast<double>(clusters);
+    BenchNodeFitting::runGeosFitting(state, nodes, kFitDistance);
 }
 
 // The dangling ends of the lines: their point and the vertex next to it.

@@ -4,8 +4,9 @@
 // square window of the fitting distance round every node, and the clusters
 // taken largest first (ties by node order), each node fitted once. The
 // tree is built inside the timed part, as the pass reads the node index
-// the topology keeps. Returns the clusters made.
+// the topology keeps. The "clusters" counter gives the clusters made.
 
+#include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <algorithm>
@@ -65,6 +66,28 @@ inline std::size_t geosFitClusters(GEOSContextHandle_t h, const std::vector<GEOS
     }
     GEOSSTRtree_destroy_r(h, tree);
     return clusters;
+}
+
+inline void ignoreGeosMessage(const char*, ...) {}
+
+// The peer's timed run over the nodes, in a GEOS context of its own that
+// keeps its notices and errors to itself.
+inline void runGeosFitting(benchmark::State& state, const std::vector<NodePoint>& nodes, double distance)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, ignoreGeosMessage);
+    GEOSContext_setErrorHandler_r(h, ignoreGeosMessage);
+    std::vector<GEOSGeometry*> points;
+    for (const NodePoint& p : nodes)
+        points.push_back(GEOSGeom_createPointFromXY_r(h, p.x, p.y));
+    std::size_t clusters = 0;
+    for (auto _ : state)
+        clusters = geosFitClusters(h, points, nodes, distance);
+    for (GEOSGeometry* p : points)
+        GEOSGeom_destroy_r(h, p);
+    GEOS_finish_r(h);
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["clusters"] = static_cast<double>(clusters);
 }
 
 } // namespace BenchNodeFitting

@@ -40,7 +40,6 @@
 #include <Geometries/Point.h>
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,8 +87,6 @@ void BM_NodeFitting(benchmark::State& state)
     runHook(state, TopoArcHook::kFitNodes);
 }
 
-void quietGeos(const char*, ...) {}
-
 // The windows of 2 m the node fitting reads, answered from a GEOS STRtree
 // of the node points; the tree is built inside the timed part, as the
 // pass reads the topology's node index it keeps.
@@ -101,30 +98,14 @@ void BM_NodeFittingPeer(benchmark::State& state)
         state.SkipWithError("no data");
         return;
     }
-    std::vector<Point> nodes;
+    // The node points of a fresh build, in node order.
+    std::vector<BenchNodeFitting::NodePoint> nodes;
     {
         TopologyPtr topology = BenchRoads::buildTopology(lines);
         for (const Vel::Algorithm::TopoNode* node : topology->getTopoNodes())
-            nodes.push_back(node->getPoint());
+            nodes.push_back({node->getPoint().getX(), node->getPoint().getY()});
     }
-    const double distance = 2.0;
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, quietGeos);
-    GEOSContext_setErrorHandler_r(h, quietGeos);
-    std::vector<GEOSGeometry*> points;
-    for (const Point& p : nodes)
-        points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
-    std::vector<BenchNodeFitting::NodePoint> fitNodes;
-    for (const Point& p : nodes)
-        fitNodes.push_back({p.getX(), p.getY()});
-    std::size_t clusters = 0;
-    for (auto _ : state)
-        clusters = BenchNodeFitting::geosFitClusters(h, points, fitNodes, distance);
-    for (GEOSGeometry* p : points)
-        GEOSGeom_destroy_r(h, p);
-    GEOS_finish_r(h);
-    state.counters["nodes"] = static_cast<double>(nodes.size());
-    state.counters["clusters"] = static_cast<double>(clusters);
+    BenchNodeFitting::runGeosFitting(state, nodes, 2.0);
 }
 
 void BM_DangleExtension(benchmark::State& state)
