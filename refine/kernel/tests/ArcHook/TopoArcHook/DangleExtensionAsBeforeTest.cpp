@@ -201,6 +201,13 @@ const Recorded kFittedConsistently[] = {
     {26, 1u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 4192, "c8958a0aa299aaa6", "d67dfad84f38f106", false},
     {26, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 3379, "50e168d7b9f7e9db", "cdc38683df3538e4", false},
     {30, 2u, {kDanglesOnly, kLinkOnly, 4.0, 6.0, 0.05, 0.01}, 4653, "0af2a40950fc50e3", "657c37c0388bde49", false},
+    // Grids on which an extension crosses a held arc shorter than the fuzzy
+    // tolerance, so that every piece of its split collapses and the arc is
+    // replaced by nothing, leaving the face or island it alone bounded
+    // without an arc; later steps of these runs take such entities out.
+    {18, 1u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 1923, "9f3d7be664b401d2", "cefe683b2102ae22", true},
+    {18, 1u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 1923, "393735df090cc95e", "10ec6944bf063c0c", false},
+    {22, 2u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3002, "c08bcf0db80bef0a", "23ba931160abd009", false},
 };
 
 TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
