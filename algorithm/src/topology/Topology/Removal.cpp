@@ -71,6 +71,30 @@ bool isCollapsed(const TopoPolygon* polygon)
            (polygon->getArcsSize() == 0 || singleOpen);
 }
 
+// A split whose pieces all collapse within the tolerances (a held arc no
+// longer than the fuzzy tolerance, crossed by a new line) replaces the arc
+// by nothing. An island or face that the arc alone bounded then outlines
+// nothing and goes, as a build of the arcs left would never make it: left
+// listed without an arc, it failed every consistency check, and a face
+// kept it among its islands. A face that still holds islands stays.
+void dropEmptiedIsland(Topology& topology, IslandPolygon* island)
+{
+    if (island == nullptr || island->getArcsSize() != 0)
+        return;
+    if (island->getOuterPolygon() != nullptr)
+        island->getOuterPolygon()->removeIslandPolygon(island);
+    topology.remove_delete_IslandPolyon(island, true);
+}
+
+// True when the face went.
+bool dropEmptiedFace(Topology& topology, NetPolygon* face)
+{
+    if (face == nullptr || face->getArcsSize() != 0 || !face->getIslandPolygons().empty())
+        return false;
+    topology.remove_delete_NetPolygon(face, true, true);
+    return true;
+}
+
 } // namespace
 
 void Topology::eraseFromArcList(const TopoArc* arc)
@@ -428,14 +452,30 @@ void Topology::maintainTopologyAfterReplaceArc(TopoArc* arc, const AlgorithmVect
     // of its ring, so an arc with faces on both sides is not on that ring.
     const bool passOutlines = !m_replaceArcIslandFullSearch && arc->getLeftPolygon() != nullptr &&
                               arc->getRightPolygon() != nullptr;
-    maintainNetPolygonTopoAfterReplaceArc(arc->getLeftPolygon(), arc, pieces);
-    maintainNetPolygonTopoAfterReplaceArc(arc->getRightPolygon(), arc, pieces);
+    NetPolygon* left = arc->getLeftPolygon();
+    NetPolygon* right = arc->getRightPolygon();
+    maintainNetPolygonTopoAfterReplaceArc(left, arc, pieces);
+    maintainNetPolygonTopoAfterReplaceArc(right, arc, pieces);
+    // A face that the arc alone bounded (a closed arc round a face of no
+    // area) is left with no arc by a replacement with nothing: it goes too,
+    // unless it still holds islands, and the arc, deleted with the update's
+    // others, names it no more.
+    if (pieces.empty()) {
+        const bool leftGone = dropEmptiedFace(*this, left);
+        const bool rightGone = right == left ? leftGone : dropEmptiedFace(*this, right);
+        if (leftGone)
+            arc->setLeftPolygon(nullptr);
+        if (rightGone)
+            arc->setRightPolygon(nullptr);
+    }
     for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope())) {
         if (island == nullptr || (passOutlines && island->getOuterPolygon() == nullptr))
             continue;
         if (island->containArc(arc)) {
             if (island->replaceArcByOhterArcs(arc, pieces, false))
                 coverArcsInEnvelope(island, pieces);
+            if (pieces.empty())
+                dropEmptiedIsland(*this, island);
             break;
         }
     }
@@ -448,9 +488,15 @@ void Topology::maintainNetPolygonTopoAfterReplaceArc(NetPolygon* polygon, TopoAr
         return;
     if (polygon->replaceArcByOhterArcs(arc, pieces, false))
         coverArcsInEnvelope(polygon, pieces);
+    IslandPolygon* emptied = nullptr;
     for (IslandPolygon* island : polygon->getIslandPolygons())
-        if (island != nullptr && island->containArc(arc) && island->replaceArcByOhterArcs(arc, pieces, false))
+        if (island != nullptr && island->containArc(arc) && island->replaceArcByOhterArcs(arc, pieces, false)) {
             coverArcsInEnvelope(island, pieces);
+            if (pieces.empty() && island->getArcsSize() == 0)
+                emptied = island;
+        }
+    // Out of the face's island list once the walk over that list is done.
+    dropEmptiedIsland(*this, emptied);
 }
 
 bool Topology::maintainArcTopologyAfterReplaceArc(TopoArc* removed, TopoArc* kept)

@@ -119,6 +119,63 @@ TEST(TopologyRemoval, ReplacingAnArcByPiecesUpdatesFaceAndIsland)
     TopoArc::destroyArc(right);
 }
 
+// A split whose pieces all collapse within the tolerances replaces the arc
+// by nothing. A closed arc round a face bounds that face alone and is an
+// island of the face beyond (or of none): both go with it, as a build of
+// the arcs left would never make them, and the arc names no face that went.
+// A face or island with other arcs keeps them and stays.
+TEST(TopologyRemoval, ReplacingAnArcByNothingDropsWhatItAloneBounded)
+{
+    struct Case {
+        const char* name;
+        double x; // the closed arc's lower left corner; none where negative
+        std::size_t faces;
+        std::size_t islands;
+    };
+    // The frame 0..20 is one face and an island in none; the closed arc
+    // adds a face and an island.
+    const Case cases[] = {{"closed arc inside the frame", 5, 1, 1},
+                          {"closed arc outside the frame", 25, 1, 1},
+                          {"side of the frame", -1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        addSquare(topology, 0, 0, 20);
+        const double x = c.x;
+        if (x >= 0)
+            addLine(topology, {{x, 5}, {x + 1, 5}, {x + 1, 6}, {x, 6}, {x, 5}});
+        topology.buildTopoPolygon();
+        ASSERT_EQ(topology.getNetPolygonsSize(), x >= 0 ? 2u : 1u);
+        ASSERT_EQ(topology.getIslandPolygonsSize(), x >= 0 ? 2u : 1u);
+        TopoArc* replaced = nullptr;
+        for (TopoArc* a : topology.getTopoArcs())
+            if (x >= 0 ? a->getStartNode() == a->getEndNode() : a->getEnvelope().getMaxY() == 0)
+                replaced = a;
+        ASSERT_NE(replaced, nullptr);
+        topology.maintainTopologyAfterReplaceArc(replaced, AlgorithmVectorT<TopoArc*>());
+        EXPECT_EQ(topology.getNetPolygonsSize(), c.faces);
+        EXPECT_EQ(topology.getIslandPolygonsSize(), c.islands);
+        std::unordered_set<const NetPolygon*> faces;
+        for (const NetPolygon* face : topology.getNetPolygons()) {
+            faces.insert(face);
+            EXPECT_FALSE(face->containArc(replaced));
+            EXPECT_FALSE(face->getTopoArcs().empty());
+        }
+        std::unordered_set<const IslandPolygon*> islands;
+        for (const IslandPolygon* island : topology.getIslandPolygons()) {
+            islands.insert(island);
+            EXPECT_FALSE(island->containArc(replaced));
+            EXPECT_FALSE(island->getTopoArcs().empty());
+            EXPECT_TRUE(island->getOuterPolygon() == nullptr || faces.count(island->getOuterPolygon()) != 0);
+        }
+        for (const NetPolygon* face : topology.getNetPolygons())
+            for (const IslandPolygon* island : face->getIslandPolygons())
+                EXPECT_EQ(islands.count(island), 1u) << "a face lists an island that went";
+        for (const NetPolygon* side : {replaced->getLeftPolygon(), replaced->getRightPolygon()})
+            EXPECT_TRUE(side == nullptr || faces.count(side) != 0) << "the arc names a face that went";
+    }
+}
+
 namespace {
 
 // A 3 x 3 grid of unit squares, one arc per side (ids in creation order),

@@ -341,8 +341,12 @@ TEST(DangleExtensionAsBefore, FittingThatDeletesFacesLeavesNoArcNamingThem)
 // and the kept copy to take the removed one's outer face: a merge that
 // gave it the removed copy's two faces left its own outer face listing an
 // arc that no longer named it, also where a copy has no face outside (8
-// a side). After the pass the topology is consistent on these grids, which
-// TopologyCheck rejected while either went wrong.
+// a side). On the grid of 18 a side a new line crosses a held closed arc
+// out and back 3.5 cm long, round a face of no area and itself an island
+// of the face beyond: every piece of its split collapses, and the face and
+// the island were left listed with no arc. After the pass the topology is
+// consistent on these grids, which TopologyCheck rejected while any of
+// these went wrong.
 TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
 {
     struct Case {
@@ -350,7 +354,8 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
         unsigned seed;
         double intersectionEpsilon;
     };
-    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01}, {24, 7u, 0.01}, {8, 1u, 0.0}};
+    const Case cases[] = {{34, 11u, 0.0}, {34, 11u, 0.01}, {28, 5u, 0.0}, {44, 6u, 0.01},
+                          {24, 7u, 0.01}, {8, 1u, 0.0}, {18, 1u, 0.0}};
     for (const Case& one : cases) {
 #if defined(VEL_DANGLE_EXTENSION_SANITIZED)
         if (one.side > 28)
