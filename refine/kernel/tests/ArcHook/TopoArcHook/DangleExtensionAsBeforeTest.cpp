@@ -369,6 +369,34 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
     }
 }
 
+// On the grid of 22 a side, seed 2, with a fuzzy tolerance, an early step
+// leaves a held arc that runs out to a tip and back (A, D, B with A and B
+// 7 cm apart and D 1 m away) round a thin face. A later line ends on its
+// first leg 20 cm short of the tip and 1.3 cm from the second leg, so the
+// split cuts both legs at one node C and leaves the piece C, D, C, which
+// is made the dangle D-C. The dangle keeps the arc's two sides, the outside
+// and the thin face, and the face lists it, though it lies outside the
+// face: TopologyCheck accepts that (the face's area reads 0 where a build
+// of the same arcs makes it 0.027 m^2, and the dangle has no face), and the
+// next modification removes the dangle while the face still lists it. The
+// same arc is met at right angles, where the pass ends before the dangle is
+// removed. Disabled while the split gives such a piece the two sides of its
+// arc: it fails.
+TEST(DangleExtensionAsBefore, DISABLED_SpikeCutOnBothLegsLeavesAConsistentTopology)
+{
+    struct Case {
+        unsigned style;
+        double intersectionEpsilon;
+    };
+    const Case cases[] = {{kProlongOrLink, 0.0}, {kProlongOrLink, 0.01}, {kAnchoredAtEnd, 0.0}, {kAnchoredAtEnd, 0.01}};
+    for (const Case& one : cases) {
+        SCOPED_TRACE("style " + std::to_string(one.style) + " intersection " + std::to_string(one.intersectionEpsilon));
+        TopologyPtr topology = gridTopology(22, 2u);
+        runExtension(*topology, {kBoth, one.style, 4.0, 6.0, 0.05, one.intersectionEpsilon});
+        expectConsistent(*topology);
+    }
+}
+
 // With an intersection tolerance and no fuzzy tolerance, on these grids
 // the first step links a short dangle's free end back to a point a few
 // millimetres from the dangle's other end, so that the new line runs out
