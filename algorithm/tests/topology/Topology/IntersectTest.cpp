@@ -1418,23 +1418,12 @@ TEST(TopologyIntersect, LinesJoiningIslandsLeaveTheRecordedFacesAndIslands)
 
 // The face repair keeps the islands its record lists by its notes of those
 // it took out; the pass over every island, as before, leaves the same
-// topologies on fields of many sizes with many lines. (Seed 6 is left out:
-// its put-back reads an arc the removal before it freed, through a face
-// still naming it. The removal is handed a topology already wrong: in the
-// insertion of the lines in one batch, or one by one, at a tolerance of
-// 0.2, the third copy of one line lies along the side of the face above the
-// copies, outside it, with a sliver between, yet is taken for an arc across
-// that face. The face is split into a ring of the sliver and a ring round
-// face and sliver, walked the other way from the line's other end: that
-// ring takes the neighbouring faces' side of the face's other arcs, the
-// face's side is left in no face, and the neighbours go on listing them.
-// The removal of such an arc finds no island for its side in no face and
-// takes it out of no face.)
+// topologies on fields of many sizes with many lines. (On seed 6 the third
+// copy of a line lies along a face's side, outside it: see
+// ThirdCopyAlongAFaceSideIsPlacedOutsideIt.)
 TEST(TopologyIntersect, IslandsKeptByTheRepairsNotesLeaveWhatTheFullScanLeaves)
 {
     for (unsigned seed = 1; seed <= 24; ++seed) {
-        if (seed == 6)
-            continue;
         const int side = 3 + static_cast<int>(seed % 6);
         const int lines = 3 + static_cast<int>(seed * 7 % 30);
         SCOPED_TRACE(testing::Message() << "side " << side << " seed " << seed);
@@ -1489,5 +1478,84 @@ TEST(TopologyIntersect, LinesOverTheirCopiesLeaveTheRecordedTopologies)
             folded = (folded ^ digest) * 1099511628211ull;
         }
         EXPECT_EQ(folded, row.folded);
+    }
+}
+
+namespace {
+
+// The first way in which faces and sides disagree after any of the lines,
+// inserted one by one (none after a disagreement: a topology whose faces
+// disagree with the sides may be read after a removal freed an arc), with
+// the face an arc lies along taken by a point of the arc or by the spokes.
+std::string disagreementOneByOne(Topology& topology, const AlgorithmVectorT<TopoArc*>& lines, bool byPoint)
+{
+    topology.setFaceAlongItsSideByPoint(byPoint);
+    std::size_t placed = 0;
+    std::string disagreement;
+    for (TopoArc* line : lines) {
+        if (!disagreement.empty())
+            break;
+        TopoUpdateInfo info = topology.updateInsertArc(line, false);
+        topology.updateArcPostProcess(info);
+        ++placed;
+        disagreement = sidesDisagree(topology);
+    }
+    for (std::size_t i = placed; i < lines.size(); ++i) {
+        TopoArc* unplaced = lines[i];
+        TopoArc::destroyArc(unplaced);
+    }
+    return disagreement;
+}
+
+// Copies of one line from the first square's side, across the gap, to the
+// second's.
+AlgorithmVectorT<TopoArc*> copiesOfOneLine(int copies)
+{
+    AlgorithmVectorT<TopoArc*> lines;
+    for (int k = 0; k < copies; ++k)
+        lines.push_back(TopoArc::createArc(line({{1.0, -1.2}, {9.0, -1.1}}), true));
+    return lines;
+}
+
+} // namespace
+
+// A line laid again over the held pieces of its earlier copies, which met
+// the earlier lines at points a rounding off their own: one piece of it lies
+// along the side of the face beside the copies, outside it, with a sliver a
+// rounding wide between, and a point of it lies in the face. Placed by the
+// spokes' order at its ends, as the ring walks go, it closes the sliver and
+// leaves the face whole; taken for an arc across the face (as by the point
+// alone), the face split round it takes the neighbours' sides of the face's
+// other arcs. On the field of squares whose put-back read a freed arc, at
+// node-fitting tolerances of 0 to 0.05, and on two squares with one line
+// laid three times.
+TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
+{
+    const struct {
+        int side;
+        unsigned seed;
+        int lines; // of the field's; none: copies of one line
+        int copies;
+        double fuzzy;
+    } cases[] = {
+        {3, 6, 15, 0, 0.0},
+        {3, 6, 15, 0, 0.01},
+        {3, 6, 15, 0, 0.05},
+        {2, 9, 0, 3, 0.0},
+        {2, 28, 0, 3, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " fuzzy " << c.fuzzy);
+        for (const bool byPoint : {false, true}) {
+            std::unique_ptr<Topology> topology = crossField(c.side, c.seed);
+            topology->setFuzzyTolerance(c.fuzzy);
+            const AlgorithmVectorT<TopoArc*> lines =
+                c.lines > 0 ? crossJoinLines(c.side, c.seed, c.lines) : copiesOfOneLine(c.copies);
+            const std::string disagreement = disagreementOneByOne(*topology, lines, byPoint);
+            if (byPoint)
+                EXPECT_NE(disagreement, "") << "the case no longer lays a line along a face's side";
+            else
+                EXPECT_EQ(disagreement, "");
+        }
     }
 }
