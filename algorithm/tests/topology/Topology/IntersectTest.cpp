@@ -1559,3 +1559,75 @@ TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
         }
     }
 }
+
+namespace {
+
+// The fields compared under the sanitizers (gcc names them by a macro,
+// clang by __has_feature): a few seconds there.
+#if defined(__SANITIZE_ADDRESS__)
+#define CROSS_JOIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define CROSS_JOIN_SANITIZED 1
+#endif
+#endif
+#ifdef CROSS_JOIN_SANITIZED
+const unsigned kAlongSideComparedSeeds = 4;
+#else
+const unsigned kAlongSideComparedSeeds = 40;
+#endif
+
+// The lines of the field inserted at the given tolerances, then every
+// third arc put back, the face an arc lies along taken by a point of the
+// arc or by the spokes; `agree` tells whether the faces agreed with the
+// sides after both steps (the put-back is not tried after an insertion
+// whose faces disagree).
+std::uint64_t crossJoinAlongSide(const CrossJoinRun& run, double epsilon, bool byPoint, bool& agree)
+{
+    std::unique_ptr<Topology> topology = crossField(run.side, run.seed);
+    topology->setFuzzyTolerance(run.fuzzy);
+    topology->setIntersectionEpsilon(epsilon);
+    topology->setFaceAlongItsSideByPoint(byPoint);
+    AlgorithmVectorT<TopoArc*> made = crossJoinLines(run.side, run.seed, run.lines);
+    insertCrossLines(*topology, made, run.oneBatch, run.ratio);
+    agree = sidesDisagree(*topology).empty();
+    if (agree) {
+        putBackEveryThird(*topology);
+        agree = sidesDisagree(*topology).empty();
+    }
+    return SplitDigest(*topology).value();
+}
+
+} // namespace
+
+// Wherever the faces taken by a point of the arc agree with the sides (as
+// TopologyCheck asks), those taken by the spokes for an arc along a face's
+// side leave the same topology: on the fields of squares at intersection
+// tolerances of 0.01 and 0.05 and node-fitting tolerances up to 0.2, one by
+// one and in one batch of repairs. (At an intersection tolerance of 0.2
+// some fields give another topology from one run to the next, whichever
+// way the faces are taken: they are left out.)
+TEST(TopologyIntersect, FacesTakenBySpokesLeaveWhatThePointLeavesWhereItsFacesAgree)
+{
+    std::size_t compared = 0;
+    for (const double epsilon : {0.01, 0.05})
+        for (const double fuzzy : {0.0, 0.01, 0.05, 0.2})
+            for (const bool oneBatch : {false, true})
+                for (unsigned seed = 1; seed <= kAlongSideComparedSeeds; ++seed) {
+                    const CrossJoinRun run{3 + static_cast<int>(seed % 6), seed,
+                                           3 + static_cast<int>(seed * 7 % 30), oneBatch, 2.0, fuzzy};
+                    bool agreedByPoint = false;
+                    const std::uint64_t byPoint = crossJoinAlongSide(run, epsilon, true, agreedByPoint);
+                    if (!agreedByPoint)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "intersection " << epsilon << " fuzzy " << fuzzy
+                                                    << (oneBatch ? " one batch" : " one by one") << " seed "
+                                                    << seed);
+                    bool agreed = false;
+                    EXPECT_EQ(crossJoinAlongSide(run, epsilon, false, agreed), byPoint);
+                    EXPECT_TRUE(agreed);
+                    ++compared;
+                }
+    // Most of the runs are compared: the point's faces disagree on few.
+    EXPECT_GT(compared, 2u * 2 * 4 * kAlongSideComparedSeeds * 9 / 10);
+}
