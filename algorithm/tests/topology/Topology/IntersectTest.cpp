@@ -1528,7 +1528,10 @@ AlgorithmVectorT<TopoArc*> copiesOfOneLine(int copies)
 // alone), the face split round it takes the neighbours' sides of the face's
 // other arcs. On the field of squares whose put-back read a freed arc, at
 // node-fitting tolerances of 0 to 0.05, and on two squares with one line
-// laid three times.
+// laid three times. Where the put-back that read the freed arc is marked,
+// its faces agree with the sides too (without a node-fitting tolerance the
+// arcs the earlier copies left lying over each other, not copies, leave an
+// island arc with no side: another cause).
 TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
 {
     const struct {
@@ -1537,12 +1540,13 @@ TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
         int lines; // of the field's; none: copies of one line
         int copies;
         double fuzzy;
+        bool putBack;
     } cases[] = {
-        {3, 6, 15, 0, 0.0},
-        {3, 6, 15, 0, 0.01},
-        {3, 6, 15, 0, 0.05},
-        {2, 9, 0, 3, 0.0},
-        {2, 28, 0, 3, 0.0},
+        {3, 6, 15, 0, 0.0, false},
+        {3, 6, 15, 0, 0.01, true},
+        {3, 6, 15, 0, 0.05, true},
+        {2, 9, 0, 3, 0.0, false},
+        {2, 28, 0, 3, 0.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " fuzzy " << c.fuzzy);
@@ -1552,10 +1556,15 @@ TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
             const AlgorithmVectorT<TopoArc*> lines =
                 c.lines > 0 ? crossJoinLines(c.side, c.seed, c.lines) : copiesOfOneLine(c.copies);
             const std::string disagreement = disagreementOneByOne(*topology, lines, byPoint);
-            if (byPoint)
+            if (byPoint) {
                 EXPECT_NE(disagreement, "") << "the case no longer lays a line along a face's side";
-            else
-                EXPECT_EQ(disagreement, "");
+                continue;
+            }
+            EXPECT_EQ(disagreement, "");
+            if (c.putBack && disagreement.empty()) {
+                putBackEveryThird(*topology);
+                EXPECT_EQ(sidesDisagree(*topology), "") << "after the put-back";
+            }
         }
     }
 }
