@@ -529,6 +529,11 @@ public:
     // listed by its notes of the islands it took out again. With this on
     // (for tests), it finds them by a pass over every island, as before.
     void setLiveIslandsFullScan(bool full) { m_liveIslandsFullScan = full; }
+    // The face repair of an insertion takes the face that holds a point of
+    // the arc for the face the arc lies in, but for an arc that leaves an
+    // end node along a side of that face, on the other side of it. With
+    // this on (for tests), it takes that face all the same, as before.
+    void setFaceAlongItsSideByPoint(bool byPoint) { m_faceAlongItsSideByPoint = byPoint; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -873,6 +878,15 @@ private:
     void repairAroundArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes, TopoUpdateInfo& info,
                           bool wholeCheck);
     void updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info);
+    // Whether the arc leaves an end node along an arc bounding the face, on
+    // the side of it away from the face, by the order of the node's spokes
+    // (which the ring walks follow), and no end node puts it on the face's
+    // side of a bounding arc: a point of an arc laid along the face's side
+    // lies within a rounding of that side, and tells nothing.
+    static bool leavesFaceAlongItsSide(const TopoArc* arc, const NetPolygon* face);
+    // findNetPolygonContainArc passing over the faces the arc leaves along
+    // their side (leavesFaceAlongItsSide) when bySpokes is set.
+    NetPolygon* findNetPolygonContainArc(const TopoArc* arc, bool bySpokes);
     bool splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
     // maintainArcTopologyAfterInsertArc with the arcs searchTopoArcs finds
     // in the new face's envelope.
@@ -1209,6 +1223,7 @@ private:
     bool m_walkRoundToCap = false;
     bool m_replaceArcIslandFullSearch = false;
     bool m_liveIslandsFullScan = false;
+    bool m_faceAlongItsSideByPoint = false;
     // How many times every island was freed at once, unnoted: a face repair
     // that saw it happen keeps its record's islands by the pass over them.
     std::uint64_t m_islandListClears = 0;

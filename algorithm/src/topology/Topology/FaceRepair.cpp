@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -662,15 +663,84 @@ void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
         return;
     if (arc->getSearchFlag() == SearchFlag_Pending)
         arc->setSearchFlag(SearchFlag_None);
+    // An arc laid along a face's side, outside it, has its points within a
+    // rounding of that side, and the point test may take it for one inside
+    // (the third copy of a line whose held pieces the earlier copies cut at
+    // other points than this one). The ring walks follow the spokes' order,
+    // which puts it outside: the face split round it would walk the rest of
+    // the face the wrong way round and take its neighbours' sides.
+    const bool bySpokes = !m_faceAlongItsSideByPoint;
     NetPolygon* face = mergedFaceHolding(arc, info);
+    if (face != nullptr && bySpokes && leavesFaceAlongItsSide(arc, face))
+        face = nullptr;
     if (face == nullptr)
-        face = findNetPolygonContainArc(arc);
+        face = findNetPolygonContainArc(arc, bySpokes);
     if (face != nullptr && splitContainingFace(arc, face, info))
         return;
     closeRingOfArc(arc, face, info);
 }
 
 // ---- The arc lies inside a face --------------------------------------------------------------
+
+namespace {
+
+// Spokes whose directions at a node differ by less than this leave it along
+// each other: vertices computed on one line lie a few units in the last
+// place beside it, which turns a direction by some 1e-15 radians, and any
+// two lines drawn apart differ by far more.
+const double kAlongAngle = 1e-9;
+
+} // namespace
+
+bool Topology::leavesFaceAlongItsSide(const TopoArc* arc, const NetPolygon* face)
+{
+    if (arc == nullptr || face == nullptr || arc->getStartNode() == arc->getEndNode())
+        return false;
+    // A closed spoke leaves the node twice, and which end stands at the
+    // arc's side is not told; an arc with the face on both sides bounds it
+    // on neither.
+    const auto bounds = [face](const TopoArc* spoke) {
+        return spoke != nullptr && spoke->getStartNode() != spoke->getEndNode() &&
+               (spoke->getLeftPolygon() == face) != (spoke->getRightPolygon() == face);
+    };
+    const double pi = std::acos(-1.0);
+    bool outside = false;
+    bool inside = false;
+    for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+        if (node == nullptr)
+            continue;
+        const std::size_t n = node->getArcSpokeSize();
+        std::size_t at = n;
+        for (std::size_t i = 0; i < n && at == n; ++i)
+            if (node->getSpoke(i) == arc)
+                at = i;
+        // With one other spoke the arc's place among the spokes tells no
+        // wedge from the other.
+        if (at == n || n < 3)
+            continue;
+        const auto along = [&](const TopoArc* spoke) {
+            const double turn =
+                std::fabs(TopologyUtil::getArcNodeAngle(spoke, node) - TopologyUtil::getArcNodeAngle(arc, node));
+            return std::min(turn, 2.0 * pi - turn) < kAlongAngle;
+        };
+        // The spokes stand counter-clockwise: the arc lies on the side of
+        // the spoke before it that faces onwards, and on the side of the one
+        // after it that faces back.
+        const TopoArc* before = node->getSpoke((at + n - 1) % n);
+        const TopoArc* after = node->getSpoke((at + 1) % n);
+        const auto take = [&](const TopoArc* spoke, const NetPolygon* facing) {
+            if (facing == face)
+                inside = true;
+            else if (along(spoke))
+                outside = true;
+        };
+        if (bounds(before))
+            take(before, before->getStartNode() == node ? before->getLeftPolygon() : before->getRightPolygon());
+        if (bounds(after))
+            take(after, after->getStartNode() == node ? after->getRightPolygon() : after->getLeftPolygon());
+    }
+    return outside && !inside;
+}
 
 // Returns false when the arc closes a ring that does not touch the face's
 // boundary: the ring is then made by closeRingOfArc.

@@ -1267,6 +1267,11 @@ NetPolygon* Topology::getOuterNetPolygon(const TopoPolygon* polygon)
 
 NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
 {
+    return findNetPolygonContainArc(arc, false);
+}
+
+NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc, bool bySpokes)
+{
     if (arc == nullptr)
         return nullptr;
     const Envelope envelope = arc->getEnvelope();
@@ -1287,7 +1292,7 @@ NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
     if (!TopologyUtil::getDelegatePoint(arc, delegate, true))
         return nullptr;
     for (NetPolygon* candidate : candidates)
-        if (faceContainsPoint(candidate, delegate))
+        if (faceContainsPoint(candidate, delegate) && !(bySpokes && leavesFaceAlongItsSide(arc, candidate)))
             return candidate;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -1206,12 +1208,10 @@ std::unique_ptr<Topology> crossField(int side, unsigned seed)
 }
 
 // Lines between neighbouring squares, joining their islands, and lines
-// across a square's side, in one batch or one insertion each; then every
-// third arc put back.
-std::uint64_t crossJoinDigest(int side, unsigned seed, bool oneBatch, int lines, bool liveIslandsFullScan = false)
+// across a square's side; a cell may be drawn more than once, and so a
+// line laid over its earlier copies.
+AlgorithmVectorT<TopoArc*> crossJoinLines(int side, unsigned seed, int lines)
 {
-    std::unique_ptr<Topology> topology = crossField(side, seed);
-    topology->setLiveIslandsFullScan(liveIslandsFullScan);
     std::mt19937 random(seed * 11 + 3);
     std::uniform_int_distribution<int> cell(0, side - 2);
     std::uniform_int_distribution<int> kind(0, 2);
@@ -1234,42 +1234,156 @@ std::uint64_t crossJoinDigest(int side, unsigned seed, bool oneBatch, int lines,
         }
         made.push_back(TopoArc::createArc(GeometryFactory::createLineString(points), true));
     }
-    // Every island a record lists as made is listed in the topology, once.
-    auto expectListed = [&](const TopoUpdateInfo& info) {
-        const std::set<const IslandPolygon*> listed(topology->getIslandPolygons().begin(),
-                                                    topology->getIslandPolygons().end());
-        std::set<const IslandPolygon*> seen;
-        for (const IslandPolygon* island : *info.addedIslandPolygons) {
-            EXPECT_EQ(listed.count(island), 1u);
-            EXPECT_TRUE(seen.insert(island).second);
-        }
-    };
+    return made;
+}
+
+// Every island a record lists as made is listed in the topology, once.
+void expectListed(Topology& topology, const TopoUpdateInfo& info)
+{
+    const std::set<const IslandPolygon*> listed(topology.getIslandPolygons().begin(),
+                                                topology.getIslandPolygons().end());
+    std::set<const IslandPolygon*> seen;
+    for (const IslandPolygon* island : *info.addedIslandPolygons) {
+        EXPECT_EQ(listed.count(island), 1u);
+        EXPECT_TRUE(seen.insert(island).second);
+    }
+}
+
+// The lines in one batch (faces made again when they outnumber the held
+// arcs by the ratio) or one insertion each.
+void insertCrossLines(Topology& topology, AlgorithmVectorT<TopoArc*>& made, bool oneBatch, double ratio)
+{
     if (oneBatch) {
-        TopoUpdateInfo info = topology->updateInsertArc(made, false, 0.2);
-        expectListed(info);
-        topology->updateArcPostProcess(info);
+        TopoUpdateInfo info = topology.updateInsertArc(made, false, ratio);
+        expectListed(topology, info);
+        topology.updateArcPostProcess(info);
     } else {
         for (TopoArc* line : made) {
-            TopoUpdateInfo info = topology->updateInsertArc(line, false);
-            expectListed(info);
-            topology->updateArcPostProcess(info);
+            TopoUpdateInfo info = topology.updateInsertArc(line, false);
+            expectListed(topology, info);
+            topology.updateArcPostProcess(info);
         }
     }
-    // Every third arc taken out and put back in one batch: the rings it
-    // closes again are made one after another, an island made for one
-    // piece replaced when a later piece closes a ring through it.
+}
+
+// Every third arc taken out and put back in one batch: the rings it
+// closes again are made one after another, an island made for one
+// piece replaced when a later piece closes a ring through it.
+void putBackEveryThird(Topology& topology)
+{
     AlgorithmVectorT<TopoArc*> out;
     AlgorithmVectorT<TopoArc*> back;
-    for (std::size_t i = 0; i < topology->getTopoArcsSize(); i += 3) {
-        TopoArc* arc = topology->getTopoArc(i);
+    for (std::size_t i = 0; i < topology.getTopoArcsSize(); i += 3) {
+        TopoArc* arc = topology.getTopoArc(i);
         out.push_back(arc);
         back.push_back(TopoArc::createArc(arc->getLineString()->clone(), true));
     }
-    topology->updateDeleteArc(out, false);
-    TopoUpdateInfo info = topology->updateInsertArc(back, false, 0.9);
-    expectListed(info);
-    topology->updateArcPostProcess(info);
-    expectConsistent(*topology);
+    topology.updateDeleteArc(out, false);
+    TopoUpdateInfo info = topology.updateInsertArc(back, false, 0.9);
+    expectListed(topology, info);
+    topology.updateArcPostProcess(info);
+    expectConsistent(topology);
+}
+
+// The lines in one batch or one insertion each, then every third arc put
+// back.
+std::uint64_t crossJoinDigest(int side, unsigned seed, bool oneBatch, int lines, bool liveIslandsFullScan = false)
+{
+    std::unique_ptr<Topology> topology = crossField(side, seed);
+    topology->setLiveIslandsFullScan(liveIslandsFullScan);
+    AlgorithmVectorT<TopoArc*> made = crossJoinLines(side, seed, lines);
+    insertCrossLines(*topology, made, oneBatch, 0.2);
+    putBackEveryThird(*topology);
+    return SplitDigest(*topology).value();
+}
+
+// The first way in which the faces and the arcs' sides disagree, by the
+// rules of the refinement kernel's consistency check; empty when they
+// agree. Every side an arc names is a listed face; an arc that names
+// none lies in no face; an island's arcs are listed and have a side, its
+// outer face is listed; a face has arcs, each listed and naming it on a
+// side, and its islands are listed.
+std::string sidesDisagree(Topology& topology)
+{
+    const std::set<const TopoArc*> arcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+    const std::set<const NetPolygon*> faces(topology.getNetPolygons().begin(), topology.getNetPolygons().end());
+    const std::set<const IslandPolygon*> islands(topology.getIslandPolygons().begin(),
+                                                 topology.getIslandPolygons().end());
+    const auto where = [](const TopoArc* arc) {
+        return testing::PrintToString(std::make_pair(arc->getStartPoint().getX(), arc->getStartPoint().getY())) +
+               "-" + testing::PrintToString(std::make_pair(arc->getEndPoint().getX(), arc->getEndPoint().getY()));
+    };
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        const NetPolygon* left = arc->getLeftPolygon();
+        const NetPolygon* right = arc->getRightPolygon();
+        if ((left != nullptr && faces.count(left) == 0) || (right != nullptr && faces.count(right) == 0))
+            return "arc " + where(arc) + " names an unlisted face";
+        if (left != nullptr || right != nullptr)
+            continue;
+        Point delegate(0.0, 0.0);
+        if (!TopologyUtil::getDelegatePoint(arc, delegate, true))
+            continue;
+        for (NetPolygon* face : topology.searchNetPolygons(arc->getEnvelope()))
+            if (face->getEnvelope().contain(arc->getEnvelope()) && !face->containArc(arc) &&
+                face->containPoint(delegate))
+                return "arc " + where(arc) + " names no face but lies in one";
+    }
+    for (const IslandPolygon* island : topology.getIslandPolygons()) {
+        if (island->getTopoArcs().empty())
+            return "island without arcs";
+        for (const TopoArc* arc : island->getTopoArcs()) {
+            if (arcs.count(arc) == 0)
+                return "island lists an unlisted arc";
+            if (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
+                return "island arc " + where(arc) + " has no side";
+        }
+        if (island->getOuterPolygon() != nullptr && faces.count(island->getOuterPolygon()) == 0)
+            return "island in an unlisted face";
+    }
+    for (const NetPolygon* face : topology.getNetPolygons()) {
+        if (face->getTopoArcs().empty())
+            return "face without arcs";
+        for (const TopoArc* arc : face->getTopoArcs()) {
+            if (arcs.count(arc) == 0)
+                return "face lists an unlisted arc";
+            if (arc->getLeftPolygon() != face && arc->getRightPolygon() != face)
+                return "face lists arc " + where(arc) + " that names it on no side";
+        }
+        for (const IslandPolygon* island : face->getIslandPolygons())
+            if (islands.count(island) == 0)
+                return "face holds an unlisted island";
+    }
+    return std::string();
+}
+
+struct CrossJoinRun {
+    int side;
+    unsigned seed;
+    int lines;
+    bool oneBatch;
+    double ratio;
+    double fuzzy;
+};
+
+// The lines inserted at the run's node-fitting tolerance, then every third
+// arc put back; `disagreement` is the first disagreement of faces and
+// sides after either step (the put-back is not tried after a disagreeing
+// insertion, whose faces a removal may read after freeing an arc).
+std::uint64_t crossJoinChecked(const CrossJoinRun& run, std::string& disagreement)
+{
+    std::unique_ptr<Topology> topology = crossField(run.side, run.seed);
+    topology->setFuzzyTolerance(run.fuzzy);
+    AlgorithmVectorT<TopoArc*> made = crossJoinLines(run.side, run.seed, run.lines);
+    insertCrossLines(*topology, made, run.oneBatch, run.ratio);
+    disagreement = sidesDisagree(*topology);
+    if (!disagreement.empty()) {
+        disagreement = "after the insertion: " + disagreement;
+        return 0;
+    }
+    putBackEveryThird(*topology);
+    disagreement = sidesDisagree(*topology);
+    if (!disagreement.empty())
+        disagreement = "after the put-back: " + disagreement;
     return SplitDigest(*topology).value();
 }
 
@@ -1304,23 +1418,12 @@ TEST(TopologyIntersect, LinesJoiningIslandsLeaveTheRecordedFacesAndIslands)
 
 // The face repair keeps the islands its record lists by its notes of those
 // it took out; the pass over every island, as before, leaves the same
-// topologies on fields of many sizes with many lines. (Seed 6 is left out:
-// its put-back reads an arc the removal before it freed, through a face
-// still naming it. The removal is handed a topology already wrong: in the
-// insertion of the lines in one batch, or one by one, at a tolerance of
-// 0.2, the third copy of one line lies along the side of the face above the
-// copies, outside it, with a sliver between, yet is taken for an arc across
-// that face. The face is split into a ring of the sliver and a ring round
-// face and sliver, walked the other way from the line's other end: that
-// ring takes the neighbouring faces' side of the face's other arcs, the
-// face's side is left in no face, and the neighbours go on listing them.
-// The removal of such an arc finds no island for its side in no face and
-// takes it out of no face.)
+// topologies on fields of many sizes with many lines. (On seed 6 the third
+// copy of a line lies along a face's side, outside it: see
+// ThirdCopyAlongAFaceSideIsPlacedOutsideIt.)
 TEST(TopologyIntersect, IslandsKeptByTheRepairsNotesLeaveWhatTheFullScanLeaves)
 {
     for (unsigned seed = 1; seed <= 24; ++seed) {
-        if (seed == 6)
-            continue;
         const int side = 3 + static_cast<int>(seed % 6);
         const int lines = 3 + static_cast<int>(seed * 7 % 30);
         SCOPED_TRACE(testing::Message() << "side " << side << " seed " << seed);
@@ -1328,4 +1431,212 @@ TEST(TopologyIntersect, IslandsKeptByTheRepairsNotesLeaveWhatTheFullScanLeaves)
             EXPECT_EQ(crossJoinDigest(side, seed, oneBatch, lines, false),
                       crossJoinDigest(side, seed, oneBatch, lines, true));
     }
+}
+
+// Lines over squares and their arms, some laid over earlier copies of
+// themselves, one by one and in one batch (with the faces made again and
+// repaired), at node-fitting tolerances from none to 0.2, then every third
+// arc put back: the topologies they leave, recorded where the faces and
+// the arcs' sides agree after both steps, folded over the seeds of each
+// row. The seeds left out of a row are those whose faces disagreed with
+// the sides when recorded.
+TEST(TopologyIntersect, LinesOverTheirCopiesLeaveTheRecordedTopologies)
+{
+    const struct {
+        bool oneBatch;
+        double ratio;
+        double fuzzy;
+        std::set<unsigned> left;
+        std::uint64_t folded;
+    } rows[] = {
+        {false, 0.2, 0.0, {6}, 6664834346873851018ull},
+        {false, 0.2, 0.01, {6}, 7178180726716256415ull},
+        {false, 0.2, 0.05, {6}, 18261655468954038802ull},
+        {false, 0.2, 0.2, {}, 17987146471965865932ull},
+        {true, 0.2, 0.0, {}, 14990638218720480722ull},
+        {true, 0.2, 0.01, {}, 159956902004627248ull},
+        {true, 0.2, 0.05, {}, 11543630021023671276ull},
+        {true, 0.2, 0.2, {}, 10965548131471458536ull},
+        {true, 2.0, 0.0, {}, 12973398654388045354ull},
+        {true, 2.0, 0.01, {}, 12848948511529112362ull},
+        {true, 2.0, 0.05, {}, 17338061204017961771ull},
+        {true, 2.0, 0.2, {}, 17050819922002114570ull},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.oneBatch ? "one batch, ratio " : "one by one, ratio ") << row.ratio
+                                        << ", fuzzy " << row.fuzzy);
+        std::uint64_t folded = 1469598103934665603ull;
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            if (row.left.count(seed) != 0)
+                continue;
+            const int side = 3 + static_cast<int>(seed % 6);
+            const int lines = 3 + static_cast<int>(seed * 7 % 30);
+            std::string disagreement;
+            const std::uint64_t digest =
+                crossJoinChecked(CrossJoinRun{side, seed, lines, row.oneBatch, row.ratio, row.fuzzy}, disagreement);
+            EXPECT_EQ(disagreement, "") << "seed " << seed;
+            folded = (folded ^ digest) * 1099511628211ull;
+        }
+        EXPECT_EQ(folded, row.folded);
+    }
+}
+
+namespace {
+
+// The first way in which faces and sides disagree after any of the lines,
+// inserted one by one (none after a disagreement: a topology whose faces
+// disagree with the sides may be read after a removal freed an arc), with
+// the face an arc lies along taken by a point of the arc or by the spokes.
+std::string disagreementOneByOne(Topology& topology, const AlgorithmVectorT<TopoArc*>& lines, bool byPoint)
+{
+    topology.setFaceAlongItsSideByPoint(byPoint);
+    std::size_t placed = 0;
+    std::string disagreement;
+    for (TopoArc* line : lines) {
+        if (!disagreement.empty())
+            break;
+        TopoUpdateInfo info = topology.updateInsertArc(line, false);
+        topology.updateArcPostProcess(info);
+        ++placed;
+        disagreement = sidesDisagree(topology);
+    }
+    for (std::size_t i = placed; i < lines.size(); ++i) {
+        TopoArc* unplaced = lines[i];
+        TopoArc::destroyArc(unplaced);
+    }
+    return disagreement;
+}
+
+// Copies of one line from the first square's side, across the gap, to the
+// second's.
+AlgorithmVectorT<TopoArc*> copiesOfOneLine(int copies)
+{
+    AlgorithmVectorT<TopoArc*> lines;
+    for (int k = 0; k < copies; ++k)
+        lines.push_back(TopoArc::createArc(line({{1.0, -1.2}, {9.0, -1.1}}), true));
+    return lines;
+}
+
+} // namespace
+
+// A line laid again over the held pieces of its earlier copies, which met
+// the earlier lines at points a rounding off their own: one piece of it lies
+// along the side of the face beside the copies, outside it, with a sliver a
+// rounding wide between, and a point of it lies in the face. Placed by the
+// spokes' order at its ends, as the ring walks go, it closes the sliver and
+// leaves the face whole; taken for an arc across the face (as by the point
+// alone), the face split round it takes the neighbours' sides of the face's
+// other arcs. On the field of squares whose put-back read a freed arc, at
+// node-fitting tolerances of 0 to 0.05, and on two squares with one line
+// laid three times. Where the put-back that read the freed arc is marked,
+// its faces agree with the sides too (without a node-fitting tolerance the
+// arcs the earlier copies left lying over each other, not copies, leave an
+// island arc with no side: another cause).
+TEST(TopologyIntersect, ThirdCopyAlongAFaceSideIsPlacedOutsideIt)
+{
+    const struct {
+        int side;
+        unsigned seed;
+        int lines; // of the field's; none: copies of one line
+        int copies;
+        double fuzzy;
+        bool putBack;
+    } cases[] = {
+        {3, 6, 15, 0, 0.0, false},
+        {3, 6, 15, 0, 0.01, true},
+        {3, 6, 15, 0, 0.05, true},
+        {2, 9, 0, 3, 0.0, false},
+        {2, 28, 0, 3, 0.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " fuzzy " << c.fuzzy);
+        for (const bool byPoint : {false, true}) {
+            std::unique_ptr<Topology> topology = crossField(c.side, c.seed);
+            topology->setFuzzyTolerance(c.fuzzy);
+            const AlgorithmVectorT<TopoArc*> lines =
+                c.lines > 0 ? crossJoinLines(c.side, c.seed, c.lines) : copiesOfOneLine(c.copies);
+            const std::string disagreement = disagreementOneByOne(*topology, lines, byPoint);
+            if (byPoint) {
+                EXPECT_NE(disagreement, "") << "the case no longer lays a line along a face's side";
+                continue;
+            }
+            EXPECT_EQ(disagreement, "");
+            if (c.putBack && disagreement.empty()) {
+                putBackEveryThird(*topology);
+                EXPECT_EQ(sidesDisagree(*topology), "") << "after the put-back";
+            }
+        }
+    }
+}
+
+namespace {
+
+// The fields compared under the sanitizers (gcc names them by a macro,
+// clang by __has_feature): a few seconds there.
+#if defined(__SANITIZE_ADDRESS__)
+#define CROSS_JOIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define CROSS_JOIN_SANITIZED 1
+#endif
+#endif
+#ifdef CROSS_JOIN_SANITIZED
+const unsigned kAlongSideComparedSeeds = 4;
+#else
+const unsigned kAlongSideComparedSeeds = 40;
+#endif
+
+// The lines of the field inserted at the given tolerances, then every
+// third arc put back, the face an arc lies along taken by a point of the
+// arc or by the spokes; `agree` tells whether the faces agreed with the
+// sides after both steps (the put-back is not tried after an insertion
+// whose faces disagree).
+std::uint64_t crossJoinAlongSide(const CrossJoinRun& run, double epsilon, bool byPoint, bool& agree)
+{
+    std::unique_ptr<Topology> topology = crossField(run.side, run.seed);
+    topology->setFuzzyTolerance(run.fuzzy);
+    topology->setIntersectionEpsilon(epsilon);
+    topology->setFaceAlongItsSideByPoint(byPoint);
+    AlgorithmVectorT<TopoArc*> made = crossJoinLines(run.side, run.seed, run.lines);
+    insertCrossLines(*topology, made, run.oneBatch, run.ratio);
+    agree = sidesDisagree(*topology).empty();
+    if (agree) {
+        putBackEveryThird(*topology);
+        agree = sidesDisagree(*topology).empty();
+    }
+    return SplitDigest(*topology).value();
+}
+
+} // namespace
+
+// Wherever the faces taken by a point of the arc agree with the sides (as
+// TopologyCheck asks), those taken by the spokes for an arc along a face's
+// side leave the same topology: on the fields of squares at intersection
+// tolerances of 0.01 and 0.05 and node-fitting tolerances up to 0.2, one by
+// one and in one batch of repairs. (At an intersection tolerance of 0.2
+// some fields give another topology from one run to the next, whichever
+// way the faces are taken: they are left out.)
+TEST(TopologyIntersect, FacesTakenBySpokesLeaveWhatThePointLeavesWhereItsFacesAgree)
+{
+    std::size_t compared = 0;
+    for (const double epsilon : {0.01, 0.05})
+        for (const double fuzzy : {0.0, 0.01, 0.05, 0.2})
+            for (const bool oneBatch : {false, true})
+                for (unsigned seed = 1; seed <= kAlongSideComparedSeeds; ++seed) {
+                    const CrossJoinRun run{3 + static_cast<int>(seed % 6), seed,
+                                           3 + static_cast<int>(seed * 7 % 30), oneBatch, 2.0, fuzzy};
+                    bool agreedByPoint = false;
+                    const std::uint64_t byPoint = crossJoinAlongSide(run, epsilon, true, agreedByPoint);
+                    if (!agreedByPoint)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "intersection " << epsilon << " fuzzy " << fuzzy
+                                                    << (oneBatch ? " one batch" : " one by one") << " seed "
+                                                    << seed);
+                    bool agreed = false;
+                    EXPECT_EQ(crossJoinAlongSide(run, epsilon, false, agreed), byPoint);
+                    EXPECT_TRUE(agreed);
+                    ++compared;
+                }
+    // Most of the runs are compared: the point's faces disagree on few.
+    EXPECT_GT(compared, 2u * 2 * 4 * kAlongSideComparedSeeds * 9 / 10);
 }

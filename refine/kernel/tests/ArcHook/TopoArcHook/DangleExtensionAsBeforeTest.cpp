@@ -117,9 +117,11 @@ const Recorded kRecorded[] = {
     // Two runs with an intersection tolerance alone, which TopologyCheck
     // rejected before that merge and still rejects (island arcs without a
     // face on either side, of another cause): the merge mended one face
-    // list of a pair of copies in each.
+    // list of a pair of copies in each. The second made again by the face
+    // repair that places an arc laid along a face's side outside it by the
+    // spokes' order (TopologyCheck rejects it as before).
     {24, 7u, {kBoth, kProlongOrLink, 5.0, 5.0, 0.0, 0.01}, 4130, "48ea7b543ea499d2", "3e440982b51235e8", false},
-    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "33f11f3ae1cfffb2", "93ad23f06914b0cc", false},
+    {34, 11u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.0, 0.01}, 8409, "ee7cea0573494a26", "93ad23f06914b0cc", false},
     // With a fuzzy tolerance the nodes round the extensions are fitted, and
     // the arcs the fitting collapses are deleted with the insertion's others.
     {14, 20270104u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 1156, "a2e97109f0d741c8", "ef4d6cc9c54befa2", true},
