@@ -529,6 +529,17 @@ public:
     // listed by its notes of the islands it took out again. With this on
     // (for tests), it finds them by a pass over every island, as before.
     void setLiveIslandsFullScan(bool full) { m_liveIslandsFullScan = full; }
+    // Under an intersection tolerance a split point can move a leg's end
+    // onto another vertex of the same line, so that the leg comes to run
+    // back exactly over an earlier one (a line out and back whose far end
+    // was taken to its start), and the pieces of the two then overlap
+    // between the same nodes without being copies. With this on, the leg
+    // takes that one's split points, so that their pieces are copies the
+    // duplicate merge makes one. Off unless set: it changes topologies
+    // that TopologyCheck accepts (on about half of the small drawn grids
+    // of the dangle extension at an intersection tolerance of 0.01), whose
+    // overlapping pieces it does not see.
+    void setRetracedLegsSplitAlike(bool alike) { m_retracedLegsSplitAlike = alike; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1208,6 +1219,7 @@ private:
     bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
     bool m_replaceArcIslandFullSearch = false;
+    bool m_retracedLegsSplitAlike = false;
     bool m_liveIslandsFullScan = false;
     // How many times every island was freed at once, unnoted: a face repair
     // that saw it happen keeps its record's islands by the pass over them.

@@ -397,16 +397,31 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
 // tolerance cuts it at C and at the node A another extension ends at on
 // C-B, and leaves the piece A-B-C, whose last leg runs back over A and over
 // the piece C-A: two arcs joining the same two nodes that overlap along
-// C-A, leave C at the same angle and are not copies. The faces made again
-// round them include one of no area bounded by the two pieces, which takes
-// the side of A-B-C that the face beyond already lists (24 a side: arcs
-// 10271/10272 after the first step, 34 a side: 39713/39714). That face
-// list, naming an arc that no longer names the face, is what later goes
-// wrong: island arcs with no face on either side, and on the grid of 34 a
-// side a face still listing an arc deleted by an update's post-processing,
-// which findNetPolygonContainArc reads while splitContainingFace places a
-// later arc. Disabled while the splitting leaves such overlapping pieces:
-// it fails, and under the sanitizers reads freed memory.
+// C-A, leave C at the same angle and are not copies. (The leg B-D is cut at
+// C, a vertex of the long arcs ending there within the tolerance of their
+// ends, and so becomes B-C, C-B run backwards; the pair tests met B-D, whose
+// box the line ending at A does not reach, and cut only C-B at A.) The
+// faces made again round them include
+// one of no area bounded by the two pieces, which takes the side of A-B-C
+// that the face beyond already lists (24 a side: arcs 10271/10272 after the
+// first step, 34 a side: 39713/39714). That face list, naming an arc that
+// no longer names the face, is what later goes wrong: island arcs with no
+// face on either side, and on the grid of 34 a side a face still listing an
+// arc deleted by an update's post-processing, which findNetPolygonContainArc
+// reads while splitContainingFace places a later arc.
+// With the retraced legs split alike (Topology::setRetracedLegsSplitAlike)
+// the first two steps on the grid of 24 a side leave a topology the check
+// accepts, but the pass still fails it. Other overlaps the check does not
+// see remain: a leg run back within rounding through the line's own first
+// or last vertex, two arcs joining the same nodes of which one has a vertex within
+// rounding of the other's line, pieces of a millimetre along the last
+// segment of a long arc from its end node. On the grid of 34 a side the
+// first step still leaves faces listing arcs that name another face; on
+// the grid of 24 a side the third step (the dangles extended at the larger
+// distance) gives the thin triangle of a line X-Y-Z, Z 7 cm from X on the
+// arc ending at X, no face on either side, also where every face is made
+// again, and leaves a face listing an arc it deletes. Disabled while these
+// remain: it fails, and under the sanitizers reads freed memory.
 TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTopology)
 {
     const Recorded* rows[] = {&kRecorded[10], &kRecorded[11]};
@@ -415,6 +430,7 @@ TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTop
         ASSERT_EQ(row->settings.fuzzyTolerance, 0.0);
         ASSERT_EQ(row->settings.intersectionEpsilon, 0.01);
         TopologyPtr topology = gridTopology(row->side, row->seed);
+        topology->setRetracedLegsSplitAlike(true);
         runExtension(*topology, row->settings);
         expectConsistent(*topology);
     }
