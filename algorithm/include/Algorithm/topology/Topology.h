@@ -534,6 +534,17 @@ public:
     // end node along a side of that face, on the other side of it. With
     // this on (for tests), it takes that face all the same, as before.
     void setFaceAlongItsSideByPoint(bool byPoint) { m_faceAlongItsSideByPoint = byPoint; }
+    // Under an intersection tolerance a split point can move a leg's end
+    // onto another vertex of the same line, so that the leg comes to run
+    // back exactly over an earlier one (a line out and back whose far end
+    // was taken to its start), and the pieces of the two then overlap
+    // between the same nodes without being copies. With this on, the leg
+    // takes that one's split points, so that their pieces are copies the
+    // duplicate merge makes one. Off unless set: it changes topologies
+    // that TopologyCheck accepts (on about half of the small drawn grids
+    // of the dangle extension at an intersection tolerance of 0.01), whose
+    // overlapping pieces it does not see.
+    void setRetracedLegsSplitAlike(bool alike) { m_retracedLegsSplitAlike = alike; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -1222,6 +1233,7 @@ private:
     bool m_pseudoNodeJoinArcTree = false;
     bool m_walkRoundToCap = false;
     bool m_replaceArcIslandFullSearch = false;
+    bool m_retracedLegsSplitAlike = false;
     bool m_liveIslandsFullScan = false;
     bool m_faceAlongItsSideByPoint = false;
     // How many times every island was freed at once, unnoted: a face repair

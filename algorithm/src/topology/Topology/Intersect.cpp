@@ -647,6 +647,120 @@ void sortByDistanceKeepingArrival(std::vector<std::pair<double, Point> >& points
     TopologySort::stableSort(points.begin(), points.end(), nearer);
 }
 
+// Under an intersection tolerance a split point is often another arc's
+// vertex, taken where a crossing lies within the tolerance of it and so
+// off the split leg's own line. Where that vertex is one of the line's own,
+// the leg's piece up to it can come to run back exactly over another leg
+// of the line: C, B, D with D a few millimetres from C, split at C on B-D,
+// gives a piece running B, C back over C-B. The leg then takes the split
+// points the other leg holds, in its own direction, as the pair tests give
+// a leg lying there: else the pieces of the two overlap between the same
+// nodes without being copies, and the faces made round them take one side
+// of an arc twice. True when a point was added.
+bool splitRetracedLegsAlike(const Point* vertices, std::size_t n, std::vector<std::pair<Point, bool> >& sequence)
+{
+    // The entry of each vertex; split points lie between the entries of
+    // their leg's two vertices.
+    std::vector<std::size_t> vertexEntry;
+    vertexEntry.reserve(n);
+    bool anySplit = false;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (sequence[i].second)
+            anySplit = true;
+        else
+            vertexEntry.push_back(i);
+    }
+    if (!anySplit || vertexEntry.size() != n)
+        return false;
+    // The line's vertices by coordinates, made when first asked for on a
+    // line long enough that a look through every vertex would cost.
+    const std::size_t kLookThrough = 64;
+    std::vector<std::pair<Point, std::size_t> > sorted;
+    const auto less = [](const std::pair<Point, std::size_t>& a, const std::pair<Point, std::size_t>& b) {
+        if (a.first.getX() != b.first.getX())
+            return a.first.getX() < b.first.getX();
+        if (a.first.getY() != b.first.getY())
+            return a.first.getY() < b.first.getY();
+        return a.second < b.second;
+    };
+    // Calls visit(j) for every vertex j at the point.
+    const auto verticesAt = [&](const Point& point, auto visit) {
+        if (n <= kLookThrough) {
+            for (std::size_t j = 0; j < n; ++j)
+                if (vertices[j] == point)
+                    visit(j);
+            return;
+        }
+        if (sorted.empty()) {
+            sorted.reserve(n);
+            for (std::size_t j = 0; j < n; ++j)
+                sorted.emplace_back(vertices[j], j);
+            std::sort(sorted.begin(), sorted.end(), less);
+        }
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(point, std::size_t(0)), less);
+        for (; it != sorted.end() && it->first == point; ++it)
+            visit(it->second);
+    };
+    // The points to go in before an entry, each list in order.
+    std::vector<std::pair<std::size_t, std::vector<Point> > > added;
+    // The leg a split point lies on: from the vertex last passed.
+    std::size_t leg = 0;
+    std::size_t passed = 0;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (!sequence[i].second) {
+            leg = passed++;
+            continue;
+        }
+        const Point& q = sequence[i].first;
+        verticesAt(q, [&](std::size_t j) {
+            if (j == leg || j == leg + 1)
+                return;
+            // The piece's segments either side of the split point.
+            for (const std::size_t neighbour : {i - 1, i + 1}) {
+                if (neighbour >= sequence.size())
+                    continue;
+                const Point& p = sequence[neighbour].first;
+                for (std::size_t other = j > 0 ? j - 1 : j; other <= j && other + 1 < n; ++other) {
+                    const std::size_t far = other == j ? j + 1 : j - 1;
+                    if (other == leg || !(vertices[far] == p))
+                        continue;
+                    std::vector<Point> points;
+                    for (std::size_t k = vertexEntry[other] + 1; k < vertexEntry[other + 1]; ++k) {
+                        const Point& split = sequence[k].first;
+                        if (!(split == vertices[other]) && !(split == vertices[other + 1]))
+                            points.push_back(split);
+                    }
+                    if (points.empty())
+                        continue;
+                    const std::size_t from = std::min(neighbour, i);
+                    if (!(sequence[from].first == vertices[other]))
+                        std::reverse(points.begin(), points.end());
+                    added.emplace_back(std::max(neighbour, i), std::move(points));
+                }
+            }
+        });
+    }
+    if (added.empty())
+        return false;
+    // A piece's segment between two split points that are both vertices of
+    // the line is found from either end: its points go in once.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const std::pair<std::size_t, std::vector<Point> >& a,
+                        const std::pair<std::size_t, std::vector<Point> >& b) { return a.first < b.first; });
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    std::vector<std::pair<Point, bool> > merged;
+    merged.reserve(sequence.size() + added.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        for (; next < added.size() && added[next].first == i; ++next)
+            for (const Point& point : added[next].second)
+                merged.emplace_back(point, true);
+        merged.push_back(sequence[i]);
+    }
+    sequence.swap(merged);
+    return true;
+}
+
 } // namespace
 
 bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std::size_t vertexOffset,
@@ -726,6 +840,8 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
         }
         sequence.emplace_back(vertices[s + 1], false);
     }
+    if (split && n >= 3 && m_parameters.intersectionEpsilon != 0.0 && m_retracedLegsSplitAlike)
+        splitRetracedLegsAlike(vertices, n, sequence);
     return split;
 }
 

@@ -974,6 +974,105 @@ TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
     }
 }
 
+// A dangle C-B of 7.7 cm replaced by a line that runs out to B and back to
+// D, 3.6 mm from C, beside the long arcs that end at C and a line ending at
+// A on C-B, as the dangle extension lays them on a jittered grid: the line
+// is inserted into the rest, alone or with the line ending at A. Under an
+// intersection tolerance of 0.01 the leg B-D is cut at C, a vertex of the
+// long arcs within the tolerance of their ends, and so runs back exactly
+// over C-B, which alone is cut at A, where the other line ends. With the
+// retraced leg split alike, the pieces cover each stretch once: one arc
+// C-A, one A-B and the stub C-D, every arc's vertices distinct, the other
+// arcs whole. The line laid either way, and led into C from afar by more
+// vertices than a look through them all takes.
+TEST(TopologyIntersect, LineRunningBackOverItselfAtAnIntersectionToleranceCoversEachStretchOnce)
+{
+    const Point c(500.29591053816148, 1048.2188451172983);
+    const Point b(500.3729464413683, 1048.2159910316209);
+    const Point d(500.29594609742304, 1048.2152330054366);
+    const Point a(500.33032588915472, 1048.2175700707776);
+    const Point up(500.33941582830374, 1048.5371351334823);
+    const auto distance = [](const Point& p, const Point& q) {
+        return std::hypot(q.getX() - p.getX(), q.getY() - p.getY());
+    };
+    for (const bool reversed : {false, true}) {
+        for (const bool together : {false, true}) {
+            for (const int lead : {0, 70}) {
+                SCOPED_TRACE(std::string(reversed ? "back from D" : "out from C") +
+                             (together ? ", with the line from A" : "") + ", " + std::to_string(lead) + " before C");
+                Topology topology;
+                topology.setIntersectionEpsilon(0.01);
+                topology.setRetracedLegsSplitAlike(true);
+                double others = 0.0;
+                const auto addOther = [&](std::initializer_list<XY> xys) {
+                    others += addLine(topology, xys)->getLineString()->getLength();
+                };
+                addOther({{450.20856259749377, 1051.8944207824863},
+                          {451.16854000533226, 1051.6689156142379},
+                          {475.41999732175032, 1049.1404671749483},
+                          {c.getX(), c.getY()}});
+                addOther({{500.23773954837799, 999.49290031384135},
+                          {500.53473101877125, 1023.9594467895378},
+                          {c.getX(), c.getY()}});
+                addOther({{c.getX(), c.getY()}, {500.29276795408441, 1048.5380689908488}});
+                if (!together)
+                    addOther({{a.getX(), a.getY()}, {up.getX(), up.getY()}});
+                topology.dealNodeArcTopology(kStepsAll);
+                // From the north-west, clear of every other arc, into C, and
+                // on to B and D.
+                GeoVectorT<Point> points;
+                for (int k = lead; k >= 1; --k)
+                    points.push_back(Point(c.getX() - 0.3 * k, c.getY() + 0.3 * k));
+                const Point start = lead > 0 ? points.front() : c;
+                for (const Point& vertex : {c, b, d})
+                    points.push_back(vertex);
+                double leadLength = 0.0;
+                for (int k = 0; k < lead; ++k)
+                    leadLength += distance(points[k], points[k + 1]);
+                if (reversed)
+                    std::reverse(points.begin(), points.end());
+                LineString* laid = GeometryFactory::createLineString(points);
+                AlgorithmVectorT<TopoArc*> lines;
+                lines.push_back(TopoArc::createArc(laid, true));
+                if (together) {
+                    lines.push_back(TopoArc::createArc(line({{a.getX(), a.getY()}, {up.getX(), up.getY()}}), true));
+                    others += distance(a, up);
+                }
+                TopoUpdateInfo info = topology.updateInsertArc(lines, false, 0.2);
+                topology.updateArcPostProcess(info);
+                expectConsistent(topology);
+                double total = 0.0;
+                for (const TopoArc* arc : topology.getTopoArcs()) {
+                    const LineString& arcLine = *arc->getLineString();
+                    total += arcLine.getLength();
+                    std::vector<XYPoint> vertices;
+                    for (std::size_t k = 0; k < arcLine.getPointsCount(); ++k)
+                        vertices.emplace_back(arcLine.getPoint(k).getX(), arcLine.getPoint(k).getY());
+                    std::sort(vertices.begin(), vertices.end());
+                    EXPECT_EQ(std::adjacent_find(vertices.begin(), vertices.end()), vertices.end());
+                }
+                std::map<std::pair<XYPoint, XYPoint>, int> joining;
+                for (const auto& ends : arcEnds(topology))
+                    ++joining[ends];
+                const auto between = [&joining](const Point& p, const Point& q) {
+                    const XYPoint u(p.getX(), p.getY());
+                    const XYPoint v(q.getX(), q.getY());
+                    return joining[u < v ? std::make_pair(u, v) : std::make_pair(v, u)];
+                };
+                EXPECT_EQ(between(c, a), 1);
+                EXPECT_EQ(between(a, b), 1);
+                EXPECT_EQ(between(c, d), 1);
+                EXPECT_EQ(between(c, b), 0);
+                if (lead > 0) {
+                    EXPECT_EQ(between(start, c), 1);
+                }
+                // The lead into C, C-B once and the stub C-D.
+                EXPECT_NEAR(total, others + leadLength + distance(c, b) + distance(c, d), 1e-9);
+            }
+        }
+    }
+}
+
 namespace {
 
 // What a split leaves, keyed by places in the lists: the nodes with their

@@ -142,10 +142,11 @@ void expectConsistent(Topology& topology)
 }
 
 // Each row's extension gives its recorded topology; after one with a fuzzy
-// tolerance the topology also passes TopologyCheck (those without one are
-// held to their digests alone: two of them the check rejects, see above).
+// tolerance, or in a table every row of which the check accepts, the
+// topology also passes TopologyCheck (the rows above without one are held
+// to their digests alone: two of them the check rejects, see above).
 template <std::size_t N>
-void expectAsRecorded(const Recorded (&rows)[N])
+void expectAsRecorded(const Recorded (&rows)[N], bool allConsistent = false)
 {
     for (const Recorded& recorded : rows) {
 #if defined(VEL_DANGLE_EXTENSION_SANITIZED)
@@ -164,7 +165,7 @@ void expectAsRecorded(const Recorded (&rows)[N])
         EXPECT_EQ(outcome.arcCount, recorded.arcCount);
         EXPECT_EQ(outcome.arcs, recorded.arcs);
         EXPECT_EQ(outcome.nodes, recorded.nodes);
-        if (recorded.settings.fuzzyTolerance != 0.0)
+        if (allConsistent || recorded.settings.fuzzyTolerance != 0.0)
             expectConsistent(*topology);
     }
 }
@@ -215,6 +216,38 @@ const Recorded kFittedConsistently[] = {
 TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
 {
     expectAsRecorded(kFittedConsistently);
+}
+
+const unsigned kRightAngledOrLink = kRightAngled | TopoArcHook::kLinkNearest;
+
+// Dangle extensions with an intersection tolerance of 0.01 on small grids,
+// drawn at random, whose topologies TopologyCheck accepts: most without a
+// fuzzy tolerance, where the splitting within the intersection tolerance
+// alone cuts the extensions, and a few with one. On the first six the pass
+// lays lines that run out and back over themselves, whose far end the
+// splitting takes to a vertex of their own (see
+// IntersectionToleranceLeavesAConsistentTopology). Small enough to run
+// under the sanitizers. Recorded on the code as it is.
+const Recorded kAtIntersectionTolerance[] = {
+    {8, 2122958388u, {kBoth, kRightAngledOrLink, 2.1091758359992085, 7.3724382356155242, 0.0, 0.01}, 396, "4cfda65e9d923d82", "1fc97f58b9dd71a4", true},
+    {8, 3230416831u, {kBoth, kProlongOrLink, 1.430003577130631, 6.6593722546623804, 0.0, 0.01}, 387, "9047706f4b38b799", "e0a98ccc91ad9e2b", true},
+    {9, 1003699537u, {kBoth, kProlongOrLink, 5.791681169049042, 7.3630692939750588, 0.0, 0.01}, 523, "89538ba54a7d2dfc", "34935d2b86aa4958", true},
+    {10, 1829752821u, {kBoth, kLinkOnly, 4.8096499947791731, 8.5283999257534173, 0.0, 0.01}, 626, "b562b11818748c68", "5b67378b1c0456ef", true},
+    {10, 1606853472u, {kDanglesOnly, kProlongOrLink, 4.8028924518793481, 2.4463886125967025, 0.0, 0.01}, 630, "a5a00ae2c0fb6fed", "57a9063836c2d4ab", true},
+    {13, 794921487u, {kDanglesOnly, kAnchoredAtEnd, 5.7386530548679442, 5.3932436741998551, 0.0, 0.01}, 1136, "dd6d95cd1023de68", "85a943d038e0c2bc", true},
+    {6, 401800614u, {kDanglesOnly, kRightAngledOrLink, 1.7268507371538742, 5.1722060975613608, 0.0, 0.01}, 165, "1c0b5d38c0f63950", "1a76e3f8c92a426e", true},
+    {9, 2457741863u, {kDanglesOnly, kLinkOnly, 4.0482285738382764, 2.8443215743747428, 0.0, 0.01}, 527, "b5bcdfffd3a6f66b", "1ea0cce2a52ffdeb", true},
+    {10, 1853440609u, {kDanglesOnly, kAnchoredAtEnd, 5.7059665154594139, 5.5210857511949865, 0.0, 0.01}, 599, "c26ecf72413ca01d", "763574e867675ce2", true},
+    {11, 2240273568u, {kDanglesOnly, kProlongOrLink, 2.511318067858844, 7.649158724979201, 0.0, 0.01}, 811, "2ce349b71a0f59e3", "5c8800ec5266803c", true},
+    {14, 3612244276u, {kDanglesOnly, kRightAngledOrLink, 3.2295022039715966, 4.5363832112716587, 0.0, 0.01}, 1081, "0f734074e25fac5b", "96ad3744b28ba45b", true},
+    {6, 2630776317u, {kDanglesOnly, kLinkOnly, 4.2195713162004944, 7.6774347332996715, 0.05, 0.01}, 147, "6c035ee4904b1334", "700e27986ae8277a", true},
+    {8, 1895577517u, {kDanglesOnly, kProlongOrLink, 1.8793061757468883, 8.0611792854442736, 0.05, 0.01}, 328, "85205e2eea785bb6", "a23ae9c0e34a0b06", true},
+    {13, 81710641u, {kBoth, kProlongOrLink, 5.7250192249034368, 5.1244444053303511, 0.05, 0.01}, 995, "c518bde7f4a05ec1", "533d16341fc061e2", true},
+};
+
+TEST(DangleExtensionAsBefore, IntersectionToleranceRunsAsRecorded)
+{
+    expectAsRecorded(kAtIntersectionTolerance, true);
 }
 
 // A face walk that gives up once it comes round to an earlier state makes
@@ -406,16 +439,31 @@ TEST(DangleExtensionAsBefore, DISABLED_SpikeCutOnBothLegsLeavesAConsistentTopolo
 // tolerance cuts it at C and at the node A another extension ends at on
 // C-B, and leaves the piece A-B-C, whose last leg runs back over A and over
 // the piece C-A: two arcs joining the same two nodes that overlap along
-// C-A, leave C at the same angle and are not copies. The faces made again
-// round them include one of no area bounded by the two pieces, which takes
-// the side of A-B-C that the face beyond already lists (24 a side: arcs
-// 10271/10272 after the first step, 34 a side: 39713/39714). That face
-// list, naming an arc that no longer names the face, is what later goes
-// wrong: island arcs with no face on either side, and on the grid of 34 a
-// side a face still listing an arc deleted by an update's post-processing,
-// which findNetPolygonContainArc reads while splitContainingFace places a
-// later arc. Disabled while the splitting leaves such overlapping pieces:
-// it fails, and under the sanitizers reads freed memory.
+// C-A, leave C at the same angle and are not copies. (The leg B-D is cut at
+// C, a vertex of the long arcs ending there within the tolerance of their
+// ends, and so becomes B-C, C-B run backwards; the pair tests met B-D, whose
+// box the line ending at A does not reach, and cut only C-B at A.) The
+// faces made again round them include
+// one of no area bounded by the two pieces, which takes the side of A-B-C
+// that the face beyond already lists (24 a side: arcs 10271/10272 after the
+// first step, 34 a side: 39713/39714). That face list, naming an arc that
+// no longer names the face, is what later goes wrong: island arcs with no
+// face on either side, and on the grid of 34 a side a face still listing an
+// arc deleted by an update's post-processing, which findNetPolygonContainArc
+// reads while splitContainingFace places a later arc.
+// With the retraced legs split alike (Topology::setRetracedLegsSplitAlike)
+// the first two steps on the grid of 24 a side leave a topology the check
+// accepts, but the pass still fails it. Other overlaps the check does not
+// see remain: a leg run back within rounding through the line's own first
+// or last vertex, two arcs joining the same nodes of which one has a vertex within
+// rounding of the other's line, pieces of a millimetre along the last
+// segment of a long arc from its end node. On the grid of 34 a side the
+// first step still leaves faces listing arcs that name another face; on
+// the grid of 24 a side the third step (the dangles extended at the larger
+// distance) gives the thin triangle of a line X-Y-Z, Z 7 cm from X on the
+// arc ending at X, no face on either side, also where every face is made
+// again, and leaves a face listing an arc it deletes. Disabled while these
+// remain: it fails, and under the sanitizers reads freed memory.
 TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTopology)
 {
     const Recorded* rows[] = {&kRecorded[10], &kRecorded[11]};
@@ -424,6 +472,7 @@ TEST(DangleExtensionAsBefore, DISABLED_IntersectionToleranceLeavesAConsistentTop
         ASSERT_EQ(row->settings.fuzzyTolerance, 0.0);
         ASSERT_EQ(row->settings.intersectionEpsilon, 0.01);
         TopologyPtr topology = gridTopology(row->side, row->seed);
+        topology->setRetracedLegsSplitAlike(true);
         runExtension(*topology, row->settings);
         expectConsistent(*topology);
     }
