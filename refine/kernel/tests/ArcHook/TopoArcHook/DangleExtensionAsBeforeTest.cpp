@@ -231,7 +231,11 @@ const unsigned kRightAngledOrLink = kRightAngled | TopoArcHook::kLinkNearest;
 const Recorded kAtIntersectionTolerance[] = {
     {8, 2122958388u, {kBoth, kRightAngledOrLink, 2.1091758359992085, 7.3724382356155242, 0.0, 0.01}, 396, "4cfda65e9d923d82", "1fc97f58b9dd71a4", true},
     {8, 3230416831u, {kBoth, kProlongOrLink, 1.430003577130631, 6.6593722546623804, 0.0, 0.01}, 387, "9047706f4b38b799", "e0a98ccc91ad9e2b", true},
-    {9, 1003699537u, {kBoth, kProlongOrLink, 5.791681169049042, 7.3630692939750588, 0.0, 0.01}, 523, "89538ba54a7d2dfc", "34935d2b86aa4958", true},
+    // Made again by the face repair that places an arc laid along a face's
+    // side outside it by the spokes' order. Its sides were not those a
+    // build of its own arcs gives, before (34 arcs) or after (35), though
+    // TopologyCheck accepts both: the arcs that run back over themselves.
+    {9, 1003699537u, {kBoth, kProlongOrLink, 5.791681169049042, 7.3630692939750588, 0.0, 0.01}, 523, "9092e9397fdfe25c", "34935d2b86aa4958", true},
     {10, 1829752821u, {kBoth, kLinkOnly, 4.8096499947791731, 8.5283999257534173, 0.0, 0.01}, 626, "b562b11818748c68", "5b67378b1c0456ef", true},
     {10, 1606853472u, {kDanglesOnly, kProlongOrLink, 4.8028924518793481, 2.4463886125967025, 0.0, 0.01}, 630, "a5a00ae2c0fb6fed", "57a9063836c2d4ab", true},
     {13, 794921487u, {kDanglesOnly, kAnchoredAtEnd, 5.7386530548679442, 5.3932436741998551, 0.0, 0.01}, 1136, "dd6d95cd1023de68", "85a943d038e0c2bc", true},
