@@ -347,6 +347,99 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
     add({{from, spine}, {(teeth - 1) * 20.0 + 23.0, spine}});
 }
 
+// Lines across the extensions of several forks, drawn from the seed on the
+// skeleton of layForkComb without its own free arcs: one or two lines, each
+// across a run of neighbouring teeth, so that several extensions cross one
+// line; straight and tilted, or with a vertex between each two teeth it
+// crosses, or now and then one on the line of a tooth's extension; the
+// second line crossed by the forks the first is, or by some of them; and a
+// line that hangs from a spine above at its right end (joined there once
+// the first clean-up has merged its pseudo-node), at its left end, or at
+// neither. The lines are laid first, after the teeth or amid them.
+void layManyCrossedForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    const double spine = 75.0;
+    std::vector<SkeletonTest::Corners> lines;
+    std::vector<double> hangs;
+    const std::uint32_t count = 1 + random() % 2;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const int first = static_cast<int>(random() % static_cast<std::uint32_t>(teeth / 2));
+        const int last = first + 1 + static_cast<int>(random() % static_cast<std::uint32_t>(teeth - first - 1));
+        const double height = 55.5 + static_cast<double>(random() % 4) * 0.5 + (k == 1 ? 1.75 : 0.0);
+        const double tilt = static_cast<double>(random() % 3) * 0.25;
+        const std::uint32_t shape = random() % 4;
+        const std::uint32_t joined = random() % 3;
+        const double from = first * 20.0 - 3.0;
+        const double to = last * 20.0 + 3.0;
+        auto at = [&](double x) { return height + tilt * (x - from) / (to - from); };
+        SkeletonTest::Corners line;
+        line.emplace_back(from, height);
+        for (int i = first; i < last && shape >= 2; ++i) {
+            // Between two teeth, a little above or below; on a tooth's
+            // extension, now and then.
+            const double x = i * 20.0 + (shape == 3 && random() % 4 == 0 ? 20.0 : 10.0);
+            line.emplace_back(x, at(x) + (random() % 2 == 0 ? 0.5 : -0.5));
+        }
+        line.emplace_back(to, at(to));
+        if (joined == 1) {
+            hangs.push_back(to);
+            line.emplace_back(to, spine);
+        } else if (joined == 2) {
+            hangs.push_back(from);
+            line.insert(line.begin(), SkeletonTest::Corners::value_type(from, spine));
+        }
+        lines.push_back(line);
+    }
+    const std::uint32_t place = random() % 3;
+    if (place == 0) {
+        for (const SkeletonTest::Corners& line : lines)
+            add(line);
+    }
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kForkCombBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        if (place == 1 && i == teeth / 2) {
+            for (const SkeletonTest::Corners& line : lines)
+                add(line);
+        }
+    }
+    if (place == 2) {
+        for (const SkeletonTest::Corners& line : lines)
+            add(line);
+    }
+    if (!hangs.empty()) {
+        std::sort(hangs.begin(), hangs.end());
+        double from = -20.0;
+        for (double at : hangs) {
+            if (at > from)
+                add({{from, spine}, {at, spine}});
+            from = std::max(from, at);
+        }
+        add({{from, spine}, {(teeth - 1) * 20.0 + 23.0, spine}});
+    }
+}
+
 // The topology's arcs and faces (TopologyDigest), with the nodes in list
 // order: their points and their spokes by place in the arc list, which the
 // junction stage and later passes read in that order.
@@ -376,8 +469,16 @@ struct ForkCombTolerances {
 
 // How the comb's skeleton is drawn: layForkComb without or with second forks
 // above, or layCrossingForkComb, with every tooth crossed or not, by narrow
-// or wide arcs, or layJoinedCrossingForkComb.
-enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth, CrossingJoined };
+// or wide arcs, layJoinedCrossingForkComb, or layManyCrossedForkComb.
+enum class ForkCombLayout {
+    Plain,
+    ForksAbove,
+    Crossing,
+    CrossingWide,
+    CrossingEveryTooth,
+    CrossingJoined,
+    ManyCrossed
+};
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
@@ -395,6 +496,8 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
         optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
     if (layout == ForkCombLayout::CrossingJoined)
         layJoinedCrossingForkComb(*optimize.getTopology(), teeth, seed);
+    else if (layout == ForkCombLayout::ManyCrossed)
+        layManyCrossedForkComb(*optimize.getTopology(), teeth, seed);
     else if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
         layout == ForkCombLayout::CrossingEveryTooth)
         layCrossingForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::CrossingEveryTooth,
@@ -600,6 +703,43 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
             EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
                                            ForkCombLayout::CrossingJoined, true));
         }
+    }
+}
+
+// Combs whose extensions cross one line, or two, several at a time hold to
+// the topologies recorded from the pass that cleaned the whole topology
+// after each such fork, with and without the tolerances: the clean-up after
+// each fork takes the next split point from the piece of the line that the
+// split before left.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
+{
+    const int teeth = 12;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {61, "91b964dde22245aa/208c6413bba00cee"},
+        {62, "b36dd82b8662cab7/45530adbc97eda37"},
+        {63, "9af6a349fccbcffc/9187003de0a3c2ad"},
+        {64, "62fb24a15dfeaa8d/95df7f6fb55daaad"},
+        {65, "a7cb0fce6e384ea6/016e25a7f061ed01"},
+        {66, "fdbf61cb875c2f91/058707aef857e8a3"},
+        {67, "8b9769604e86c566/888250caaf878840"},
+        {68, "b67f4958dc01f9d5/6997e3c759a2970b"},
+        {69, "088d3b22a23edb9d/0431af786e2080f6"},
+        {70, "bb5f313d13f67766/6c4dae54c49833d7"},
+        {71, "e378b3b3e90c6a95/c3ca72214edfcdfd"},
+        {72, "3f8e60e75f0b7ab8/51b84ff4389c1cbb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 6],
+                              ForkCombLayout::ManyCrossed),
+                  c.expected);
     }
 }
 
