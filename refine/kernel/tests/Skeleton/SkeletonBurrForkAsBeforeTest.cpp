@@ -741,6 +741,46 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
                               ForkCombLayout::ManyCrossed),
                   c.expected);
     }
+    // Longer combs, without a near-miss distance of the arc-arc step.
+    const int longer = 16;
+    const SkeletonTest::OwnedGeometry longComb = forkComb(longer);
+    const SkeletonTest::OwnedGenerate longGenerate = SkeletonTest::triangulate(longComb.get());
+    const ForkCombTolerances exact[] = {{0.0, 0.0, 0.0}, {0.0, 1e-6, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } longCases[] = {
+        {81, "5fcdbc5ab1cddeb4/63b2ae36bf0198f1"},
+        {82, "2b5083b745c6c182/1620f92e7d6b4f69"},
+        {83, "6bf2408f5685ca13/f82dfffd70a9be72"},
+        {84, "99a345d36fa033c5/83aa1f03664d0fd6"},
+        {85, "1726ca0d734400cc/369fd1865ebcaefc"},
+        {86, "30e3f3cfc6108fd5/47f3f1a085fa1de6"},
+        {87, "9ee550b424c8433d/3eb1472f9361997f"},
+        {88, "c31d925532610ee1/3b3db51bb3236198"},
+        {89, "3c8675d8ac994e64/ff277a2982ad4292"},
+        {90, "e741db2856a42fef/7937bbbf0bcb0d0d"},
+        {91, "d7021edc2ebabce9/c26538cec1eb1dcc"},
+        {92, "8dab8bb397f2708f/35bfd99ebc709a1e"},
+        {93, "ef463e322a65753c/1f3024b2ba6afe64"},
+        {94, "6c027d42139bea89/4b0e04ecdf76f3ca"},
+        {95, "65ee2c777d4076bc/8dd26191ef56f149"},
+        {96, "7a41557929639753/caecd459ccd8704c"},
+        {97, "25a724198b366e81/cdbbddb25451e30e"},
+        {98, "1c883b9cda90a451/dff67e05aa0cdd9e"},
+        {99, "d7f0c7cecf3cc9ad/dfc584c952945225"},
+        {100, "11f945235bdaee5a/860e9c8c17c40e36"},
+        {101, "417b365a3de95d59/4d678cb26ffc692d"},
+        {102, "8ce774ce5531ab8b/69be8e444b584d52"},
+        {103, "150ff2a5c2c394fe/0c05b56fc646f50c"},
+        {104, "067eb6fd1ea2b5f7/8e42ecc42418afdb"},
+    };
+    for (const auto& c : longCases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(longGenerate->getDelaunayTopology(), longer, c.seed, false, exact[c.seed % 3],
+                              ForkCombLayout::ManyCrossed),
+                  c.expected);
+    }
 }
 
 } // namespace
