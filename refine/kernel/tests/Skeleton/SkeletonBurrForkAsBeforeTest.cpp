@@ -482,13 +482,15 @@ enum class ForkCombLayout {
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
-                        ForkCombLayout layout = ForkCombLayout::Plain, bool joinedCrossingsCleanEach = false)
+                        ForkCombLayout layout = ForkCombLayout::Plain, bool joinedCrossingsCleanEach = false,
+                        bool sharedCrossingsCleanEach = false)
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
     optimize.setDelaunayTopology(triangulation);
     optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
     optimize.setForkBurrsJoinedCrossingsCleanEach(joinedCrossingsCleanEach);
+    optimize.setForkBurrsSharedCrossingsCleanEach(sharedCrossingsCleanEach);
     optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
     optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
@@ -780,6 +782,47 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
         EXPECT_EQ(forkCombRun(longGenerate->getDelaunayTopology(), longer, c.seed, false, exact[c.seed % 3],
                               ForkCombLayout::ManyCrossed),
                   c.expected);
+    }
+}
+
+// On combs whose extensions cross one line, or two, several at a time, the
+// pass leaves what the pass that cleans the whole topology after every fork
+// leaves, and what it leaves when every fork crossing an arc a waiting fork
+// crosses is cleaned up at once, over many seeds and the tolerances round
+// the tooth lines' bends. On 12 teeth, seed 843 (a fuzzy tolerance of 1e-6,
+// under which those forks are cleaned up at once) the pass left another
+// topology than the clean-up after every fork already before such forks
+// waited: only the second comparison holds there. The sanitizer build takes
+// every third seed.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        std::uint32_t first;
+        std::uint32_t seeds;
+    } runs[] = {{12, 700, 150}, {24, 900, 60}, {48, 1000, 12}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = tolerances[seed % 6];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
+            if (run.teeth != 12 || seed != 843) {
+                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                               ForkCombLayout::ManyCrossed));
+            }
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                           ForkCombLayout::ManyCrossed, false, true));
+        }
     }
 }
 
