@@ -792,8 +792,12 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
 // the tooth lines' bends. On 12 teeth, seed 843 (a fuzzy tolerance of 1e-6,
 // under which those forks are cleaned up at once) the pass left another
 // topology than the clean-up after every fork already before such forks
-// waited: only the second comparison holds there. The sanitizer build takes
-// every third seed.
+// waited: only the second comparison holds there (and on 12 teeth, seed
+// 2483, whose one fork across a line waits alone and is made with a fork
+// that crosses it at a vertex; so it was before). On 48 teeth, seed 7013
+// draws a fork across an arc listed before its extended arc whose split
+// point the order of the two changes. The sanitizer build takes every third
+// seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
@@ -807,7 +811,7 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
         int teeth;
         std::uint32_t first;
         std::uint32_t seeds;
-    } runs[] = {{12, 700, 150}, {24, 900, 60}, {48, 1000, 12}};
+    } runs[] = {{12, 700, 150}, {24, 900, 60}, {48, 1000, 12}, {12, 2483, 1}, {48, 7013, 1}};
     for (const auto& run : runs) {
         const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
         const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
@@ -816,7 +820,7 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             const std::string waiting =
                 forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
-            if (run.teeth != 12 || seed != 843) {
+            if (run.teeth != 12 || (seed != 843 && seed != 2483)) {
                 EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
                                                ForkCombLayout::ManyCrossed));
             }

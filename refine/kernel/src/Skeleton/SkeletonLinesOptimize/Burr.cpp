@@ -398,6 +398,33 @@ public:
             if (line.second.shareable)
                 keys[keyOf(line.first)].push_back(line.first);
         }
+        // A single split is left to the clean-up, which deletes and makes
+        // again the nodes at the ends of the arc it splits as the clean-up
+        // after that fork did; but not where a first fork crosses arcs of
+        // two keys, one of them handed split.
+        std::unordered_map<std::uint64_t, std::size_t> splitsOf;
+        for (const auto& line : m_lines) {
+            for (const SharedSplit& at : line.second.splits)
+                splitsOf[keyOf(line.first)] += at.place < first ? 1 : 0;
+        }
+        std::unordered_set<std::uint64_t> handed;
+        for (const auto& key : splitsOf) {
+            if (key.second >= 2)
+                handed.insert(key.first);
+        }
+        for (bool grown = !handed.empty(); grown;) {
+            grown = false;
+            for (std::size_t k = 0; k < first; ++k) {
+                auto found = m_forkCrossings.find(waiting[k].arc);
+                if (found == m_forkCrossings.end())
+                    continue;
+                bool hands = false;
+                for (const auto& crossing : found->second)
+                    hands = hands || handed.count(keyOf(crossing.first));
+                for (const auto& crossing : found->second)
+                    grown = (hands && handed.insert(keyOf(crossing.first)).second) || grown;
+            }
+        }
         bool any = false;
         for (auto& key : keys) {
             std::vector<const TopoArc*>& lines = key.second;
@@ -418,7 +445,7 @@ public:
                         steps.push_back(Step{at.place, l, &at});
                 }
             }
-            if (steps.empty())
+            if (!handed.count(key.first))
                 continue;
             any = true;
             std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
@@ -480,9 +507,8 @@ public:
         for (std::size_t k = 0; k < first; ++k) {
             const SkeletonLinesOptimize::ForkPlan& plan = waiting[k];
             auto found = m_forkCrossings.find(plan.arc);
-            // A fork crossing one of those arcs crosses just its group's,
-            // each of them crossed by two or more of the first forks.
-            if (found == m_forkCrossings.end())
+            // Its arcs across are all handed split, or none.
+            if (found == m_forkCrossings.end() || !handed.count(keyOf(found->second.front().first)))
                 continue;
             Geometries::GeoVectorT<Point> points = plan.arc->getLineString()->getPoints();
             const std::size_t n = points.size();
@@ -651,6 +677,13 @@ private:
             if (!meets)
                 return true;
             if (found)
+                return false;
+            // An arc across listed before the extended arc may have left
+            // its place for the list's end in a clean-up after an earlier
+            // fork that the clean-up of waiting forks did not make so: where
+            // the order changes the point, such a crossing is not taken.
+            Point other;
+            if (!extendedFirst && !(m_topology.crossingSplitPoint(s0, s1, a, b, other) && other == at))
                 return false;
             for (const Point* end : {&a, &b, &s0, &s1}) {
                 if (std::sqrt(squaredDistance(at, *end)) <= least)
