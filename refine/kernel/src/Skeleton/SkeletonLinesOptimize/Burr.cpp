@@ -293,8 +293,7 @@ public:
                 auto line = m_lines.find(other);
                 Crossing crossing;
                 crossing.line = other;
-                // The pieces of a split take the split arc's place in the
-                // list.
+                // The arc-arc step tests a pair from the arc listed first.
                 bool known = false;
                 const bool extendedFirst = listedBefore(arc, other, known);
                 bool found = false;
@@ -383,14 +382,15 @@ public:
     // already) the splits the clean-ups after each of them would have made
     // of the arcs across them that it is to be handed split (see mayWait):
     // the arcs of one layer and id as those clean-ups left them, in the
-    // order the sort by layer and id keeps them (the arcs not split first,
-    // then each split's pieces in turn, the pieces of the arc later in the
-    // list first where one clean-up splits two), and the split points as
-    // vertices of the forks' extended arcs, where the clean-up's split of a
-    // line through the end of another takes that vertex. The arcs across of
-    // one layer and id are the last of it in the list and alike but for
-    // their lines: they take the lines in that order, and arcs made alike
-    // after them the lines left.
+    // order they left them among the arcs of that layer and id (the arcs not
+    // split first, then each split's pieces in turn, the pieces of the arc
+    // later in the list first where one clean-up splits two), which the
+    // comparisons with the clean-up after every fork hold to, and the split
+    // points as vertices of the forks' extended arcs, where the clean-up's
+    // split of a line through the end of another takes that vertex. The
+    // arcs across of one layer and id are the last of it in the list and
+    // alike but for their lines: they take the lines in that order, and
+    // arcs made alike after them the lines left.
     void placeSharedSplits(const std::vector<SkeletonLinesOptimize::ForkPlan>& waiting, std::size_t first)
     {
         std::unordered_map<std::uint64_t, std::vector<const TopoArc*>> keys;
@@ -626,11 +626,12 @@ private:
         Point to;
         Point at;
     };
-    // An arc across waiting forks: its points with the split points of the
-    // forks so far among them, as the pieces of the clean-ups after each
-    // fork held them, and those splits in the forks' order (the segment of
-    // the points then). Shareable where the first fork's split was found
-    // so: a later fork crosses it only then.
+    // An arc across waiting forks: its points, the split points of the
+    // forks so far on each of its segments (the pieces of the clean-ups
+    // after each fork end there), and those splits in the forks' order with
+    // the piece's segment each split. Shareable where the first fork's split
+    // was found so and the arc may be handed split: a later fork crosses it
+    // only then.
     struct SharedLine {
         std::size_t group = 0;
         Geometries::GeoVectorT<Point> points;
@@ -1098,9 +1099,9 @@ void SkeletonLinesOptimize::dealBurr()
 // nothing, all are made together and the nodes numbered afresh once more.
 // Several forks crossing one arc wait together too: the clean-up after
 // each took its split point from the piece of that arc the splits before
-// left, and sorted the pieces by layer and id, each split's after the rest.
-// Their clean-up together is handed that arc already split so, and each
-// split point as a vertex of the extended arc.
+// left, and listed each split's pieces after the rest of that arc's. Their
+// clean-up together is handed that arc already split so, and each split
+// point as a vertex of the extended arc.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
