@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -595,16 +596,15 @@ public:
     // Lets a fork wait that crosses the arcs a group of waiting forks
     // crosses (off: no fork crosses an arc a waiting one crosses).
     void setSharedWait(bool value) { m_sharedWait = value; }
-    // The places of the arcs in the list the scan runs over, and the arcs of
-    // each layer and id in that order.
+    // The list the scan runs over and the places of its arcs.
     void setPositions(const std::unordered_map<const TopoArc*, std::size_t>* positions,
-                      const std::unordered_map<std::uint64_t, std::vector<const TopoArc*>>* keyArcs)
+                      const SkeletonLinesOptimize::ArcList* listed)
     {
         m_positions = positions;
-        m_keyArcs = keyArcs;
+        m_listed = listed;
+        m_keyed.clear();
+        m_keyedMade = false;
     }
-
-    static std::uint64_t layerAndId(const TopoArc* arc) { return keyOf(arc); }
 
 private:
     // A crossing of a fork's new end segment with an arc across: the
@@ -768,21 +768,31 @@ private:
     // alike them but for its line.
     bool mayBeSplit(const TopoArc* line) const
     {
-        if (!m_keyArcs)
+        if (!m_listed || !m_positions)
             return false;
         const std::uint64_t key = keyOf(line);
         auto state = m_keyStates.find(key);
         if (state != m_keyStates.end() && state->second == KeyState::SplitByCleanUp)
             return false;
-        auto arcs = m_keyArcs->find(key);
-        if (arcs == m_keyArcs->end())
+        auto place = m_positions->find(line);
+        if (place == m_positions->end())
             return false;
-        const std::vector<const TopoArc*>& list = arcs->second;
-        auto at = std::find(list.rbegin(), list.rend(), line);
-        if (at == list.rend())
-            return false;
-        for (auto after = list.rbegin(); after != at; ++after) {
-            const TopoArc* other = *after;
+        // The list's places by layer and id, made when first asked: most
+        // scans cross nothing.
+        if (!m_keyedMade) {
+            m_keyed.reserve(m_listed->size());
+            for (std::size_t k = 0; k < m_listed->size(); ++k) {
+                if ((*m_listed)[k])
+                    m_keyed.emplace_back(keyOf((*m_listed)[k]), k);
+            }
+            std::sort(m_keyed.begin(), m_keyed.end());
+            m_keyedMade = true;
+        }
+        const auto end = std::upper_bound(m_keyed.begin(), m_keyed.end(),
+                                          std::make_pair(key, std::numeric_limits<std::size_t>::max()));
+        for (auto after = std::upper_bound(m_keyed.begin(), m_keyed.end(), std::make_pair(key, place->second));
+             after != end; ++after) {
+            const TopoArc* other = (*m_listed)[after->second];
             auto held = m_lines.find(other);
             if (held == m_lines.end() || !held->second.shareable || m_waitingOwn.count(other) ||
                 !alikeButLine(line, other))
@@ -1016,7 +1026,9 @@ private:
     std::size_t m_waitingCount = 0;
     bool m_sharedWait = true;
     const std::unordered_map<const TopoArc*, std::size_t>* m_positions = nullptr;
-    const std::unordered_map<std::uint64_t, std::vector<const TopoArc*>>* m_keyArcs = nullptr;
+    const SkeletonLinesOptimize::ArcList* m_listed = nullptr;
+    mutable std::vector<std::pair<std::uint64_t, std::size_t>> m_keyed;
+    mutable bool m_keyedMade = false;
     std::unordered_map<std::uint64_t, KeyState> m_keyStates;
 };
 
@@ -1151,12 +1163,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
         std::unordered_map<const TopoArc*, std::size_t> position;
         for (std::size_t i = 0; i < snapshot.size(); ++i)
             position[snapshot[i]] = i;
-        std::unordered_map<std::uint64_t, std::vector<const TopoArc*>> keyArcs;
-        for (const TopoArc* listed : snapshot) {
-            if (listed)
-                keyArcs[BurrForkCleanCheck::layerAndId(listed)].push_back(listed);
-        }
-        check.setPositions(&position, &keyArcs);
+        check.setPositions(&position, &snapshot);
         std::unordered_set<const TopoArc*> removed;
         std::size_t i = 0;
         while (i < snapshot.size()) {
