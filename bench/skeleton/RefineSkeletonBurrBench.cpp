@@ -14,8 +14,8 @@
 //    free line runs across every tooth at 56, which every extension
 //    crosses: the clean-up after each fork takes the next split point from
 //    a piece of the line split before, which a split of the whole line at
-//    once does not give to the last bit, so those forks are still cleaned
-//    up one by one and that comb costs the square of its teeth. Ten
+//    once does not give to the last bit, so the clean-up of those forks
+//    together is handed the line split as those clean-ups split it. Ten
 //    times the teeth should cost about ten times as much (a restart of the
 //    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
@@ -302,7 +302,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Args({10000, 5})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

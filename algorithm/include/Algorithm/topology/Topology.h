@@ -215,6 +215,15 @@ public:
     // points (the line is then left to the caller). Inline (below): a batch
     // of cuts makes a piece with it for every cut.
     inline TopoArc* createArcInPool(Geometries::LineString* line);
+    // Where the arc-arc step of a clean-up splits two segments that cross in
+    // one point inside both, a's segment the one of the arc earlier in the
+    // list: the point it computes for that pair, bit for bit. False where
+    // the step would take the pair otherwise (an end on or beside the other
+    // segment, a shared end, a miss, collinear segments). A caller that
+    // splits an arc where several others cross it learns the point each
+    // split takes from the piece the splits before left.
+    bool crossingSplitPoint(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                            const Geometries::Point& be, Geometries::Point& at) const;
     // searchTopoArcs appending to the caller's list (not emptied first): a
     // caller searching many windows keeps one buffer.
     void searchTopoArcs(const Geometries::Envelope& envelope, std::vector<TopoArc*>& arcs);

@@ -1319,6 +1319,35 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
     return static_cast<unsigned char>(onA);
 }
 
+bool Topology::IntersectionRun::crossingPoint(const Topology& topology, const Point& as, const Point& ae,
+                                              const Point& bs, const Point& be, Point& at)
+{
+    // The run's own tolerance and mode; a pair the shortcuts of
+    // twoSegmentIntersection take is none of these.
+    const TopologyParameters& parameters = topology.m_parameters;
+    const double tolerance = (parameters.processType & kSwitchArcsNearMiss) ? parameters.fuzzyTolerance : 0.0;
+    const unsigned char mode = (parameters.processType & kSwitchArcsExtendOne) ? 4 : 3;
+    if (as == bs || as == be || ae == bs || ae == be)
+        return false;
+    const LineSegment sa(as, ae);
+    const LineSegment sb(bs, be);
+    const LineSegment::IntersectionInfo info = LineSegment::IntersectionWithInformation2(
+        sa, sb, tolerance, parameters.intersectionEpsilon, mode, kFrameScale, kFrameBackScale);
+    if (info.first.first != LineSegment::InsideSegment || info.first.second != LineSegment::InsideSegment)
+        return false;
+    const Point endsA[2] = {as, ae};
+    const Point endsB[2] = {bs, be};
+    if (touchingEnd(sa, boxOf(endsA), sb, boxOf(endsB)) != nullptr)
+        return false;
+    at = info.second;
+    return true;
+}
+
+bool Topology::crossingSplitPoint(const Point& as, const Point& ae, const Point& bs, const Point& be, Point& at) const
+{
+    return IntersectionRun::crossingPoint(*this, as, ae, bs, be, at);
+}
+
 void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsigned char& hits)
 {
     // A miss must be shorter than the tolerance: none with a tolerance of 0.

@@ -50,6 +50,11 @@ public:
     // One arc alone, for its self-intersection.
     void initialArcSegments(TopoArc* arc);
 
+    // The point twoSegmentIntersection records for a pair that crosses
+    // inside both segments (see Topology::crossingSplitPoint).
+    static bool crossingPoint(const Topology& topology, const Geometries::Point& as, const Geometries::Point& ae,
+                              const Geometries::Point& bs, const Geometries::Point& be, Geometries::Point& at);
+
     // ---- The passes -----------------------------------------------------
 
     // Tests each segment of a tested arc against the segments of other arcs

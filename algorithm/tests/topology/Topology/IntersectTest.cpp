@@ -1739,3 +1739,77 @@ TEST(TopologyIntersect, FacesTakenBySpokesLeaveWhatThePointLeavesWhereItsFacesAg
     // Most of the runs are compared: the point's faces disagree on few.
     EXPECT_GT(compared, 2u * 2 * 4 * kAlongSideComparedSeeds * 9 / 10);
 }
+
+// The point crossingSplitPoint gives for two segments crossing inside both
+// is the node the arc-arc step splits them at, bit for bit, the segment of
+// the arc listed first given first, over lines drawn at random slopes and
+// offsets (among which the two orders differ in the last place now and
+// then) and both extension modes; a pair meeting at an end, or apart, has
+// none.
+TEST(TopologyCrossingSplitPoint, IsWhereTheArcArcStepSplitsTheCrossing)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    std::uniform_real_distribution<double> offset(1e5, 1e6);
+    const std::uint64_t switches[] = {kSwitchesAll, kSwitchesAll & ~kSwitchArcsExtendOne};
+    int orderMatters = 0;
+    int crossings = 0;
+    for (int run = 0; run < 400; ++run) {
+        SCOPED_TRACE(run);
+        Topology topology;
+        topology.setTopoProcessType(switches[run % 2]);
+        const double dx = run % 4 < 2 ? 0.0 : offset(random);
+        const double dy = run % 4 < 2 ? 0.0 : offset(random);
+        double c[8];
+        for (double& value : c)
+            value = coordinate(random);
+        TopoArc* a = addLine(topology, {{dx + c[0], dy + c[1]}, {dx + c[2], dy + c[3]}});
+        TopoArc* b = addLine(topology, {{dx + c[4], dy + c[5]}, {dx + c[6], dy + c[7]}});
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const Point as = a->getStartPoint();
+        const Point ae = a->getEndPoint();
+        const Point bs = b->getStartPoint();
+        const Point be = b->getEndPoint();
+        Point at;
+        const bool crosses = topology.crossingSplitPoint(as, ae, bs, be, at);
+        Point reversed;
+        if (crosses && topology.crossingSplitPoint(bs, be, as, ae, reversed) && !(reversed == at))
+            ++orderMatters;
+        topology.dealArcsIntersection();
+        std::vector<const TopoNode*> made;
+        for (const TopoNode* node : topology.getTopoNodes()) {
+            const Point& p = node->getPoint();
+            if (!(p == as || p == ae || p == bs || p == be))
+                made.push_back(node);
+        }
+        if (!crosses) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ++crossings;
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->getArcSpokeSize(), 4u);
+        EXPECT_EQ(made[0]->getPoint().getX(), at.getX());
+        EXPECT_EQ(made[0]->getPoint().getY(), at.getY());
+    }
+    EXPECT_GT(crossings, 50);
+    EXPECT_GT(orderMatters, 0);
+
+    // Ends on the other segment, shared, or beyond it.
+    const struct {
+        Point as, ae, bs, be;
+    } none[] = {
+        {Point(0, 0), Point(10, 0), Point(5, 0), Point(5, 5)},
+        {Point(0, 0), Point(10, 0), Point(10, 0), Point(10, 5)},
+        {Point(0, 0), Point(10, 0), Point(5, 1e-13), Point(5, 5)},
+        {Point(0, 0), Point(10, 0), Point(5, 1), Point(5, 5)},
+        {Point(0, 0), Point(10, 0), Point(2, 0), Point(8, 0)},
+    };
+    Topology topology;
+    for (const auto& pair : none) {
+        Point at;
+        EXPECT_FALSE(topology.crossingSplitPoint(pair.as, pair.ae, pair.bs, pair.be, at));
+        EXPECT_FALSE(topology.crossingSplitPoint(pair.bs, pair.be, pair.as, pair.ae, at));
+    }
+}

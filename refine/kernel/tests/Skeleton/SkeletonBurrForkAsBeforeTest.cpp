@@ -347,6 +347,99 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
     add({{from, spine}, {(teeth - 1) * 20.0 + 23.0, spine}});
 }
 
+// Lines across the extensions of several forks, drawn from the seed on the
+// skeleton of layForkComb without its own free arcs: one or two lines, each
+// across a run of neighbouring teeth, so that several extensions cross one
+// line; straight and tilted, or with a vertex between each two teeth it
+// crosses, or now and then one on the line of a tooth's extension; the
+// second line crossed by the forks the first is, or by some of them; and a
+// line that hangs from a spine above at its right end (joined there once
+// the first clean-up has merged its pseudo-node), at its left end, or at
+// neither. The lines are laid first, after the teeth or amid them.
+void layManyCrossedForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    int id = 0;
+    auto add = [&](const SkeletonTest::Corners& corners) {
+        topology.addLineString(SkeletonTest::makeLine(corners), true, id++, 0, 0, -1);
+    };
+    const double spine = 75.0;
+    std::vector<SkeletonTest::Corners> lines;
+    std::vector<double> hangs;
+    const std::uint32_t count = 1 + random() % 2;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const int first = static_cast<int>(random() % static_cast<std::uint32_t>(teeth / 2));
+        const int last = first + 1 + static_cast<int>(random() % static_cast<std::uint32_t>(teeth - first - 1));
+        const double height = 55.5 + static_cast<double>(random() % 4) * 0.5 + (k == 1 ? 1.75 : 0.0);
+        const double tilt = static_cast<double>(random() % 3) * 0.25;
+        const std::uint32_t shape = random() % 4;
+        const std::uint32_t joined = random() % 3;
+        const double from = first * 20.0 - 3.0;
+        const double to = last * 20.0 + 3.0;
+        auto at = [&](double x) { return height + tilt * (x - from) / (to - from); };
+        SkeletonTest::Corners line;
+        line.emplace_back(from, height);
+        for (int i = first; i < last && shape >= 2; ++i) {
+            // Between two teeth, a little above or below; on a tooth's
+            // extension, now and then.
+            const double x = i * 20.0 + (shape == 3 && random() % 4 == 0 ? 20.0 : 10.0);
+            line.emplace_back(x, at(x) + (random() % 2 == 0 ? 0.5 : -0.5));
+        }
+        line.emplace_back(to, at(to));
+        if (joined == 1) {
+            hangs.push_back(to);
+            line.emplace_back(to, spine);
+        } else if (joined == 2) {
+            hangs.push_back(from);
+            line.insert(line.begin(), SkeletonTest::Corners::value_type(from, spine));
+        }
+        lines.push_back(line);
+    }
+    const std::uint32_t place = random() % 3;
+    if (place == 0) {
+        for (const SkeletonTest::Corners& line : lines)
+            add(line);
+    }
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * 20.0;
+        if (i + 1 < teeth)
+            add({{x, 0}, {x + 20, 0}});
+        const std::uint32_t kind = random() % 4;
+        const double bend = kForkCombBends[random() % 8];
+        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+        if (kind == 0)
+            add({{x, 0}, {x, top}});
+        else if (kind == 1)
+            add({{x, 0}, {x + bend, top / 2}, {x, top}});
+        else if (kind == 2)
+            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+        else
+            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
+        const double spread = static_cast<double>(random() % 3);
+        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        if (place == 1 && i == teeth / 2) {
+            for (const SkeletonTest::Corners& line : lines)
+                add(line);
+        }
+    }
+    if (place == 2) {
+        for (const SkeletonTest::Corners& line : lines)
+            add(line);
+    }
+    if (!hangs.empty()) {
+        std::sort(hangs.begin(), hangs.end());
+        double from = -20.0;
+        for (double at : hangs) {
+            if (at > from)
+                add({{from, spine}, {at, spine}});
+            from = std::max(from, at);
+        }
+        add({{from, spine}, {(teeth - 1) * 20.0 + 23.0, spine}});
+    }
+}
+
 // The topology's arcs and faces (TopologyDigest), with the nodes in list
 // order: their points and their spokes by place in the arc list, which the
 // junction stage and later passes read in that order.
@@ -376,18 +469,28 @@ struct ForkCombTolerances {
 
 // How the comb's skeleton is drawn: layForkComb without or with second forks
 // above, or layCrossingForkComb, with every tooth crossed or not, by narrow
-// or wide arcs, or layJoinedCrossingForkComb.
-enum class ForkCombLayout { Plain, ForksAbove, Crossing, CrossingWide, CrossingEveryTooth, CrossingJoined };
+// or wide arcs, layJoinedCrossingForkComb, or layManyCrossedForkComb.
+enum class ForkCombLayout {
+    Plain,
+    ForksAbove,
+    Crossing,
+    CrossingWide,
+    CrossingEveryTooth,
+    CrossingJoined,
+    ManyCrossed
+};
 
 std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, std::uint32_t seed,
                         bool cleanEveryFork = false, ForkCombTolerances tolerances = {},
-                        ForkCombLayout layout = ForkCombLayout::Plain, bool joinedCrossingsCleanEach = false)
+                        ForkCombLayout layout = ForkCombLayout::Plain, bool joinedCrossingsCleanEach = false,
+                        bool sharedCrossingsCleanEach = false)
 {
     SkeletonLinesOptimize optimize;
     optimize.setTShapeLength(10);
     optimize.setDelaunayTopology(triangulation);
     optimize.setForkBurrsCleanEveryFork(cleanEveryFork);
     optimize.setForkBurrsJoinedCrossingsCleanEach(joinedCrossingsCleanEach);
+    optimize.setForkBurrsSharedCrossingsCleanEach(sharedCrossingsCleanEach);
     optimize.getTopology()->setFuzzyTolerance(tolerances.fuzzy);
     optimize.getTopology()->setRedundancyVertexTolerance(tolerances.redundancy);
     optimize.getTopology()->setSelfIntersectionTolerance(tolerances.self);
@@ -395,6 +498,8 @@ std::string forkCombRun(Algorithm::DelaunayTopology* triangulation, int teeth, s
         optimize.getTopology()->setTopoProcessType(Algorithm::kSwitchSelfNearMiss);
     if (layout == ForkCombLayout::CrossingJoined)
         layJoinedCrossingForkComb(*optimize.getTopology(), teeth, seed);
+    else if (layout == ForkCombLayout::ManyCrossed)
+        layManyCrossedForkComb(*optimize.getTopology(), teeth, seed);
     else if (layout == ForkCombLayout::Crossing || layout == ForkCombLayout::CrossingWide ||
         layout == ForkCombLayout::CrossingEveryTooth)
         layCrossingForkComb(*optimize.getTopology(), teeth, seed, layout == ForkCombLayout::CrossingEveryTooth,
@@ -599,6 +704,128 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
                                            ForkCombLayout::CrossingJoined));
             EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
                                            ForkCombLayout::CrossingJoined, true));
+        }
+    }
+}
+
+// Combs whose extensions cross one line, or two, several at a time hold to
+// the topologies recorded from the pass that cleaned the whole topology
+// after each such fork, with and without the tolerances: the clean-up after
+// each fork takes the next split point from the piece of the line that the
+// split before left.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
+{
+    const int teeth = 12;
+    const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+    const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {61, "91b964dde22245aa/208c6413bba00cee"},
+        {62, "b36dd82b8662cab7/45530adbc97eda37"},
+        {63, "9af6a349fccbcffc/9187003de0a3c2ad"},
+        {64, "62fb24a15dfeaa8d/95df7f6fb55daaad"},
+        {65, "a7cb0fce6e384ea6/016e25a7f061ed01"},
+        {66, "fdbf61cb875c2f91/058707aef857e8a3"},
+        {67, "8b9769604e86c566/888250caaf878840"},
+        {68, "b67f4958dc01f9d5/6997e3c759a2970b"},
+        {69, "088d3b22a23edb9d/0431af786e2080f6"},
+        {70, "bb5f313d13f67766/6c4dae54c49833d7"},
+        {71, "e378b3b3e90c6a95/c3ca72214edfcdfd"},
+        {72, "3f8e60e75f0b7ab8/51b84ff4389c1cbb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, tolerances[c.seed % 6],
+                              ForkCombLayout::ManyCrossed),
+                  c.expected);
+    }
+    // Longer combs, without a near-miss distance of the arc-arc step.
+    const int longer = 16;
+    const SkeletonTest::OwnedGeometry longComb = forkComb(longer);
+    const SkeletonTest::OwnedGenerate longGenerate = SkeletonTest::triangulate(longComb.get());
+    const ForkCombTolerances exact[] = {{0.0, 0.0, 0.0}, {0.0, 1e-6, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        std::uint32_t seed;
+        const char* expected;
+    } longCases[] = {
+        {81, "5fcdbc5ab1cddeb4/63b2ae36bf0198f1"},
+        {82, "2b5083b745c6c182/1620f92e7d6b4f69"},
+        {83, "6bf2408f5685ca13/f82dfffd70a9be72"},
+        {84, "99a345d36fa033c5/83aa1f03664d0fd6"},
+        {85, "1726ca0d734400cc/369fd1865ebcaefc"},
+        {86, "30e3f3cfc6108fd5/47f3f1a085fa1de6"},
+        {87, "9ee550b424c8433d/3eb1472f9361997f"},
+        {88, "c31d925532610ee1/3b3db51bb3236198"},
+        {89, "3c8675d8ac994e64/ff277a2982ad4292"},
+        {90, "e741db2856a42fef/7937bbbf0bcb0d0d"},
+        {91, "d7021edc2ebabce9/c26538cec1eb1dcc"},
+        {92, "8dab8bb397f2708f/35bfd99ebc709a1e"},
+        {93, "ef463e322a65753c/1f3024b2ba6afe64"},
+        {94, "6c027d42139bea89/4b0e04ecdf76f3ca"},
+        {95, "65ee2c777d4076bc/8dd26191ef56f149"},
+        {96, "7a41557929639753/caecd459ccd8704c"},
+        {97, "25a724198b366e81/cdbbddb25451e30e"},
+        {98, "1c883b9cda90a451/dff67e05aa0cdd9e"},
+        {99, "d7f0c7cecf3cc9ad/dfc584c952945225"},
+        {100, "11f945235bdaee5a/860e9c8c17c40e36"},
+        {101, "417b365a3de95d59/4d678cb26ffc692d"},
+        {102, "8ce774ce5531ab8b/69be8e444b584d52"},
+        {103, "150ff2a5c2c394fe/0c05b56fc646f50c"},
+        {104, "067eb6fd1ea2b5f7/8e42ecc42418afdb"},
+    };
+    for (const auto& c : longCases) {
+        SCOPED_TRACE(c.seed);
+        EXPECT_EQ(forkCombRun(longGenerate->getDelaunayTopology(), longer, c.seed, false, exact[c.seed % 3],
+                              ForkCombLayout::ManyCrossed),
+                  c.expected);
+    }
+}
+
+// On combs whose extensions cross one line, or two, several at a time, the
+// pass leaves what the pass that cleans the whole topology after every fork
+// leaves, and what it leaves when every fork crossing an arc a waiting fork
+// crosses is cleaned up at once, over many seeds and the tolerances round
+// the tooth lines' bends. On 12 teeth, seed 843 (a fuzzy tolerance of 1e-6,
+// under which those forks are cleaned up at once) the pass left another
+// topology than the clean-up after every fork already before such forks
+// waited: only the second comparison holds there (and on 12 teeth, seed
+// 2483, whose one fork across a line waits alone and is made with a fork
+// that crosses it at a vertex; so it was before). On 48 teeth, seed 7013
+// draws a fork across an arc listed before its extended arc whose split
+// point the order of the two changes. The sanitizer build takes every third
+// seed.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        std::uint32_t first;
+        std::uint32_t seeds;
+    } runs[] = {{12, 700, 150}, {24, 900, 60}, {48, 1000, 12}, {12, 2483, 1}, {48, 7013, 1}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = tolerances[seed % 6];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
+            if (run.teeth != 12 || (seed != 843 && seed != 2483)) {
+                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                               ForkCombLayout::ManyCrossed));
+            }
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                           ForkCombLayout::ManyCrossed, false, true));
         }
     }
 }

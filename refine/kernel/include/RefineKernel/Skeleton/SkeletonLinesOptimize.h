@@ -151,6 +151,10 @@ public:
     // network at an end is cleaned up at once, as it was before such forks
     // waited too.
     void setForkBurrsJoinedCrossingsCleanEach(bool value) { m_forkBurrsJoinedCrossingsCleanEach = value; }
+    // Tests only: a fork whose new end segment crosses an arc that a waiting
+    // fork crosses too is cleaned up at once, as it was before several forks
+    // across one arc waited together.
+    void setForkBurrsSharedCrossingsCleanEach(bool value) { m_forkBurrsSharedCrossingsCleanEach = value; }
     // Not owned; the point must live until reset.
     void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }
     void setIsOptimizeDelaunay(bool optimize) { m_isOptimizeDelaunay = optimize; }
@@ -526,6 +530,7 @@ private:
     bool m_dangleLengthMinus = true;
     bool m_forkBurrsCleanEveryFork = false;
     bool m_forkBurrsJoinedCrossingsCleanEach = false;
+    bool m_forkBurrsSharedCrossingsCleanEach = false;
     TriTopoArcRTree m_borderTriArcTree;
     Geometries::Point* m_restrictPoint = nullptr;
     std::vector<Geometries::Point*> m_restrictPoints;

@@ -19,11 +19,14 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Mathematics/MathT.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -151,6 +154,13 @@ public:
         m_waitingRegions.removeAll();
         m_waiting.clear();
         m_waitingJoined.clear();
+        m_waitingOwn.clear();
+        m_ownRegions.removeAll();
+        m_groups.clear();
+        m_lines.clear();
+        m_keyStates.clear();
+        m_forkCrossings.clear();
+        m_waitingCount = 0;
     }
 
     bool staysClean(TopoArc* arc, bool atEnd)
@@ -200,8 +210,11 @@ public:
     // its far node's spokes as many as before, and that node has fewer than
     // two dangles besides it, so it never resolves either way. The fork may
     // not come near a fork already waiting, nor cross an arc one of them
-    // crosses: the split point of an arc split once already is taken from
-    // its piece.
+    // crosses, but where it crosses just the arcs a group of waiting forks
+    // does and none other, away from those forks' own segments and dangles
+    // (see SharedLine): the clean-up after each fork takes the split point
+    // of an arc split once already from its piece, which the clean-up of the
+    // group is handed as vertices of both arcs.
     bool mayWait(const SkeletonLinesOptimize::ForkPlan& plan, const TopoNode* fork)
     {
         TopoArc* arc = plan.arc;
@@ -225,13 +238,17 @@ public:
         if (!isClearAround(arc, plan.atEnd, plan.target, fork, &plan.dangles, &crossed) || crossed.empty())
             return false;
         Geometries::Envelope region = segmentBox(arc, plan.atEnd, plan.target);
+        Geometries::Envelope own = region;
         std::vector<const TopoArc*> joined;
+        std::size_t shared = 0;
         for (const TopoArc* other : crossed) {
             const TopoNode* s = other->getStartNode();
             const TopoNode* e = other->getEndNode();
-            if (!s || !e || s == e || m_waiting.count(other) || m_moved.count(other) ||
+            const bool crossedBefore = m_sharedWait && m_lines.count(other) && !m_waitingOwn.count(other);
+            if (!s || !e || s == e || (m_waiting.count(other) && !crossedBefore) || m_moved.count(other) ||
                 leavesShortPiece(arc, plan.atEnd, plan.target, other))
                 return false;
+            shared += crossedBefore ? 1 : 0;
             if (spokeCount(s) != 1 || spokeCount(e) != 1) {
                 if (!m_joinedWait || !splitEndResolvesNothing(other, s) ||
                     !splitEndResolvesNothing(other, e))
@@ -240,22 +257,275 @@ public:
             }
             region.expandToInclude(other->getEnvelope());
         }
-        for (const TopoArc* dangle : plan.dangles)
+        for (const TopoArc* dangle : plan.dangles) {
             region.expandToInclude(dangle->getEnvelope());
+            own.expandToInclude(dangle->getEnvelope());
+        }
         region.expandBy(m_tolerance);
+        own.expandBy(m_tolerance);
+        // The group whose arcs across the fork crosses: all of them, and no
+        // other.
+        std::sort(crossed.begin(), crossed.end());
+        std::size_t group = m_groups.size();
+        if (shared != 0) {
+            if (shared != crossed.size())
+                return false;
+            group = m_lines.at(crossed.front()).group;
+            if (m_groups[group].crossed != crossed)
+                return false;
+        }
         const double lo[2] = {region.getMinX(), region.getMinY()};
         const double hi[2] = {region.getMaxX(), region.getMaxY()};
-        if (!m_waitingRegions.searchRect(lo, hi).empty())
+        for (const TopoArc* found : m_waitingRegions.searchRect(lo, hi)) {
+            if (group == m_groups.size() || found != m_groups[group].key)
+                return false;
+        }
+        const double ownLo[2] = {own.getMinX(), own.getMinY()};
+        const double ownHi[2] = {own.getMaxX(), own.getMaxY()};
+        if (group != m_groups.size() && !m_ownRegions.searchRect(ownLo, ownHi).empty())
             return false;
-        m_waitingRegions.insertRect(lo, hi, arc);
+        // Each crossing as the clean-up after every fork would split it, on
+        // the piece of the arc across that the forks before left.
+        std::vector<Crossing> crossings;
+        if (m_sharedWait) {
+            const std::size_t n = arc->getPointsCount();
+            const Point v = arc->getPoint(plan.atEnd ? n - 2 : 1);
+            for (const TopoArc* other : crossed) {
+                auto line = m_lines.find(other);
+                Crossing crossing;
+                crossing.line = other;
+                // The arc-arc step tests a pair from the arc listed first.
+                bool known = false;
+                const bool extendedFirst = listedBefore(arc, other, known);
+                bool found = false;
+                if (line != m_lines.end())
+                    found = known && line->second.shareable &&
+                            splitOfPiece(line->second.points, &line->second.inserted, v, plan.target, plan.atEnd,
+                                         extendedFirst, crossing);
+                else
+                    found = known && splitOfPiece(other->getLineString()->getPoints(), nullptr, v, plan.target,
+                                                  plan.atEnd, extendedFirst, crossing);
+                if (!found && shared != 0)
+                    return false;
+                crossing.found = found;
+                crossings.push_back(crossing);
+            }
+        }
+        // The arcs across that the clean-up of the waiting forks is handed
+        // split (see placeSharedSplits), or those it splits itself, as the
+        // forks that crossed only arcs no other fork did were made: an arc
+        // of its own only, and never one of each under one layer and id.
+        bool split = m_sharedWait;
+        for (const Crossing& crossing : crossings) {
+            if (!m_lines.count(crossing.line))
+                split = split && crossing.found && mayBeSplit(crossing.line);
+        }
+        if (!split) {
+            if (shared != 0)
+                return false;
+            for (const TopoArc* other : crossed) {
+                auto state = m_keyStates.find(keyOf(other));
+                if (state != m_keyStates.end() && state->second == KeyState::Split)
+                    return false;
+            }
+        }
+        if (group == m_groups.size()) {
+            m_groups.push_back(ForkGroup{arc, region, crossed});
+            m_waitingRegions.insertRect(lo, hi, arc);
+        } else {
+            ForkGroup& joinedGroup = m_groups[group];
+            const Geometries::Envelope& before = joinedGroup.region;
+            const double beforeLo[2] = {before.getMinX(), before.getMinY()};
+            const double beforeHi[2] = {before.getMaxX(), before.getMaxY()};
+            m_waitingRegions.removeRect(beforeLo, beforeHi, joinedGroup.key);
+            joinedGroup.region.expandToInclude(region);
+            const Geometries::Envelope& after = joinedGroup.region;
+            const double afterLo[2] = {after.getMinX(), after.getMinY()};
+            const double afterHi[2] = {after.getMaxX(), after.getMaxY()};
+            m_waitingRegions.insertRect(afterLo, afterHi, joinedGroup.key);
+        }
+        m_ownRegions.insertRect(ownLo, ownHi, arc);
+        const std::size_t place = m_waitingCount++;
+        for (const TopoArc* other : crossed) {
+            if (m_lines.count(other))
+                continue;
+            SharedLine made;
+            made.group = group;
+            made.points = other->getLineString()->getPoints();
+            made.inserted.resize(made.points.size());
+            made.shareable = split;
+            m_lines.emplace(other, std::move(made));
+            m_keyStates[keyOf(other)] = split ? KeyState::Split : KeyState::SplitByCleanUp;
+        }
+        for (const Crossing& crossing : crossings) {
+            auto line = m_lines.find(crossing.line);
+            if (!split)
+                break;
+            SharedLine& held = line->second;
+            held.inserted[crossing.segment].emplace(crossing.along, crossing.at);
+            held.splits.push_back(SharedSplit{place, crossing.from, crossing.to, crossing.at});
+            m_forkCrossings[arc].emplace_back(crossing.line, crossing.at);
+        }
         m_waiting.insert(arc);
+        m_waitingOwn.insert(arc);
         for (const TopoArc* other : crossed)
             m_waiting.insert(other);
         for (const TopoArc* other : joined)
             m_waitingJoined.insert(other);
-        for (const TopoArc* dangle : plan.dangles)
+        for (const TopoArc* dangle : plan.dangles) {
             m_waiting.insert(dangle);
+            m_waitingOwn.insert(dangle);
+        }
         return true;
+    }
+
+    // Hands the clean-up of the first forks of the waiting ones (made
+    // already) the splits the clean-ups after each of them would have made
+    // of the arcs across them that it is to be handed split (see mayWait):
+    // the arcs of one layer and id as those clean-ups left them, in the
+    // order they left them among the arcs of that layer and id (the arcs not
+    // split first, then each split's pieces in turn, the pieces of the arc
+    // later in the list first where one clean-up splits two), which the
+    // comparisons with the clean-up after every fork hold to, and the split
+    // points as vertices of the forks' extended arcs, where the clean-up's
+    // split of a line through the end of another takes that vertex. The
+    // arcs across of one layer and id are the last of it in the list and
+    // alike but for their lines: they take the lines in that order, and
+    // arcs made alike after them the lines left.
+    void placeSharedSplits(const std::vector<SkeletonLinesOptimize::ForkPlan>& waiting, std::size_t first)
+    {
+        std::unordered_map<std::uint64_t, std::vector<const TopoArc*>> keys;
+        for (const auto& line : m_lines) {
+            if (line.second.shareable)
+                keys[keyOf(line.first)].push_back(line.first);
+        }
+        // A single split is left to the clean-up, which deletes and makes
+        // again the nodes at the ends of the arc it splits as the clean-up
+        // after that fork did; but not where a first fork crosses arcs of
+        // two keys, one of them handed split.
+        std::unordered_map<std::uint64_t, std::size_t> splitsOf;
+        for (const auto& line : m_lines) {
+            for (const SharedSplit& at : line.second.splits)
+                splitsOf[keyOf(line.first)] += at.place < first ? 1 : 0;
+        }
+        std::unordered_set<std::uint64_t> handed;
+        for (const auto& key : splitsOf) {
+            if (key.second >= 2)
+                handed.insert(key.first);
+        }
+        for (bool grown = !handed.empty(); grown;) {
+            grown = false;
+            for (std::size_t k = 0; k < first; ++k) {
+                auto found = m_forkCrossings.find(waiting[k].arc);
+                if (found == m_forkCrossings.end())
+                    continue;
+                bool hands = false;
+                for (const auto& crossing : found->second)
+                    hands = hands || handed.count(keyOf(crossing.first));
+                for (const auto& crossing : found->second)
+                    grown = (hands && handed.insert(keyOf(crossing.first)).second) || grown;
+            }
+        }
+        bool any = false;
+        for (auto& key : keys) {
+            std::vector<const TopoArc*>& lines = key.second;
+            std::sort(lines.begin(), lines.end(), [&](const TopoArc* a, const TopoArc* b) {
+                bool known = false;
+                return listedBefore(a, b, known);
+            });
+            // The splits by the first forks, in the forks' order.
+            struct Step {
+                std::size_t place;
+                std::size_t line;
+                const SharedSplit* split;
+            };
+            std::vector<Step> steps;
+            for (std::size_t l = 0; l < lines.size(); ++l) {
+                for (const SharedSplit& at : m_lines.at(lines[l]).splits) {
+                    if (at.place < first)
+                        steps.push_back(Step{at.place, l, &at});
+                }
+            }
+            if (!handed.count(key.first))
+                continue;
+            any = true;
+            std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+                return a.place != b.place ? a.place < b.place : a.line > b.line;
+            });
+            // The arcs of the key in list order as pieces of their lines,
+            // those split again dead.
+            struct Piece {
+                std::size_t line;
+                Geometries::GeoVectorT<Point> points;
+                bool alive;
+            };
+            std::vector<Piece> pieces;
+            for (std::size_t l = 0; l < lines.size(); ++l)
+                pieces.push_back(Piece{l, lines[l]->getLineString()->getPoints(), true});
+            for (const Step& step : steps) {
+                const Point& a = step.split->from;
+                const Point& b = step.split->to;
+                // The latest pieces first: the forks mostly follow the arc.
+                for (std::size_t k = pieces.size(); k-- > 0;) {
+                    if (!pieces[k].alive || pieces[k].line != step.line)
+                        continue;
+                    const Geometries::GeoVectorT<Point>& piece = pieces[k].points;
+                    std::size_t m = 0;
+                    while (m + 1 < piece.size() && !(piece[m] == a && piece[m + 1] == b))
+                        ++m;
+                    if (m + 1 >= piece.size())
+                        continue;
+                    Geometries::GeoVectorT<Point> head;
+                    for (std::size_t q = 0; q <= m; ++q)
+                        head.push_back(piece[q]);
+                    head.push_back(step.split->at);
+                    Geometries::GeoVectorT<Point> tail;
+                    tail.push_back(step.split->at);
+                    for (std::size_t q = m + 1; q < piece.size(); ++q)
+                        tail.push_back(piece[q]);
+                    pieces[k].alive = false;
+                    pieces.push_back(Piece{step.line, std::move(head), true});
+                    pieces.push_back(Piece{step.line, std::move(tail), true});
+                    break;
+                }
+            }
+            std::size_t slot = 0;
+            for (const Piece& piece : pieces) {
+                if (!piece.alive)
+                    continue;
+                Geometries::LineString* made = Geometries::GeometryFactory::createLineString(piece.points);
+                if (slot < lines.size()) {
+                    const_cast<TopoArc*>(lines[slot++])->setLineString(made, true);
+                    continue;
+                }
+                TopoArc* arc = m_topology.createArcInPool(made);
+                arc->setProperty(lines.front(), true, m_topology.getMemeoryLinkFIDs());
+                m_topology.addTopoArc(arc, false, -1, -1);
+            }
+        }
+        if (!any)
+            return;
+        for (std::size_t k = 0; k < first; ++k) {
+            const SkeletonLinesOptimize::ForkPlan& plan = waiting[k];
+            auto found = m_forkCrossings.find(plan.arc);
+            // Its arcs across are all handed split, or none.
+            if (found == m_forkCrossings.end() || !handed.count(keyOf(found->second.front().first)))
+                continue;
+            Geometries::GeoVectorT<Point> points = plan.arc->getLineString()->getPoints();
+            const std::size_t n = points.size();
+            // In the line's order from the segment's first vertex.
+            const Point from = plan.atEnd ? points[n - 2] : points[0];
+            std::vector<Point> at;
+            for (const auto& crossing : found->second)
+                at.push_back(crossing.second);
+            std::sort(at.begin(), at.end(), [&](const Point& a, const Point& b) {
+                return squaredDistance(from, a) < squaredDistance(from, b);
+            });
+            std::size_t into = plan.atEnd ? n - 1 : 1;
+            for (const Point& point : at)
+                points.insert(points.begin() + static_cast<std::ptrdiff_t>(into++), point);
+            plan.arc->setLineString(Geometries::GeometryFactory::createLineString(points), true);
+        }
     }
 
     // Whether the fork of the plan, made now while other forks wait, leaves
@@ -323,8 +593,224 @@ public:
     // Lets the forks crossing joined arcs wait (off: only those crossing
     // arcs free at both ends wait).
     void setJoinedWait(bool value) { m_joinedWait = value; }
+    // Lets a fork wait that crosses the arcs a group of waiting forks
+    // crosses (off: no fork crosses an arc a waiting one crosses).
+    void setSharedWait(bool value) { m_sharedWait = value; }
+    // The list the scan runs over and the places of its arcs.
+    void setPositions(const std::unordered_map<const TopoArc*, std::size_t>* positions,
+                      const SkeletonLinesOptimize::ArcList* listed)
+    {
+        m_positions = positions;
+        m_listed = listed;
+        m_keyed.clear();
+        m_keyedMade = false;
+    }
 
 private:
+    // A crossing of a fork's new end segment with an arc across: the
+    // segment of the arc's piece it lies on and the point the clean-up
+    // splits both at.
+    struct Crossing {
+        const TopoArc* line = nullptr;
+        // The arc's own segment, the place along it, and the piece's.
+        std::size_t segment = 0;
+        double along = 0.0;
+        Point from;
+        Point to;
+        Point at;
+        bool found = false;
+    };
+    struct SharedSplit {
+        std::size_t place;
+        Point from;
+        Point to;
+        Point at;
+    };
+    // An arc across waiting forks: its points, the split points of the
+    // forks so far on each of its segments (the pieces of the clean-ups
+    // after each fork end there), and those splits in the forks' order with
+    // the piece's segment each split. Shareable where the first fork's split
+    // was found so and the arc may be handed split: a later fork crosses it
+    // only then.
+    struct SharedLine {
+        std::size_t group = 0;
+        Geometries::GeoVectorT<Point> points;
+        // The split points on each of its own segments, by their place
+        // along it.
+        std::vector<std::map<double, Point>> inserted;
+        bool shareable = false;
+        std::vector<SharedSplit> splits;
+    };
+    // Waiting forks that cross the same arcs, and no other, under one
+    // region: the first fork's extended arc keys it in the region index.
+    struct ForkGroup {
+        const TopoArc* key;
+        Geometries::Envelope region;
+        std::vector<const TopoArc*> crossed;
+    };
+
+    static double squaredDistance(const Point& a, const Point& b)
+    {
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        return dx * dx + dy * dy;
+    }
+
+    // The one segment of the arc's piece that the segment v-p crosses, and
+    // the point the clean-up splits both at: the arc-arc step tests a pair
+    // from the segment of the arc earlier in the list, and the two orders
+    // may differ in the last place. The pieces' segments are the arc's own
+    // between the split points on them so far (none given: none). False
+    // where it meets two, or where the split leaves a piece of the arc
+    // across that holdsShortArc would count.
+    bool splitOfPiece(const Geometries::GeoVectorT<Point>& points, const std::vector<std::map<double, Point>>* inserted,
+                      const Point& v, const Point& p, bool atEnd, bool extendedFirst, Crossing& crossing) const
+    {
+        // The new end segment in its line's order.
+        const Point& s0 = atEnd ? v : p;
+        const Point& s1 = atEnd ? p : v;
+        const double least = kShortArcTolerances * m_tolerance;
+        bool found = false;
+        auto test = [&](std::size_t k, double along, const Point& a, const Point& b) {
+            Point at;
+            const bool meets = extendedFirst ? m_topology.crossingSplitPoint(s0, s1, a, b, at)
+                                             : m_topology.crossingSplitPoint(a, b, s0, s1, at);
+            if (!meets)
+                return true;
+            if (found)
+                return false;
+            // An arc across listed before the extended arc may have left
+            // its place for the list's end in a clean-up after an earlier
+            // fork that the clean-up of waiting forks did not make so: where
+            // the order changes the point, such a crossing is not taken.
+            Point other;
+            if (!extendedFirst && !(m_topology.crossingSplitPoint(s0, s1, a, b, other) && other == at))
+                return false;
+            for (const Point* end : {&a, &b, &s0, &s1}) {
+                if (std::sqrt(squaredDistance(at, *end)) <= least)
+                    return false;
+            }
+            found = true;
+            crossing.segment = k;
+            crossing.along = along;
+            crossing.from = a;
+            crossing.to = b;
+            crossing.at = at;
+            return true;
+        };
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            const Point& a = points[k];
+            const Point& b = points[k + 1];
+            if (std::max(a.getX(), b.getX()) < std::min(s0.getX(), s1.getX()) ||
+                std::min(a.getX(), b.getX()) > std::max(s0.getX(), s1.getX()) ||
+                std::max(a.getY(), b.getY()) < std::min(s0.getY(), s1.getY()) ||
+                std::min(a.getY(), b.getY()) > std::max(s0.getY(), s1.getY()))
+                continue;
+            // Where the lines meet along a-b, and the pieces of a-b round
+            // that place: the split points lie along it in order.
+            const double dx = b.getX() - a.getX();
+            const double dy = b.getY() - a.getY();
+            const double ex = s1.getX() - s0.getX();
+            const double ey = s1.getY() - s0.getY();
+            const double denominator = dx * ey - dy * ex;
+            const double along = denominator != 0.0
+                                     ? ((s0.getX() - a.getX()) * ey - (s0.getY() - a.getY()) * ex) / denominator
+                                     : 0.5;
+            const std::map<double, Point>* splits = inserted ? &(*inserted)[k] : nullptr;
+            if (!splits || splits->empty()) {
+                if (!test(k, along, a, b))
+                    return false;
+                continue;
+            }
+            // The piece holding the place and its neighbours on either side.
+            const auto next = splits->lower_bound(along);
+            if (next != splits->begin()) {
+                const auto before = std::prev(next);
+                if (!test(k, along, before == splits->begin() ? a : std::prev(before)->second, before->second))
+                    return false;
+            }
+            if (!test(k, along, next == splits->begin() ? a : std::prev(next)->second,
+                      next == splits->end() ? b : next->second))
+                return false;
+            if (next != splits->end()) {
+                const auto after = std::next(next);
+                if (!test(k, along, next->second, after == splits->end() ? b : after->second))
+                    return false;
+            }
+        }
+        return found;
+    }
+
+    // Whether the first arc comes before the second in the list the scan
+    // began on.
+    bool listedBefore(const TopoArc* first, const TopoArc* second, bool& known) const
+    {
+        known = false;
+        if (!m_positions)
+            return false;
+        auto a = m_positions->find(first);
+        auto b = m_positions->find(second);
+        known = a != m_positions->end() && b != m_positions->end();
+        return known && a->second < b->second;
+    }
+
+    enum class KeyState { Split, SplitByCleanUp };
+
+    static std::uint64_t keyOf(const TopoArc* arc)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(arc->getLayerID())) << 32) |
+               static_cast<std::uint32_t>(arc->getID());
+    }
+
+    // Whether an arc across, crossed for the first time, may be handed to
+    // the clean-up split: every arc of its layer and id after it in the list
+    // is so already, none of them split by the clean-up itself, and it is
+    // alike them but for its line.
+    bool mayBeSplit(const TopoArc* line) const
+    {
+        if (!m_listed || !m_positions)
+            return false;
+        const std::uint64_t key = keyOf(line);
+        auto state = m_keyStates.find(key);
+        if (state != m_keyStates.end() && state->second == KeyState::SplitByCleanUp)
+            return false;
+        auto place = m_positions->find(line);
+        if (place == m_positions->end())
+            return false;
+        // The list's places by layer and id, made when first asked: most
+        // scans cross nothing.
+        if (!m_keyedMade) {
+            m_keyed.reserve(m_listed->size());
+            for (std::size_t k = 0; k < m_listed->size(); ++k) {
+                if ((*m_listed)[k])
+                    m_keyed.emplace_back(keyOf((*m_listed)[k]), k);
+            }
+            std::sort(m_keyed.begin(), m_keyed.end());
+            m_keyedMade = true;
+        }
+        const auto end = std::upper_bound(m_keyed.begin(), m_keyed.end(),
+                                          std::make_pair(key, std::numeric_limits<std::size_t>::max()));
+        for (auto after = std::upper_bound(m_keyed.begin(), m_keyed.end(), std::make_pair(key, place->second));
+             after != end; ++after) {
+            const TopoArc* other = (*m_listed)[after->second];
+            auto held = m_lines.find(other);
+            if (held == m_lines.end() || !held->second.shareable || m_waitingOwn.count(other) ||
+                !alikeButLine(line, other))
+                return false;
+        }
+        return true;
+    }
+
+    static bool alikeButLine(const TopoArc* a, const TopoArc* b)
+    {
+        const auto same = [](const Algorithm::AlgorithmVectorT<int>& x, const Algorithm::AlgorithmVectorT<int>& y) {
+            return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+        };
+        return a->getNameID() == b->getNameID() && a->getAttribute() == b->getAttribute() &&
+               a->getFlag() == b->getFlag() && same(a->getCommonFIDs(), b->getCommonFIDs()) &&
+               same(a->getLinkFIDs(), b->getLinkFIDs()) && same(a->getSharedNameIDs(), b->getSharedNameIDs());
+    }
+
     static bool isDangle(const TopoArc* arc)
     {
         const std::size_t s = spokeCount(arc->getStartNode());
@@ -529,6 +1015,21 @@ private:
     // The crossed arcs among them joined at an end.
     std::unordered_set<const TopoArc*> m_waitingJoined;
     bool m_joinedWait = true;
+    // The waiting forks' own arcs (extended and dangling) and segment
+    // regions, their groups, the arcs across them and the crossings of each
+    // fork, by arc across.
+    std::unordered_set<const TopoArc*> m_waitingOwn;
+    Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> m_ownRegions;
+    std::vector<ForkGroup> m_groups;
+    std::unordered_map<const TopoArc*, SharedLine> m_lines;
+    std::unordered_map<const TopoArc*, std::vector<std::pair<const TopoArc*, Point>>> m_forkCrossings;
+    std::size_t m_waitingCount = 0;
+    bool m_sharedWait = true;
+    const std::unordered_map<const TopoArc*, std::size_t>* m_positions = nullptr;
+    const SkeletonLinesOptimize::ArcList* m_listed = nullptr;
+    mutable std::vector<std::pair<std::uint64_t, std::size_t>> m_keyed;
+    mutable bool m_keyedMade = false;
+    std::unordered_map<std::uint64_t, KeyState> m_keyStates;
 };
 
 } // namespace
@@ -608,6 +1109,11 @@ void SkeletonLinesOptimize::dealBurr()
 // last are made and cleaned together, and the last alone after them; after
 // a clean fork made since the last waiting one, whose clean-up split
 // nothing, all are made together and the nodes numbered afresh once more.
+// Several forks crossing one arc wait together too: the clean-up after
+// each took its split point from the piece of that arc the splits before
+// left, and listed each split's pieces after the rest of that arc's. Their
+// clean-up together is handed that arc already split so, and each split
+// point as a vertex of the extended arc.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
@@ -615,6 +1121,13 @@ void SkeletonLinesOptimize::removeForkBurrs()
     std::size_t forks = m_topology->getTopoArcsSize() + 1;
     BurrForkCleanCheck check(*m_topology);
     check.setJoinedWait(!m_forkBurrsJoinedCrossingsCleanEach);
+    // Under a near-miss distance of the arc-arc step the split point of a
+    // crossing is not the one crossingSplitPoint gives (the pieces differed
+    // from the clean-ups after each fork): such forks are cleaned up one by
+    // one.
+    check.setSharedWait(!m_forkBurrsSharedCrossingsCleanEach &&
+                        !((m_topology->getTopoProcessType() & Algorithm::kSwitchArcsNearMiss) &&
+                          m_topology->getFuzzyTolerance() > 0.0));
     bool cleaned = false;
     bool restart = true;
     std::vector<ForkPlan> waiting;
@@ -626,12 +1139,15 @@ void SkeletonLinesOptimize::removeForkBurrs()
         if (madeSinceWaiting) {
             for (const ForkPlan& plan : waiting)
                 applyFork(plan);
+            check.placeSharedSplits(waiting, waiting.size());
             cleanForkBurrs();
         } else {
             for (std::size_t k = 0; k + 1 < waiting.size(); ++k)
                 applyFork(waiting[k]);
-            if (waiting.size() > 1)
+            if (waiting.size() > 1) {
+                check.placeSharedSplits(waiting, waiting.size() - 1);
                 cleanForkBurrs();
+            }
             applyFork(waiting.back());
         }
         cleanForkBurrs();
@@ -647,6 +1163,7 @@ void SkeletonLinesOptimize::removeForkBurrs()
         std::unordered_map<const TopoArc*, std::size_t> position;
         for (std::size_t i = 0; i < snapshot.size(); ++i)
             position[snapshot[i]] = i;
+        check.setPositions(&position, &snapshot);
         std::unordered_set<const TopoArc*> removed;
         std::size_t i = 0;
         while (i < snapshot.size()) {
