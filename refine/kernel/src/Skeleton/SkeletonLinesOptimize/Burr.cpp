@@ -603,7 +603,16 @@ public:
         m_positions = positions;
         m_listed = listed;
         m_keyed.clear();
-        m_keyedMade = false;
+        // The list's places by layer and id, taken while every arc on it is
+        // still held: the forks made during the scan delete arcs it lists.
+        if (m_sharedWait && listed) {
+            m_keyed.reserve(listed->size());
+            for (std::size_t k = 0; k < listed->size(); ++k) {
+                if ((*listed)[k])
+                    m_keyed.emplace_back(keyOf((*listed)[k]), k);
+            }
+            std::sort(m_keyed.begin(), m_keyed.end());
+        }
     }
 
 private:
@@ -777,17 +786,6 @@ private:
         auto place = m_positions->find(line);
         if (place == m_positions->end())
             return false;
-        // The list's places by layer and id, made when first asked: most
-        // scans cross nothing.
-        if (!m_keyedMade) {
-            m_keyed.reserve(m_listed->size());
-            for (std::size_t k = 0; k < m_listed->size(); ++k) {
-                if ((*m_listed)[k])
-                    m_keyed.emplace_back(keyOf((*m_listed)[k]), k);
-            }
-            std::sort(m_keyed.begin(), m_keyed.end());
-            m_keyedMade = true;
-        }
         const auto end = std::upper_bound(m_keyed.begin(), m_keyed.end(),
                                           std::make_pair(key, std::numeric_limits<std::size_t>::max()));
         for (auto after = std::upper_bound(m_keyed.begin(), m_keyed.end(), std::make_pair(key, place->second));
@@ -1027,8 +1025,7 @@ private:
     bool m_sharedWait = true;
     const std::unordered_map<const TopoArc*, std::size_t>* m_positions = nullptr;
     const SkeletonLinesOptimize::ArcList* m_listed = nullptr;
-    mutable std::vector<std::pair<std::uint64_t, std::size_t>> m_keyed;
-    mutable bool m_keyedMade = false;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_keyed;
     std::unordered_map<std::uint64_t, KeyState> m_keyStates;
 };
 
