@@ -404,6 +404,22 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
     }
 }
 
+// Runs whose splits meet a held arc running out to a tip and back between
+// two faces and cut on both legs at one node, where the piece between the
+// legs is dropped as invalid after it is made a dangle: nothing of the
+// spike is left to lie in a face. Recorded on the code as it is.
+const Recorded kSpikesDropped[] = {
+    {12, 3u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 822, "c317f18c9903489b", "479f866efca7bbea", true},
+    {12, 3u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 770, "4bdff6d679731d0a", "e14ddc66bb2f782e", true},
+    {24, 4u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3448, "759a5b4f52ca887a", "3aa84111ff5bef87", false},
+    {30, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 5358, "77141601b70d34ed", "d87aa381508cee9c", false},
+};
+
+TEST(DangleExtensionAsBefore, DroppedSpikesAsRecorded)
+{
+    expectAsRecorded(kSpikesDropped);
+}
+
 // On the grid of 22 a side, seed 2, with a fuzzy tolerance, an early step
 // leaves a held arc that runs out to a tip and back (A, D, B with A and B
 // 7 cm apart and D 1 m away) round a thin face. A later line ends on its
