@@ -210,7 +210,11 @@ const Recorded kFittedConsistently[] = {
     // without an arc; later steps of these runs take such entities out.
     {18, 1u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 1923, "9f3d7be664b401d2", "cefe683b2102ae22", true},
     {18, 1u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 1923, "393735df090cc95e", "10ec6944bf063c0c", false},
-    {22, 2u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3002, "c08bcf0db80bef0a", "23ba931160abd009", false},
+    // Made again by the split that gives the dangle left of a spike cut on
+    // both legs the face outside the spike's turn alone (see
+    // SpikeCutOnBothLegsLeavesAConsistentTopology): four arcs' faces had
+    // differed from a build of the same arcs.
+    {22, 2u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3002, "dc9d9da84dd18309", "23ba931160abd009", false},
 };
 
 TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
@@ -427,13 +431,12 @@ TEST(DangleExtensionAsBefore, DroppedSpikesAsRecorded)
 // split cuts both legs at one node C and leaves the piece C, D, C, which
 // is made the dangle D-C. The dangle keeps the arc's two sides, the outside
 // and the thin face, and the face lists it, though it lies outside the
-// face: TopologyCheck accepts that (the face's area reads 0 where a build
+// face: TopologyCheck accepted that (the face's area read 0 where a build
 // of the same arcs makes it 0.027 m^2, and the dangle has no face), and the
-// next modification removes the dangle while the face still lists it. The
-// same arc is met at right angles, where the pass ends before the dangle is
-// removed. Disabled while the split gives such a piece the two sides of its
-// arc: it fails.
-TEST(DangleExtensionAsBefore, DISABLED_SpikeCutOnBothLegsLeavesAConsistentTopology)
+// next modification removed the dangle while the face still listed it. The
+// dangle lies on the outer side of the arc's turn at the tip and takes that
+// face on both flanks; the thin face lists it no more.
+TEST(DangleExtensionAsBefore, SpikeCutOnBothLegsLeavesAConsistentTopology)
 {
     struct Case {
         unsigned style;
