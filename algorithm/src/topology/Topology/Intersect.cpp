@@ -999,10 +999,14 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     }
     if (m_topoBuilded)
         maintainTopologyAfterReplaceArc(arc, pieces);
-    // The face inside the turn, given every piece, lists the dangle no more.
-    for (const std::pair<TopoArc*, NetPolygon*>& dangle : dangles)
+    // Neither face, each given every piece, lists the dangle: a build lists
+    // no dangle in the face it lies in.
+    for (const std::pair<TopoArc*, NetPolygon*>& dangle : dangles) {
         if (dangle.second != nullptr)
             dangle.second->removeArc(dangle.first);
+        if (dangle.first->getLeftPolygon() != nullptr)
+            dangle.first->getLeftPolygon()->removeArc(dangle.first);
+    }
     removeFromArcTree(arc);
     // A node left without spokes is deleted.
     if (arc->getStartNode() == nullptr || arc->getStartNode()->getArcSpokeSize() <= 1 ||

@@ -435,7 +435,7 @@ TEST(DangleExtensionAsBefore, DroppedSpikesAsRecorded)
 // of the same arcs makes it 0.027 m^2, and the dangle has no face), and the
 // next modification removed the dangle while the face still listed it. The
 // dangle lies on the outer side of the arc's turn at the tip and takes that
-// face on both flanks; the thin face lists it no more.
+// face on both flanks, and no face lists it, as in a build.
 TEST(DangleExtensionAsBefore, SpikeCutOnBothLegsLeavesAConsistentTopology)
 {
     struct Case {
