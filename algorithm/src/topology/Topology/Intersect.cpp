@@ -847,6 +847,32 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
 
 namespace {
 
+// The side of an arc that lies inside its turn at the vertex tip: 1 the
+// left, -1 the right, 0 where that cannot be told (the tip not a vertex of
+// the arc's own between its ends, met twice, or a turn straight back).
+int sideInsideTurnAt(const TopoArc& arc, const Point& tip)
+{
+    const LineString* line = arc.getLineString();
+    if (line == nullptr)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(line->getPointsCount());
+    int side = 0;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (!(line->getPoint(i) == tip))
+            continue;
+        if (side != 0)
+            return 0;
+        const Point& before = line->getPoint(i - 1);
+        const Point& after = line->getPoint(i + 1);
+        const double cross = (tip.getX() - before.getX()) * (after.getY() - tip.getY()) -
+                             (tip.getY() - before.getY()) * (after.getX() - tip.getX());
+        if (cross == 0.0)
+            return 0;
+        side = cross > 0.0 ? 1 : -1;
+    }
+    return side;
+}
+
 // The line of the piece of the sequence's entries [begin, begin + count).
 LineString* pieceLine(const std::vector<std::pair<Point, bool> >& sequence, std::size_t begin,
                       std::size_t count)
@@ -932,13 +958,55 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     // One piece from end to end is the arc again.
     if (isOriginalArcOfNewArc(pieces, arc, true))
         return pieces;
+    // A piece of three vertices whose ends come to one node is a spike
+    // from that node out to a tip and back, made a dangle from the tip by
+    // the linking (normalizeThreePointFirstBackEqual): where the node cut
+    // both legs of an arc running out and back round a face, the sliver
+    // between the legs is gone and the dangle lies on the outer side of
+    // the arc's turn at the tip, with that face on both flanks, as a build
+    // of the pieces gives it. The tips are read before the linking, which
+    // drops the spike's first vertex.
+    std::vector<std::pair<const TopoArc*, Point> > spikes;
+    if (m_topoBuilded && arc->getLeftPolygon() != arc->getRightPolygon())
+        for (const TopoArc* piece : pieces)
+            if (piece->getPointsCount() == 3)
+                spikes.emplace_back(piece, piece->getPoint(1));
     addSplitPieces(run, arc, pieces, indexPieces);
     if (isOriginalArcOfNewArc(pieces, arc, false)) {
         run.forgetNodes();
         return pieces;
     }
+    std::vector<std::pair<TopoArc*, NetPolygon*> > dangles;
+    for (TopoArc* piece : pieces) {
+        if (spikes.empty())
+            break;
+        if (piece->getPointsCount() != 2 || piece->getStartNode() == piece->getEndNode())
+            continue;
+        const auto found = std::find_if(spikes.cbegin(), spikes.cend(),
+                                        [piece](const std::pair<const TopoArc*, Point>& spike) {
+                                            return spike.first == piece;
+                                        });
+        if (found == spikes.cend() || !(piece->getStartPoint() == found->second))
+            continue;
+        const int inside = sideInsideTurnAt(*arc, found->second);
+        if (inside == 0)
+            continue;
+        NetPolygon* outer = inside > 0 ? arc->getRightPolygon() : arc->getLeftPolygon();
+        NetPolygon* inner = inside > 0 ? arc->getLeftPolygon() : arc->getRightPolygon();
+        piece->setLeftPolygon(outer);
+        piece->setRightPolygon(outer);
+        dangles.emplace_back(piece, inner);
+    }
     if (m_topoBuilded)
         maintainTopologyAfterReplaceArc(arc, pieces);
+    // Neither face, each given every piece, lists the dangle: a build lists
+    // no dangle in the face it lies in.
+    for (const std::pair<TopoArc*, NetPolygon*>& dangle : dangles) {
+        if (dangle.second != nullptr)
+            dangle.second->removeArc(dangle.first);
+        if (dangle.first->getLeftPolygon() != nullptr)
+            dangle.first->getLeftPolygon()->removeArc(dangle.first);
+    }
     removeFromArcTree(arc);
     // A node left without spokes is deleted.
     if (arc->getStartNode() == nullptr || arc->getStartNode()->getArcSpokeSize() <= 1 ||

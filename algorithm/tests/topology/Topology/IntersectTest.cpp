@@ -1813,3 +1813,114 @@ TEST(TopologyCrossingSplitPoint, IsWhereTheArcArcStepSplitsTheCrossing)
         EXPECT_FALSE(topology.crossingSplitPoint(pair.bs, pair.be, pair.as, pair.ae, at));
     }
 }
+
+namespace {
+
+typedef std::vector<double> SpikeLine;
+
+SpikeLine spikeLineOf(const TopoArc* arc)
+{
+    SpikeLine line;
+    for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+        line.push_back(arc->getPoint(i).getX());
+        line.push_back(arc->getPoint(i).getY());
+    }
+    return line;
+}
+
+// Each arc's line with the lines of the faces on its two sides, sorted.
+std::vector<std::vector<SpikeLine> > spikeFacesBySide(Topology& topology)
+{
+    const auto outline = [](const NetPolygon* face) {
+        std::vector<SpikeLine> lines;
+        if (face != nullptr)
+            for (const TopoArc* arc : face->getTopoArcs())
+                lines.push_back(spikeLineOf(arc));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    std::vector<std::vector<SpikeLine> > arcs;
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        std::vector<SpikeLine> entry{spikeLineOf(arc)};
+        for (const NetPolygon* face : {arc->getLeftPolygon(), arc->getRightPolygon()}) {
+            const std::vector<SpikeLine> lines = outline(face);
+            entry.push_back(SpikeLine{static_cast<double>(lines.size())});
+            entry.insert(entry.end(), lines.begin(), lines.end());
+        }
+        arcs.push_back(entry);
+    }
+    std::sort(arcs.begin(), arcs.end());
+    return arcs;
+}
+
+} // namespace
+
+// Two squares one above the other, and on their shared side a held arc
+// running up 1 m to a tip and back down 7 cm from where it left, round a
+// thin face (as a dangle extension on a jittered grid left it). A line
+// ends on the first leg 20 cm short of the tip and 1.3 cm from the second,
+// inserted with a node-fitting tolerance of 5 cm: both legs are cut at one
+// node, and the piece between them, out to the tip and back, becomes a
+// dangle from the tip, which lies in the upper square and has it on both
+// flanks; no face lists it (the thin face, what is left below the cut, had
+// listed it, and a later removal of the dangle left it listing a removed
+// arc), as in a build. The faces are those a build of the same arcs makes,
+// and removing the dangle leaves no face listing a removed arc. The spike turning either way (the
+// plan mirrored), drawn from either end.
+TEST(TopologyIntersect, SpikeCutOnBothLegsAtOneNodeLeavesADangleOutsideTheThinFace)
+{
+    const XY a{448.53941220316483, 1051.0096173209843};
+    const XY tip{448.50222895183646, 1052.0135902437801};
+    const XY b{448.60737517246929, 1051.0098057888158};
+    const XY cut{448.50955621905376, 1051.8157490754734};
+    const XY from{444.3825990250358, 1051.7241311007131};
+    const struct {
+        double mirror;
+        bool reversed;
+    } cases[] = {{1.0, false}, {1.0, true}, {-1.0, false}, {-1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mirror " << c.mirror << " reversed " << c.reversed);
+        const double m = c.mirror;
+        const auto at = [m](const XY& p) { return XY{m * p.first, p.second}; };
+        const auto spikeCut = [&]() {
+            std::unique_ptr<Topology> topology(new Topology());
+            addLine(*topology, {{m * 440, a.second}, at(a), at(b), {m * 456, b.second}});
+            addLine(*topology, {{m * 440, a.second}, {m * 440, 1056}, {m * 456, 1056}, {m * 456, b.second}});
+            addLine(*topology, {{m * 440, a.second}, {m * 440, 1046}, {m * 456, 1046}, {m * 456, b.second}});
+            if (c.reversed)
+                addLine(*topology, {at(b), at(tip), at(a)});
+            else
+                addLine(*topology, {at(a), at(tip), at(b)});
+            topology->dealNodeArcTopology(kStepsArcCleanup | kStepFaces);
+            EXPECT_EQ(topology->getNetPolygonsSize(), 3u);
+            topology->setFuzzyTolerance(0.05);
+            TopoUpdateInfo info = topology->updateInsertArc(TopoArc::createArc(line({at(from), at(cut)}), true), false);
+            topology->updateArcPostProcess(info);
+            return topology;
+        };
+        std::unique_ptr<Topology> topology = spikeCut();
+        EXPECT_EQ(sidesDisagree(*topology), "");
+        TopoArc* dangle = nullptr;
+        for (TopoArc* arc : topology->getTopoArcs())
+            if (samePoint(arc->getStartPoint(), m * tip.first, tip.second) ||
+                samePoint(arc->getEndPoint(), m * tip.first, tip.second))
+                dangle = arc;
+        ASSERT_NE(dangle, nullptr);
+        ASSERT_EQ(dangle->getPointsCount(), 2u);
+        ASSERT_NE(dangle->getLeftPolygon(), nullptr);
+        EXPECT_EQ(dangle->getLeftPolygon(), dangle->getRightPolygon());
+        // The upper square's: its arcs reach y = 1056.
+        EXPECT_EQ(dangle->getLeftPolygon()->getEnvelope().getMaxY(), 1056.0);
+        for (const NetPolygon* face : topology->getNetPolygons())
+            EXPECT_FALSE(face->containArc(dangle));
+        TopoUpdateInfo removal = topology->updateRemoveArc(dangle, false);
+        topology->updateArcPostProcess(removal);
+        EXPECT_EQ(sidesDisagree(*topology), "") << "after the dangle's removal";
+
+        std::unique_ptr<Topology> again = spikeCut();
+        const std::vector<std::vector<SpikeLine> > repaired = spikeFacesBySide(*again);
+        again->clearNodeArcPolygons(false, false, false);
+        again->buildTopoPolygon();
+        EXPECT_TRUE(repaired == spikeFacesBySide(*again));
+    }
+}

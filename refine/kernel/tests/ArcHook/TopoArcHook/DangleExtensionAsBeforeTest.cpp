@@ -210,7 +210,11 @@ const Recorded kFittedConsistently[] = {
     // without an arc; later steps of these runs take such entities out.
     {18, 1u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 1923, "9f3d7be664b401d2", "cefe683b2102ae22", true},
     {18, 1u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 1923, "393735df090cc95e", "10ec6944bf063c0c", false},
-    {22, 2u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3002, "c08bcf0db80bef0a", "23ba931160abd009", false},
+    // Made again by the split that gives the dangle left of a spike cut on
+    // both legs the face outside the spike's turn alone (see
+    // SpikeCutOnBothLegsLeavesAConsistentTopology): four arcs' faces had
+    // differed from a build of the same arcs.
+    {22, 2u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3002, "dc9d9da84dd18309", "23ba931160abd009", false},
 };
 
 TEST(DangleExtensionAsBefore, ConsistentFittingsAsRecorded)
@@ -408,6 +412,22 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
     }
 }
 
+// Runs whose splits meet a held arc running out to a tip and back between
+// two faces and cut on both legs at one node, where the piece between the
+// legs is dropped as invalid after it is made a dangle: nothing of the
+// spike is left to lie in a face. Recorded on the code as it is.
+const Recorded kSpikesDropped[] = {
+    {12, 3u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.0}, 822, "c317f18c9903489b", "479f866efca7bbea", true},
+    {12, 3u, {kBoth, kAnchoredAtEnd, 4.0, 6.0, 0.05, 0.01}, 770, "4bdff6d679731d0a", "e14ddc66bb2f782e", true},
+    {24, 4u, {kBoth, kRightAngled, 4.0, 6.0, 0.05, 0.0}, 3448, "759a5b4f52ca887a", "3aa84111ff5bef87", false},
+    {30, 2u, {kBoth, kProlongOrLink, 4.0, 6.0, 0.05, 0.01}, 5358, "77141601b70d34ed", "d87aa381508cee9c", false},
+};
+
+TEST(DangleExtensionAsBefore, DroppedSpikesAsRecorded)
+{
+    expectAsRecorded(kSpikesDropped);
+}
+
 // On the grid of 22 a side, seed 2, with a fuzzy tolerance, an early step
 // leaves a held arc that runs out to a tip and back (A, D, B with A and B
 // 7 cm apart and D 1 m away) round a thin face. A later line ends on its
@@ -415,13 +435,12 @@ TEST(DangleExtensionAsBefore, FittingLeavesAConsistentTopology)
 // split cuts both legs at one node C and leaves the piece C, D, C, which
 // is made the dangle D-C. The dangle keeps the arc's two sides, the outside
 // and the thin face, and the face lists it, though it lies outside the
-// face: TopologyCheck accepts that (the face's area reads 0 where a build
+// face: TopologyCheck accepted that (the face's area read 0 where a build
 // of the same arcs makes it 0.027 m^2, and the dangle has no face), and the
-// next modification removes the dangle while the face still lists it. The
-// same arc is met at right angles, where the pass ends before the dangle is
-// removed. Disabled while the split gives such a piece the two sides of its
-// arc: it fails.
-TEST(DangleExtensionAsBefore, DISABLED_SpikeCutOnBothLegsLeavesAConsistentTopology)
+// next modification removed the dangle while the face still listed it. The
+// dangle lies on the outer side of the arc's turn at the tip and takes that
+// face on both flanks, and no face lists it, as in a build.
+TEST(DangleExtensionAsBefore, SpikeCutOnBothLegsLeavesAConsistentTopology)
 {
     struct Case {
         unsigned style;
