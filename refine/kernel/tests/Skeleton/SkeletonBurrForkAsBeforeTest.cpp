@@ -830,6 +830,43 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
     }
 }
 
+
+// Combs whose extensions cross one line, or two, several at a time, on which
+// the pass once left another topology than the clean-up after every fork,
+// hold to the topologies recorded from that clean-up: most with a fuzzy
+// tolerance, 12 teeth seed 2952 and 24 teeth seed 5136 without.
+TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkCleanUpGives)
+{
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {12, 843, "0047fded1d6143ac/963e7ccf29ba4264"},  {12, 2073, "a14ea6ed995fd6aa/c4642f5991c930bd"},
+        {12, 2361, "760f22c91128790a/d893a51780d06f58"}, {12, 2469, "022da999cb5d65b0/0f91752249ad2e28"},
+        {12, 2483, "e5c181d2aa6af835/0daf246d918f191a"}, {12, 2663, "35dd26085a35a834/c9b5ff3f25c696c4"},
+        {12, 2751, "6a95543e16bd3f40/a30913381994aedb"}, {12, 2952, "6acbde6fabf9a67e/3888810147626a05"},
+        {12, 3313, "e02614d8b5da0727/64314a4fba38cabd"}, {24, 5136, "1f9790c7da3ec792/d0f08264682c3582"},
+    };
+    int made = 0;
+    SkeletonTest::OwnedGeometry comb;
+    SkeletonTest::OwnedGenerate generate;
+    for (const auto& c : cases) {
+        if (c.teeth != made) {
+            generate.reset();
+            comb = forkComb(c.teeth);
+            generate = SkeletonTest::triangulate(comb.get());
+            made = c.teeth;
+        }
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth, seed " + std::to_string(c.seed));
+        const ForkCombTolerances& t = tolerances[c.seed % 6];
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, true, t, ForkCombLayout::ManyCrossed),
+                  c.expected);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
