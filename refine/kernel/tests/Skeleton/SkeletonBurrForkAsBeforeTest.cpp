@@ -789,15 +789,13 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
 // pass leaves what the pass that cleans the whole topology after every fork
 // leaves, and what it leaves when every fork crossing an arc a waiting fork
 // crosses is cleaned up at once, over many seeds and the tolerances round
-// the tooth lines' bends. On 12 teeth, seed 843 (a fuzzy tolerance of 1e-6,
-// under which those forks are cleaned up at once) the pass left another
-// topology than the clean-up after every fork already before such forks
-// waited: only the second comparison holds there (and on 12 teeth, seed
-// 2483, whose one fork across a line waits alone and is made with a fork
-// that crosses it at a vertex; so it was before). On 48 teeth, seed 7013
-// draws a fork across an arc listed before its extended arc whose split
-// point the order of the two changes. The sanitizer build takes every third
-// seed.
+// the tooth lines' bends. On 12 teeth, seed 843 draws two forks across two
+// pieces of one line, each joined at an end, under a fuzzy tolerance of
+// 1e-6 (under which forks across one arc are cleaned up at once); on 12
+// teeth, seed 2483, only the second comparison holds (see the combs that
+// differed below). On 48 teeth, seed 7013 draws a fork across an arc listed
+// before its extended arc whose split point the order of the two changes.
+// The sanitizer build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
@@ -820,7 +818,7 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             const std::string waiting =
                 forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
-            if (run.teeth != 12 || (seed != 843 && seed != 2483)) {
+            if (run.teeth != 12 || seed != 2483) {
                 EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
                                                ForkCombLayout::ManyCrossed));
             }
@@ -833,8 +831,12 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
 
 // Combs whose extensions cross one line, or two, several at a time, on which
 // the pass once left another topology than the clean-up after every fork,
-// hold to the topologies recorded from that clean-up: most with a fuzzy
-// tolerance, 12 teeth seed 2952 and 24 teeth seed 5136 without.
+// hold to the topologies recorded from that clean-up, and the pass leaves
+// them too: most with a fuzzy tolerance, 12 teeth seed 2952 and 24 teeth
+// seed 5136 without. All but 2483 draw two forks across two pieces of one
+// line joined to the network, which waited together: the clean-up after
+// each fork listed the pieces of each split in the order the forks were
+// made, one clean-up of both in the order of the split arcs.
 TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkCleanUpGives)
 {
     const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
@@ -864,6 +866,11 @@ TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkClea
         const ForkCombTolerances& t = tolerances[c.seed % 6];
         EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, true, t, ForkCombLayout::ManyCrossed),
                   c.expected);
+        if (c.seed != 2483) {
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, false, t,
+                                  ForkCombLayout::ManyCrossed),
+                      c.expected);
+        }
     }
 }
 
