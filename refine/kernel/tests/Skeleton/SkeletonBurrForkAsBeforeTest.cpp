@@ -836,7 +836,14 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
 // seed 5136 without. All but 2483 draw two forks across two pieces of one
 // line joined to the network, which waited together: the clean-up after
 // each fork listed the pieces of each split in the order the forks were
-// made, one clean-up of both in the order of the split arcs.
+// made, one clean-up of both in the order of the split arcs. On 12 teeth,
+// seed 2483, and 24 teeth, seed 51899, under a self-intersection tolerance
+// of 1e-6, the pass leaves another node order even with no fork waiting: a
+// fork's extension crosses the line 5e-9 from one of its vertices, and from
+// then on every clean-up splits the line's two pieces there under that
+// tolerance and joins them again at the pseudo-node, listing them last and
+// the nodes after them anew, so that a clean-up put off over the clean
+// forks after it leaves the nodes in another order.
 TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkCleanUpGives)
 {
     const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
@@ -851,6 +858,7 @@ TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkClea
         {12, 2483, "e5c181d2aa6af835/0daf246d918f191a"}, {12, 2663, "35dd26085a35a834/c9b5ff3f25c696c4"},
         {12, 2751, "6a95543e16bd3f40/a30913381994aedb"}, {12, 2952, "6acbde6fabf9a67e/3888810147626a05"},
         {12, 3313, "e02614d8b5da0727/64314a4fba38cabd"}, {24, 5136, "1f9790c7da3ec792/d0f08264682c3582"},
+        {24, 51899, "58d5c2832a660bc1/661dc896019dd7fc"},
     };
     int made = 0;
     SkeletonTest::OwnedGeometry comb;
@@ -866,7 +874,7 @@ TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkClea
         const ForkCombTolerances& t = tolerances[c.seed % 6];
         EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, true, t, ForkCombLayout::ManyCrossed),
                   c.expected);
-        if (c.seed != 2483) {
+        if (c.seed != 2483 && c.seed != 51899) {
             EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, false, t,
                                   ForkCombLayout::ManyCrossed),
                       c.expected);
