@@ -789,15 +789,13 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
 // pass leaves what the pass that cleans the whole topology after every fork
 // leaves, and what it leaves when every fork crossing an arc a waiting fork
 // crosses is cleaned up at once, over many seeds and the tolerances round
-// the tooth lines' bends. On 12 teeth, seed 843 (a fuzzy tolerance of 1e-6,
-// under which those forks are cleaned up at once) the pass left another
-// topology than the clean-up after every fork already before such forks
-// waited: only the second comparison holds there (and on 12 teeth, seed
-// 2483, whose one fork across a line waits alone and is made with a fork
-// that crosses it at a vertex; so it was before). On 48 teeth, seed 7013
-// draws a fork across an arc listed before its extended arc whose split
-// point the order of the two changes. The sanitizer build takes every third
-// seed.
+// the tooth lines' bends. On 12 teeth, seed 843 draws two forks across two
+// pieces of one line, each joined at an end, under a fuzzy tolerance of
+// 1e-6 (under which forks across one arc are cleaned up at once); on 12
+// teeth, seed 2483, only the second comparison holds (see the combs that
+// differed below). On 48 teeth, seed 7013 draws a fork across an arc listed
+// before its extended arc whose split point the order of the two changes.
+// The sanitizer build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
@@ -820,12 +818,66 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
             SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
             const std::string waiting =
                 forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
-            if (run.teeth != 12 || (seed != 843 && seed != 2483)) {
+            if (run.teeth != 12 || seed != 2483) {
                 EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
                                                ForkCombLayout::ManyCrossed));
             }
             EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
                                            ForkCombLayout::ManyCrossed, false, true));
+        }
+    }
+}
+
+
+// Combs whose extensions cross one line, or two, several at a time, on which
+// the pass once left another topology than the clean-up after every fork,
+// hold to the topologies recorded from that clean-up, and the pass leaves
+// them too: most with a fuzzy tolerance, 12 teeth seed 2952 and 24 teeth
+// seed 5136 without. All but 2483 draw two forks across two pieces of one
+// line joined to the network, which waited together: the clean-up after
+// each fork listed the pieces of each split in the order the forks were
+// made, one clean-up of both in the order of the split arcs. On 12 teeth,
+// seed 2483, and 24 teeth, seed 51899, under a self-intersection tolerance
+// of 1e-6, the pass leaves another node order even with no fork waiting: a
+// fork's extension crosses the line 5e-9 from one of its vertices, and from
+// then on every clean-up splits the line's two pieces there under that
+// tolerance and joins them again at the pseudo-node, listing them last and
+// the nodes after them anew, so that a clean-up put off over the clean
+// forks after it leaves the nodes in another order.
+TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkCleanUpGives)
+{
+    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
+                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+    const struct {
+        int teeth;
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {12, 843, "0047fded1d6143ac/963e7ccf29ba4264"},  {12, 2073, "a14ea6ed995fd6aa/c4642f5991c930bd"},
+        {12, 2361, "760f22c91128790a/d893a51780d06f58"}, {12, 2469, "022da999cb5d65b0/0f91752249ad2e28"},
+        {12, 2483, "e5c181d2aa6af835/0daf246d918f191a"}, {12, 2663, "35dd26085a35a834/c9b5ff3f25c696c4"},
+        {12, 2751, "6a95543e16bd3f40/a30913381994aedb"}, {12, 2952, "6acbde6fabf9a67e/3888810147626a05"},
+        {12, 3313, "e02614d8b5da0727/64314a4fba38cabd"}, {24, 5136, "1f9790c7da3ec792/d0f08264682c3582"},
+        {24, 51899, "58d5c2832a660bc1/661dc896019dd7fc"},
+    };
+    int made = 0;
+    SkeletonTest::OwnedGeometry comb;
+    SkeletonTest::OwnedGenerate generate;
+    for (const auto& c : cases) {
+        if (c.teeth != made) {
+            generate.reset();
+            comb = forkComb(c.teeth);
+            generate = SkeletonTest::triangulate(comb.get());
+            made = c.teeth;
+        }
+        SCOPED_TRACE(std::to_string(c.teeth) + " teeth, seed " + std::to_string(c.seed));
+        const ForkCombTolerances& t = tolerances[c.seed % 6];
+        EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, true, t, ForkCombLayout::ManyCrossed),
+                  c.expected);
+        if (c.seed != 2483 && c.seed != 51899) {
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, false, t,
+                                  ForkCombLayout::ManyCrossed),
+                      c.expected);
         }
     }
 }

@@ -315,6 +315,11 @@ public:
         // split (see placeSharedSplits), or those it splits itself, as the
         // forks that crossed only arcs no other fork did were made: an arc
         // of its own only, and never one of each under one layer and id.
+        // Nor two arcs of one layer and id that two waiting forks cross
+        // and the clean-up splits itself: the clean-up after each fork
+        // listed each split's pieces after the rest of that layer and id in
+        // the order the forks were made, while one clean-up of both lists
+        // the pieces of the arc later in the list first.
         bool split = m_sharedWait;
         for (const Crossing& crossing : crossings) {
             if (!m_lines.count(crossing.line))
@@ -324,8 +329,7 @@ public:
             if (shared != 0)
                 return false;
             for (const TopoArc* other : crossed) {
-                auto state = m_keyStates.find(keyOf(other));
-                if (state != m_keyStates.end() && state->second == KeyState::Split)
+                if (m_keyStates.count(keyOf(other)))
                     return false;
             }
         }
