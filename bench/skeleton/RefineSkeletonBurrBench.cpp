@@ -306,7 +306,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Args({10000, 5})->Args({100, 6})->Args({300, 6})->Args({1000, 6})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Args({10000, 5})->Args({100, 6})->Args({300, 6})->Args({1000, 6})->Args({10000, 6})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -873,6 +873,44 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
     }
 }
 
+// The same under a near-miss distance of the arc-arc step and the fuzzy
+// tolerances alone, where the forks across one line wait together on the
+// node the crossing and its feet on both lines join. The seeds drawn so
+// that the pass leaves another topology than the clean-up after every fork
+// (12 teeth, seed 843; 48 teeth, seeds 916 and 973) left it before such
+// forks waited: only the second comparison holds there.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 3;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances fuzzy[] = {{1e-9, 0.0, 0.0}, {1e-6, 0.0, 0.0}, {1e-3, 0.0, 0.0}, {1e-6, 1e-6, 0.0}};
+    const struct {
+        int teeth;
+        std::uint32_t first;
+        std::uint32_t seeds;
+        std::vector<std::uint32_t> apart;
+    } runs[] = {{12, 700, 300, {843}}, {24, 900, 80, {}}, {48, 900, 80, {916, 973}}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = fuzzy[seed % 4];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
+            if (std::find(run.apart.begin(), run.apart.end(), seed) == run.apart.end()) {
+                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                               ForkCombLayout::ManyCrossed));
+            }
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                           ForkCombLayout::ManyCrossed, false, true));
+        }
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
