@@ -878,11 +878,12 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLe
 // node the crossing and its feet on both lines join. The seeds drawn so
 // that the pass leaves another topology than the clean-up after every fork
 // (12 teeth, seed 843; 48 teeth, seeds 916 and 973) left it before such
-// forks waited: only the second comparison holds there.
+// forks waited: only the second comparison holds there. The sanitizer
+// build takes every fifth seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissLeaveWhatEveryForkCleanUpLeaves)
 {
 #if defined(VEL_SKELETON_DATA_SANITIZED)
-    const std::uint32_t stride = 3;
+    const std::uint32_t stride = 5;
 #else
     const std::uint32_t stride = 1;
 #endif
