@@ -15,7 +15,9 @@
 //    crosses: the clean-up after each fork takes the next split point from
 //    a piece of the line split before, which a split of the whole line at
 //    once does not give to the last bit, so the clean-up of those forks
-//    together is handed the line split as those clean-ups split it. Ten
+//    together is handed the line split as those clean-ups split it; with
+//    M = 6 the same under a fuzzy tolerance of 1e-6 and the arc-arc step's
+//    near-miss distance (the process type's default). Ten
 //    times the teeth should cost about ten times as much (a restart of the
 //    whole scan after every fork would cost a hundred times).
 //  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
@@ -153,7 +155,8 @@ void BM_CombBurr(benchmark::State& state)
     const bool across = state.range(1) == 2 || state.range(1) == 3;
     const int acrossEvery = state.range(1) == 3 ? 2 : 1;
     const bool hanging = state.range(1) == 4;
-    const bool acrossAll = state.range(1) == 5;
+    const bool acrossAll = state.range(1) == 5 || state.range(1) == 6;
+    const double fuzzy = state.range(1) == 6 ? 1e-6 : 0.0;
     OwnedGeometry comb = combPolygon(teeth);
     BurrGenerate generate = burrTriangulate(comb.get());
     std::size_t arcs = 0;
@@ -162,6 +165,7 @@ void BM_CombBurr(benchmark::State& state)
         RefineKernel::SkeletonLinesOptimize optimize;
         optimize.setTShapeLength(10);
         optimize.setDelaunayTopology(generate->getDelaunayTopology());
+        optimize.getTopology()->setFuzzyTolerance(fuzzy);
         layComb(*optimize.getTopology(), teeth, midVertex, across, acrossEvery, hanging, acrossAll);
         state.ResumeTiming();
         optimize.dealBurr();
@@ -302,7 +306,7 @@ void BM_EndTrianglesLandUse(benchmark::State& state)
 
 BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Args({10000, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombBurr)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({3000, 1})->Args({10000, 1})->Args({300, 2})->Args({1000, 2})->Args({10000, 2})->Args({300, 3})->Args({1000, 3})->Args({10000, 3})->Args({300, 4})->Args({1000, 4})->Args({10000, 4})->Args({100, 5})->Args({300, 5})->Args({1000, 5})->Args({10000, 5})->Args({100, 6})->Args({300, 6})->Args({1000, 6})->Args({10000, 6})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -219,7 +219,11 @@ public:
     // one point inside both, a's segment the one of the arc earlier in the
     // list: the point it computes for that pair, bit for bit. False where
     // the step would take the pair otherwise (an end on or beside the other
-    // segment, a shared end, a miss, collinear segments). A caller that
+    // segment, a shared end, a miss, collinear segments). Under the
+    // near-miss distance of the arc-arc step (a fuzzy tolerance above 0) it
+    // is the node the crossing and its feet on both lines join, and false
+    // where an end comes within the distance of the other line or a foot
+    // lies farther than a quarter of it from the crossing. A caller that
     // splits an arc where several others cross it learns the point each
     // split takes from the piece the splits before left.
     bool crossingSplitPoint(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,

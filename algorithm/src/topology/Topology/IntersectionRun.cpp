@@ -1340,6 +1340,55 @@ bool Topology::IntersectionRun::crossingPoint(const Topology& topology, const Po
     if (touchingEnd(sa, boxOf(endsA), sb, boxOf(endsB)) != nullptr)
         return false;
     at = info.second;
+    if (!(tolerance > 0.0))
+        return true;
+    // Under a near-miss distance the pair test also splits a segment at the
+    // foot of an end of the other within the distance of its line: such a
+    // pair has more split points than the crossing's, and none is given.
+    const double squared = tolerance * tolerance;
+    const SegmentBoxIndex::Box boxes[2] = {boxOf(endsA), boxOf(endsB)};
+    const Point* ends[2] = {endsA, endsB};
+    for (int k = 0; k < 2; ++k) {
+        const Point* line = ends[k];
+        const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(boxes[k], tolerance);
+        for (const Point* end = ends[1 - k]; end != ends[1 - k] + 2; ++end) {
+            if (contains(reach, *end) && !(squaredDistanceToLine(line[0], line[1], *end) >= squared))
+                return false;
+        }
+    }
+    // The crossing point then splits each segment whose line passes
+    // strictly within the distance of it at its foot as well, the pair's
+    // own among them (it lies a unit in the last place or so beside their
+    // lines, the foot farther on large coordinates). Where each foot lies
+    // within a quarter of the distance of the crossing, all of them join
+    // one node: the arc listed later is split first (the slots are read
+    // from the last), and of the two points on its segment the one met
+    // first from the segment's start (Point::Distance's arithmetic, the
+    // crossing on a tie, as it came first) makes the node. A foot farther
+    // off may make a node of its own: none is given.
+    const Point crossing = at;
+    for (int k = 0; k < 2; ++k) {
+        const Point* line = ends[k];
+        const double distance = squaredDistanceToLine(line[0], line[1], crossing);
+        if (!(distance > 0.0 && distance < squared))
+            continue;
+        Point foot;
+        GeometryAlgorithm::cacPrjPoint2Line(line[0], line[1], crossing, foot, tolerance);
+        if (!contains(boxes[k], foot))
+            continue;
+        const double apartX = foot.getX() - crossing.getX();
+        const double apartY = foot.getY() - crossing.getY();
+        if (!(apartX * apartX + apartY * apartY <= squared / 16.0))
+            return false;
+        if (k == 0)
+            continue;
+        const double crossingX = bs.getX() - crossing.getX();
+        const double crossingY = bs.getY() - crossing.getY();
+        const double footX = bs.getX() - foot.getX();
+        const double footY = bs.getY() - foot.getY();
+        if (footY * footY + footX * footX < crossingY * crossingY + crossingX * crossingX)
+            at = foot;
+    }
     return true;
 }
 

@@ -50,8 +50,8 @@ public:
     // One arc alone, for its self-intersection.
     void initialArcSegments(TopoArc* arc);
 
-    // The point twoSegmentIntersection records for a pair that crosses
-    // inside both segments (see Topology::crossingSplitPoint).
+    // The node twoSegmentIntersection's point for a pair that crosses
+    // inside both segments becomes (see Topology::crossingSplitPoint).
     static bool crossingPoint(const Topology& topology, const Geometries::Point& as, const Geometries::Point& ae,
                               const Geometries::Point& bs, const Geometries::Point& be, Geometries::Point& at);
 

@@ -1796,6 +1796,56 @@ TEST(TopologyCrossingSplitPoint, IsWhereTheArcArcStepSplitsTheCrossing)
     EXPECT_GT(crossings, 50);
     EXPECT_GT(orderMatters, 0);
 
+    // Under a near-miss distance (the fuzzy tolerance) the crossing also
+    // splits both segments at its feet on their lines, a unit in the last
+    // place or so beside it: the node is still the one point given, which
+    // is now and then such a foot.
+    for (const double fuzzy : {1e-9, 1e-6, 1e-3}) {
+        SCOPED_TRACE(fuzzy);
+        int feet = 0;
+        int given = 0;
+        for (int run = 0; run < 400; ++run) {
+            SCOPED_TRACE(run);
+            Topology topology;
+            topology.setTopoProcessType(switches[run % 2]);
+            topology.setFuzzyTolerance(fuzzy);
+            const double dx = run % 4 < 2 ? 0.0 : offset(random);
+            const double dy = run % 4 < 2 ? 0.0 : offset(random);
+            double c[8];
+            for (double& value : c)
+                value = coordinate(random);
+            TopoArc* a = addLine(topology, {{dx + c[0], dy + c[1]}, {dx + c[2], dy + c[3]}});
+            TopoArc* b = addLine(topology, {{dx + c[4], dy + c[5]}, {dx + c[6], dy + c[7]}});
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            const Point as = a->getStartPoint();
+            const Point ae = a->getEndPoint();
+            const Point bs = b->getStartPoint();
+            const Point be = b->getEndPoint();
+            Point at;
+            if (!topology.crossingSplitPoint(as, ae, bs, be, at))
+                continue;
+            ++given;
+            Topology exact;
+            Point crossing;
+            ASSERT_TRUE(exact.crossingSplitPoint(as, ae, bs, be, crossing));
+            feet += crossing == at ? 0 : 1;
+            topology.dealArcsIntersection();
+            std::vector<const TopoNode*> made;
+            for (const TopoNode* node : topology.getTopoNodes()) {
+                const Point& p = node->getPoint();
+                if (!(p == as || p == ae || p == bs || p == be))
+                    made.push_back(node);
+            }
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(made[0]->getArcSpokeSize(), 4u);
+            EXPECT_EQ(made[0]->getPoint().getX(), at.getX());
+            EXPECT_EQ(made[0]->getPoint().getY(), at.getY());
+        }
+        EXPECT_GT(given, 50);
+        EXPECT_GT(feet, 0);
+    }
+
     // Ends on the other segment, shared, or beyond it.
     const struct {
         Point as, ae, bs, be;

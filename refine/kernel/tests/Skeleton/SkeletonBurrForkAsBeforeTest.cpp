@@ -785,6 +785,49 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineGiveTheRecordedTopologies)
     }
 }
 
+// Longer combs across one line, or two, under a near-miss distance of the
+// arc-arc step (the process type's default) and the fuzzy tolerances the
+// skeleton missions set, hold to the topologies recorded from the pass that
+// cleaned up at once every fork crossing an arc a waiting fork crosses.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissGiveTheRecordedTopologies)
+{
+    const ForkCombTolerances fuzzy[] = {{1e-9, 0.0, 0.0}, {1e-6, 0.0, 0.0}, {1e-3, 0.0, 0.0}, {1e-6, 1e-6, 0.0}};
+    const struct {
+        int teeth;
+        std::uint32_t seed;
+        const char* expected;
+    } cases[] = {
+        {16, 121, "15a7790e521d0c67/082f0a77a175c9d6"},
+        {16, 122, "1668b5dae0a5d633/f0bab3f3379cf18e"},
+        {16, 123, "76456d1142002c59/1d573ee24ab37571"},
+        {16, 124, "27e8986fe3d6e40d/37043673382078c7"},
+        {16, 125, "5940a73b41ec84d7/075b7f6211288d72"},
+        {16, 126, "c8a2e9f1738d5d8d/cf6d628386824145"},
+        {16, 127, "b2c75b0617e17161/c0257d4b96634082"},
+        {16, 128, "d56daca7ebf175cc/418ee0e9cb9ff2dd"},
+        {16, 129, "7d14e138d1b2e6a0/1567b8a438f508be"},
+        {16, 130, "10784a09b35a372a/99ad19fe6ec348de"},
+        {16, 131, "4551875677dae712/8ae647f62fe445dc"},
+        {16, 132, "638d16751927c9b6/c16d0fe5633d1724"},
+        {32, 141, "67a38cd59a9a87e2/f7b68539f5f8202a"},
+        {32, 142, "39c37cb49365e5f5/6e01bd1825e64cc5"},
+        {32, 143, "5e24781ef1b5261f/0ebff66af15825a8"},
+        {32, 144, "e206186e66e05286/fa1c9ac99c169381"},
+    };
+    for (const int teeth : {16, 32}) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (const auto& c : cases) {
+            if (c.teeth != teeth)
+                continue;
+            SCOPED_TRACE(std::to_string(teeth) + " teeth, seed " + std::to_string(c.seed));
+            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), teeth, c.seed, false, fuzzy[c.seed % 4],
+                                  ForkCombLayout::ManyCrossed),
+                      c.expected);
+        }
+    }
+}
+
 // On combs whose extensions cross one line, or two, several at a time, the
 // pass leaves what the pass that cleans the whole topology after every fork
 // leaves, and what it leaves when every fork crossing an arc a waiting fork
@@ -878,6 +921,41 @@ TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkClea
             EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), c.teeth, c.seed, false, t,
                                   ForkCombLayout::ManyCrossed),
                       c.expected);
+        }
+    }
+}
+
+// The same under a near-miss distance of the arc-arc step and the fuzzy
+// tolerances alone, where the forks across one line wait together on the
+// node the crossing and its feet on both lines join (12 teeth, seed 843,
+// and 48 teeth, seeds 916 and 973, draw two forks across two pieces of one
+// joined line, which no longer wait together). The sanitizer build takes
+// every fifth seed.
+TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissLeaveWhatEveryForkCleanUpLeaves)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = 5;
+#else
+    const std::uint32_t stride = 1;
+#endif
+    const ForkCombTolerances fuzzy[] = {{1e-9, 0.0, 0.0}, {1e-6, 0.0, 0.0}, {1e-3, 0.0, 0.0}, {1e-6, 1e-6, 0.0}};
+    const struct {
+        int teeth;
+        std::uint32_t first;
+        std::uint32_t seeds;
+    } runs[] = {{12, 700, 300}, {24, 900, 80}, {48, 900, 80}};
+    for (const auto& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = fuzzy[seed % 4];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
+                                           ForkCombLayout::ManyCrossed));
+            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
+                                           ForkCombLayout::ManyCrossed, false, true));
         }
     }
 }

@@ -1122,13 +1122,11 @@ void SkeletonLinesOptimize::removeForkBurrs()
     std::size_t forks = m_topology->getTopoArcsSize() + 1;
     BurrForkCleanCheck check(*m_topology);
     check.setJoinedWait(!m_forkBurrsJoinedCrossingsCleanEach);
-    // Under a near-miss distance of the arc-arc step the split point of a
-    // crossing is not the one crossingSplitPoint gives (the pieces differed
-    // from the clean-ups after each fork): such forks are cleaned up one by
-    // one.
-    check.setSharedWait(!m_forkBurrsSharedCrossingsCleanEach &&
-                        !((m_topology->getTopoProcessType() & Algorithm::kSwitchArcsNearMiss) &&
-                          m_topology->getFuzzyTolerance() > 0.0));
+    // Under a near-miss distance of the arc-arc step crossingSplitPoint
+    // gives the node the crossing's feet on both lines join, and no point
+    // where they may not join or an end comes near: such a fork is cleaned
+    // up at once.
+    check.setSharedWait(!m_forkBurrsSharedCrossingsCleanEach);
     bool cleaned = false;
     bool restart = true;
     std::vector<ForkPlan> waiting;
