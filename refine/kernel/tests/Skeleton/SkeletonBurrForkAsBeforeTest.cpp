@@ -604,6 +604,53 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
     }
 }
 
+// The old path a drawn comb's pass is also compared with, beside the
+// clean-up after every fork.
+enum class OldWait { None, JoinedCleanEach, SharedCleanEach };
+
+struct DrawnCombs {
+    int teeth;
+    ForkCombLayout layout;
+    std::uint32_t first;
+    std::uint32_t seeds;
+};
+
+// The pass on every drawn comb leaves what the clean-up after every fork
+// leaves (but where everyForkHolds says not) and what the old path leaves;
+// the sanitizer build takes every sanitizedStride-th seed.
+void expectDrawnCombsAsEveryForkCleanUp(const std::vector<DrawnCombs>& runs,
+                                        const std::vector<ForkCombTolerances>& tolerances,
+                                        std::uint32_t sanitizedStride, OldWait old,
+                                        bool (*everyForkHolds)(int teeth, std::uint32_t seed) = nullptr)
+{
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+    const std::uint32_t stride = sanitizedStride;
+#else
+    const std::uint32_t stride = 1;
+    (void)sanitizedStride;
+#endif
+    for (const DrawnCombs& run : runs) {
+        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
+        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
+        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
+            const ForkCombTolerances& t = tolerances[seed % tolerances.size()];
+            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
+            const std::string waiting =
+                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout);
+            if (!everyForkHolds || everyForkHolds(run.teeth, seed)) {
+                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t, run.layout));
+            }
+            if (old != OldWait::None) {
+                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout,
+                                               old == OldWait::JoinedCleanEach, old == OldWait::SharedCleanEach));
+            }
+        }
+    }
+}
+
+const std::vector<ForkCombTolerances> kBendTolerances = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},   {0.0, 1e-6, 0.0},
+                                                         {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
+
 // On combs whose extensions cross other arcs the pass leaves what the pass
 // that cleans the whole topology after every fork leaves, over many seeds
 // and the tolerances round the tooth lines' bends; and on longer combs whose
@@ -614,32 +661,11 @@ TEST(SkeletonBurrForkAsBefore, CrossedExtensionsGiveTheRecordedTopologies)
 // build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, CrossedExtensionsLeaveWhatEveryForkCleanUpLeaves)
 {
-#if defined(VEL_SKELETON_DATA_SANITIZED)
-    const std::uint32_t stride = 3;
-#else
-    const std::uint32_t stride = 1;
-#endif
-    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
-                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
-    const struct {
-        int teeth;
-        ForkCombLayout layout;
-        std::uint32_t first;
-        std::uint32_t seeds;
-    } runs[] = {{16, ForkCombLayout::Crossing, 200, 96},
-                {16, ForkCombLayout::Crossing, 878, 1},
-                {16, ForkCombLayout::CrossingWide, 200, 96},
-                {48, ForkCombLayout::CrossingEveryTooth, 200, 12}};
-    for (const auto& run : runs) {
-        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
-        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
-            const ForkCombTolerances& t = tolerances[seed % 6];
-            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
-            EXPECT_EQ(forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, run.layout),
-                      forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t, run.layout));
-        }
-    }
+    expectDrawnCombsAsEveryForkCleanUp({{16, ForkCombLayout::Crossing, 200, 96},
+                                        {16, ForkCombLayout::Crossing, 878, 1},
+                                        {16, ForkCombLayout::CrossingWide, 200, 96},
+                                        {48, ForkCombLayout::CrossingEveryTooth, 200, 12}},
+                                       kBendTolerances, 3, OldWait::None);
 }
 
 // Combs whose extensions cross arcs joined to the rest of the network hold
@@ -680,32 +706,9 @@ TEST(SkeletonBurrForkAsBefore, JoinedCrossingsGiveTheRecordedTopologies)
 // The sanitizer build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, JoinedCrossingsLeaveWhatEveryForkCleanUpLeaves)
 {
-#if defined(VEL_SKELETON_DATA_SANITIZED)
-    const std::uint32_t stride = 3;
-#else
-    const std::uint32_t stride = 1;
-#endif
-    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
-                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
-    const struct {
-        int teeth;
-        std::uint32_t first;
-        std::uint32_t seeds;
-    } runs[] = {{16, 300, 120}, {48, 500, 12}};
-    for (const auto& run : runs) {
-        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
-        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
-            const ForkCombTolerances& t = tolerances[seed % 6];
-            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
-            const std::string waiting =
-                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::CrossingJoined);
-            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
-                                           ForkCombLayout::CrossingJoined));
-            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
-                                           ForkCombLayout::CrossingJoined, true));
-        }
-    }
+    expectDrawnCombsAsEveryForkCleanUp(
+        {{16, ForkCombLayout::CrossingJoined, 300, 120}, {48, ForkCombLayout::CrossingJoined, 500, 12}},
+        kBendTolerances, 3, OldWait::JoinedCleanEach);
 }
 
 // Combs whose extensions cross one line, or two, several at a time hold to
@@ -841,36 +844,14 @@ TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissGiveTheRecord
 // The sanitizer build takes every third seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineLeaveWhatEveryForkCleanUpLeaves)
 {
-#if defined(VEL_SKELETON_DATA_SANITIZED)
-    const std::uint32_t stride = 3;
-#else
-    const std::uint32_t stride = 1;
-#endif
-    const ForkCombTolerances tolerances[] = {{0.0, 0.0, 0.0},  {1e-9, 0.0, 0.0},  {0.0, 1e-6, 0.0},
-                                             {1e-6, 1e-6, 0.0}, {1e-3, 1e-10, 0.0}, {0.0, 0.0, 1e-6}};
-    const struct {
-        int teeth;
-        std::uint32_t first;
-        std::uint32_t seeds;
-    } runs[] = {{12, 700, 150}, {24, 900, 60}, {48, 1000, 12}, {12, 2483, 1}, {48, 7013, 1}};
-    for (const auto& run : runs) {
-        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
-        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
-            const ForkCombTolerances& t = tolerances[seed % 6];
-            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
-            const std::string waiting =
-                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
-            if (run.teeth != 12 || seed != 2483) {
-                EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
-                                               ForkCombLayout::ManyCrossed));
-            }
-            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
-                                           ForkCombLayout::ManyCrossed, false, true));
-        }
-    }
+    expectDrawnCombsAsEveryForkCleanUp({{12, ForkCombLayout::ManyCrossed, 700, 150},
+                                        {24, ForkCombLayout::ManyCrossed, 900, 60},
+                                        {48, ForkCombLayout::ManyCrossed, 1000, 12},
+                                        {12, ForkCombLayout::ManyCrossed, 2483, 1},
+                                        {48, ForkCombLayout::ManyCrossed, 7013, 1}},
+                                       kBendTolerances, 3, OldWait::SharedCleanEach,
+                                       [](int teeth, std::uint32_t seed) { return teeth != 12 || seed != 2483; });
 }
-
 
 // Combs whose extensions cross one line, or two, several at a time, on which
 // the pass once left another topology than the clean-up after every fork,
@@ -933,31 +914,11 @@ TEST(SkeletonBurrForkAsBefore, ManyCrossedCombsThatDifferedGiveWhatEveryForkClea
 // every fifth seed.
 TEST(SkeletonBurrForkAsBefore, ManyForksAcrossOneLineUnderANearMissLeaveWhatEveryForkCleanUpLeaves)
 {
-#if defined(VEL_SKELETON_DATA_SANITIZED)
-    const std::uint32_t stride = 5;
-#else
-    const std::uint32_t stride = 1;
-#endif
-    const ForkCombTolerances fuzzy[] = {{1e-9, 0.0, 0.0}, {1e-6, 0.0, 0.0}, {1e-3, 0.0, 0.0}, {1e-6, 1e-6, 0.0}};
-    const struct {
-        int teeth;
-        std::uint32_t first;
-        std::uint32_t seeds;
-    } runs[] = {{12, 700, 300}, {24, 900, 80}, {48, 900, 80}};
-    for (const auto& run : runs) {
-        const SkeletonTest::OwnedGeometry comb = forkComb(run.teeth);
-        const SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(comb.get());
-        for (std::uint32_t seed = run.first; seed < run.first + run.seeds; seed += stride) {
-            const ForkCombTolerances& t = fuzzy[seed % 4];
-            SCOPED_TRACE(std::to_string(run.teeth) + " teeth, seed " + std::to_string(seed));
-            const std::string waiting =
-                forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t, ForkCombLayout::ManyCrossed);
-            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, true, t,
-                                           ForkCombLayout::ManyCrossed));
-            EXPECT_EQ(waiting, forkCombRun(generate->getDelaunayTopology(), run.teeth, seed, false, t,
-                                           ForkCombLayout::ManyCrossed, false, true));
-        }
-    }
+    expectDrawnCombsAsEveryForkCleanUp({{12, ForkCombLayout::ManyCrossed, 700, 300},
+                                        {24, ForkCombLayout::ManyCrossed, 900, 80},
+                                        {48, ForkCombLayout::ManyCrossed, 900, 80}},
+                                       {{1e-9, 0.0, 0.0}, {1e-6, 0.0, 0.0}, {1e-3, 0.0, 0.0}, {1e-6, 1e-6, 0.0}}, 5,
+                                       OldWait::SharedCleanEach);
 }
 
 } // namespace
