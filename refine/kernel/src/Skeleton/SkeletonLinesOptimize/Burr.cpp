@@ -42,6 +42,17 @@ using Algorithm::TriTopoPolygon;
 using Geometries::Point;
 using namespace SkeletonNodeSpokes;
 
+// A box's corners as the R-trees take them.
+struct Corners {
+    double lo[2];
+    double hi[2];
+};
+
+Corners cornersOf(const Geometries::Envelope& box)
+{
+    return {{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
+}
+
 // A fork is resolved when its dangles are at most this share of the burr
 // length and its third arc at least as long.
 constexpr double kForkDangleRate = 0.6;
@@ -172,9 +183,8 @@ public:
         if (!isClearAround(arc, atEnd, p, node, nullptr, nullptr))
             return false;
         const Geometries::Envelope box = segmentBox(arc, atEnd, p);
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        m_movedArcs.insertRect(lo, hi, arc);
+        const Corners corners = cornersOf(box);
+        m_movedArcs.insertRect(corners.lo, corners.hi, arc);
         m_moved.insert(arc);
         const double at[2] = {p.getX(), p.getY()};
         m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
@@ -274,15 +284,13 @@ public:
             if (m_groups[group].crossed != crossed)
                 return false;
         }
-        const double lo[2] = {region.getMinX(), region.getMinY()};
-        const double hi[2] = {region.getMaxX(), region.getMaxY()};
-        for (const TopoArc* found : m_waitingRegions.searchRect(lo, hi)) {
+        const Corners corners = cornersOf(region);
+        for (const TopoArc* found : m_waitingRegions.searchRect(corners.lo, corners.hi)) {
             if (group == m_groups.size() || found != m_groups[group].key)
                 return false;
         }
-        const double ownLo[2] = {own.getMinX(), own.getMinY()};
-        const double ownHi[2] = {own.getMaxX(), own.getMaxY()};
-        if (group != m_groups.size() && !m_ownRegions.searchRect(ownLo, ownHi).empty())
+        const Corners ownCorners = cornersOf(own);
+        if (group != m_groups.size() && !m_ownRegions.searchRect(ownCorners.lo, ownCorners.hi).empty())
             return false;
         // Each crossing as the clean-up after every fork would split it, on
         // the piece of the arc across that the forks before left.
@@ -335,20 +343,16 @@ public:
         }
         if (group == m_groups.size()) {
             m_groups.push_back(ForkGroup{arc, region, crossed});
-            m_waitingRegions.insertRect(lo, hi, arc);
+            m_waitingRegions.insertRect(corners.lo, corners.hi, arc);
         } else {
             ForkGroup& joinedGroup = m_groups[group];
-            const Geometries::Envelope& before = joinedGroup.region;
-            const double beforeLo[2] = {before.getMinX(), before.getMinY()};
-            const double beforeHi[2] = {before.getMaxX(), before.getMaxY()};
-            m_waitingRegions.removeRect(beforeLo, beforeHi, joinedGroup.key);
+            const Corners before = cornersOf(joinedGroup.region);
+            m_waitingRegions.removeRect(before.lo, before.hi, joinedGroup.key);
             joinedGroup.region.expandToInclude(region);
-            const Geometries::Envelope& after = joinedGroup.region;
-            const double afterLo[2] = {after.getMinX(), after.getMinY()};
-            const double afterHi[2] = {after.getMaxX(), after.getMaxY()};
-            m_waitingRegions.insertRect(afterLo, afterHi, joinedGroup.key);
+            const Corners after = cornersOf(joinedGroup.region);
+            m_waitingRegions.insertRect(after.lo, after.hi, joinedGroup.key);
         }
-        m_ownRegions.insertRect(ownLo, ownHi, arc);
+        m_ownRegions.insertRect(ownCorners.lo, ownCorners.hi, arc);
         const std::size_t place = m_waitingCount++;
         for (const TopoArc* other : crossed) {
             if (m_lines.count(other))
@@ -544,9 +548,8 @@ public:
                                                                 nullptr))
             return false;
         const Geometries::Envelope box = segmentBox(arc, plan.atEnd, plan.target);
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        return m_waitingRegions.searchRect(lo, hi).empty();
+        const Corners corners = cornersOf(box);
+        return m_waitingRegions.searchRect(corners.lo, corners.hi).empty();
     }
 
     // Whether the fork test at the node could read what a waiting fork or
@@ -876,11 +879,10 @@ private:
     // boxes meet the box.
     std::vector<TopoArc*> arcsAround(const Geometries::Envelope& box)
     {
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        const Corners corners = cornersOf(box);
         std::vector<TopoArc*> near;
         m_topology.searchTopoArcs(box, near);
-        m_movedArcs.searchRect(lo, hi, near);
+        m_movedArcs.searchRect(corners.lo, corners.hi, near);
         return near;
     }
 
@@ -934,9 +936,8 @@ private:
         std::vector<TopoNode*> nodes;
         for (TopoNode* found : m_topology.searchTopoNodes(box))
             nodes.push_back(found);
-        const double lo[2] = {box.getMinX(), box.getMinY()};
-        const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        m_movedNodes.searchRect(lo, hi, nodes);
+        const Corners corners = cornersOf(box);
+        m_movedNodes.searchRect(corners.lo, corners.hi, nodes);
         for (const TopoNode* other : nodes) {
             if (other != node && segmentPointDistance(v, p, other->getPoint()) <= m_tolerance &&
                 !(n == 2 && other->getPoint() == v))
