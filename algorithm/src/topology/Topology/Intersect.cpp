@@ -10,6 +10,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
@@ -862,13 +863,9 @@ int sideInsideTurnAt(const TopoArc& arc, const Point& tip)
             continue;
         if (side != 0)
             return 0;
-        const Point& before = line->getPoint(i - 1);
-        const Point& after = line->getPoint(i + 1);
-        const double cross = (tip.getX() - before.getX()) * (after.getY() - tip.getY()) -
-                             (tip.getY() - before.getY()) * (after.getX() - tip.getX());
-        if (cross == 0.0)
+        side = CGAlgorithms::orientationIndex(line->getPoint(i - 1), tip, line->getPoint(i + 1));
+        if (side == 0)
             return 0;
-        side = cross > 0.0 ? 1 : -1;
     }
     return side;
 }
@@ -966,11 +963,11 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     // the arc's turn at the tip, with that face on both flanks, as a build
     // of the pieces gives it. The tips are read before the linking, which
     // drops the spike's first vertex.
-    std::vector<std::pair<const TopoArc*, Point> > spikes;
+    std::unordered_map<const TopoArc*, Point> spikes;
     if (m_topoBuilded && arc->getLeftPolygon() != arc->getRightPolygon())
         for (const TopoArc* piece : pieces)
             if (piece->getPointsCount() == 3)
-                spikes.emplace_back(piece, piece->getPoint(1));
+                spikes.emplace(piece, piece->getPoint(1));
     addSplitPieces(run, arc, pieces, indexPieces);
     if (isOriginalArcOfNewArc(pieces, arc, false)) {
         run.forgetNodes();
@@ -982,10 +979,7 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
             break;
         if (piece->getPointsCount() != 2 || piece->getStartNode() == piece->getEndNode())
             continue;
-        const auto found = std::find_if(spikes.cbegin(), spikes.cend(),
-                                        [piece](const std::pair<const TopoArc*, Point>& spike) {
-                                            return spike.first == piece;
-                                        });
+        const auto found = spikes.find(piece);
         if (found == spikes.cend() || !(piece->getStartPoint() == found->second))
             continue;
         const int inside = sideInsideTurnAt(*arc, found->second);
