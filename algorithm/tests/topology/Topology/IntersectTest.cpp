@@ -1202,6 +1202,34 @@ TopoArc* lineAcrossFirstSegment(const TopoArc* arc)
     return TopoArc::createArc(GeometryFactory::createLineString(points), true);
 }
 
+void expectListed(Topology& topology, const TopoUpdateInfo& info)
+{
+    const std::set<const IslandPolygon*> listed(topology.getIslandPolygons().begin(),
+                                                topology.getIslandPolygons().end());
+    std::set<const IslandPolygon*> seen;
+    for (const IslandPolygon* island : *info.addedIslandPolygons) {
+        EXPECT_EQ(listed.count(island), 1u);
+        EXPECT_TRUE(seen.insert(island).second);
+    }
+}
+
+// The lines in one batch (faces made again when they outnumber the held
+// arcs by the ratio) or one insertion each.
+void insertCrossLines(Topology& topology, AlgorithmVectorT<TopoArc*>& made, bool oneBatch, double ratio)
+{
+    if (oneBatch) {
+        TopoUpdateInfo info = topology.updateInsertArc(made, false, ratio);
+        expectListed(topology, info);
+        topology.updateArcPostProcess(info);
+    } else {
+        for (TopoArc* line : made) {
+            TopoUpdateInfo info = topology.updateInsertArc(line, false);
+            expectListed(topology, info);
+            topology.updateArcPostProcess(info);
+        }
+    }
+}
+
 // Lines across arcs drawn from the whole list (outline, inner streets, the
 // small grids, the dangles), in one batch or one insertion each.
 std::uint64_t splitAcrossDigest(int side, unsigned seed, bool oneBatch, bool fullIslandSearch = false,
@@ -1227,15 +1255,7 @@ std::uint64_t splitAcrossDigest(int side, unsigned seed, bool oneBatch, bool ful
     AlgorithmVectorT<TopoArc*> lines;
     for (const TopoArc* arc : picked)
         lines.push_back(lineAcrossFirstSegment(arc));
-    if (oneBatch) {
-        TopoUpdateInfo info = topology->updateInsertArc(lines, false, 0.2);
-        topology->updateArcPostProcess(info);
-    } else {
-        for (TopoArc* line : lines) {
-            TopoUpdateInfo info = topology->updateInsertArc(line, false);
-            topology->updateArcPostProcess(info);
-        }
-    }
+    insertCrossLines(*topology, lines, oneBatch, 0.2);
     expectConsistent(*topology);
     return SplitDigest(*topology).value();
 }
@@ -1337,34 +1357,6 @@ AlgorithmVectorT<TopoArc*> crossJoinLines(int side, unsigned seed, int lines)
 }
 
 // Every island a record lists as made is listed in the topology, once.
-void expectListed(Topology& topology, const TopoUpdateInfo& info)
-{
-    const std::set<const IslandPolygon*> listed(topology.getIslandPolygons().begin(),
-                                                topology.getIslandPolygons().end());
-    std::set<const IslandPolygon*> seen;
-    for (const IslandPolygon* island : *info.addedIslandPolygons) {
-        EXPECT_EQ(listed.count(island), 1u);
-        EXPECT_TRUE(seen.insert(island).second);
-    }
-}
-
-// The lines in one batch (faces made again when they outnumber the held
-// arcs by the ratio) or one insertion each.
-void insertCrossLines(Topology& topology, AlgorithmVectorT<TopoArc*>& made, bool oneBatch, double ratio)
-{
-    if (oneBatch) {
-        TopoUpdateInfo info = topology.updateInsertArc(made, false, ratio);
-        expectListed(topology, info);
-        topology.updateArcPostProcess(info);
-    } else {
-        for (TopoArc* line : made) {
-            TopoUpdateInfo info = topology.updateInsertArc(line, false);
-            expectListed(topology, info);
-            topology.updateArcPostProcess(info);
-        }
-    }
-}
-
 // Every third arc taken out and put back in one batch: the rings it
 // closes again are made one after another, an island made for one
 // piece replaced when a later piece closes a ring through it.
