@@ -58,6 +58,30 @@ SkeletonTest::OwnedGeometry forkComb(int teeth)
 // above the clean-up's tolerances, and plainly bent.
 const double kForkCombBends[] = {0.0, 1e-12, 1e-10, 1e-9, 2e-9, 1e-6, 0.3, -0.3};
 
+// A tooth's line up from the spine at x, with one of four bends drawn, to
+// its fork at (x, top), and the fork's two dangles, long once in so many
+// teeth (dangles of 3.6 resolve at a burr length of 10; of 7.2 they do
+// not), handed to add in that order.
+template <class Add>
+void drawForkTooth(std::mt19937& random, double x, std::uint32_t longOneIn, const Add& add)
+{
+    const std::uint32_t kind = random() % 4;
+    const double bend = kForkCombBends[random() % 8];
+    const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
+    if (kind == 0)
+        add({{x, 0}, {x, top}});
+    else if (kind == 1)
+        add({{x, 0}, {x + bend, top / 2}, {x, top}});
+    else if (kind == 2)
+        add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
+    else
+        add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
+    const double reach = random() % longOneIn == 0 ? 2.0 : 1.0;
+    const double spread = static_cast<double>(random() % 3);
+    add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
+    add({{x, top}, {x + reach * 2, top + reach * 3}});
+}
+
 // The comb's skeleton drawn from the seed: spine pieces, a line up each
 // tooth of two to four vertices to its fork at (x, top), the fork's two
 // dangles, and now and then a free arc across the tooth above the fork.
@@ -76,22 +100,7 @@ void layForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t seed, b
         const double x = i * 20.0;
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
-        const std::uint32_t kind = random() % 4;
-        const double bend = kForkCombBends[random() % 8];
-        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
-        if (kind == 0)
-            add({{x, 0}, {x, top}});
-        else if (kind == 1)
-            add({{x, 0}, {x + bend, top / 2}, {x, top}});
-        else if (kind == 2)
-            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
-        else
-            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
-        // Dangles of 3.6 resolve at a burr length of 10; of 7.2 they do not.
-        const double reach = random() % 5 == 0 ? 2.0 : 1.0;
-        const double spread = static_cast<double>(random() % 3);
-        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
-        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        drawForkTooth(random, x, 5, add);
         if (random() % 6 == 0) {
             const double across = 56.0 + static_cast<double>(random() % 3);
             add({{x - 3, across}, {x + 3, across + 0.5}});
@@ -139,21 +148,7 @@ void layCrossingForkComb(Algorithm::Topology& topology, int teeth, std::uint32_t
         const double x = i * 20.0;
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
-        const std::uint32_t kind = random() % 4;
-        const double bend = kForkCombBends[random() % 8];
-        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
-        if (kind == 0)
-            add({{x, 0}, {x, top}});
-        else if (kind == 1)
-            add({{x, 0}, {x + bend, top / 2}, {x, top}});
-        else if (kind == 2)
-            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
-        else
-            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
-        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
-        const double spread = static_cast<double>(random() % 3);
-        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
-        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        drawForkTooth(random, x, 6, add);
         const std::uint32_t drawn = random() % 9;
         const std::uint32_t cross = everyTooth ? 1 + drawn % 2 : drawn;
         const std::uint32_t level = random() % 4;
@@ -254,21 +249,7 @@ void layJoinedCrossingForkComb(Algorithm::Topology& topology, int teeth, std::ui
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
         tooth.clear();
-        const std::uint32_t kind = random() % 4;
-        const double bend = kForkCombBends[random() % 8];
-        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
-        if (kind == 0)
-            toothArc({{x, 0}, {x, top}});
-        else if (kind == 1)
-            toothArc({{x, 0}, {x + bend, top / 2}, {x, top}});
-        else if (kind == 2)
-            toothArc({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
-        else
-            toothArc({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
-        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
-        const double spread = static_cast<double>(random() % 3);
-        toothArc({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
-        toothArc({{x, top}, {x + reach * 2, top + reach * 3}});
+        drawForkTooth(random, x, 6, toothArc);
         const std::uint32_t cross = random() % 10;
         const std::uint32_t level = random() % 4;
         const double height = 56.0 + level;
@@ -404,21 +385,7 @@ void layManyCrossedForkComb(Algorithm::Topology& topology, int teeth, std::uint3
         const double x = i * 20.0;
         if (i + 1 < teeth)
             add({{x, 0}, {x + 20, 0}});
-        const std::uint32_t kind = random() % 4;
-        const double bend = kForkCombBends[random() % 8];
-        const double top = 46.0 + static_cast<double>(random() % 3) * 3.0;
-        if (kind == 0)
-            add({{x, 0}, {x, top}});
-        else if (kind == 1)
-            add({{x, 0}, {x + bend, top / 2}, {x, top}});
-        else if (kind == 2)
-            add({{x, 0}, {x, 20}, {x + bend, 35}, {x, top}});
-        else
-            add({{x, 0}, {x + bend, 20}, {x, 35}, {x, top}});
-        const double reach = random() % 6 == 0 ? 2.0 : 1.0;
-        const double spread = static_cast<double>(random() % 3);
-        add({{x, top}, {x - reach * (2 + spread / 4), top + reach * 3}});
-        add({{x, top}, {x + reach * 2, top + reach * 3}});
+        drawForkTooth(random, x, 6, add);
         if (place == 1 && i == teeth / 2) {
             for (const SkeletonTest::Corners& line : lines)
                 add(line);
